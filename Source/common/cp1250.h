@@ -1,0 +1,25 @@
+// Code page 1250 at the file boundary. All 256 bytes map to distinct code points and back
+// (the five bytes that the code page leaves undefined map to U+0081, U+0083, U+0088, U+0090, U+0098).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+char32_t Cp1250ToUnicode(unsigned char byte);
+// The byte for a code point, or -1 when code page 1250 has none.
+int UnicodeToCp1250(char32_t cp);
+
+std::string Cp1250ToUtf8(std::string_view bytes);
+// Characters that code page 1250 cannot hold become "?"; never fails. Invalid UTF-8 bytes become "?".
+std::string Utf8ToCp1250(std::string_view utf8);
+// UTF-8 text with every character that code page 1250 cannot hold replaced by "?".
+std::string SanitizeCp1250(std::string_view utf8);
+
+// UTF-8 helpers used by the codec and the text helpers.
+// Decodes one code point at pos and advances pos; invalid sequences give U+FFFD and advance one byte.
+char32_t Utf8Next(std::string_view s, size_t& pos);
+void Utf8Append(std::string& out, char32_t cp);
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+// Exceptions of the core. Their text is shown to the user as it stands ("Kovandor - Hiba").
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kv {
+
+// A file whose content is damaged or not of the expected kind.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be opened, read or written.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace kv
