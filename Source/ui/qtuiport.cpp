@@ -10,6 +10,9 @@
 #include <climits>
 #include <stdexcept>
 
+#include "ui/tfrmmyinfolist.h"
+#include "ui/tfrmmyinputbox.h"
+
 namespace kv {
 
 QWidget* ActiveParent() {
@@ -18,6 +21,9 @@ QWidget* ActiveParent() {
 }
 
 QtUiPort::QtUiPort() {
+  // The dialogs of this library that core operations ask for; later windows register themselves.
+  RegisterInputBox(*this);
+  RegisterInfoList(*this);
   if (auto* app = QCoreApplication::instance())
     quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { quitting_ = true; });
 }
