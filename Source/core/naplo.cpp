@@ -171,15 +171,12 @@ void TNaplo::SetPages(NaploPages pages) {
   if (listener_) listener_->Reset();
 }
 
-void TNaplo::SetWorkspace(std::filesystem::path dir, std::string name) {
-  dir_ = std::move(dir);
-  name_ = std::move(name);
+std::filesystem::path TNaplo::FileName(const std::filesystem::path& dir, const std::string& name) {
+  return dir / (name + ".kvlg");
 }
 
-std::filesystem::path TNaplo::FileName() const { return dir_ / (name_ + ".kvlg"); }
-
-void TNaplo::SaveNaplo() {
-  if (name_.empty() || saving_) return;
+void TNaplo::SaveNaplo(const std::filesystem::path& dir, const std::string& name) {
+  if (name.empty() || saving_) return;
   saving_ = true;
   struct Done {
     bool& f;
@@ -188,7 +185,7 @@ void TNaplo::SaveNaplo() {
   StatusText status("Napló mentése...");
   // The file and the lines are taken now: what happens while the events are pumped below
   // (a new line, another workspace) changes neither.
-  const std::filesystem::path file = FileName();
+  const std::filesystem::path file = FileName(dir, name);
   if (!keep_.empty() && file == keep_)
     throw FileError("A napló nem menthető: a régi, olvashatatlan fájlt nem sikerült félretenni, "
                     "ezért nem írom felül: " + file.string());
@@ -198,16 +195,17 @@ void TNaplo::SaveNaplo() {
   WriteFileAtomic(file, ZCompress(content, 9));
 }
 
-bool TNaplo::LoadNaplo() {
-  if (name_.empty()) return true;
+bool TNaplo::LoadNaplo(const std::filesystem::path& dir, const std::string& name) {
+  if (name.empty()) return true;
   ClearNaplo();
-  const std::filesystem::path file = FileName();
+  const std::filesystem::path file = FileName(dir, name);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return true;
   std::string why;
   bool magic = false;
   try {
     SetPages(ParseNaploContent(ZDecompress(ReadFileBytes(file))));
+    if (file == keep_) keep_.clear();
     return true;
   } catch (const std::exception& e) {
     magic = IsNaploMagicError(e);

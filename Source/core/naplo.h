@@ -95,27 +95,22 @@ class TNaplo {
   void ClearNaplo();
   void SetPages(NaploPages pages);
 
-  // The workspace whose log this is: <dir><name>.kvlg. An empty name means no workspace is open.
-  void SetWorkspace(std::filesystem::path dir, std::string name);
-  std::filesystem::path FileName() const;
-  const std::string& WorkspaceName() const { return name_; }
-  const std::filesystem::path& WorkspaceDir() const { return dir_; }
+  // The log file of a workspace: <dir><name>.kvlg (dir is the workspace folder).
+  static std::filesystem::path FileName(const std::filesystem::path& dir, const std::string& name);
 
-  // Writes the kvlg file whole (atomically) from a snapshot of the pages; lines appended
-  // meanwhile stay in the log for the next save. Does nothing when no workspace is open or
-  // a save is already running. Throws FileError when the file cannot be written.
-  void SaveNaplo();
-  // Empties the pages and reads the workspace's file when it exists. A file that cannot be
-  // read is renamed aside (never overwritten by the next save) and the user is told; the
-  // pages then stay empty and false is returned.
-  bool LoadNaplo();
+  // Writes the workspace's kvlg file whole (atomically) from a snapshot of the pages; lines
+  // appended meanwhile stay in the log for the next save. Does nothing when name is empty (no
+  // workspace open) or a save is already running. Throws FileError when it cannot be written.
+  void SaveNaplo(const std::filesystem::path& dir, const std::string& name);
+  // Empties the pages and reads the workspace's file when it exists; nothing when name is
+  // empty. A file that cannot be read is renamed aside (so no save overwrites it) and the user
+  // is told; the pages then stay empty and false is returned.
+  bool LoadNaplo(const std::filesystem::path& dir, const std::string& name);
   bool Saving() const { return saving_; }
 
  private:
   NaploPages pages_;
   Listener* listener_ = nullptr;
-  std::filesystem::path dir_;
-  std::string name_;
   bool saving_ = false;
   std::filesystem::path keep_;  // an unreadable file that could not be set aside
 };
