@@ -102,7 +102,7 @@ TEST(Naplo, RemoveTakesTheListedRowsOnly) {
 TEST(Naplo, FileRoundTripCutsLongLinesTo90Characters) {
   const fs::path dir = TestDir("roundtrip");
   kv::TNaplo n;
-  const std::string long95 = std::string(85, 'x') + "áéőűÁ";  // 95 characters, more bytes
+  const std::string long95 = std::string(85, 'x') + "áéőűÁ" + "12345";  // 95 characters, more bytes
   n.AddApt(long95);
   n.AddApt("");
   n.AddKit("Tájékozás: 12-34-56");
