@@ -250,7 +250,7 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 }
 
 int64_t GetFileSizeOf(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
   if (fd < 0) {
     int err = errno;
     throw FileError("A fájl nem nyitható meg: " + file.string() + " (" + std::strerror(err) + ")");
