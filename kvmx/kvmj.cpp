@@ -150,7 +150,8 @@ std::string ReadExactly(std::istream& in, size_t n) {
 }
 
 int32_t ReadStreamCount(std::istream& in, int32_t cap, const char* what) {
-  BinReader r(ReadExactly(in, 4), "mérési jegyzőkönyv");
+  const std::string raw = ReadExactly(in, 4);  // the reader only views its bytes
+  BinReader r(raw, "mérési jegyzőkönyv");
   const int32_t n = r.Int32();
   if (n < 0 || n > cap)
     throw FormatError(std::string("Sérült mérési jegyzőkönyv: a ") + what + " száma (" + std::to_string(n) +
