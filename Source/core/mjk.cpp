@@ -9,7 +9,10 @@
 #include "common/errors.h"
 #include "common/kvmx_layout.h"
 #include "common/uiport.h"
+#include "common/fileutils.h"
 #include "common/vsstring.h"
+#include "core/munkater.h"
+#include "core/options.h"
 #include "kvmx/kvmj.h"
 
 namespace kv {
@@ -191,6 +194,22 @@ void SaveJkvTo(const fs::path& workspaceDir, const std::string& name, const TJkv
     guarded.erase(it);
   }
   kvmj_save(rec, file.string());
+}
+
+void LoadJkv() {
+  if (Munkater.Nev.empty()) {
+    Options.WorkspaceDir.clear();
+    Jkv.Clear();
+    JkvFiles.Count = 0;
+    return;
+  }
+  Options.WorkspaceDir = AddBackslash(AddBackslash(Options.Projects) + Munkater.Nev);
+  LoadJkvFrom(Options.WorkspaceDir, Munkater.Nev, Jkv, JkvFiles);
+}
+
+void SaveJkv() {
+  if (Munkater.Nev.empty() || Options.WorkspaceDir.empty()) return;
+  SaveJkvTo(Options.WorkspaceDir, Munkater.Nev, Jkv);
 }
 
 void* GetJkv(void* Dest) {

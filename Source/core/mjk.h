@@ -37,6 +37,12 @@ void LoadJkvFrom(const std::filesystem::path& workspaceDir, const std::string& n
 // No workspace (empty name) writes nothing. Errors reach the caller as exceptions.
 void SaveJkvTo(const std::filesystem::path& workspaceDir, const std::string& name, const TJkv& rec);
 
+// The open workspace's record (Options.Projects, Munkater.Nev): LoadJkv sets Options.WorkspaceDir
+// and loads Jkv and JkvFiles with LoadJkvFrom; SaveJkv saves Jkv there. With no workspace open
+// LoadJkv empties the record and SaveJkv writes nothing.
+void LoadJkv();
+void SaveJkv();
+
 // The name a damaged file is set aside under: "<file>.serult-<yyyymmdd-hhmmss>", made unique.
 std::filesystem::path JkvSetAsideName(const std::filesystem::path& file);
 

@@ -9,6 +9,8 @@
 #include "common/uiport.h"
 #include "common/zstream.h"
 #include "core/mjk.h"
+#include "core/munkater.h"
+#include "core/options.h"
 #include "kvmx/kvmj.h"
 
 namespace fs = std::filesystem;
@@ -309,4 +311,32 @@ TEST(Mjk, GetJkvFillsThePackedLayout) {
   EXPECT_EQ(d[ob3 + 151], 0);
   EXPECT_EQ(d[8104331], 0);
   EXPECT_EQ(d[8104332], 0xAA);  // nothing beyond the record
+}
+
+TEST(Mjk, TheGlobalRecordLivesInTheOpenWorkspace) {
+  const fs::path projects = TempDir("projects");
+  fs::create_directories(projects / "munka");
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Options.Projects = projects.string();
+  Munkater.Nev = "munka";
+  Jkv = MakeRecord("g", 2, 2);
+  Options.WorkspaceDir = (projects / "munka").string() + "/";
+  SaveJkv();
+  EXPECT_TRUE(fs::exists(projects / "munka" / "munka.kvmx"));
+
+  Jkv.Clear();
+  Options.WorkspaceDir.clear();
+  LoadJkv();
+  EXPECT_EQ(Options.WorkspaceDir, (projects / "munka").string() + "/");
+  EXPECT_EQ(Jkv.Header[0], "munka");
+  EXPECT_EQ(Jkv.ApCount, 2);
+  EXPECT_EQ(Jkv.Ap[2].Psz, "G2");
+
+  Munkater.Nev.clear();  // no workspace: nothing is read or written
+  LoadJkv();
+  EXPECT_EQ(Jkv.ApCount, 0);
+  SaveJkv();
+  EXPECT_TRUE(fs::exists(projects / "munka" / "munka.kvmx"));
+  Options.Projects.clear();
 }
