@@ -10,6 +10,7 @@
 #include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/gama_debug.h"
+#include "common/importnote.h"
 #include "common/kvmx_layout.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
@@ -174,8 +175,13 @@ std::string KvmjLayout(const TJkv& rec) {
 
 int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec) {
   const std::string packed = ReadFileBytes(file);
-  const std::string data = ZDecompress(packed, kMaxKvmjBytes);
   const std::string name = file.string();
+  std::string data;
+  try {
+    data = ZDecompress(packed, kMaxKvmjBytes);
+  } catch (const FormatError& e) {
+    throw FormatError("Hibás fájl: " + name + " (" + e.what() + ")");
+  }
   BinReader r(data, name);
   const std::string sig = r.Bytes(4);
   DebugLog("verzió: " + Cp1250ToUtf8(sig));
@@ -265,11 +271,15 @@ bool kvmj_getmp(const TJkv& Rec, int32_t Index, TJkvMp& Mp) {
 }
 
 bool import_kovandor_kvmj(const std::string& FileName, TJkv& Rec) {
+  ImportNoteScope note;
   try {
     // A file of another kind loads nothing: that is no success, whatever Rec held before.
-    if (KvmjLoadFile(FileName, Rec) == 0) return false;
+    if (KvmjLoadFile(FileName, Rec) == 0) {
+      SetImportFailure(FileName + ": a fájl nem Kovandor mérési jegyzőkönyv (ismeretlen formátum).");
+      return false;
+    }
   } catch (const FormatError& e) {
-    DebugLog(std::string("kvmj: ") + e.what());
+    SetImportFailure(FileName + ": " + e.what());
     return false;
   }
   return int64_t(Rec.ApCount) * int64_t(Rec.MpCount) > 0;

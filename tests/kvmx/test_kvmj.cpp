@@ -8,6 +8,7 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
+#include "common/importnote.h"
 #include "common/kvmx_types.h"
 #include "common/zstream.h"
 #include "kvmx/kvmj.h"
@@ -362,6 +363,7 @@ TEST(Kvmj, DamagedFilesFailCleanlyAndLeaveTheRecord) {
     EXPECT_TRUE(JkvEqual(r, Sentinel()));
     EXPECT_FALSE(import_kovandor_kvmj(file.string(), r));
     EXPECT_TRUE(JkvEqual(r, Sentinel()));
+    EXPECT_NE(ImportFailureText().find("bad.kvmj"), std::string::npos) << ImportFailureText();
   }
 }
 
@@ -392,6 +394,7 @@ TEST(Kvmj, OtherFilesAreIgnoredAndImportTellsWhatItGot) {
   EXPECT_TRUE(JkvEqual(r, Sentinel()));
   EXPECT_FALSE(import_kovandor_kvmj(other.string(), r));  // nothing was imported
   EXPECT_TRUE(JkvEqual(r, Sentinel()));
+  EXPECT_NE(ImportFailureText().find("ismeretlen formátum"), std::string::npos);
 
   TJkv got;
   EXPECT_TRUE(import_kovandor_kvmj(Fixture("qmj4.kvmj"), got));
