@@ -211,8 +211,9 @@ extern "C" {
 
 void kvmj_save(const TJkv& Rec, const std::string& FileName) {
   const std::filesystem::path file(FileName);
-  if (Rec.ApCount == 0) {
-    // An empty record leaves no record file.
+  if (Rec.ApCount == 0 && Rec.MpCount == 0) {
+    // An empty record leaves no record file. Observations whose stations were all deleted still
+    // make a record worth keeping.
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (ec) throw FileError("A(z) \"" + FileName + "\" fájl nem törölhető: " + ec.message());

@@ -256,7 +256,7 @@ TEST(Kvmj, SaveWritesTheCurrentLayoutAndLoadsBackEqual) {
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "job.kvmx");  // no leftovers
 }
 
-TEST(Kvmj, SaveOfARecordWithoutStationsRemovesTheFile) {
+TEST(Kvmj, SaveOfAnEmptyRecordRemovesTheFile) {
   const fs::path dir = TempDir("empty");
   const std::string file = (dir / "job.kvmx").string();
   kvmj_save(SampleRecord(), file);
@@ -272,6 +272,17 @@ TEST(Kvmj, SaveOfARecordWithoutStationsRemovesTheFile) {
   const std::string d = ZDecompress(ReadFileBytes(file));
   ASSERT_EQ(d.size(), 12u + 2 * 277);
   EXPECT_EQ(I32At(d, 8 + 2 * 277), 0);
+
+  // Observations left without stations are kept, not thrown away with the file.
+  TJkv orphans = SampleRecord();
+  orphans.ApCount = 0;
+  orphans.Mp[1].Ap = orphans.Mp[2].Ap = kJkvNoStation;
+  kvmj_save(orphans, file);
+  TJkv back;
+  kvmj_load(file, back);
+  EXPECT_EQ(back.ApCount, 0);
+  ASSERT_EQ(back.MpCount, 3);
+  EXPECT_EQ(back.Mp[2].Ap, kJkvNoStation);
 }
 
 TEST(Kvmj, StreamsCarryTheLayoutUncompressedAndUnchanged) {
