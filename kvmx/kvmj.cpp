@@ -30,7 +30,7 @@ const char kPsionNew[] = "PSION Org + GeoCode";
 int32_t ReadCount(BinReader& r, int32_t cap, size_t itemBytes, const char* what) {
   const int32_t n = r.Int32();
   if (n < 0 || n > cap)
-    r.Fail(std::string("a ") + what + " száma (" + std::to_string(n) + ") kívül esik a megengedett 0.." +
+    r.Fail(std::string(what) + " száma (" + std::to_string(n) + ") kívül esik a megengedett 0.." +
            std::to_string(cap) + " tartományon");
   r.Need(size_t(n) * itemBytes);
   return n;
@@ -60,7 +60,7 @@ TJkvAp ReadV3Ap(BinReader& r) {
 }
 
 void ReadObservations(BinReader& r, TJkv& out) {
-  out.MpCount = ReadCount(r, kJkvMaxMp, kJkvMpBytes, "mérések");
+  out.MpCount = ReadCount(r, kJkvMaxMp, kJkvMpBytes, "a mérések");
   out.Mp.Reserve(out.MpCount);
   for (int32_t j = 1; j <= out.MpCount; ++j) out.Mp[j] = ReadJkvMp(r);
 }
@@ -71,7 +71,7 @@ void ReadV12(BinReader& r, int version, const std::filesystem::path& file, TJkv&
   header[0] = Utf8Left(file.stem().string(), kJkvHeaderLen);
   if (header[2] == kPsionOld) header[2] = kPsionNew;
 
-  out.ApCount = ReadCount(r, kJkvMaxAp, kOldApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kOldApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadOldAp(r);
@@ -102,7 +102,7 @@ void ReadV12(BinReader& r, int version, const std::filesystem::path& file, TJkv&
 }
 
 void ReadV3(BinReader& r, TJkv& out) {
-  out.ApCount = ReadCount(r, kJkvMaxAp, kV3ApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kV3ApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadV3Ap(r);
@@ -115,7 +115,7 @@ void ReadV3(BinReader& r, TJkv& out) {
 
 // The current layout after its signature; upper-cases when asked (files yes, streams no).
 void ReadV4(BinReader& r, TJkv& out, bool upperCase) {
-  out.ApCount = ReadCount(r, kJkvMaxAp, kJkvApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kJkvApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadJkvAp(r);
@@ -155,7 +155,7 @@ int32_t ReadStreamCount(std::istream& in, int32_t cap, const char* what) {
   BinReader r(raw, "mérési jegyzőkönyv");
   const int32_t n = r.Int32();
   if (n < 0 || n > cap)
-    throw FormatError(std::string("Sérült mérési jegyzőkönyv: a ") + what + " száma (" + std::to_string(n) +
+    throw FormatError(std::string("Sérült mérési jegyzőkönyv: ") + what + " száma (" + std::to_string(n) +
                       ") kívül esik a megengedett 0.." + std::to_string(cap) + " tartományon.");
   return n;
 }
@@ -242,14 +242,14 @@ void kvmj_loadfromstream(std::istream* Stream, TJkv& Rec) {
     return;
   }
   TJkv scratch;
-  scratch.ApCount = ReadStreamCount(in, kJkvMaxAp, "álláspontok");
+  scratch.ApCount = ReadStreamCount(in, kJkvMaxAp, "az álláspontok");
   {
     const std::string block = ReadExactly(in, size_t(scratch.ApCount) * kJkvApBytes);
     BinReader r(block, "mérési jegyzőkönyv");
     scratch.Ap.Reserve(scratch.ApCount);
     for (int32_t i = 1; i <= scratch.ApCount; ++i) scratch.Ap[i] = ReadJkvAp(r);
   }
-  scratch.MpCount = ReadStreamCount(in, kJkvMaxMp, "mérések");
+  scratch.MpCount = ReadStreamCount(in, kJkvMaxMp, "a mérések");
   {
     const std::string block = ReadExactly(in, size_t(scratch.MpCount) * kJkvMpBytes);
     BinReader r(block, "mérési jegyzőkönyv");

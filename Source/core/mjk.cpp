@@ -59,7 +59,7 @@ void SetAside(const fs::path& file, const std::string& reason) {
     text += "A fájlt nem sikerült félretenni (" + ec.message() +
             "), ezért a mérési jegyzőkönyv mentése nem írja felül, amíg ott van.";
   } else {
-    text += "A fájlt " + Quoted(aside) + " néven félretettem, így egy későbbi mentés nem írja felül.";
+    text += "A program a fájlt " + Quoted(aside) + " néven félretette, így egy későbbi mentés nem írja felül.";
   }
   MsgError(text);
 }
