@@ -9,7 +9,10 @@
 #include "common/errors.h"
 #include "common/kvmx_layout.h"
 #include "common/uiport.h"
+#include "common/fileutils.h"
 #include "common/vsstring.h"
+#include "core/munkater.h"
+#include "core/options.h"
 #include "kvmx/kvmj.h"
 
 namespace kv {
@@ -56,7 +59,7 @@ void SetAside(const fs::path& file, const std::string& reason) {
     text += "A fájlt nem sikerült félretenni (" + ec.message() +
             "), ezért a mérési jegyzőkönyv mentése nem írja felül, amíg ott van.";
   } else {
-    text += "A fájlt " + Quoted(aside) + " néven félretettem, így egy későbbi mentés nem írja felül.";
+    text += "A program a fájlt " + Quoted(aside) + " néven félretette, így egy későbbi mentés nem írja felül.";
   }
   MsgError(text);
 }
@@ -152,7 +155,7 @@ void LoadJkvFrom(const fs::path& workspaceDir, const std::string& name, TJkv& re
   std::vector<fs::path> legacy;
   std::error_code ec;
   for (fs::directory_iterator it(workspaceDir, ec), end; !ec && it != end; it.increment(ec))
-    if (HasKvmjExtension(it->path()) && it->is_regular_file()) legacy.push_back(it->path());
+    if (std::error_code fe; HasKvmjExtension(it->path()) && it->is_regular_file(fe)) legacy.push_back(it->path());
   std::sort(legacy.begin(), legacy.end());
 
   for (const fs::path& file : legacy) {
@@ -191,6 +194,22 @@ void SaveJkvTo(const fs::path& workspaceDir, const std::string& name, const TJkv
     guarded.erase(it);
   }
   kvmj_save(rec, file.string());
+}
+
+void LoadJkv() {
+  if (Munkater.Nev.empty()) {
+    Options.WorkspaceDir.clear();
+    Jkv.Clear();
+    JkvFiles.Count = 0;
+    return;
+  }
+  Options.WorkspaceDir = AddBackslash(AddBackslash(Options.Projects) + Munkater.Nev);
+  LoadJkvFrom(Options.WorkspaceDir, Munkater.Nev, Jkv, JkvFiles);
+}
+
+void SaveJkv() {
+  if (Munkater.Nev.empty() || Options.WorkspaceDir.empty()) return;
+  SaveJkvTo(Options.WorkspaceDir, Munkater.Nev, Jkv);
 }
 
 void* GetJkv(void* Dest) {
