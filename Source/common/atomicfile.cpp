@@ -1,0 +1,92 @@
+#include "common/atomicfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/errors.h"
+
+namespace kv {
+
+namespace {
+
+[[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
+  throw FileError("Nem sikerült a fájl írása: " + file.string() + " (" + std::strerror(err) + ")");
+}
+
+// A new file beside the target, created exclusively under a name nobody can guess in advance.
+int CreateSibling(const std::filesystem::path& file, std::string& name) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+    name = (folder / ("." + file.filename().string() + suffix)).string();
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+  std::string temp;
+  int fd = CreateSibling(file, temp);
+  if (fd < 0) WriteFailed(file, errno);
+
+  auto fail = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    WriteFailed(file, err);
+  };
+
+  // The new file keeps the permissions of the one it replaces.
+  struct stat old{};
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (n == 0) fail(EIO);
+    done += size_t(n);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0) fail(errno);
+  if (::rename(temp.c_str(), file.c_str()) != 0) fail(errno);
+
+  // Make the rename itself durable; a failure here no longer endangers either version.
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  if (!in.is_open() || std::filesystem::is_directory(file, ec))
+    throw FileError("A fájl nem nyitható meg: " + file.string());
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) throw FileError("Olvasási hiba: " + file.string());
+  return std::move(buf).str();
+}
+
+}  // namespace kv
