@@ -134,8 +134,8 @@ bool FindPointVet(std::string_view psz, int32_t vetulet, TKoord& p);
 int32_t IndexOfPoint(std::string_view psz, int32_t vetulet);
 bool FindPointNear(TKoord& p, double x, double y);
 void FindNearestPoint(TKoord& p, double y, double x);
-void GetPointNames(std::vector<std::string>* names);
-void GetPointNamesVet(std::vector<std::string>* names, int32_t vetulet);
+void GetPointNames(std::vector<std::string>& names);
+void GetPointNamesVet(std::vector<std::string>& names, int32_t vetulet);
 double GetMeanY();
 double GetMeanX();
 double GetMeanZ();  // 0 also when no workspace is open
@@ -163,7 +163,8 @@ int32_t CountPointsByKind(const TKoordList& items, uint8_t kind);
 
 bool MatchKoordFilter(const TKoordFelt& filter, const TKoord& p);
 // Order key of numbers and codes: upper-cased, only 0-9 and A-F kept, read as hexadecimal.
-// More than eight digits: the last eight count (the value wraps as a 32-bit integer would).
+// Eight digits are read as the bits of a signed 32-bit integer (FFFFFFFF is -1); a key of more
+// than eight significant digits does not fit and gives the largest value, 2147483647.
 int32_t HexKeyValue(std::string_view text);
 
 // Entry points for modules loaded into the program (the main program exports them).

@@ -119,7 +119,4 @@ class TOptions {
 
 extern TOptions Options;
 
-// The registry stand-in: Registry.ini in the settings folder, section "Software\Kovandor".
-std::filesystem::path RegistryIniFile();
-
 }  // namespace kv
