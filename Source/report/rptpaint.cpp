@@ -264,8 +264,9 @@ std::string RptToRtf(const RptDocument& doc) {
       rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const RtfRow& a, const RtfRow& b) { return a.top < b.top; });
-    // A rule becomes the bottom border of the last row above it.
+    // A rule across the band becomes the bottom border of the last row above it.
     for (const RptLine& l : page.lines) {
+      if (std::fabs(l.to.x() - l.from.x()) < 100.0) continue;
       RtfRow* above = nullptr;
       for (RtfRow& r : rows)
         if (r.top < l.from.y()) above = &r;

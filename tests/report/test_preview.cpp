@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QApplication>
 #include <QPrinter>
 #include <QTest>
@@ -102,6 +105,12 @@ TEST(PreviewWindow, CommandsMoveThroughPagesAndZoomWithTheStatusShowingIt) {
   EXPECT_EQ(w.Preview()->Page(), 0);
   QTest::keyClick(&w, Qt::Key_Z, Qt::ShiftModifier);
   EXPECT_EQ(w.ZoomText(), QStringLiteral("100%"));
+  // KV_REPORT_LOOK=folder keeps a picture of the window for a look by eye.
+  const QString look = qEnvironmentVariable("KV_REPORT_LOOK");
+  if (!look.isEmpty()) {
+    Trigger(w, "tbiTwoPages");
+    w.grab().save(look + QStringLiteral("/preview.png"));
+  }
 }
 
 TEST(PreviewWindow, SearchFindsTextRunsPageAfterPageAndSaysWhenNothingIsLeft) {
@@ -296,6 +305,78 @@ TEST(PrintTextList, ShowsTheListModallyAndFreesTheWindow) {
   PrintTextList(lines, "", "", "Területszámítási jegyzőkönyv", "", 1, "");
   EXPECT_EQ(pages, 3u);
   EXPECT_EQ(title, QStringLiteral("Területszámítási jegyzőkönyv"));
+  EXPECT_EQ(frmFrpPrint, nullptr);
+}
+
+// Runs check on the file dialog once it is up (the Qt dialog of the offscreen platform).
+void OnFileDialog(std::function<void(QFileDialog&)> check) {
+  QTimer::singleShot(50, [check] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      ADD_FAILURE() << "no file dialog";
+      if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+      return;
+    }
+    check(*dlg);
+  });
+}
+
+TEST(PreviewWindow, ExportDialogStartsInTheWorkspaceFolderWithTheWorkspaceName) {
+  const auto dir = kvtest::FreshDir("exportdlg");
+  kv::ReportEnv env = kvtest::TestEnv();
+  env.workspaceDir = Q(dir.string()) + '/';
+  Window f(30, env);
+  OnFileDialog([&](QFileDialog& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Exportálás..."));
+    EXPECT_EQ(QDir(d.directory()).absolutePath(), Q(dir.string()));
+    const auto* edit = d.findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Szőlőhegy ment"));
+    EXPECT_EQ(d.nameFilters(), (QStringList{QStringLiteral("Kovandor Document Format (*.kvdf)"),
+                                            QStringLiteral("Rich Text Format (*.rtf)"),
+                                            QStringLiteral("TIFF kép (*.tif)")}));
+    d.selectNameFilter(d.nameFilters()[1]);
+    static_cast<QDialog&>(d).accept();
+  });
+  Trigger(f.w, "tbiExport");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Szőlőhegy ment.rtf"));
+}
+
+TEST(OpenKvdfDocument, ShowsTheChosenDocumentAndImportReplacesIt) {
+  const auto dir = kvtest::FreshDir("open");
+  {
+    Window a(10);
+    a.w.ExportTo(Q((dir / "egy.kvdf").string()), 1);
+  }
+  {
+    Window b(100);
+    b.w.ExportTo(Q((dir / "ketto.kvdf").string()), 1);
+  }
+  kvtest::EnvScope env;
+  size_t pages = 0, imported = 0;
+  QString opened;
+  OnFileDialog([&](QFileDialog& d) {
+    d.selectFile(Q((dir / "egy.kvdf").string()));
+    static_cast<QDialog&>(d).accept();
+    QTimer::singleShot(50, [&] {
+      ASSERT_NE(frmFrpPrint, nullptr);
+      pages = frmFrpPrint->Prepared().pages.size();
+      frmFrpPrint->askOpenFile = [&] { return Q((dir / "ketto.kvdf").string()); };
+      Trigger(*frmFrpPrint, "tbiImport");
+      imported = frmFrpPrint->Prepared().pages.size();
+      opened = frmFrpPrint->OpenedFile();
+      frmFrpPrint->reject();
+    });
+  });
+  OpenKvdfDocument();
+  EXPECT_EQ(pages, 1u);
+  EXPECT_EQ(imported, 2u);
+  EXPECT_EQ(opened, Q((dir / "ketto.kvdf").string()));
+  EXPECT_EQ(frmFrpPrint, nullptr);
+
+  // Cancel does nothing.
+  OnFileDialog([](QFileDialog& d) { d.reject(); });
+  OpenKvdfDocument();
   EXPECT_EQ(frmFrpPrint, nullptr);
 }
 
