@@ -161,7 +161,10 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
     t = type;
     return true;
   };
+  // The trace goes to stderr and debug.txt; stderr is this process's own.
+  testing::internal::CaptureStderr();
   for (type = 1; type <= 3; ++type) Trigger(w, "tbiExport");
+  const std::string trace = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::exists(dir / "report.kvdf"));
   EXPECT_TRUE(std::filesystem::exists(dir / "report.rtf"));
   for (const char* n : {"report_00001.tif", "report_00002.tif", "report_00003.tif"})
@@ -169,7 +172,7 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
   EXPECT_FALSE(std::filesystem::exists(dir / "report_00004.tif"));
   EXPECT_FALSE(std::filesystem::exists(dir / "report.xyz"));
 
-  const std::string trace = ReadFileBytes(SettingsFolder() / "debug.txt");
+  EXPECT_NE(trace.find("sd.FileTypeIndex=1"), std::string::npos);
   EXPECT_NE(trace.find("sd.FileTypeIndex=3"), std::string::npos);
 
   // Cancel writes nothing.
