@@ -418,6 +418,21 @@ TEST(ReportEnvironment, ComesFromTheSettingsTheWorkspaceAndKovandorIni) {
   w.PrepareReport();
   EXPECT_TRUE(w.Prepared().pages.at(0).pictures.empty());
   EXPECT_TRUE(port.shown.empty());
+
+  // With the file there, every page header carries the logo.
+  QImage logo(120, 60, QImage::Format_RGB32);
+  logo.fill(Qt::blue);
+  ASSERT_TRUE(logo.save(Q((dir / "logo.png").string())));
+  ReportEnv withLogo = env;
+  withLogo.logoFile = Q((dir / "logo.png").string());
+  kvtest::EnvScope scope2(withLogo);
+  w.SetupList(kvtest::PointLines(120), {}, {}, QStringLiteral("Cím"), {}, 1, {});
+  w.PrepareReport();
+  ASSERT_EQ(w.Prepared().pages.size(), 3u);
+  for (const RptPage& p : w.Prepared().pages) {
+    ASSERT_EQ(p.pictures.size(), 1u);
+    EXPECT_EQ(p.pictures[0].image.size(), QSize(120, 60));
+  }
 }
 
 TEST(PrintResources, TheLanguageLibraryGivesHungarianTexts) {
