@@ -213,9 +213,6 @@ void TfrmNaplo::BuildActions() {
   TBXItem9 = make("TBXItem9", "Ürítés");
   pmSelAll = make("pmSelAll", "Az összes kijelölése", QKeySequence("Ctrl+A"));
   smTeszt = make("smTeszt", "Teszt");
-  const bool canPrint = static_cast<bool>(GetTextListPrinter());
-  PrintAll->setEnabled(canPrint);
-  PrintSel->setEnabled(canPrint);
 
   connect(TBXItem6, &QAction::triggered, this, [this] {
     if (showGraphics_) showGraphics_();
@@ -475,8 +472,6 @@ void TfrmNaplo::fLoadClick() {
 // ---- printing ----
 
 void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
-  const TextListPrinter& printer = GetTextListPrinter();
-  if (!printer) return;
   if (lines.size() < 3) {
     MsgError("Túl kevés a nyomtatandó szöveg.");
     return;
@@ -486,7 +481,7 @@ void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
   InputString("Számítási jegyzőkönyv", "Alcím:", "", job.subtitle);
   job.startPage = InputInt("Számítási jegyzőkönyv", "Kezdő oldalszám:", 1);
   job.title = NaploPrintTitle(CurrentPage());
-  printer(job);
+  GetTextListPrinter()(job);
 }
 
 void TfrmNaplo::PrintAllClick() { PrintLines(store_.Lines(CurrentPage())); }

@@ -21,7 +21,9 @@
 #include "core/myinputbox.h"
 #include "core/naplo.h"
 #include "core/options.h"
+#include "report/frpnyomtat.h"
 #include "ui/printtextlist.h"
+#include "ui/uitest_util.h"
 #include "ui/tfrmnaplo.h"
 
 namespace fs = std::filesystem;
@@ -206,12 +208,10 @@ TEST_F(NaploWindow, GoToLineAsksTheLineNumber) {
 }
 
 TEST_F(NaploWindow, PrintNeedsThreeLines) {
-  EXPECT_FALSE(w.PrintAll->isEnabled());  // no print preview installed
   std::vector<kv::TextListPrint> printed;
   kv::SetTextListPrinter([&](const kv::TextListPrint& p) { printed.push_back(p); });
   kv::TNaplo store2;
   kv::TfrmNaplo w2(store2);
-  EXPECT_TRUE(w2.PrintAll->isEnabled());
   std::vector<std::string> asked;
   port.dialogHandlers[kv::kDlgInputBox] = [&](const std::any& r) {
     const auto& q = std::any_cast<const kv::InputBoxRequest&>(r);
@@ -240,6 +240,23 @@ TEST_F(NaploWindow, PrintNeedsThreeLines) {
   EXPECT_EQ(port.Texts(kv::MsgKind::Error).size(), 2u);
   EXPECT_EQ(printed.size(), 1u);
   kv::SetTextListPrinter(nullptr);
+}
+
+TEST_F(NaploWindow, PrintOpensThePreviewOfThePage) {
+  port.dialogHandlers[kv::kDlgInputBox] = [](const std::any& r) {
+    const auto& q = std::any_cast<const kv::InputBoxRequest&>(r);
+    return std::any(kv::InputBoxAnswer{true, q.text});
+  };
+  w.AddLines(kv::npTer, {"Terület 1", "Terület 2", "Terület 3"});
+  QString title;
+  kvtest::WhenModal([&](QWidget*) {
+    ASSERT_NE(kv::frmFrpPrint, nullptr);
+    title = kv::frmFrpPrint->ReportTitle();
+    kv::frmFrpPrint->reject();
+  });
+  w.PrintAll->trigger();
+  EXPECT_EQ(title, "Területszámítási jegyzőkönyv");
+  EXPECT_EQ(kv::frmFrpPrint, nullptr);
 }
 
 TEST_F(NaploWindow, WorkspaceFilesAndTextFileName) {
