@@ -428,7 +428,7 @@ TEST(ReportEnvironment, ComesFromTheSettingsTheWorkspaceAndKovandorIni) {
   kvtest::EnvScope scope2(withLogo);
   w.SetupList(kvtest::PointLines(120), {}, {}, QStringLiteral("Cím"), {}, 1, {});
   w.PrepareReport();
-  ASSERT_EQ(w.Prepared().pages.size(), 3u);
+  ASSERT_EQ(w.Prepared().pages.size(), 2u);  // 60 lines a page
   for (const RptPage& p : w.Prepared().pages) {
     ASSERT_EQ(p.pictures.size(), 1u);
     EXPECT_EQ(p.pictures[0].image.size(), QSize(120, 60));
