@@ -343,8 +343,10 @@ void TfrmNaplo::SetCurrentRow(int row) {
 }
 
 std::vector<int> TfrmNaplo::SelectedRows() const {
+  // From the selection's ranges: a page of a million selected lines gives no million indexes.
   std::vector<int> rows;
-  for (const QModelIndex& i : CurrentList()->selectionModel()->selectedIndexes()) rows.push_back(i.row());
+  for (const QItemSelectionRange& r : CurrentList()->selectionModel()->selection())
+    for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
@@ -352,9 +354,11 @@ std::vector<int> TfrmNaplo::SelectedRows() const {
 
 void TfrmNaplo::UpdateStatus() {
   const QListView* l = CurrentList();
+  qsizetype selected = 0;
+  for (const QItemSelectionRange& r : l->selectionModel()->selection()) selected += r.height();
   panels[0]->setText(QString("Sorok száma: %1").arg(l->model()->rowCount()));
   panels[1]->setText(QString("Aktuális sor: %1").arg(CurrentRow() + 1));
-  panels[2]->setText(QString("Kijelölve: %1").arg(l->selectionModel()->selectedIndexes().size()));
+  panels[2]->setText(QString("Kijelölve: %1").arg(selected));
 }
 
 // ---- workspace ----
