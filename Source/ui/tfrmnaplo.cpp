@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -175,7 +177,7 @@ TfrmNaplo::TfrmNaplo(TNaplo& store, QWidget* parent) : QWidget(parent), store_(s
 }
 
 TfrmNaplo::~TfrmNaplo() {
-  store_.SetListener(nullptr);
+  if (store_.GetListener() == this) store_.SetListener(nullptr);
   SavePlacement();
 }
 
@@ -306,10 +308,24 @@ void TfrmNaplo::Appended(int page, int row) {
   SetCurrentRow(row);
   if (raiseHook_) {
     raiseHook_();
+  } else if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    if (sub->isMinimized()) sub->showNormal();
+    sub->show();
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   } else {
     show();
     raise();
   }
+}
+
+void TfrmNaplo::closeEvent(QCloseEvent* e) {
+  // The log lives as long as the program: closing its MDI frame only puts it aside.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    e->ignore();
+    sub->showMinimized();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void TfrmNaplo::Reset() {

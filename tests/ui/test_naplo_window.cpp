@@ -339,6 +339,15 @@ TEST(NaploWindowPlacement, SectionNaploIsReadAndWritten) {
     area.show();
     EXPECT_EQ(sub->geometry(), QRect(30, 20, 500, 300));
     sub->setGeometry(40, 50, 600, 400);
+    // Closing the frame only minimises the log; the next append brings it back to the front.
+    sub->close();
+    QApplication::processEvents();
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_TRUE(sub->isMinimized());
+    w->AddKit("új sor");
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_EQ(area.activeSubWindow(), sub);
+    EXPECT_EQ(w->CurrentPage(), 2);
     delete sub;  // the log goes with its frame and writes where the frame was
   }
   kv::TIniFile f(ini);
