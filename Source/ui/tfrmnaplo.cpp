@@ -42,7 +42,9 @@ constexpr const char* kSection = "Naplo";
 // Beyond this many separate runs of removed rows a view is rebuilt instead of told run by run.
 constexpr size_t kMaxRemoveRuns = 64;
 
-std::filesystem::path KovandorIni() { return SettingsFolder() / "Kovandor.ini"; }
+std::filesystem::path KovandorIni() {
+  return Options.IniFile.empty() ? SettingsFolder() / "Kovandor.ini" : std::filesystem::path(Options.IniFile);
+}
 
 QFont LogFont() {
   QFont f;
@@ -483,11 +485,13 @@ void TfrmNaplo::fLoadClick() {
   dlg.setDefaultSuffix("txt");
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   try {
-    store_.Insert(CurrentPage(), -1, LoadTextLines(S(dlg.selectedFiles().first())));
+    AppendTextFile(S(dlg.selectedFiles().first()));
   } catch (const std::exception& e) {
     MsgError(e.what());
   }
 }
+
+void TfrmNaplo::AppendTextFile(const std::string& file) { store_.Insert(CurrentPage(), -1, LoadTextLines(file)); }
 
 // ---- printing ----
 

@@ -108,6 +108,8 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   // Save as text without the dialog.
   std::string ProposedTextFileName() const;
   void SaveCurrentPageAs(const std::string& file) const;
+  // Load from text without the dialog: the file's lines go to the end of the current page.
+  void AppendTextFile(const std::string& file);
   void UpdateStatus();  // what the 100 ms timer does
 
   QToolBar* TBLog;

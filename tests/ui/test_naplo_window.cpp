@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "common/atomicfile.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
@@ -29,6 +31,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Points the settings file at a private one for the life of a test, so that tests running
+// side by side never write each other's window placement.
+class PrivateIni {
+ public:
+  PrivateIni() : saved_(kv::Options.IniFile) {
+    const char* tmp = std::getenv("TMPDIR");
+    file_ = fs::path(tmp ? tmp : "/tmp") / ("Kovandor_" + std::to_string(::getpid()) + ".ini");
+    fs::remove(file_);
+    kv::Options.IniFile = file_.string();
+  }
+  ~PrivateIni() {
+    kv::Options.IniFile = saved_;
+    fs::remove(file_);
+  }
+  const fs::path& File() const { return file_; }
+
+ private:
+  std::string saved_;
+  fs::path file_;
+};
 
 class NaploWindow : public ::testing::Test {
  protected:
@@ -49,6 +72,7 @@ class NaploWindow : public ::testing::Test {
   }
   const std::vector<std::string>& Page(int p) { return store.Lines(p); }
 
+  PrivateIni ini;
   kv::ScriptedUiPort port;
   kv::UiPortScope scope{port};
   kv::TNaplo store;
@@ -288,6 +312,12 @@ TEST_F(NaploWindow, WorkspaceFilesAndTextFileName) {
   w.SetCurrentPage(0);
   w.SaveCurrentPageAs((dir / "apt.txt").string());
   EXPECT_EQ(kv::ReadFileBytes(dir / "apt.txt"), "a1\r\na2\r\n");
+  w.SetCurrentPage(4);
+  kv::WriteFileAtomic(dir / "be.txt", "T\xE9r 1\r\nT\xE9r 2\r\n");
+  w.AppendTextFile((dir / "be.txt").string());
+  w.AppendTextFile((dir / "be.txt").string());
+  EXPECT_EQ(Page(4), (std::vector<std::string>{"Tér 1", "Tér 2", "Tér 1", "Tér 2"}));
+  EXPECT_EQ(w.lists[4]->model()->rowCount(), 4);
 
   // No workspace: nothing is written or read.
   kv::Munkater.Nev.clear();
@@ -318,8 +348,8 @@ TEST_F(NaploWindow, MaintainerItemsAndTestLines) {
 }
 
 TEST(NaploWindowPlacement, SectionNaploIsReadAndWritten) {
-  const fs::path ini = kv::SettingsFolder() / "Kovandor.ini";
-  fs::remove(ini);
+  PrivateIni privateIni;
+  const fs::path ini = privateIni.File();
   {
     kv::TIniFile f(ini);
     f.WriteString("Naplo", "Left", "30");
