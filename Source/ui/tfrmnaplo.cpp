@@ -410,7 +410,12 @@ void TfrmNaplo::DeleteSelected() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   store_.Remove(CurrentPage(), rows);
-  SetCurrentRow(std::min(rows.front(), store_.Count(CurrentPage()) - 1));
+  // The line after the removed ones becomes current but is not selected, so a second Delete
+  // does not take it unasked for.
+  QListView* l = CurrentList();
+  l->selectionModel()->clearSelection();
+  const QModelIndex next = l->model()->index(std::min(rows.front(), store_.Count(CurrentPage()) - 1), 0);
+  if (next.isValid()) l->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
 }
 
 void TfrmNaplo::pmCutClick() {

@@ -146,6 +146,8 @@ TEST_F(NaploWindow, CutDeleteClearAndSelectAll) {
   Select({1, 2});
   w.pmDelSelClick();
   EXPECT_EQ(Page(2), (std::vector<std::string>{"1", "5"}));
+  EXPECT_TRUE(w.SelectedRows().empty());  // a second Delete takes nothing unasked for
+  EXPECT_EQ(w.CurrentRow(), 1);
 
   Key(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(w.SelectedRows(), (std::vector<int>{0, 1}));
