@@ -84,6 +84,7 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
   std::string job;
   double date = Today();
   TFacePairing pairing(kFaceTolerance);
+  bool stationOpen = false;  // a station read, no sighting of it yet
   size_t n = 0;
   for (const std::string& raw : lines) {
     ++n;
@@ -110,7 +111,12 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
           else FailImport(FileName, n, "a hosszak mértékegysége (UN" + *un + ") nem alakítható át méterre");
         }
       } else if (type == "LS") {
-        if (const auto v = GetRawField(f, "HI")) hi = Number("HI", *v) * unit;
+        // An LS between an OC and its first sighting gives that station's instrument height
+        // (files write OC, then LS); one before the OC is taken by it.
+        if (const auto v = GetRawField(f, "HI")) {
+          hi = Number("HI", *v) * unit;
+          if (stationOpen) Rec.Ap[Rec.ApCount].H = hi;
+        }
         if (const auto v = GetRawField(f, "HR")) hr = Number("HR", *v) * unit;
       } else if (type == "OC") {
         TJkvAp& a = AddStation(Rec, FileName, n);
@@ -123,6 +129,7 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
         a.Zk = kJkvNoValue;
         a.Tag = 1;
         a.RpCalc = 0;
+        stationOpen = true;
       } else {
         const bool faceOne = rw5 ? (type == "BD" || type == "FD" || type == "TR" || type == "SS")
                                  : (type == "OB" || type == "TR" || type == "SS");
@@ -157,6 +164,7 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
         // RW5 tells faces by the record type; TDS RAW sightings by their zenith too.
         r.face = faceTwo ? 2 : rw5 ? 1 : 0;
         StoreFaceReading(Rec, pairing, Rec.ApCount, r, false, FileName, n);
+        stationOpen = false;
       }
     } catch (const FormatError& e) {
       FailImport(FileName, n, e.what());
