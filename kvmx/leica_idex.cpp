@@ -110,11 +110,15 @@ bool Contains(const std::string& l, const char* a, const char* b) {
   return l.find(a) != std::string::npos || l.find(b) != std::string::npos;
 }
 
-// Index of the first line at or after from that equals end (lines.size() when none).
-size_t BlockEnd(const std::vector<std::string>& lines, size_t from, const char* end) {
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i] == end) return i;
-  return lines.size();
+// The end of every block of one kind: for each line, the first line at or after it that closes
+// the block or opens another block of that kind (lines.size() when none). An unclosed block thus
+// ends where the next one begins, and a damaged file of many unclosed blocks still reads in
+// linear time.
+template <typename Opens>
+std::vector<size_t> BlockEnds(const std::vector<std::string>& lines, const char* end, Opens opens) {
+  std::vector<size_t> next(lines.size() + 1, lines.size());
+  for (size_t i = lines.size(); i-- > 0;) next[i] = lines[i] == end || opens(lines[i]) ? i : next[i + 1];
+  return next;
 }
 
 struct SlopeColumns {
@@ -165,6 +169,17 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
     Rec.ApCount = 0;
     Rec.MpCount = 0;
 
+    auto equals = [](const char* k) { return [k](const std::string& l) { return l == k; }; };
+    auto contains = [](const char* a, const char* b) { return [a, b](const std::string& l) { return Contains(l, a, b); }; };
+    const std::vector<size_t> projectEnd = BlockEnds(lines, "END PROJECT", equals("PROJECT"));
+    const std::vector<size_t> instrumentsEnd = BlockEnds(lines, "END INSTRUMENTS", contains("INSTRUMENTS(", "INSTRUMENTS ("));
+    const std::vector<size_t> unitsEnd = BlockEnds(lines, "END UNITS", equals("UNITS"));
+    const std::vector<size_t> pointsEnd = BlockEnds(lines, "END POINTS", contains("POINTS(", "POINTS ("));
+    // A SETUP block's own records come before its sightings.
+    const std::vector<size_t> setupEnd = BlockEnds(lines, "END SETUP", [](const std::string& l) {
+      return l == "SETUP" || Contains(l, "SLOPE(", "SLOPE (");
+    });
+    const std::vector<size_t> slopeEnd = BlockEnds(lines, "END SLOPE", contains("SLOPE(", "SLOPE ("));
     // The project, the units and the point database, each over the whole file.
     TIdexProject project;
     TIdexUnits units;
@@ -172,7 +187,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
       if (l == "PROJECT") {
-        const size_t end = BlockEnd(lines, i + 1, "END PROJECT");
+        const size_t end = projectEnd[i + 1];
         for (size_t k = i + 1; k < end; ++k) {
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
           if (f.size() < 2) continue;
@@ -184,7 +199,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           }
         }
       } else if (Contains(l, "INSTRUMENTS(", "INSTRUMENTS (")) {
-        const size_t end = BlockEnd(lines, i + 1, "END INSTRUMENTS");
+        const size_t end = instrumentsEnd[i + 1];
         for (size_t k = i + 1; k < end; ++k) {
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
           if (f.size() > 3) {
@@ -193,7 +208,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           }
         }
       } else if (l == "UNITS") {
-        const size_t end = BlockEnd(lines, i + 1, "END UNITS");
+        const size_t end = unitsEnd[i + 1];
         for (size_t k = i + 1; k < end; ++k) {
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
           if (f.size() < 2) continue;
@@ -201,7 +216,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           else if (f[0] == "LINEAR") units.linear = Upper(f[1]);
         }
       } else if (Contains(l, "POINTS(", "POINTS (")) {
-        const size_t end = BlockEnd(lines, i + 1, "END POINTS");
+        const size_t end = pointsEnd[i + 1];
         std::string code;
         for (size_t k = i + 1; k < end; ++k) {
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
@@ -233,7 +248,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
         a.Zk = kJkvNoValue;
         a.Tag = 1;
         a.RpCalc = 0;
-        const size_t end = BlockEnd(lines, i + 1, "END SETUP");
+        const size_t end = setupEnd[i + 1];
         for (size_t k = i + 1; k < end; ++k) {
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
           if (f.size() < 2) continue;
@@ -258,7 +273,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
         const SlopeColumns c = ReadSlopeColumns(l);
         for (const auto& [col, name] : {std::pair{c.tgtId, "TgtID"}, std::pair{c.hz, "Hz"}, std::pair{c.vz, "Vz"}})
           if (col < 0) FailImport(FileName, i + 1, std::string("a SLOPE blokk fejéből hiányzik a(z) ") + name + " oszlop");
-        const size_t end = BlockEnd(lines, i + 1, "END SLOPE");
+        const size_t end = slopeEnd[i + 1];
         for (size_t k = i + 1; k < end; ++k) {
           if (lines[k].empty()) continue;
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
@@ -287,7 +302,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           }
           StoreFaceReading(Rec, pairing, Rec.ApCount, r, false, FileName, k + 1);
         }
-        i = end < lines.size() ? end : i;
+        if (end > i + 1) i = end - 1;  // the closing line, or the next opening, is looked at next
       }
     }
     ComputeFaceMeans(Rec);

@@ -127,6 +127,13 @@ TEST_F(LeicaIdex, BadContentFailsOrIsSkipped) {
   EXPECT_NEAR(r.Mp[2].L, 10.0, 1e-12);
   EXPECT_EQ(r.Ap[1].Datum, Today());
   EXPECT_EQ(ImportSkippedCount(), 1u);
+
+  // An unclosed SLOPE block ends where the next one opens.
+  kvtest::WriteBytes(file, "UNITS\r\nANGULAR DEGREE;\r\nEND UNITS\r\n" + head +
+                               "SLOPE(TgtID, Hz, Vz)\r\n\"2\", 10, 90;\r\nSLOPE(TgtID, Hz, Vz)\r\n\"3\", 20, 90;\r\n");
+  ASSERT_TRUE(import_idex_mjk(file, r, true)) << ImportNoteText();
+  ASSERT_EQ(r.MpCount, 2);
+  EXPECT_EQ(r.Mp[2].Psz, "3");
 }
 
 TEST(IdexHelpers, RecordsAndDates) {
