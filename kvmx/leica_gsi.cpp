@@ -246,6 +246,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
       NoteGsiSkipped(file, n, "nem GSI szó: " + bad);
       continue;
     }
+    if (words.empty()) continue;  // control characters only (an end-of-file mark)
     try {
       TJkvMp* last = rec.MpCount > 0 ? &rec.Mp[rec.MpCount] : nullptr;
       if (words[0].index == 41) {

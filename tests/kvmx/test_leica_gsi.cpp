@@ -290,3 +290,15 @@ TEST_F(LeicaGsi, ObservationsBeforeTheFirstStationBelongToNone) {
   EXPECT_NEAR(r.Mp[2].L2, 180.0, 1e-12);
   EXPECT_TRUE(ui.shown.empty());
 }
+
+TEST_F(LeicaGsi, EndOfFileMarkIsNoBlock) {
+  for (const char* rel : {"gsi/wild8.gsi", "gsi/gon16.gsi"}) {
+    const std::string file = kvtest::Scratch("vege.gsi");
+    kvtest::WriteBytes(file, ReadFileBytes(Data(rel)) + "\x1a");
+    TJkv a, b;
+    ASSERT_TRUE(import_gsi_mjk(Data(rel), a)) << rel;
+    ASSERT_TRUE(import_gsi_mjk(file, b)) << rel << ImportNoteText();
+    EXPECT_EQ(b.MpCount, a.MpCount) << rel;
+    EXPECT_EQ(ImportSkippedCount(), 0u) << rel;
+  }
+}
