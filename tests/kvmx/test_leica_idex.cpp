@@ -148,3 +148,19 @@ TEST(IdexHelpers, RecordsAndDates) {
   EXPECT_NEAR(IdexAngleToDeg("100.5", "MIL"), 100.5 * 360 / 6400, 1e-12);
   EXPECT_NEAR(IdexLengthToMetres("3937", "US_FEET"), 1200.0, 1e-9);
 }
+
+TEST_F(LeicaIdex, InstrumentHeightUpToItsEnd) {
+  const struct {
+    const char* value;
+    double h;
+  } cases[] = {{"1.560;", 1.56}, {"1.56", 1.56}, {"1.560m;", 1.56}, {"2", 2.0}};
+  for (const auto& c : cases) {
+    const std::string file = kvtest::Scratch("inst.idx");
+    kvtest::WriteBytes(file, std::string("UNITS\r\nANGULAR DMS;\r\nEND UNITS\r\nSETUP\r\nSTN_ID 5;\r\nINST_HT ") + c.value +
+                                 "\r\nEND SETUP\r\nSLOPE(TgtID, Hz, Vz)\r\n6, 0.0000, 90.0000;\r\nEND SLOPE\r\n");
+    TJkv r;
+    ASSERT_TRUE(import_idex_mjk(file, r, true)) << c.value << ImportNoteText();
+    EXPECT_NEAR(r.Ap[1].H, c.h, 1e-12) << c.value;
+    EXPECT_EQ(r.Ap[1].Psz, "5");
+  }
+}
