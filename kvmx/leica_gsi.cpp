@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
@@ -82,7 +81,10 @@ double GsiAngleToDeg(const TGsiWord& w) {
       const double ss = std::fmod(a, 1000.0) / 10.0;
       if (mm >= 60.0 || ss >= 60.0)
         throw FormatError("a(z) " + WordName(w) + " szó adata (" + w.raw + ") nem fok-perc-másodperc érték");
-      return DmsToDeg(v / 100000.0);
+      // From the digits themselves: the packed form DDD.MMSSs would round its seconds.
+      const double deg = std::floor(a / 100000.0 + 1e-9);
+      const double value = deg + mm / 60.0 + ss / 3600.0;
+      return v < 0 ? -value : value;
     }
     default:
       throw FormatError("a(z) " + WordName(w) + " szó mértékegysége (" + std::string(1, w.unit) +
