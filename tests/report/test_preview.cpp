@@ -311,6 +311,7 @@ void WhenPreviewIsModal(std::function<void()> then, int tries = 250) {
     if (frmFrpPrint && QApplication::activeModalWidget() == frmFrpPrint) return then();
     if (tries > 0) return WhenPreviewIsModal(then, tries - 1);
     ADD_FAILURE() << "no preview window";
+    if (frmFrpPrint) frmFrpPrint->reject();
   });
 }
 
