@@ -229,19 +229,8 @@ KV_PENDING bool import_surveypro_mjk(const std::string& f, TJkv&, bool) { return
 KV_PENDING bool import_rw5_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Carlson SurvCE RW5"); }
 KV_PENDING bool import_idex_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Leica IDEX"); }
 KV_PENDING bool import_gsi_mjk(const std::string& f, TJkv&) { return NotAvailableRead(f, "Leica/Wild GSI"); }
-KV_PENDING bool import_scr_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SCR"); }
-KV_PENDING bool import_sdr33_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SDR33"); }
-KV_PENDING bool import_sdr20_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SDR20"); }
-KV_PENDING bool import_sdr_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SCR SDR SET"); }
 
 KV_PENDING void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) { NotAvailableWrite("GeoEasy"); }
-KV_PENDING void export_scr_mjk(const TJkv&, const TApIDList&, const std::string&, const std::string&) {
-  NotAvailableWrite("Sokkia SCR");
-}
-KV_PENDING void export_sdr33_mjk(const TJkv&, const TApIDList&, const std::string&, const std::string&) {
-  NotAvailableWrite("Sokkia SDR33");
-}
-KV_PENDING void export_sdr20_mjk(const TJkv&, const std::string&, const std::string&) { NotAvailableWrite("Sokkia SDR20"); }
 
 }  // extern "C"
 
