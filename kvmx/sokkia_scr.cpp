@@ -127,7 +127,13 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
         a.RpCalc = 0;
       }
       ReadingLayout lay{};
-      if (!LayoutOf(field(2), f.size(), lay)) continue;
+      const std::string kind = field(2);
+      if (!LayoutOf(kind, f.size(), lay)) {
+        if (kind == "Ea" || kind == "Ee" || kind == "Eh")
+          AddImportSkipped(name + " " + std::to_string(lineNo) + ". sor: a(z) " + kind + " sor mezőinek száma (" +
+                           std::to_string(f.size()) + ") nem a formátumé, a sor kimaradt");
+        continue;
+      }
       const std::string psz = CutChars(field(1), kJkvPszLen);
       const double zen = angle(lay.zen);
       const double hz = angle(lay.hz);
