@@ -109,6 +109,41 @@ TEST_F(SokkiaSdr, Sdr20ShortIdsIgnoreBacksightsAndSetOutShots) {
   ExpectObs(r.Mp[2], 1, "101", "KOZ", 0.002, 180.004, 0.003, 90.251, 269.753, 90.249, 125.436, 125.438, 125.437, 1.5);
 }
 
+// The job record's column 21 chooses the point-number width of an SDR33 file.
+TEST_F(SokkiaSdr, JobRecordChoosesShortPointNumbers) {
+  const std::string file = kvtest::Scratch("rovid_pontszam.sdr");
+  kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     24-AUG-21 08:30 111111\r\n" +
+                               Cols({{1, "10NMROVID"}, {21, "221111"}}) +
+                               Cols({{1, "02TP"}, {6, "100"}, {39, "1.520"}, {49, "FA"}}) +
+                               Cols({{1, "03NM"}, {5, "1.300"}}) +
+                               Cols({{1, "09F1"}, {6, "100"}, {10, "101"}, {13, "12.345"}, {23, "90.5"}, {33, "10.25"},
+                                     {43, "KOZ"}}) +
+                               Cols({{1, "09SO"}, {6, "100"}, {10, "102"}, {13, "1.0"}, {23, "90"}, {33, "0"}}));
+  EXPECT_EQ(GetSdrPointIdMode(file), 4);
+  TJkv r;
+  ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, 1);  // no set-out shots with short numbers
+  EXPECT_EQ(r.Ap[1].Psz, "100");
+  EXPECT_DOUBLE_EQ(r.Ap[1].H, 1.52);
+  ExpectObs(r.Mp[1], 1, "101", "KOZ", 10.25, N, 10.25, 90.5, N, 90.5, 12.345, N, 12.345, 1.3);
+}
+
+// A byte-order mark before the header does not move its columns, in either reader; a line that
+// is no record is noted and skipped.
+TEST_F(SokkiaSdr, ByteOrderMarkAndForeignLines) {
+  const std::string body = Cols({{1, "02TP"}, {6, "1"}, {39, "1.0"}}) + "Jegyzet a végén\r\n" +
+                           Cols({{1, "09F1"}, {6, "1"}, {10, "2"}, {13, "10.0"}, {23, "100"}, {33, "100"}});
+  const std::string file = kvtest::Scratch("bom.sdr");
+  kvtest::WriteBytes(file, "\xEF\xBB\xBF" + Cols({{1, "00NMSDR20 V03-05"}, {25, "24-AUG-21 08:30"}, {41, "211111"}}) + body);
+  TJkv r;
+  ASSERT_TRUE(import_sdr20_mjk(file, r, true)) << ImportNoteText();
+  EXPECT_NEAR(r.Mp[1].L, 90, kEps);
+  EXPECT_EQ(r.Ap[1].Datum, EncodeDate(2021, 8, 24));
+  ASSERT_EQ(ImportSkippedCount(), 1u);
+  EXPECT_NE(ImportSkippedTexts()[0].find("bom.sdr 3. sor"), std::string::npos);
+}
+
 TEST_F(SokkiaSdr, DeclaredUnitsAndTheirDefaults) {
   TJkv r;
   ASSERT_TRUE(import_sdr33_mjk(Data("sdr/sdr33_gon_lab.sdr"), r, true)) << ImportNoteText();
