@@ -54,11 +54,16 @@ struct ReadingLayout {
 };
 
 bool LayoutOf(const std::string& kind, size_t count, ReadingLayout& out) {
-  if (kind == "Ea" && (count == 9 || count == 10)) out = {7, 8, 9};
-  else if (kind == "Ea" && (count == 11 || count == 12)) out = {9, 10, 11};
-  else if (kind == "Ee" && (count == 10 || count == 11)) out = {0, 7, 8};
-  else if (kind == "Eh" && (count == 12 || count == 13)) out = {10, 11, 12};
-  else return false;
+  if (kind == "Ea" && (count == 9 || count == 10))
+    out = {7, 8, 9};
+  else if (kind == "Ea" && (count == 11 || count == 12))
+    out = {9, 10, 11};
+  else if (kind == "Ee" && (count == 10 || count == 11))
+    out = {0, 7, 8};
+  else if (kind == "Eh" && (count == 12 || count == 13))
+    out = {10, 11, 12};
+  else
+    return false;
   return true;
 }
 
@@ -97,14 +102,16 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
       const std::string s = field(n);
       if (s.empty()) return empty;
       double v = 0;
-      if (!ParseNumber(s, v)) FailImport(FileName, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: '" + s + "'");
+      if (!ParseNumber(s, v))
+        FailImport(FileName, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: '" + s + "'");
       return v;
     };
     auto angle = [&](size_t n) {
       const double v = number(n, kJkvNoValue);
       if (!HasValue(v)) return v;
       if (!IsPackedDms(v))
-        FailImport(FileName, lineNo, "a(z) " + std::to_string(n) + ". mező nem fok.percmásodperc alakú szög: '" + field(n) + "'");
+        FailImport(FileName, lineNo,
+                   "a(z) " + std::to_string(n) + ". mező nem fok.percmásodperc alakú szög: '" + field(n) + "'");
       return DmsToDeg(v);
     };
     for (const std::string& raw : lines) {
@@ -140,8 +147,8 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
       const double dist = lay.dist ? number(lay.dist, kJkvNoValue) : kJkvNoValue;
       const double jm = number(5, 0.0);
       if (!HasValue(zen) || zen <= 0.0 || zen >= 360.0) {
-        AddImportSkipped(name + " " + std::to_string(lineNo) + ". sor: a(z) " + psz +
-                         " pontra mért zenitszög (" + field(lay.zen) + ") nem értelmezhető, a mérés kimaradt");
+        AddImportSkipped(name + " " + std::to_string(lineNo) + ". sor: a(z) " + psz + " pontra mért zenitszög (" +
+                         field(lay.zen) + ") nem értelmezhető, a mérés kimaradt");
         continue;
       }
       int32_t ap = k;

@@ -19,8 +19,7 @@ namespace kv {
 
 namespace {
 
-const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 double Direction(double deg) {
   deg = std::fmod(deg, 360.0);
@@ -198,10 +197,10 @@ struct SdrLayout {
   bool longIds;  // 07TP backsights and 09SO observations are read only then
 };
 
-constexpr SdrLayout kLongIds{{5, 16}, {69, 16}, {85, 16}, {5, 16}, {21, 16}, {37, 16}, {53, 16}, {69, 16}, {85, 16},
-                             true};
-constexpr SdrLayout kShortIds{{5, 4}, {39, 10}, {49, 16}, {5, 10}, {9, 4}, {13, 10}, {23, 10}, {33, 10}, {43, 16},
-                              false};
+constexpr SdrLayout kLongIds{{5, 16},  {69, 16}, {85, 16}, {5, 16},  {21, 16},
+                             {37, 16}, {53, 16}, {69, 16}, {85, 16}, true};
+constexpr SdrLayout kShortIds{{5, 4},   {39, 10}, {49, 16}, {5, 10},  {9, 4},
+                              {13, 10}, {23, 10}, {33, 10}, {43, 16}, false};
 
 bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
   const std::vector<std::string> lines = ReadRawLines(file);
@@ -211,7 +210,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
   rec.MpCount = 0;
   rec.Header[0] = RecordNameOf(file);
   const std::string mjk = CutChars(name, kJkvApTextLen);
-  TSdrUnits units;  // every import starts from the defaults
+  TSdrUnits units;       // every import starts from the defaults
   TFacePairing pairing;  // the format tests no direction
   int32_t k = 0;
   double signal = 0;
@@ -225,7 +224,8 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
     if (s.empty()) return empty;
     double v = 0;
     if (!ParseNumber(s, v))
-      FailImport(file, lineNo, "a(z) " + std::to_string(p.col) + ". oszloptól álló érték nem szám: '" + Cp1250ToUtf8(s) + "'");
+      FailImport(file, lineNo,
+                 "a(z) " + std::to_string(p.col) + ". oszloptól álló érték nem szám: '" + Cp1250ToUtf8(s) + "'");
     return v;
   };
   auto text = [&](FieldPos p) { return Cp1250ToUtf8(Field(line, p.col, p.len)); };
@@ -251,14 +251,18 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
         const std::string d = Field(line, 25, 16);
         if (!ParseSdrDate(d, date)) date = Now();
         const char a = Column(line, 41), l = Column(line, 42);
-        if (a == ' ') units.angle = '1';
-        else if (a == '1' || a == '2' || a == '3') units.angle = a;
+        if (a == ' ')
+          units.angle = '1';
+        else if (a == '1' || a == '2' || a == '3')
+          units.angle = a;
         else
           FailImport(file, lineNo,
                      std::string("a szögek mértékegysége (41. oszlop: '") + a +
                          "') ismeretlen; fok (1), újfok (2) vagy mil (3) olvasható");
-        if (l == ' ') units.distance = '1';
-        else if (l == '1' || l == '2') units.distance = l;
+        if (l == ' ')
+          units.distance = '1';
+        else if (l == '1' || l == '2')
+          units.distance = l;
         else
           FailImport(file, lineNo,
                      std::string("a távolságok mértékegysége (42. oszlop: '") + l +
@@ -291,9 +295,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
         a.RpCalc = 0;
         break;
       }
-      case 3:
-        signal = SdrDistance(units, number(lay.signal, 0.0));
-        break;
+      case 3: signal = SdrDistance(units, number(lay.signal, 0.0)); break;
       case 7: {
         if (!lay.longIds || sub != "TP") break;
         const int32_t ap = station();
@@ -355,8 +357,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
         if (f1) pairing.AddFaceOne(ap, psz, rec.MpCount, hz);
         break;
       }
-      default:
-        break;  // 08, 10, 13 and the other records carry nothing the record keeps
+      default: break;  // 08, 10, 13 and the other records carry nothing the record keeps
     }
   }
   ComputeFaceMeans(rec);
@@ -458,8 +459,10 @@ void WriteSdr(const TJkv& rec, const Chosen& chosen, const std::string& fileName
     asSetOut.assign(obs.size(), false);
     for (size_t n = obs.size(); n-- > 0;) {
       const TJkvMp& m = rec.Mp[obs[n]];
-      if (HasValue(m.L1) && HasValue(m.L2)) laterTwoFace.insert(m.Psz);
-      else if (laterTwoFace.count(m.Psz)) asSetOut[n] = true;
+      if (HasValue(m.L1) && HasValue(m.L2))
+        laterTwoFace.insert(m.Psz);
+      else if (laterTwoFace.count(m.Psz))
+        asSetOut[n] = true;
     }
     for (size_t n = 0; n < obs.size(); ++n) {
       const TJkvMp& m = rec.Mp[obs[n]];
@@ -528,7 +531,8 @@ void export_sdr33_mjk(const TJkv& Rec, const TApIDList& Stations, const std::str
 }
 
 void export_sdr20_mjk(const TJkv& Rec, const std::string& FileName, const std::string& JobName) {
-  WriteSdr(Rec, [](int32_t) { return true; }, FileName, JobName);
+  WriteSdr(
+      Rec, [](int32_t) { return true; }, FileName, JobName);
 }
 
 }  // extern "C"

@@ -1,7 +1,6 @@
-#include "kvmx/sokkia_scr.h"
-
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
+#include "kvmx/sokkia_scr.h"
 #include "kvmx_fixtures.h"
 
 using namespace kv;

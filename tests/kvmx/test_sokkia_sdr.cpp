@@ -1,5 +1,3 @@
-#include "kvmx/sokkia_sdr.h"
-
 #include <filesystem>
 
 #include "common/cp1250.h"
@@ -7,6 +5,7 @@
 #include "common/fileutils.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
+#include "kvmx/sokkia_sdr.h"
 #include "kvmx_fixtures.h"
 
 using namespace kv;
@@ -112,13 +111,11 @@ TEST_F(SokkiaSdr, Sdr20ShortIdsIgnoreBacksightsAndSetOutShots) {
 // The job record's column 21 chooses the point-number width of an SDR33 file.
 TEST_F(SokkiaSdr, JobRecordChoosesShortPointNumbers) {
   const std::string file = kvtest::Scratch("rovid_pontszam.sdr");
-  kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     24-AUG-21 08:30 111111\r\n" +
-                               Cols({{1, "10NMROVID"}, {21, "221111"}}) +
-                               Cols({{1, "02TP"}, {6, "100"}, {39, "1.520"}, {49, "FA"}}) +
-                               Cols({{1, "03NM"}, {5, "1.300"}}) +
-                               Cols({{1, "09F1"}, {6, "100"}, {10, "101"}, {13, "12.345"}, {23, "90.5"}, {33, "10.25"},
-                                     {43, "KOZ"}}) +
-                               Cols({{1, "09SO"}, {6, "100"}, {10, "102"}, {13, "1.0"}, {23, "90"}, {33, "0"}}));
+  kvtest::WriteBytes(
+      file, "00NMSDR33 V04-04.02     24-AUG-21 08:30 111111\r\n" + Cols({{1, "10NMROVID"}, {21, "221111"}}) +
+                Cols({{1, "02TP"}, {6, "100"}, {39, "1.520"}, {49, "FA"}}) + Cols({{1, "03NM"}, {5, "1.300"}}) +
+                Cols({{1, "09F1"}, {6, "100"}, {10, "101"}, {13, "12.345"}, {23, "90.5"}, {33, "10.25"}, {43, "KOZ"}}) +
+                Cols({{1, "09SO"}, {6, "100"}, {10, "102"}, {13, "1.0"}, {23, "90"}, {33, "0"}}));
   EXPECT_EQ(GetSdrPointIdMode(file), 4);
   TJkv r;
   ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
@@ -135,7 +132,8 @@ TEST_F(SokkiaSdr, ByteOrderMarkAndForeignLines) {
   const std::string body = Cols({{1, "02TP"}, {6, "1"}, {39, "1.0"}}) + "Jegyzet a végén\r\n" +
                            Cols({{1, "09F1"}, {6, "1"}, {10, "2"}, {13, "10.0"}, {23, "100"}, {33, "100"}});
   const std::string file = kvtest::Scratch("bom.sdr");
-  kvtest::WriteBytes(file, "\xEF\xBB\xBF" + Cols({{1, "00NMSDR20 V03-05"}, {25, "24-AUG-21 08:30"}, {41, "211111"}}) + body);
+  kvtest::WriteBytes(file,
+                     "\xEF\xBB\xBF" + Cols({{1, "00NMSDR20 V03-05"}, {25, "24-AUG-21 08:30"}, {41, "211111"}}) + body);
   TJkv r;
   ASSERT_TRUE(import_sdr20_mjk(file, r, true)) << ImportNoteText();
   EXPECT_NEAR(r.Mp[1].L, 90, kEps);
@@ -163,10 +161,11 @@ TEST_F(SokkiaSdr, DeclaredUnitsAndTheirDefaults) {
 
   // A short header (no date, no unit digits) keeps the defaults too.
   const std::string shortHead = kvtest::Scratch("rovid_fejlec.sdr");
-  kvtest::WriteBytes(shortHead,
-                     "00NMSDR33 V04-04.02\r\n" + Cols({{1, "10NMROVID"}, {21, "121111"}}) +
-                         Cols({{1, "02TP"}, {20, "1"}, {69, "1.000"}}) +
-                         Cols({{1, "09F1"}, {20, "1"}, {36, "2"}, {37, "100.000"}, {53, "100.000000"}, {69, "100.000000"}}));
+  kvtest::WriteBytes(
+      shortHead,
+      "00NMSDR33 V04-04.02\r\n" + Cols({{1, "10NMROVID"}, {21, "121111"}}) +
+          Cols({{1, "02TP"}, {20, "1"}, {69, "1.000"}}) +
+          Cols({{1, "09F1"}, {20, "1"}, {36, "2"}, {37, "100.000"}, {53, "100.000000"}, {69, "100.000000"}}));
   ASSERT_TRUE(import_sdr33_mjk(Data("sdr/sdr33_gon_lab.sdr"), r, true));
   ASSERT_TRUE(import_sdr33_mjk(shortHead, r, true)) << ImportNoteText();
   EXPECT_NEAR(r.Mp[1].L, 100, kEps);
@@ -219,9 +218,12 @@ TEST_F(SokkiaSdr, HeaderDatesAndInstrumentNames) {
     const char* text;
     double date;  // 0: no date
   } dates[] = {
-      {"24-AUG-21 08:30", EncodeDate(2021, 8, 24)}, {"24-aug-85", EncodeDate(1985, 8, 24)},
-      {"01-JAN-79", EncodeDate(2079, 1, 1)},        {"24-XYZ-21", 0},
-      {"31-FEB-21", 0},                             {"", 0},
+      {"24-AUG-21 08:30", EncodeDate(2021, 8, 24)},
+      {"24-aug-85", EncodeDate(1985, 8, 24)},
+      {"01-JAN-79", EncodeDate(2079, 1, 1)},
+      {"24-XYZ-21", 0},
+      {"31-FEB-21", 0},
+      {"", 0},
       {"2A-AUG-21", 0},
   };
   for (const auto& c : dates) {
@@ -392,9 +394,16 @@ void ExpectSameRecord(const TJkv& got, const TJkv& want) {
     EXPECT_EQ(g.Psz, w.Psz);
     EXPECT_EQ(g.Jel, w.Jel);
     EXPECT_EQ(g.Apt, w.Apt);
-    for (auto [gv, wv, tol] : {std::tuple{g.L1, w.L1, 5e-7}, {g.L2, w.L2, 5e-7}, {g.L, w.L, 1e-6}, {g.Z1, w.Z1, 5e-7},
-                               {g.Z2, w.Z2, 5e-7}, {g.Z, w.Z, 1e-6}, {g.T1, w.T1, 5e-4}, {g.T2, w.T2, 5e-4},
-                               {g.T, w.T, 5e-4}, {g.Jm, w.Jm, 5e-4}})
+    for (auto [gv, wv, tol] : {std::tuple{g.L1, w.L1, 5e-7},
+                               {g.L2, w.L2, 5e-7},
+                               {g.L, w.L, 1e-6},
+                               {g.Z1, w.Z1, 5e-7},
+                               {g.Z2, w.Z2, 5e-7},
+                               {g.Z, w.Z, 1e-6},
+                               {g.T1, w.T1, 5e-4},
+                               {g.T2, w.T2, 5e-4},
+                               {g.T, w.T, 5e-4},
+                               {g.Jm, w.Jm, 5e-4}})
       EXPECT_TRUE(Near(gv, wv, tol)) << gv << " != " << wv;
   }
 }
