@@ -125,7 +125,6 @@ TEST_F(Dispatch, InstrumentFormatsReachTheirReaders) {
   EXPECT_FALSE(import_mjk_auto(Data("detect/leica.idx"), r, true));  // a station without observations
   EXPECT_EQ(r.ApCount, 1);
   EXPECT_FALSE(ImportFailed());
-  EXPECT_THROW(export_mjk_by_type(r, {1}, kvtest::Scratch("x.sdr"), 3), FormatError);
 }
 
 TEST_F(Dispatch, ExportByKind) {
@@ -136,10 +135,12 @@ TEST_F(Dispatch, ExportByKind) {
   const std::string base = kvtest::Scratch("kind");
   export_mjk_by_type(r, {1}, base, 1);
   export_mjk_by_type(r, {1}, base, 2);
+  export_mjk_by_type(r, {1}, base, 3);
   export_mjk_by_type(r, {1}, base + ".kvjk", 4);
   export_mjk_by_type(r, {1}, base + "_nem", 9);  // an unknown kind writes nothing
   EXPECT_TRUE(std::filesystem::exists(base + ".mjk"));
   EXPECT_TRUE(std::filesystem::exists(base + ".job"));
+  EXPECT_TRUE(IsSdr33File(base + ".sdr"));
   EXPECT_TRUE(IsKvjkFile(base + ".kvjk"));
   EXPECT_FALSE(std::filesystem::exists(base + "_nem"));
 }
