@@ -66,7 +66,11 @@ class TKoordList {
 
   // Replaces the whole content (load, the list window's OK).
   void Assign(TKoords items);
+  // Empties the list; its storage is kept for the next fill (ReleaseMemory gives it back).
   void Clear();
+  void ReleaseMemory();
+  // Room for n records without reallocating (imports that know their count).
+  void Reserve(size_t n);
   // Replaces record i (index and grid follow).
   void Set(int32_t i, const TKoord& p);
   // Appends without looking for the number (loading, tests).
@@ -143,6 +147,7 @@ double GetMeanZ();  // 0 also when no workspace is open
 // Storing into the live list, with Options and Munkater.
 void AddOrMergePoint(const TKoord& p);
 void ApplyPointList(const TKoords& items, uint8_t mode);
+// Empties the live list and gives its memory back (workspace close).
 void ClearKoordList();
 
 // Operations on a caller's list. The TKoordList forms use its index; the TKoords forms scan.

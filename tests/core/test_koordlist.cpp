@@ -161,6 +161,25 @@ TEST_F(KoordListTest, DialogClosedWithoutOkKeepsTheStoredRecordAndTheSettings) {
   EXPECT_EQ(copy[0].Y, 7);
 }
 
+TEST_F(KoordListTest, ListChangedWhileTheDialogIsOpenIsNotCorrupted) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Options.PointStoreAsk = true;
+  AddOrMergePoint(Pt("A", 1, 1));
+  AddOrMergePoint(Pt("10", 100, 200));
+  AddOrMergePoint(Pt("B", 3, 3));
+  ui.dialogHandlers[kPointStoreDialog] = [](const std::any&) {
+    KoordList.DeletePoint("A", 0);  // something that ran during the modal loop
+    TPointStoreAnswer a;
+    a.Ok = true;
+    return std::any(a);
+  };
+  AddOrMergePoint(Pt("10", 5, 6));
+  ASSERT_EQ(KoordCount, 2);
+  EXPECT_EQ(KoordList[0], Pt("10", 5, 6));
+  EXPECT_EQ(KoordList[1], Pt("B", 3, 3));
+}
+
 TEST_F(KoordListTest, ApplyPointListModes) {
   struct Case {
     uint8_t mode;
