@@ -170,9 +170,14 @@ struct TKoordList::Grid {
       return std::hash<int64_t>{}(k.a * 0x9E3779B97F4A7C15ll ^ (k.b + 0x632BE59BD9B4E019ll));
     }
   };
+  // The position is kept beside the index, so a query does not have to visit the records.
+  struct Entry {
+    int32_t idx;
+    double y, x;
+  };
   struct Cells {
     double cell = 1.0;
-    std::unordered_map<Key, std::vector<int32_t>, KeyHash> map;
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> map;
     int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
   };
   std::unordered_map<int32_t, Cells> byVet;
@@ -216,11 +221,12 @@ struct TKoordList::Grid {
       return;
     }
     Cells& c = byVet[p.Vetulet];
-    c.map[Key{c.CellOf(p.Y), c.CellOf(p.X)}].push_back(idx);
+    c.map[Key{c.CellOf(p.Y), c.CellOf(p.X)}].push_back(Entry{idx, p.Y, p.X});
   }
 
-  static void Erase(std::vector<int32_t>& v, int32_t idx) {
-    auto f = std::find(v.begin(), v.end(), idx);
+  template <class V, class Match>
+  static void Erase(V& v, Match match) {
+    auto f = std::find_if(v.begin(), v.end(), match);
     if (f != v.end()) {
       *f = v.back();
       v.pop_back();
@@ -229,14 +235,14 @@ struct TKoordList::Grid {
 
   void Remove(const TKoord& p, int32_t idx) {
     if (!Gridded(p.Y, p.X)) {
-      Erase(odd, idx);
+      Erase(odd, [idx](int32_t i) { return i == idx; });
       return;
     }
     auto g = byVet.find(p.Vetulet);
     if (g == byVet.end()) return;
     auto it = g->second.map.find(Key{g->second.CellOf(p.Y), g->second.CellOf(p.X)});
     if (it == g->second.map.end()) return;
-    Erase(it->second, idx);
+    Erase(it->second, [idx](const Entry& e) { return e.idx == idx; });
     if (it->second.empty()) g->second.map.erase(it);
   }
 };
@@ -509,9 +515,8 @@ int32_t TKoordList::NearIndex(double x, double y) const {
   }
   if (!grid_) grid_ = std::make_unique<Grid>(items_);
   int32_t best = -1;
-  auto consider = [&](int32_t i) {
-    const TKoord& p = items_[static_cast<size_t>(i)];
-    if ((best < 0 || i < best) && Dist(y, x, p.Y, p.X) < kNear) best = i;
+  auto consider = [&](int32_t i, double py, double px) {
+    if ((best < 0 || i < best) && Dist(y, x, py, px) < kNear) best = i;
   };
   const double m = kNear * 1.25;
   for (const auto& [vet, c] : grid_->byVet)
@@ -519,9 +524,9 @@ int32_t TKoordList::NearIndex(double x, double y) const {
       for (int64_t b = c.CellOf(x - m); b <= c.CellOf(x + m); ++b) {
         auto it = c.map.find(Grid::Key{a, b});
         if (it != c.map.end())
-          for (int32_t i : it->second) consider(i);
+          for (const Grid::Entry& e : it->second) consider(e.idx, e.y, e.x);
       }
-  for (int32_t i : grid_->odd) consider(i);
+  for (int32_t i : grid_->odd) consider(i, items_[static_cast<size_t>(i)].Y, items_[static_cast<size_t>(i)].X);
   return best;
 }
 
@@ -531,15 +536,17 @@ int32_t TKoordList::NearestIndex(double y, double x, int32_t vetulet) const {
   double bestD = kStart;
   int32_t best = -1;
   int32_t exact = -1;  // the first record closer than kExact ends the scan
-  auto consider = [&](int32_t i) {
-    const TKoord& p = items_[static_cast<size_t>(i)];
-    if (p.Vetulet != vetulet) return;
-    const double d = Dist(y, x, p.Y, p.X);
+  auto take = [&](int32_t i, double py, double px) {
+    const double d = Dist(y, x, py, px);
     if (d < kExact && (exact < 0 || i < exact)) exact = i;
     if (d < bestD || (d == bestD && i < best)) {
       bestD = d;
       best = i;
     }
+  };
+  auto consider = [&](int32_t i) {
+    const TKoord& p = items_[static_cast<size_t>(i)];
+    if (p.Vetulet == vetulet) take(i, p.Y, p.X);
   };
   auto linear = [&]() {
     bestD = kStart;
@@ -559,7 +566,7 @@ int32_t TKoordList::NearestIndex(double y, double x, int32_t vetulet) const {
     ++visited;
     auto it = c.map.find(Grid::Key{a, b});
     if (it != c.map.end())
-      for (int32_t i : it->second) consider(i);
+      for (const Grid::Entry& e : it->second) take(e.idx, e.y, e.x);
   };
   for (int64_t r = 0;; ++r) {
     if (r == 0) {
