@@ -9,6 +9,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "common/cp1250.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/munkater.h"
@@ -38,7 +39,7 @@ void SetUserKrdSrcNames(const std::array<std::string, 5>& names) {
   for (size_t i = 0; i < names.size(); ++i) KrdSrcNames[15 + i] = names[i].empty() ? "?" : names[i];
 }
 
-std::string NormalizePsz(std::string_view text) { return Utf8Left(UpperCaseKv(text), kPszLen); }
+std::string NormalizePsz(std::string_view text) { return Utf8Left(UpperCaseKv(SanitizeCp1250(text)), kPszLen); }
 
 namespace {
 
@@ -619,6 +620,11 @@ void TKoordList::Normalize() {
     std::string jel = NormalizePsz(p.Jel);
     if (psz != p.Psz) p.Psz = std::move(psz), changed = true;
     if (jel != p.Jel) p.Jel = std::move(jel), changed = true;
+    // The other texts as the file will hold them, so memory and file agree after the save.
+    for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
+      std::string cut = Utf8Left(SanitizeCp1250(*t), kKoordTextLen);
+      if (cut != *t) *t = std::move(cut);
+    }
     if (p.Psz.empty()) unnamed.push_back(i);
   }
   if (changed) Rebuild();

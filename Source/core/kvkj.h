@@ -105,7 +105,8 @@ class TKoordList {
   // Numbers of the projection in list order (the list cleared first).
   void GetPointNamesVet(std::vector<std::string>& names, int32_t vetulet) const;
 
-  // Upper-cases numbers and codes and gives empty numbers a generated one (the file save).
+  // Brings every record to the form the file holds (numbers and codes normalised, texts cut to
+  // their fields) and gives empty numbers a generated one (the file save).
   void Normalize();
 
  private:
@@ -127,7 +128,8 @@ struct TKoordCount {
 };
 inline constexpr TKoordCount KoordCount{};
 
-// Normalised number or code: the one upper-casing, cut to 20 characters.
+// Normalised number or code: what code page 1250 cannot hold as "?", the one upper-casing, cut to
+// 20 characters.
 std::string NormalizePsz(std::string_view text);
 // "???" + a random integer + "???", for points without a number.
 std::string GeneratePsz();

@@ -66,6 +66,8 @@ TEST_F(KoordListTest, NumbersAreUpperCasedOnStoreButLookupsAreExact) {
   EXPECT_EQ(KoordList[3].Psz, "12345678901234567890");
   AddOrMergePoint(Pt("", 1, 1));  // an empty number is stored as it is
   EXPECT_EQ(KoordList[4].Psz, "");
+  AddOrMergePoint(Pt("ω2", 1, 1));  // stored as the file will hold it
+  EXPECT_EQ(KoordList[5].Psz, "?2");
 }
 
 TEST_F(KoordListTest, PolicyAndHeightRule) {
