@@ -7,8 +7,11 @@
 
 namespace kv {
 
+// 0 for a date that does not exist (2005.02.30) or lies outside the years 1..9999.
 double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int msec = 0);
+// Before 1899-12-30 the whole part counts the days back and the fraction still runs forward
+// from midnight (-1.25 is 1899-12-29 6:00). Time is rounded to the millisecond for both.
 void DecodeDate(double dt, int& year, int& month, int& day);
 void DecodeTime(double dt, int& hour, int& minute, int& second, int& msec);
 double Now();    // local date and time

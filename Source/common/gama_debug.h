@@ -7,7 +7,8 @@
 
 namespace kv {
 
-// Empties debug.txt; called once when the main program or kvmx is loaded.
+// Empties debug.txt, so that it holds the trace of the current run. The library never calls it
+// itself: the main program calls it first thing at start, and kvmx when it is loaded.
 void DebugInit();
 void DebugLog(std::string_view text);
 void DebugLogFmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

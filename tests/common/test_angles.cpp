@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/angutils.h"
+
+namespace {
+
+double Dms(double d, double m, double s) { return d + m / 60 + s / 3600; }
+
+TEST(Angles, ReportTextCarriesAsTheReportsDo) {
+  struct Case {
+    int decimals;
+    double deg;
+    const char* text;
+  } cases[] = {
+      {0, 359.9999, "0-00-00"},          // seconds, minutes and degrees all carry
+      {0, 10.5, "10-30-00"},
+      {0, -0.5, "-0-30-00"},
+      {0, 365.5, "0-30-00"},             // 360 and above read as 0 degrees
+      {1, 365.5, "0-30-00.0"},
+      {0, Dms(0, 0, 9.495), "0-00-10"},  // two digits after rounding, never "010"
+      {0, Dms(123, 5, 9), "123-05-09"},
+      {2, Dms(10, 20, 30.25), "10-20-30.26"},
+      {2, 10.5, "10-30-00.01"},          // the 0.01" shows from two decimals on
+      {1, Dms(10, 20, 30.25), "10-20-30.3"},
+      {1, Dms(10, 20, 59.7), "10-21-00.0"},   // above 59.5" carries with one decimal
+      {0, Dms(10, 20, 59.495), "10-21-00"},   // rounds to 60: carried after writing
+      {2, Dms(10, 20, 59.999), "10-21-00.00"},
+      {2, Dms(359, 59, 59.999), "0-00-00.00"},
+      {3, Dms(45, 0, 1.5), "45-00-01.510"},
+      {0, Dms(-12, -30, -15), "-12-30-15"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::FormatAngleDms(c.decimals, c.deg), c.text) << c.deg << " " << c.decimals;
+}
+
+TEST(Angles, PackedDegreesMinutesSeconds) {
+  EXPECT_NEAR(kv::DegToDms(12.5), 12.30, 1e-12);
+  EXPECT_DOUBLE_EQ(kv::DmsToDeg(12.30), 12.5);
+  EXPECT_DOUBLE_EQ(kv::DmsToDeg(-12.30), -12.5);
+  EXPECT_NEAR(kv::DmsToDeg(123.4530), Dms(123, 45, 30), 1e-12);
+  EXPECT_NEAR(kv::DmsToDeg(10.203025), Dms(10, 20, 30.25), 1e-12);  // seconds to hundredths
+  EXPECT_NEAR(kv::DmsToDeg(10.2030251), Dms(10, 20, 30.25), 1e-12);  // finer parts rounded off
+  EXPECT_NEAR(kv::DegToDms(-Dms(7, 15, 0)), -7.15, 1e-12);
+  EXPECT_NEAR(kv::DmsToRad(180.0), std::numbers::pi, 1e-15);
+  // No carry: a right angle in radians sits just below 90 and packs as 89.5959999...,
+  // which still reads back as 90.
+  EXPECT_NEAR(kv::DmsToDeg(kv::RadToDms(std::numbers::pi / 2)), 90.0, 1e-12);
+  EXPECT_NEAR(kv::DmsToDeg(kv::RadToDms(-0.5 * std::numbers::pi / 180)), -0.5, 1e-12);
+  EXPECT_DOUBLE_EQ(kv::GonToDeg(100), 90);
+  EXPECT_DOUBLE_EQ(kv::DegToRad(180), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(kv::RadToDeg(std::numbers::pi), 180);
+
+  // Whole-second angles come back from the packed form to the same degrees.
+  for (int sec = 0; sec < 360 * 3600; sec += 997) {
+    const double deg = sec / 3600.0;
+    EXPECT_NEAR(kv::DmsToDeg(kv::DegToDms(deg)), deg, 1e-10) << sec;
+  }
+
+  int16_t d, m;
+  double s;
+  kv::SplitAngleDms(Dms(123, 45, 30.5), d, m, s);
+  EXPECT_EQ(d, 123);
+  EXPECT_EQ(m, 45);
+  EXPECT_NEAR(s, 30.5, 1e-8);
+}
+
+TEST(Angles, ParseReportText) {
+  struct Case {
+    const char* text;
+    double deg;
+  } cases[] = {{"12-30", 12.5},        {"12", 12},          {"", 0},
+               {"-12-30-36", -12.51},  {" -0-30 ", -0.5},   {"123-45-30.5", Dms(123, 45, 30.5)},
+               {"10.5", 10.5},         {"1-2-3-4", Dms(1, 2, 3)}};
+  for (const auto& c : cases) EXPECT_NEAR(kv::ParseAngleDms(c.text), c.deg, 1e-12) << c.text;
+}
+
+TEST(Angles, KvjkPackedText) {
+  EXPECT_EQ(kv::FormatAngleDddMmss(5.5), "005.3000");
+  EXPECT_EQ(kv::FormatAngleDddMmss(0), "000.0000");
+  EXPECT_EQ(kv::FormatAngleDddMmss(Dms(123, 45, 30)), "123.4530");
+  EXPECT_EQ(kv::FormatAngleDddMmss(Dms(12, 3, 4.4)), "012.0304");
+  EXPECT_EQ(kv::FormatAngleDddMmss(1000.5), "1000.3000");
+  EXPECT_EQ(kv::FormatAngleDddMmss(-5.5), "-005.3000");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "common/zstream.h"
+
+namespace {
+
+std::string Sample() {
+  std::string s;
+  for (int i = 0; i < 200000; ++i) s += "Álláspont " + std::to_string(i % 977) + "\r\n";
+  return s;
+}
+
+TEST(ZStream, RoundTripAtEveryLevelWithZlibFraming) {
+  const std::string data = Sample();
+  for (int level : {-1, 0, 1, 6, 9}) {
+    const std::string z = kv::ZCompress(data, level);
+    ASSERT_GE(z.size(), 2u);
+    // RFC 1950 header: deflate method, 32K window, check bits make the first 16 bits divisible by 31.
+    EXPECT_EQ(uint8_t(z[0]), 0x78) << level;
+    EXPECT_EQ(((uint8_t(z[0]) << 8) | uint8_t(z[1])) % 31, 0) << level;
+    EXPECT_EQ(kv::ZDecompress(z), data) << level;
+  }
+  EXPECT_LT(kv::ZCompress(data, 9).size(), kv::ZCompress(data, 0).size());
+  EXPECT_EQ(kv::ZDecompress(kv::ZCompress("")), "");
+}
+
+TEST(ZStream, StoredStreamLaidOutByHand) {
+  // Header 78 01, one final stored block of LEN 1 / NLEN FFFE holding "a", Adler-32 00620062.
+  const std::string stored("\x78\x01\x01\x01\x00\xFE\xFF" "a" "\x00\x62\x00\x62", 12);
+  EXPECT_EQ(kv::ZDecompress(stored), "a");
+  EXPECT_EQ(kv::ZCompress("a", 0), stored);
+}
+
+TEST(ZStream, DamagedTruncatedAndOversizedStreamsFail) {
+  const std::string data = Sample();
+  const std::string z = kv::ZCompress(data, 6);
+
+  std::string damaged = z;
+  damaged[damaged.size() / 2] ^= 0x55;
+  EXPECT_THROW(kv::ZDecompress(damaged), kv::FormatError);
+
+  std::string badAdler = z;
+  badAdler.back() ^= 1;
+  EXPECT_THROW(kv::ZDecompress(badAdler), kv::FormatError);
+
+  EXPECT_THROW(kv::ZDecompress(z.substr(0, z.size() - 10)), kv::FormatError);
+  EXPECT_THROW(kv::ZDecompress(z.substr(0, 2)), kv::FormatError);
+  EXPECT_THROW(kv::ZDecompress(""), kv::FormatError);
+  EXPECT_THROW(kv::ZDecompress("not zlib at all"), kv::FormatError);
+
+  EXPECT_THROW(kv::ZDecompress(z, data.size() - 1), kv::FormatError);
+  EXPECT_EQ(kv::ZDecompress(z, data.size()), data);
+}
+
+TEST(ZStream, Crc32MatchesTheCheckValueAndChains) {
+  const std::string s = "123456789";
+  EXPECT_EQ(kv::Crc32(s.data(), s.size()), 0xCBF43926u);
+  const uint32_t part = kv::Crc32(s.data(), 4);
+  EXPECT_EQ(kv::Crc32(s.data() + 4, 5, part), 0xCBF43926u);
+  EXPECT_EQ(kv::Crc32(nullptr, 0), 0u);
+}
+
+}  // namespace
