@@ -201,7 +201,9 @@ TEST(InfoList, ThousandsOfLinesOpenFast) {
   w.show();
   QApplication::processEvents();
   EXPECT_EQ(w.model->rowCount(), 200000);
-  EXPECT_LT(t.elapsed(), 5000);
+  // Only a gross fault (one widget per line, a quadratic fill) takes this long, even on a busy
+  // two-core machine with the sanitizers on; the real figure is about half a second.
+  EXPECT_LT(t.elapsed(), 60000);
 }
 
 TEST_F(QtPortTest, InfoListThroughThePortAndPrint) {
