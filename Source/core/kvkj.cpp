@@ -1,0 +1,716 @@
+#include "core/kvkj.h"
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <unordered_map>
+
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/munkater.h"
+#include "core/options.h"
+#include "core/pointstore.h"
+#include "kvmath/kvmath.h"
+
+namespace kv {
+
+const std::array<std::string, 7> VetuletNames = {"EOV", "HDR", "HKR", "HÉR", "SZG", "VNR", "W84"};
+
+std::array<std::string, 20> KrdSrcNames = {
+    "Adott pont",       "Új pont",       "Poláris pont",        "Sokszögvonal",
+    "Előmetszés",       "Hátrametszés",  "Ívmetszés",           "Oldalmetszés",
+    "Szabad álláspont", "Kiegyenlítés",  "Transzformáció",      "Poláris részletpont",
+    "Ortogonális részletpont", "Egyenesek metszéspontja", "Egyéb", "?",
+    "?", "?", "?", "?"};
+
+TKoordList KoordList;
+
+std::string VetuletName(int32_t vetulet) {
+  if (vetulet < 0 || vetulet >= static_cast<int32_t>(VetuletNames.size())) return "?";
+  return VetuletNames[static_cast<size_t>(vetulet)];
+}
+
+void SetUserKrdSrcNames(const std::array<std::string, 5>& names) {
+  for (size_t i = 0; i < names.size(); ++i) KrdSrcNames[15 + i] = names[i].empty() ? "?" : names[i];
+}
+
+std::string NormalizePsz(std::string_view text) { return Utf8Left(UpperCaseKv(text), kPszLen); }
+
+namespace {
+
+std::mt19937& Rng() {
+  static std::mt19937 rng(static_cast<uint32_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count() ^ std::random_device{}()));
+  return rng;
+}
+
+uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
+  size_t h = std::hash<std::string_view>{}(psz);
+  h ^= static_cast<size_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h) | 1u;  // 0 never occurs, so it can mark a free slot
+}
+
+double Dist(double ay, double ax, double by, double bx) {
+  double d, b;
+  kvmath::pol_yx(ay, ax, by, bx, d, b);
+  return d;
+}
+
+}  // namespace
+
+std::string GeneratePsz() {
+  std::uniform_int_distribution<int32_t> dist(0, 2147483646);
+  return "???" + std::to_string(dist(Rng())) + "???";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hash index on (number, projection). It holds every record, duplicates included; a lookup gives
+// the smallest index of the matching records, which is the first match in list order.
+
+struct TKoordList::Index {
+  struct Slot {
+    uint32_t hash = 0;  // 0: free
+    int32_t idx = -1;
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+
+  void Reset(size_t expected) {
+    size_t cap = 16;
+    while (cap < expected * 2 + 2) cap <<= 1;
+    slots.assign(cap, Slot{});
+    used = 0;
+  }
+
+  void Place(uint32_t h, int32_t idx) {
+    const size_t mask = slots.size() - 1;
+    size_t s = h & mask;
+    while (slots[s].hash != 0) s = (s + 1) & mask;
+    slots[s] = Slot{h, idx};
+    ++used;
+  }
+
+  void Insert(const TKoords& items, int32_t idx) {
+    if ((used + 1) * 2 > slots.size()) Grow(items);
+    const TKoord& p = items[static_cast<size_t>(idx)];
+    Place(KeyHash(p.Psz, p.Vetulet), idx);
+  }
+
+  void Grow(const TKoords& items) {
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    used = 0;
+    for (const Slot& s : old)
+      if (s.hash != 0) Place(s.hash, s.idx);
+    (void)items;
+  }
+
+  int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    if (slots.empty()) return -1;
+    const uint32_t h = KeyHash(psz, vetulet);
+    const size_t mask = slots.size() - 1;
+    int32_t best = -1;
+    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
+      if (slots[s].hash != h) continue;
+      const int32_t i = slots[s].idx;
+      const TKoord& p = items[static_cast<size_t>(i)];
+      if (p.Vetulet == vetulet && p.Psz == psz && (best < 0 || i < best)) best = i;
+    }
+    return best;
+  }
+
+  // Removes the slot of record idx, whose key is (psz, vetulet) (backward-shift deletion).
+  void Remove(std::string_view psz, int32_t vetulet, int32_t idx) {
+    const uint32_t h = KeyHash(psz, vetulet);
+    const size_t mask = slots.size() - 1;
+    size_t s = h & mask;
+    while (slots[s].hash != 0 && !(slots[s].hash == h && slots[s].idx == idx)) s = (s + 1) & mask;
+    if (slots[s].hash == 0) return;
+    slots[s] = Slot{};
+    --used;
+    size_t hole = s;
+    for (size_t j = (s + 1) & mask; slots[j].hash != 0; j = (j + 1) & mask) {
+      const size_t home = slots[j].hash & mask;
+      // The slot at j may move into the hole when its home is not cyclically in (hole, j].
+      const bool inRange = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+      if (!inRange) {
+        slots[hole] = slots[j];
+        slots[j] = Slot{};
+        hole = j;
+      }
+    }
+  }
+
+  // Record idx was erased from the array: every later record moved down by one.
+  void ShiftDown(int32_t idx) {
+    for (Slot& s : slots)
+      if (s.hash != 0 && s.idx > idx) --s.idx;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Spatial grid of 1 m cells over (Y, X), every projection together. Points with coordinates that
+// are not finite or too large for a cell number are kept aside and always looked at.
+
+struct TKoordList::Grid {
+  static constexpr double kCell = 1.0;
+  static constexpr double kMaxCoord = 1e12;
+  struct Key {
+    int64_t a, b;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<int64_t>{}(k.a * 0x9E3779B97F4A7C15ll ^ (k.b + 0x632BE59BD9B4E019ll));
+    }
+  };
+  std::unordered_map<Key, std::vector<int32_t>, KeyHash> cells;
+  std::vector<int32_t> odd;
+
+  static bool Gridded(double y, double x) {
+    return std::isfinite(y) && std::isfinite(x) && std::fabs(y) < kMaxCoord && std::fabs(x) < kMaxCoord;
+  }
+  static int64_t CellOf(double v) { return static_cast<int64_t>(std::floor(v / kCell)); }
+
+  void Add(const TKoord& p, int32_t idx) {
+    if (Gridded(p.Y, p.X))
+      cells[Key{CellOf(p.Y), CellOf(p.X)}].push_back(idx);
+    else
+      odd.push_back(idx);
+  }
+  void Remove(const TKoord& p, int32_t idx) {
+    std::vector<int32_t>* v = &odd;
+    auto it = cells.end();
+    if (Gridded(p.Y, p.X)) {
+      it = cells.find(Key{CellOf(p.Y), CellOf(p.X)});
+      if (it == cells.end()) return;
+      v = &it->second;
+    }
+    auto f = std::find(v->begin(), v->end(), idx);
+    if (f != v->end()) {
+      *f = v->back();
+      v->pop_back();
+    }
+    if (it != cells.end() && v->empty()) cells.erase(it);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TKoordList::TKoordList() : index_(std::make_unique<Index>()) { index_->Reset(0); }
+TKoordList::~TKoordList() = default;
+TKoordList::TKoordList(const TKoordList& other)
+    : items_(other.items_), index_(std::make_unique<Index>(*other.index_)) {}
+TKoordList& TKoordList::operator=(const TKoordList& other) {
+  if (this != &other) {
+    items_ = other.items_;
+    index_ = std::make_unique<Index>(*other.index_);
+    grid_.reset();
+  }
+  return *this;
+}
+TKoordList::TKoordList(TKoordList&& other) noexcept
+    : items_(std::move(other.items_)), index_(std::move(other.index_)), grid_(std::move(other.grid_)) {
+  other.items_.clear();
+  other.index_ = std::make_unique<Index>();
+  other.index_->Reset(0);
+}
+TKoordList& TKoordList::operator=(TKoordList&& other) noexcept {
+  if (this != &other) {
+    items_ = std::move(other.items_);
+    index_ = std::move(other.index_);
+    grid_ = std::move(other.grid_);
+    other.items_.clear();
+    other.index_ = std::make_unique<Index>();
+    other.index_->Reset(0);
+  }
+  return *this;
+}
+TKoordList::TKoordList(TKoords items) : index_(std::make_unique<Index>()) { Assign(std::move(items)); }
+
+void TKoordList::Rebuild() {
+  index_->Reset(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const TKoord& p = items_[i];
+    index_->Place(KeyHash(p.Psz, p.Vetulet), static_cast<int32_t>(i));
+  }
+  grid_.reset();
+}
+
+void TKoordList::Assign(TKoords items) {
+  items_ = std::move(items);
+  Rebuild();
+}
+
+void TKoordList::Clear() {
+  items_.clear();
+  items_.shrink_to_fit();
+  Rebuild();
+}
+
+void TKoordList::Append(const TKoord& p) {
+  items_.push_back(p);
+  const int32_t idx = static_cast<int32_t>(items_.size() - 1);
+  index_->Insert(items_, idx);
+  if (grid_) grid_->Add(items_.back(), idx);
+}
+
+void TKoordList::Set(int32_t i, const TKoord& p) {
+  TKoord& cur = items_[static_cast<size_t>(i)];
+  const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
+  const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) ||
+                          (std::isnan(cur.Y) != std::isnan(p.Y)) || (std::isnan(cur.X) != std::isnan(p.X));
+  if (keyChanged) index_->Remove(cur.Psz, cur.Vetulet, i);
+  if (grid_ && posChanged) grid_->Remove(cur, i);
+  cur = p;
+  if (keyChanged) index_->Insert(items_, i);
+  if (grid_ && posChanged) grid_->Add(cur, i);
+}
+
+int32_t TKoordList::IndexOfPoint(std::string_view psz, int32_t vetulet) const {
+  return index_->Find(items_, psz, vetulet);
+}
+
+bool TKoordList::FindPointVet(std::string_view psz, int32_t vetulet, TKoord& p) const {
+  const int32_t i = IndexOfPoint(psz, vetulet);
+  if (i < 0) return false;
+  p = items_[static_cast<size_t>(i)];
+  return true;
+}
+
+namespace {
+
+// Steps 6 and 7 of the merge: what is stored when N meets the stored S.
+TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp) {
+  if (yx == 0) {
+    n = s;
+  } else if (yx == 2) {
+    n.Y = (n.Y + s.Y) / 2;
+    n.X = (n.X + s.X) / 2;
+  }
+  if (zp == 0) {
+    n.Z = s.Z;
+  } else if (zp == 2) {
+    if (n.Z != 0 && s.Z != 0)
+      n.Z = (n.Z + s.Z) / 2;
+    else if (n.Z == 0)
+      n.Z = s.Z;
+  }
+  return n;
+}
+
+TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
+  TKoord n = p;
+  n.Psz = NormalizePsz(n.Psz);
+  n.Jel = NormalizePsz(n.Jel);
+  if (n.Vetulet < 0) n.Vetulet = workspaceVetulet;
+  return n;
+}
+
+}  // namespace
+
+int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
+  const TKoord n = Normalized(p, s.WorkspaceVetulet);
+  const int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
+  if (i < 0) {
+    Append(n);
+    return Count() - 1;
+  }
+  Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, s.PointStore, s.PointStoreZ));
+  return i;
+}
+
+int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t workspaceVetulet) {
+  const TKoord n = Normalized(p, workspaceVetulet);
+  int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
+  if (i < 0) {
+    Append(n);
+    return Count() - 1;
+  }
+  int32_t yx = options.PointStore;
+  int32_t zp = options.PointStoreZ;
+  if (options.PointStoreAsk) {
+    TPointStoreRequest req;
+    req.Old = items_[static_cast<size_t>(i)];
+    req.New = n;
+    req.Maxtiz = options.Maxtiz;
+    const std::any a = Ui().RunDialog(kPointStoreDialog, req);
+    const auto& ans = std::any_cast<const TPointStoreAnswer&>(a);
+    if (ans.Ok) {
+      yx = ans.YXPolicy;
+      zp = ans.ZPolicy;
+      options.PointStore = yx;
+      options.PointStoreZ = zp;
+      options.PointStoreAsk = !ans.DontAskAgain;
+    } else {
+      yx = 0;
+      zp = 0;
+    }
+    // The dialog ran an event loop: the list may have changed under it, so the record is
+    // looked up again rather than trusting the index taken before.
+    i = IndexOfPoint(n.Psz, n.Vetulet);
+    if (i < 0) {
+      Append(n);
+      return Count() - 1;
+    }
+  }
+  Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, yx, zp));
+  return i;
+}
+
+void TKoordList::ApplyPointList(const TKoords& items, uint8_t mode, TOptions& options,
+                                int32_t workspaceVetulet) {
+  if (mode >= 4) return;
+  for (const TKoord& e : items) {
+    TKoord s;
+    if (FindPointVet(e.Psz, workspaceVetulet, s)) {
+      if (mode == 0 || mode == 3) {
+        s.Y = e.Y;
+        s.X = e.X;
+        s.Z = e.Z;
+      } else if (mode == 1) {
+        s.Z = e.Z;
+      } else {
+        s.Y = e.Y;
+        s.X = e.X;
+      }
+      AddOrMergePoint(s, options, workspaceVetulet);
+    } else {
+      AddOrMergePoint(e, options, workspaceVetulet);
+    }
+  }
+}
+
+bool TKoordList::DeletePoint(std::string_view psz, int32_t vetulet) {
+  const int32_t i = IndexOfPoint(psz, vetulet);
+  if (i < 0) return false;
+  index_->Remove(items_[static_cast<size_t>(i)].Psz, vetulet, i);
+  items_.erase(items_.begin() + i);
+  index_->ShiftDown(i);
+  grid_.reset();
+  return true;
+}
+
+void TKoordList::DeletePoints(const TKoords& items) {
+  if (items.empty()) return;
+  std::vector<char> gone(items_.size(), 0);
+  bool any = false;
+  for (const TKoord& e : items) {
+    const int32_t i = IndexOfPoint(e.Psz, e.Vetulet);
+    if (i < 0) continue;
+    // Out of the index at once, so the next entry of the same number finds the next record.
+    index_->Remove(e.Psz, e.Vetulet, i);
+    gone[static_cast<size_t>(i)] = 1;
+    any = true;
+  }
+  if (!any) return;
+  size_t w = 0;
+  for (size_t r = 0; r < items_.size(); ++r) {
+    if (gone[r]) continue;
+    if (w != r) items_[w] = std::move(items_[r]);
+    ++w;
+  }
+  items_.resize(w);
+  Rebuild();
+}
+
+int32_t TKoordList::CountPointsByKind(uint8_t kind) const { return kv::CountPointsByKind(items_, kind); }
+
+double TKoordList::GetMeanY(int32_t vetulet) const {
+  double sum = 0;
+  int64_t n = 0;
+  for (const TKoord& p : items_)
+    if (p.Vetulet == vetulet) sum += p.Y, ++n;
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+double TKoordList::GetMeanX(int32_t vetulet) const {
+  double sum = 0;
+  int64_t n = 0;
+  for (const TKoord& p : items_)
+    if (p.Vetulet == vetulet) sum += p.X, ++n;
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+double TKoordList::GetMeanZ(int32_t vetulet) const {
+  double sum = 0;
+  int64_t n = 0;
+  for (const TKoord& p : items_)
+    if (p.Vetulet == vetulet && p.Z > 0) sum += p.Z, ++n;
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+int32_t TKoordList::NearIndex(double x, double y) const {
+  constexpr double kNear = 0.05;
+  if (!Grid::Gridded(y, x)) {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (Dist(y, x, items_[i].Y, items_[i].X) < kNear) return static_cast<int32_t>(i);
+    return -1;
+  }
+  if (!grid_) {
+    grid_ = std::make_unique<Grid>();
+    for (size_t i = 0; i < items_.size(); ++i) grid_->Add(items_[i], static_cast<int32_t>(i));
+  }
+  int32_t best = -1;
+  auto consider = [&](int32_t i) {
+    const TKoord& p = items_[static_cast<size_t>(i)];
+    if ((best < 0 || i < best) && Dist(y, x, p.Y, p.X) < kNear) best = i;
+  };
+  const double m = kNear * 1.25;
+  for (int64_t a = Grid::CellOf(y - m); a <= Grid::CellOf(y + m); ++a)
+    for (int64_t b = Grid::CellOf(x - m); b <= Grid::CellOf(x + m); ++b) {
+      auto it = grid_->cells.find(Grid::Key{a, b});
+      if (it != grid_->cells.end())
+        for (int32_t i : it->second) consider(i);
+    }
+  for (int32_t i : grid_->odd) consider(i);
+  return best;
+}
+
+int32_t TKoordList::NearestIndex(double y, double x, int32_t vetulet) const {
+  constexpr double kStart = 3.4e38;
+  constexpr double kExact = 0.001;
+  double bestD = kStart;
+  int32_t best = -1;
+  int32_t exact = -1;  // the first record closer than kExact ends the scan
+  auto consider = [&](int32_t i) {
+    const TKoord& p = items_[static_cast<size_t>(i)];
+    if (p.Vetulet != vetulet) return;
+    const double d = Dist(y, x, p.Y, p.X);
+    if (d < kExact && (exact < 0 || i < exact)) exact = i;
+    if (d < bestD || (d == bestD && i < best)) {
+      bestD = d;
+      best = i;
+    }
+  };
+  auto linear = [&]() {
+    for (size_t i = 0; i < items_.size(); ++i) consider(static_cast<int32_t>(i));
+    return exact >= 0 ? exact : best;
+  };
+  if (!Grid::Gridded(y, x)) return linear();
+  if (!grid_) {
+    grid_ = std::make_unique<Grid>();
+    for (size_t i = 0; i < items_.size(); ++i) grid_->Add(items_[i], static_cast<int32_t>(i));
+  }
+  for (int32_t i : grid_->odd) consider(i);
+  const int64_t qa = Grid::CellOf(y), qb = Grid::CellOf(x);
+  size_t visited = 0;
+  auto cell = [&](int64_t a, int64_t b) {
+    ++visited;
+    auto it = grid_->cells.find(Grid::Key{a, b});
+    if (it != grid_->cells.end())
+      for (int32_t i : it->second) consider(i);
+  };
+  for (int64_t r = 0;; ++r) {
+    if (r == 0) {
+      cell(qa, qb);
+    } else {
+      for (int64_t k = -r; k <= r; ++k) {
+        cell(qa - r, qb + k);
+        cell(qa + r, qb + k);
+      }
+      for (int64_t k = -r + 1; k <= r - 1; ++k) {
+        cell(qa + k, qb - r);
+        cell(qa + k, qb + r);
+      }
+    }
+    // Every record outside the rings seen so far is at least r cells away; a small margin keeps
+    // rounding of the distances from hiding an equally near, earlier record.
+    if (r >= 1 && exact >= 0) return exact;
+    if (r >= 1 && best >= 0 && bestD < static_cast<double>(r) * Grid::kCell - 1e-6) return best;
+    if (visited > grid_->cells.size() + 16) {
+      // Far from everything: the plain scan is cheaper than more empty rings.
+      bestD = kStart;
+      best = exact = -1;
+      return linear();
+    }
+  }
+}
+
+bool TKoordList::FindPointNear(TKoord& p, double x, double y) const {
+  const int32_t i = NearIndex(x, y);
+  if (i < 0) return false;
+  p = items_[static_cast<size_t>(i)];
+  return true;
+}
+
+void TKoordList::FindNearestPoint(TKoord& p, double y, double x, int32_t vetulet) const {
+  p = TKoord{};
+  p.Y = y;
+  p.X = x;
+  const int32_t i = NearestIndex(y, x, vetulet);
+  if (i >= 0) p = items_[static_cast<size_t>(i)];
+}
+
+void TKoordList::GetPointNamesVet(std::vector<std::string>& names, int32_t vetulet) const {
+  names.clear();
+  for (const TKoord& p : items_)
+    if (p.Vetulet == vetulet) names.push_back(p.Psz);
+}
+
+void TKoordList::Normalize() {
+  bool changed = false;
+  std::vector<size_t> unnamed;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    TKoord& p = items_[i];
+    std::string psz = NormalizePsz(p.Psz);
+    std::string jel = NormalizePsz(p.Jel);
+    if (psz != p.Psz) p.Psz = std::move(psz), changed = true;
+    if (jel != p.Jel) p.Jel = std::move(jel), changed = true;
+    if (p.Psz.empty()) unnamed.push_back(i);
+  }
+  if (changed) Rebuild();
+  // Generated numbers are drawn again until free in their projection, so two unnamed points
+  // never end up sharing one number.
+  for (size_t i : unnamed) {
+    TKoord p = items_[i];
+    do p.Psz = GeneratePsz();
+    while (IndexOfPoint(p.Psz, p.Vetulet) >= 0);
+    Set(static_cast<int32_t>(i), p);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The live list and the caller's lists.
+
+bool FindPoint(std::string_view psz, TKoord& p) { return KoordList.FindPointVet(psz, Munkater.Vetulet, p); }
+bool FindPointVet(std::string_view psz, int32_t vetulet, TKoord& p) {
+  return KoordList.FindPointVet(psz, vetulet, p);
+}
+int32_t IndexOfPoint(std::string_view psz, int32_t vetulet) { return KoordList.IndexOfPoint(psz, vetulet); }
+bool FindPointNear(TKoord& p, double x, double y) { return KoordList.FindPointNear(p, x, y); }
+void FindNearestPoint(TKoord& p, double y, double x) { KoordList.FindNearestPoint(p, y, x, Munkater.Vetulet); }
+void GetPointNames(std::vector<std::string>& names) { KoordList.GetPointNamesVet(names, Munkater.Vetulet); }
+void GetPointNamesVet(std::vector<std::string>& names, int32_t vetulet) {
+  KoordList.GetPointNamesVet(names, vetulet);
+}
+double GetMeanY() { return KoordList.GetMeanY(Munkater.Vetulet); }
+double GetMeanX() { return KoordList.GetMeanX(Munkater.Vetulet); }
+double GetMeanZ() {
+  if (!Munkater.IsOpen() || KoordList.Empty()) return 0.0;
+  return KoordList.GetMeanZ(Munkater.Vetulet);
+}
+
+void AddOrMergePoint(const TKoord& p) { KoordList.AddOrMergePoint(p, Options, Munkater.Vetulet); }
+void ApplyPointList(const TKoords& items, uint8_t mode) {
+  KoordList.ApplyPointList(items, mode, Options, Munkater.Vetulet);
+}
+void ClearKoordList() { KoordList.Clear(); }
+
+int32_t IndexOfPointIn(const TKoords& items, std::string_view psz, int32_t vetulet) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Vetulet == vetulet && items[i].Psz == psz) return static_cast<int32_t>(i);
+  return -1;
+}
+bool FindPointIn(const TKoords& items, std::string_view psz, int32_t vetulet, TKoord& p) {
+  const int32_t i = IndexOfPointIn(items, psz, vetulet);
+  if (i < 0) return false;
+  p = items[static_cast<size_t>(i)];
+  return true;
+}
+bool FindPointIn(const TKoordList& items, std::string_view psz, int32_t vetulet, TKoord& p) {
+  return items.FindPointVet(psz, vetulet, p);
+}
+int32_t IndexOfPointIn(const TKoordList& items, std::string_view psz, int32_t vetulet) {
+  return items.IndexOfPoint(psz, vetulet);
+}
+
+namespace {
+TMergeSettings SettingsNoAsk() {
+  TMergeSettings s;
+  s.PointStore = Options.PointStore;
+  s.PointStoreZ = Options.PointStoreZ;
+  s.PointStoreAsk = false;
+  s.WorkspaceVetulet = Munkater.Vetulet;
+  return s;
+}
+}  // namespace
+
+void AddOrMergePointIn(TKoordList& list, const TKoord& p) { list.AddOrMergePoint(p, SettingsNoAsk()); }
+void AddOrMergePointIn(TKoords& list, const TKoord& p) {
+  const TMergeSettings s = SettingsNoAsk();
+  const TKoord n = Normalized(p, s.WorkspaceVetulet);
+  const int32_t i = IndexOfPointIn(list, n.Psz, n.Vetulet);
+  if (i < 0)
+    list.push_back(n);
+  else
+    list[static_cast<size_t>(i)] = MergeRecords(list[static_cast<size_t>(i)], n, s.PointStore, s.PointStoreZ);
+}
+void DeletePoint(TKoordList& list, std::string_view psz, int32_t vetulet) { list.DeletePoint(psz, vetulet); }
+void DeletePoint(TKoords& list, std::string_view psz, int32_t vetulet) {
+  const int32_t i = IndexOfPointIn(list, psz, vetulet);
+  if (i >= 0) list.erase(list.begin() + i);
+}
+void DeletePoints(TKoordList& list, const TKoords& items) { list.DeletePoints(items); }
+void DeletePoints(TKoords& list, const TKoords& items) {
+  TKoordList l(std::move(list));
+  l.DeletePoints(items);
+  list = l.Items();
+}
+int32_t CountPointsByKind(const TKoords& items, uint8_t kind) {
+  return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [&](const TKoord& p) { return p.Apt == kind; }));
+}
+int32_t CountPointsByKind(const TKoordList& items, uint8_t kind) { return CountPointsByKind(items.Items(), kind); }
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t HexKeyValue(std::string_view text) {
+  const std::string up = UpperCaseKv(text);
+  uint64_t v = 0;
+  int digits = 0;
+  for (char c : up) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      continue;
+    if (digits == 0 && d == 0) continue;  // leading zeros do not count towards the width
+    if (++digits > 8) return std::numeric_limits<int32_t>::max();
+    v = v * 16 + static_cast<uint64_t>(d);
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+namespace {
+bool InHexRange(const std::string& lo, const std::string& hi, const std::string& value) {
+  if (lo.empty() || hi.empty()) return true;
+  const int32_t klo = HexKeyValue(lo), khi = HexKeyValue(hi);
+  if (khi < klo) return true;
+  const int32_t k = HexKeyValue(value);
+  return klo <= k && k <= khi;
+}
+bool InRange(double lo, double hi, double v) { return !(lo < hi) || (lo <= v && v <= hi); }
+}  // namespace
+
+bool MatchKoordFilter(const TKoordFelt& f, const TKoord& p) {
+  if (!InHexRange(f.PszMin, f.PszMax, p.Psz)) return false;
+  if (!InRange(f.YMin, f.YMax, p.Y) || !InRange(f.XMin, f.XMax, p.X) || !InRange(f.ZMin, f.ZMax, p.Z))
+    return false;
+  if (!InHexRange(f.JelMin, f.JelMax, p.Jel)) return false;
+  if (f.Vetulet >= 0 && f.Vetulet != p.Vetulet) return false;
+  if (f.Forras >= 0 && f.Forras != p.Forras) return false;
+  if (f.Apt == 0 && p.Apt != 0) return false;
+  if (f.Apt == 1 && p.Apt != 1) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points for loaded modules.
+
+void GetPointVEx(const std::string& name, TKoord& point, bool& notFound) { notFound = !FindPoint(name, point); }
+void GetPointEx(const std::string& name, int32_t projection, TKoord& point, bool& notFound) {
+  notFound = !FindPointVet(name, projection, point);
+}
+void AddPointEx(const TKoord& point) { AddOrMergePoint(point); }
+int32_t GetPointCount() { return KoordCount; }
+const TKoordList& GetKj() { return KoordList; }
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+// The coordinate list file <workspace>/<name>.kvkj: one zlib stream holding "QKJ3", the count and
+// 107-byte records. The two earlier layouts ("QKJ2" with 80-byte and "Kovandor100" with 71-byte
+// records) are read and converted.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/kvkj_inc.h"
+
+namespace kv {
+
+class BinReader;
+class BinWriter;
+class TKoordList;
+
+// One 107-byte record, field by field.
+void WriteKoordRecord(BinWriter& w, const TKoord& p);
+TKoord ReadKoordRecord(BinReader& r);
+
+// The whole file's bytes (compressed at level 9) for a list that is already normalised.
+std::string EncodeKvkj(const TKoords& items);
+// Reads any of the three layouts. Throws FormatError for another magic, a damaged stream or
+// counts that the content does not hold. Old layouts get today's date, source 0 and empty texts
+// where they carry none; empty numbers get a generated one.
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what = {});
+
+// The message for a file of another kind.
+extern const char* const kKvkjBadFormat;  // "Érvénytelen koordináta jegyzék formátum"
+
+// Normalises list (upper case, generated numbers) and writes it to file atomically.
+void SaveKoordListTo(const std::filesystem::path& file, TKoordList& list);
+// Outcome of a load.
+enum class KvkjLoad { Missing, Loaded, Unreadable };
+// Empties list and reads file when it exists. An unreadable file is set aside beside itself
+// under a name ending in ".hibas" before anything can overwrite it; asideName receives that name
+// (empty when it could not be moved, and then the next save refuses to overwrite it).
+KvkjLoad LoadKoordListFrom(const std::filesystem::path& file, TKoordList& list,
+                           std::filesystem::path* asideName = nullptr, std::string* why = nullptr);
+
+// The open workspace's file: Options.WorkspaceDir + Munkater.Nev + ".kvkj".
+std::filesystem::path KoordListFileName();
+// Write and read the live list of the open workspace (nothing when no workspace is open), with the
+// status texts and the messages to the user.
+void SaveKoordList();
+void LoadKoordList();
+
+}  // namespace kv
