@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/atomicfile.h"
+#include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
