@@ -677,7 +677,7 @@ void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
               if (fed + int64_t(n) > INT32_MAX) throw SourceFailure(Fmt(kTooLarge, src.item), false);
             } else {
               n = std::min(inbuf.size(), src.data.size() - size_t(fed));
-              std::memcpy(inbuf.data(), src.data.data() + fed, n);
+              if (n) std::memcpy(inbuf.data(), src.data.data() + fed, n);
             }
             last = n == 0;
             crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(inbuf.data()), uInt(n)));
