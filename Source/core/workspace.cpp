@@ -59,6 +59,26 @@ std::string Fmt10(const char* label, int32_t value) {
   return std::string(label) + buf;
 }
 
+// The order of names as a Hungarian user expects it without regard to case: first by the letters
+// without their accents (Á with A, Ő with O), then by the accents.
+std::u32string BaseLetters(std::string_view upper) {
+  static const std::u32string from = U"ÁÄĂĄĆČÇĎĐÉËĚĘÍÎĹĽŁŃŇÓÔÖŐŔŘŚŠŞŤŢÚÜŰŮÝŹŽŻ";
+  static const std::u32string to = U"AAAACCCDDEEEEIILLLNNOOOORRSSSTTUUUUYZZZ";
+  std::u32string out;
+  for (size_t pos = 0; pos < upper.size();) {
+    char32_t cp = Utf8Next(upper, pos);
+    if (size_t i = from.find(cp); i != std::u32string::npos) cp = to[i];
+    out += cp;
+  }
+  return out;
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  const std::string ua = UpperCaseKv(a), ub = UpperCaseKv(b);
+  if (int c = BaseLetters(ua).compare(BaseLetters(ub)); c != 0) return c;
+  return ua.compare(ub);
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec);
@@ -125,7 +145,7 @@ std::vector<TMunkaterItem> ListWorkspaces(const fs::path& projects) {
 
 int CompareMunkaterItems(const TMunkaterItem& a, const TMunkaterItem& b, int column) {
   switch (column) {
-    case 0: return UpperCaseKv(a.Nev).compare(UpperCaseKv(b.Nev));
+    case 0: return CompareNames(a.Nev, b.Nev);
     case 1: return a.Munkaszam.compare(b.Munkaszam);
     case 2: return a.Vetulet.compare(b.Vetulet);
     case 3: return a.Alapszint.compare(b.Alapszint);
