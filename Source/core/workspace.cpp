@@ -238,7 +238,8 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
   Options.UjPontJel = "CÖVEK";
   Options.PointStore = 3;
   Options.WorkspaceDir = AddBackslash(folder.string());
-  m.Datum = Now();
+  // In memory the date is the one just written: a later change of the description writes it
+  // back, and the moment of creation would silently replace the date the user chose.
   Munkater = m;
 
   Jkv.Clear();

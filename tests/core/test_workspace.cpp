@@ -47,6 +47,13 @@ std::vector<std::string> Tree(const fs::path& folder) {
   return out;
 }
 
+kv::TKoord Point(const std::string& psz, uint8_t apt) {
+  kv::TKoord p;
+  p.Psz = psz;
+  p.Apt = apt;
+  return p;
+}
+
 class Workspace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,7 +113,7 @@ class Workspace : public ::testing::Test {
 };
 
 TEST_F(Workspace, CreateWritesTheMktKeyByKeyAndOpensTheEmptyJob) {
-  kv::KoordList = kv::TKoordList(kv::TKoords{kv::TKoord{"1"}});
+  kv::KoordList = kv::TKoordList(kv::TKoords{Point("1", 0)});
   kv::Jkv.ApCount = 1;
   kv::Naplo().AddApt("régi sor");
   ASSERT_TRUE(Create("K1"));
@@ -142,7 +149,7 @@ TEST_F(Workspace, CreateWritesTheMktKeyByKeyAndOpensTheEmptyJob) {
   EXPECT_EQ(kv::Munkater.Vetulet, 2);
   EXPECT_EQ(kv::Munkater.Alapszint, "Adriai");
   EXPECT_EQ(kv::Munkater.Leiras, (std::vector<std::string>{"Első sor", "árvíztűrő"}));
-  EXPECT_NEAR(kv::Munkater.Datum, kv::Now(), 1.0 / 1440);  // in memory: the moment of creation
+  EXPECT_EQ(kv::Munkater.Datum, kv::EncodeDate(2024, 3, 15));
   EXPECT_EQ(Options.StartPsz, "2001");
   EXPECT_EQ(Options.PszInc, 1);
   EXPECT_EQ(Options.UjPontJel, "CÖVEK");
@@ -225,6 +232,7 @@ TEST_F(Workspace, ModifyStoresTheFieldsButNotTheDate) {
   EXPECT_EQ(mkt.ReadStreamLines("Munkater", "Leírás"), std::vector<std::string>{"új leírás"});
   EXPECT_EQ(mkt.ReadString("Munkater", "StartPsz", ""), "2001");  // the settings part stays
   EXPECT_EQ(kv::Munkater.Vetulet, 5);
+  EXPECT_EQ(mkt.ReadString("Munkater", "Dátum", ""), "2024.03.15.");  // the date chosen at creation stays
 
   // A date in a form we cannot read is left as the user wrote it.
   Close();
@@ -293,7 +301,7 @@ TEST_F(Workspace, BackupHoldsRelativeEntriesAndReplacesAnOlderOneWhole) {
   ASSERT_TRUE(Create("K1"));
   WriteFile(projects / "K1/K1.kvkj", std::string(5000, 'k'));
   WriteFile(projects / "K1/régi/őrlés.txt", "ő");
-  kv::KoordList = kv::TKoordList(kv::TKoords{kv::TKoord{"100", 1, 2, 3, 1}});
+  kv::KoordList = kv::TKoordList(kv::TKoords{Point("100", 1)});
 
   struct Hooks : kv::IMainWindowHooks {
     int saves = 0;
@@ -416,7 +424,7 @@ TEST_F(Workspace, RestoreOfACraftedBackupWritesNothing) {
 TEST_F(Workspace, InfoListsTheJobInFixedColumns) {
   ASSERT_TRUE(Create("K1"));
   kv::KoordList = kv::TKoordList(
-      kv::TKoords{kv::TKoord{"1", 0, 0, 0, 1}, kv::TKoord{"2", 0, 0, 0, 2}, kv::TKoord{"3", 0, 0, 0, 0}});
+      kv::TKoords{Point("1", 1), Point("2", 2), Point("3", 0)});
   kv::Jkv.ApCount = 1;
   kv::Jkv.MpCount = 3;
   kv::Jkv.Mp[1].Apt = 1;
