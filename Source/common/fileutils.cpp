@@ -274,19 +274,19 @@ void ShellExecErrorText(int code, std::string& text) {
     int code;
     const char* text;
   } kTexts[] = {
-      {0, "Az operációs rendszer számára kevés a memória vagy az erõforrás."},
+      {0, "Az operációs rendszer számára kevés a memória vagy az erőforrás."},
       {2, "A megadott fájl nem található."},
       {3, "A megdott útvonal nem található."},
       {5, "Az operációs rendszer megtagadta a hozzáférész amegadott fájlhoz."},
-      {8, "Nincs elég memória a mûvelet végrehajtásához."},
+      {8, "Nincs elég memória a művelet végrehajtásához."},
       {11, "Az .EXE fájl nem érényes (nem Win32 vagy hibás formátumú)."},
       {26, "Megosztás megsértés történt."},
       {27, "A fájlnév hozzárendelés nem teljes vagy hibás."},
-      {28, "Idõtúllépés miatt nem lehetett befejezni a DDE tranzakciót."},
+      {28, "Időtúllépés miatt nem lehetett befejezni a DDE tranzakciót."},
       {29, "Sikertelen DDE tranzakció."},
-      {30, "Nem lehetett befejezni a DDE tranzakciót mert egy másik DDE tranzakció feldolgozása már elkezdõdött."},
+      {30, "Nem lehetett befejezni a DDE tranzakciót mert egy másik DDE tranzakció feldolgozása már elkezdődött."},
       {31, "A megadott fájlnév kiterjesztéshez nincs hozzárendelve alkalmazás."},
-      {32, "A megadott dinamikus szerkesztésû könyvtár nem létezik."},
+      {32, "A megadott dinamikus szerkesztésű könyvtár nem létezik."},
   };
   for (const auto& t : kTexts) {
     if (t.code == code) {

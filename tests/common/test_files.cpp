@@ -256,7 +256,7 @@ TEST(System, ShellErrorTextsVersionAndPump) {
   kv::ShellExecErrorText(3, text);
   EXPECT_EQ(text, "A megdott útvonal nem található.");
   kv::ShellExecErrorText(32, text);
-  EXPECT_EQ(text, "A megadott dinamikus szerkesztésû könyvtár nem létezik.");
+  EXPECT_EQ(text, "A megadott dinamikus szerkesztésű könyvtár nem létezik.");
 
   EXPECT_GE(kv::GetWinVersion(), 8);
 
