@@ -326,6 +326,10 @@ TEST_F(Zlb, FolderTreeWithHungarianNamesRoundTripsWithPaths) {
   WriteFile(root / "src/Munka/Ő mappa/Üres.txt", "");
   WriteFile(root / "src/Munka/Ő mappa/Mély/zaj.bin", Random(3000));
   WriteFile(root / "src/Munka/.rejtett", "h");
+  // Links to folders are not followed: neither out of the tree nor round in a loop.
+  WriteFile(root / "kint/titok.txt", "t");
+  fs::create_directory_symlink(root / "kint", root / "src/Munka/kifele");
+  fs::create_directory_symlink(root / "src/Munka", root / "src/Munka/Ő mappa/hurok");
 
   TZLBArchive z;
   z.SavePaths = z.RecursePaths = true;
