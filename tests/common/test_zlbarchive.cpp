@@ -298,7 +298,14 @@ TEST_F(Zlb, DeletingTheOnlyEntryLeavesAValidEmptyArchive) {
   z.CreateArchive(P("a.zlb"));
   z.AddStream("a.txt", std::string_view("alma"));
   z.AddStream("b.txt", std::string_view("körte"));
-  std::vector<std::string> del{"B.TXT", "nincs.txt"};
+  z.SavePaths = true;
+  z.AddStream("Tippek\\első.txt", std::string_view("1"));  // an entry name written the Windows way
+  TZLBEntry tip;
+  z.GetEntry(2, tip);
+  EXPECT_EQ(tip.Path, "Tippek\\");
+  EXPECT_EQ(tip.Name, "első.txt");
+  EXPECT_EQ(z.IndexOfEntry("tippek/ELSŐ.txt"), 2);
+  std::vector<std::string> del{"B.TXT", "nincs.txt", "Tippek/első.txt"};
   z.DeleteFiles(del);
   EXPECT_EQ(del, std::vector<std::string>{"nincs.txt"});  // the names not found stay
   ASSERT_EQ(z.GetCount(), 1);
