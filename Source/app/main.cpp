@@ -3,7 +3,8 @@
 // the window's close saves the workspace and the settings.
 //
 // Maintainer options: -KARBANTARTO (any case) shows the developer items; --screenshot <file>
-// saves a picture of the main window once it is up and ends the program (no tips, no chooser).
+// saves a picture of the main window once it is up and ends the program (no tips, no chooser);
+// --workspace <name> opens that workspace in place of the chooser.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -113,10 +114,14 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale::c());
 
   std::vector<std::string> args;
-  std::string screenshot;
+  std::string screenshot, workspace;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--screenshot" && i + 1 < argc) {
       screenshot = argv[++i];
+      continue;
+    }
+    if (std::string(argv[i]) == "--workspace" && i + 1 < argc) {
+      workspace = argv[++i];
       continue;
     }
     args.emplace_back(argv[i]);
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
   kv::Hibahatar = kv::THibahatar(settings / "hibahatarok.ini");
   // 6.
   QApplication::setApplicationName(kv::kAppTitle);
+  QApplication::setWindowIcon(kv::AppIcon());
   QApplication::setApplicationDisplayName(kv::kAppTitle);
 
   int rc = 0;
@@ -202,12 +208,13 @@ int main(int argc, char** argv) {
     QApplication::restoreOverrideCursor();
     main->show();
 
+    if (!workspace.empty()) main->OpenWorkspaceByName(workspace);
     if (!screenshot.empty()) {
       QTimer::singleShot(800, main, [main, screenshot] {
         main->grab().save(QString::fromStdString(screenshot));
         main->close();
       });
-    } else {
+    } else if (workspace.empty()) {
       // 9. tips
       kv::TIniFile ini{fs::path(kv::GetIniFileName())};
       if (ini.ReadBool("Main", "Tips", true)) main->showTips();

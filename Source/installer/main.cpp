@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
     const fs::path ini = folder / "Kovandor.ini";
     if (!fs::exists(ini, ec)) {
       kv::TOptions defaults(ini);
+      // A first start gets windows of a useful size; the log window sits in the lower part.
+      defaults.MainPlacement = {40, 40, 720, 1024};
+      defaults.NaploPlacement = {300, 0, 250, 760};
+      defaults.GrafikaPlacement = {0, 0, 300, 760};
       defaults.SaveToIni();
+      std::error_code made;
+      fs::create_directories(fs::path(defaults.Projects), made);  // the workspaces folder
     }
     const fs::path limits = folder / "hibahatarok.ini";
     if (!fs::exists(limits, ec)) WriteDefaultLimits(limits);

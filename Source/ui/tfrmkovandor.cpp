@@ -84,6 +84,16 @@ QIcon GlyphIcon(const QString& text, const QColor& colour) {
   return QIcon(pm);
 }
 
+// The initials of the first two words of a caption.
+QString AutoGlyph(const QString& caption) {
+  QString out;
+  for (const QString& w : QString(caption).remove('&').split(' ', Qt::SkipEmptyParts)) {
+    if (out.size() == 2) break;
+    if (w[0].isLetter()) out += out.isEmpty() ? w[0].toUpper() : w[0].toLower();
+  }
+  return out;
+}
+
 QColor MenuColour(const std::string& top) {
   if (top == "mnuMunkater") return QColor(0x3b, 0x6e, 0xa5);
   if (top == "mnuEszkozok") return QColor(0x5f, 0x6b, 0x7a);
@@ -174,6 +184,8 @@ bool ChooseWorkspaceSimple(const std::string& caption, std::string& name, int) {
 
 }  // namespace
 
+QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
+
 std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files, int32_t filterIndex,
                                            bool mapCodes, TJkv& rec) {
   std::vector<std::string> summary{kImportSummaryHeader, DashLine()};
@@ -210,6 +222,7 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   DefaultStyleName();
   setObjectName("frmKovandor");
   setWindowTitle(kAppTitle);
+  setWindowIcon(AppIcon());
   setMinimumSize(320, 240);
   resize(640, 480);
   mdi_ = new QMdiArea(this);
@@ -291,7 +304,10 @@ void TfrmKovandor::BuildMenus() {
       a->setChecked(true);
     }
     QIcon icon = StockIcon(d.name);
-    if (icon.isNull() && *d.glyph) icon = GlyphIcon(QString::fromUtf8(d.glyph), MenuColour(TopMenuOf(d.name)));
+    if (icon.isNull() && *d.parent && !(d.flags & (mfNeverShown | mfMaintainer | mfNoToolbar)) &&
+        TopMenuOf(d.name) != "mnuAblak" && TopMenuOf(d.name) != "mnuSugo")
+      icon = GlyphIcon(*d.glyph ? QString::fromUtf8(d.glyph) : AutoGlyph(QString::fromUtf8(d.caption)),
+                       MenuColour(TopMenuOf(d.name)));
     a->setIcon(icon);
     a->setEnabled(false);
     if (d.flags & mfNeverShown) a->setVisible(false);
@@ -317,6 +333,7 @@ void TfrmKovandor::BuildToolbars() {
     tb->setIconSize(QSize(24, 24));
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbars_[t.name] = tb;
+    if (std::string(t.name) == "TBKoord") addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, tb);
     QMenu* menu = menus_.at(t.menu);
     for (QAction* a : menu->actions()) {
@@ -340,9 +357,6 @@ void TfrmKovandor::BuildToolbars() {
         tb->addAction(a);
         a->setToolTip(a->text().remove('&'));
       }
-    }
-    if (t.workspace) {
-      if (QAction* m = Item(t.menu)) connect(m, &QAction::visibleChanged, tb, [] {});
     }
   }
   // The toolbars' popup menu: the six toggles only.

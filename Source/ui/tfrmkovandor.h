@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -44,6 +45,8 @@ struct TPlanViewOps {
 // summary: the header line, DashLine and one line per imported file.
 std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files, int32_t filterIndex,
                                            bool mapCodes, TJkv& rec);
+// The program's picture (window icon).
+QIcon AppIcon();
 // The summary's column header.
 extern const char* const kImportSummaryHeader;
 
