@@ -219,6 +219,7 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
 
 TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   frmKovandor = this;
+  programFolder = ProgramFolder();
   DefaultStyleName();
   setObjectName("frmKovandor");
   setWindowTitle(kAppTitle);
@@ -727,14 +728,14 @@ void TfrmKovandor::mnuJkvBetoltClick() {
   if (summary.size() > 2) ShowInfoList(summary, "Mérési jegyzőkönyvek", "Betöltött mérési jegyzőkönyvek", "");
 }
 
-void TfrmKovandor::mnuCalculatorClick() { StartOrRaiseCompanion(kCalculator, ProgramFolder(), {"-Kovandor"}); }
+void TfrmKovandor::mnuCalculatorClick() { StartOrRaiseCompanion(kCalculator, programFolder, {"-Kovandor"}); }
 
 void TfrmKovandor::mnuGeoCodeClick() {
-  StartOrRaiseCompanion(kKiolvas, ProgramFolder(), {"-Kovandor", Options.WorkspaceDir});
+  StartOrRaiseCompanion(kKiolvas, programFolder, {"-Kovandor", Options.WorkspaceDir});
 }
 
 void TfrmKovandor::mnuSugoTartalomClick() {
-  const fs::path manual = fs::path(ProgramFolder()) / "kovandor.pdf";
+  const fs::path manual = fs::path(programFolder) / "kovandor.pdf";
   std::error_code ec;
   if (!fs::exists(manual, ec)) {
     MsgError("A Felhasználói Kézikönyv nincs telepítve");

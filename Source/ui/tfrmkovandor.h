@@ -116,6 +116,8 @@ class TfrmKovandor : public QMainWindow {
 
   // Called with the chosen files when the import dialog is confirmed (tests replace the dialog).
   std::function<bool(std::vector<std::string>& files, int32_t& filterIndex)> chooseRecordFiles;
+  // Where the companion programs and the manual are looked for: the program's folder.
+  std::string programFolder;
   // The about and tips windows are made by the program (they need the start-up's state).
   std::function<void()> showAbout, showTips;
 

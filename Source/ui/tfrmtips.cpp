@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -230,6 +231,16 @@ bool TfrmTips::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TfrmTips::done(int r) {
+  Finish();
+  QDialog::done(r);
+}
+
+void TfrmTips::closeEvent(QCloseEvent* e) {
+  Finish();
+  QDialog::closeEvent(e);
+}
+
+void TfrmTips::Finish() {
   if (!closed_) {
     closed_ = true;
     // Every way of closing stores the check box for the next start.
@@ -242,7 +253,6 @@ void TfrmTips::done(int r) {
     }
     zlb_->CloseArchive();
   }
-  QDialog::done(r);
 }
 
 }  // namespace kv

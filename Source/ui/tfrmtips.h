@@ -46,9 +46,12 @@ class TfrmTips : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void done(int r) override;
+  void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void Finish();  // what every way of closing does, once
+
   std::unique_ptr<TZLBArchive> zlb_;
   std::string tipName_;
   bool closed_ = false;
