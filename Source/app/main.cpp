@@ -216,8 +216,7 @@ int main(int argc, char** argv) {
       });
     } else if (workspace.empty()) {
       // 9. tips
-      kv::TIniFile ini{fs::path(kv::GetIniFileName())};
-      if (ini.ReadBool("Main", "Tips", true)) main->showTips();
+      if (kv::TipsAtStart()) main->showTips();
       // 11. the workspace chooser
       main->mnuMegnyitMunkaterClick();
     }

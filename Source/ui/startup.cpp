@@ -111,4 +111,9 @@ InstallStep InstallDefaultSettings(const fs::path& folder, const std::string& in
   return InstallStep::Installed;
 }
 
+bool TipsAtStart() {
+  TIniFile ini{fs::path(GetIniFileName())};
+  return ini.ReadBool("Main", "Tips", true);
+}
+
 }  // namespace kv

@@ -50,4 +50,7 @@ enum class InstallStep { NotNeeded, Installed, CannotStart };
 InstallStep InstallDefaultSettings(const std::filesystem::path& folder, const std::string& installer,
                                    const std::string& password);
 
+// Main/Tips of Kovandor.ini (default on): whether the tips window opens at start.
+bool TipsAtStart();
+
 }  // namespace kv
