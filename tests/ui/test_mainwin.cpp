@@ -7,7 +7,16 @@
 #include <QToolBar>
 
 #include <any>
+#include <cstdio>
 #include <fstream>
+
+#include <QThread>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "common/inifile.h"
 #include "common/vsstring.h"
@@ -16,7 +25,9 @@
 #include "kvmx/kvmx_main.h"
 #include "mainwin_fixture.h"
 #include "ui/menutable.h"
+#include "ui/companion.h"
 #include "ui/startup.h"
+#include "ui/tfrmnaplo.h"
 #include "ui/tfrmkovandor.h"
 
 using namespace kv;
@@ -315,6 +326,85 @@ TEST_F(MainWindow, MissingCompanionsAndManualSayWhatIsMissing) {
             (std::vector<std::string>{"A Számológép nincs telepítve!",
                                       "A PSION/GeoCode kiolvasó program nincs telepítve!",
                                       "A Felhasználói Kézikönyv nincs telepítve"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A companion that listens on its socket, as a running calculator does.
+class FakeCompanion {
+ public:
+  explicit FakeCompanion(const std::string& cls) : path_(CompanionSocketPath(cls)) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    unlink(path_.c_str());
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0;
+  }
+  ~FakeCompanion() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return ok_; }
+  // The command lines received so far (the probe connections send nothing).
+  std::string Received() {
+    std::string all;
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) break;
+      char buf[64];
+      ssize_t n;
+      while ((n = read(c, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+      close(c);
+    }
+    return all;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+TEST_F(MainWindow, ARunningCalculatorIsRaisedNotStartedAgainAndClosedWithTheProgram) {
+  // A stand-in program file that would leave a mark when started.
+  const fs::path calc = root_ / "kvcalc";
+  const fs::path mark = root_ / "elindult";
+  WriteFileAtomic(calc, "#!/bin/sh\ntouch '" + mark.string() + "'\n");
+  fs::permissions(calc, fs::perms::owner_all);
+  win->programFolder = root_.string();
+  {
+    FakeCompanion running("TfrmKovandorCalc");
+    ASSERT_TRUE(running.ok());
+    win->mnuCalculatorClick();
+    EXPECT_EQ(running.Received(), "RAISE\n");
+    win->close();  // the close command reaches the running calculator
+    EXPECT_NE(running.Received().find("CLOSE\n"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(mark));
+  // None running: the program file is started with its argument.
+  win->mnuCalculatorClick();
+  for (int i = 0; i < 200 && !fs::exists(mark); ++i) QThread::msleep(10);
+  EXPECT_TRUE(fs::exists(mark));
+}
+
+TEST_F(MainWindow, TheActiveLogWindowOwnsTheShortcutsItShares) {
+  auto* naplo = new TfrmNaplo(Naplo());
+  win->HostNaplo(naplo);
+  win->show();
+  win->MdiArea()->setActiveSubWindow(win->MdiArea()->subWindowList().front());
+  QApplication::processEvents();
+  // Ctrl+S saves the log page as text while the log is active; its Ctrl+F6 ("Grafika >>") is
+  // disabled without a plan view, so Ctrl+F6 still goes to the next window.
+  EXPECT_TRUE(win->Item("mnuSave")->shortcut().isEmpty());
+  EXPECT_EQ(win->Item("Kvetkezablak1")->shortcut(), QKeySequence("Ctrl+F6"));
+  EXPECT_EQ(win->Item("mnuOptions")->shortcut(), QKeySequence("Ctrl+B"));
+  win->MdiArea()->setActiveSubWindow(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(win->Item("mnuSave")->shortcut(), QKeySequence("Ctrl+S"));
 }
 
 }  // namespace
