@@ -195,41 +195,48 @@ TKvdfInfo TfrmFrpPrint::FreshInfo() const {
   return info;
 }
 
+void TfrmFrpPrint::SetupReport(const QString& title, Preparer prepare) {
+  prepare_ = std::move(prepare);
+  info_ = FreshInfo();
+  doc_ = RptDocument();
+  doc_.title = title;
+  preview_->SetDocument(&doc_);
+}
+
 void TfrmFrpPrint::SetupList(const QStringList& lines, const QString& info, const QString& listHeader,
                              const QString& title, const QString& subtitle, int startPage, const QString& jobNumber) {
-  kind_ = Kind::List;
-  info_ = FreshInfo();
-  spec_ = ListReportSpec();
-  spec_.lines = lines;
-  spec_.info = info;
-  spec_.listHeader = listHeader;
-  spec_.title = title;
-  spec_.subtitle = subtitle;
-  spec_.startPage = startPage;
-  spec_.jobNumber = jobNumber;
-  doc_ = RptDocument();
-  doc_.title = ListReportTitle(title, subtitle);
-  setWindowTitle(QStringLiteral("Nyomtatási kép"));
+  ListReportSpec spec;
+  spec.lines = lines;
+  spec.info = info;
+  spec.listHeader = listHeader;
+  spec.title = title;
+  spec.subtitle = subtitle;
+  spec.startPage = startPage;
+  spec.jobNumber = jobNumber;
+  SetupReport(ListReportTitle(title, subtitle), [spec](const ReportEnv& env) mutable {
+    spec.userName = env.userName;
+    spec.company = env.company;
+    spec.workspaceName = env.workspaceName;
+    spec.workspaceJobNumber = env.jobNumber;
+    spec.pageLen = env.pageLen;
+    spec.logo = LoadReportLogo(env);
+    return LayoutTextList(spec);
+  });
+}
+
+QImage LoadReportLogo(const ReportEnv& env) {
+  // A missing or unreadable logo file prints no logo and says nothing.
+  if (!env.logoUse || env.logoFile.isEmpty() || !QFileInfo::exists(env.logoFile)) return QImage();
+  QImageReader reader(env.logoFile);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kRptMaxPictureSide || size.height() > kRptMaxPictureSide) return QImage();
+  return reader.read();
 }
 
 void TfrmFrpPrint::PrepareReport() {
-  if (kind_ == Kind::List) {
-    const ReportEnv env = CurrentReportEnv();
-    spec_.userName = env.userName;
-    spec_.company = env.company;
-    spec_.workspaceName = env.workspaceName;
-    spec_.workspaceJobNumber = env.jobNumber;
-    spec_.pageLen = env.pageLen;
-    spec_.logo = QImage();
-    // A missing or unreadable logo file prints no logo and says nothing.
-    if (env.logoUse && !env.logoFile.isEmpty() && QFileInfo::exists(env.logoFile)) {
-      QImageReader reader(env.logoFile);
-      const QSize size = reader.size();
-      if (size.isValid() && size.width() <= kRptMaxPictureSide && size.height() <= kRptMaxPictureSide)
-        spec_.logo = reader.read();
-    }
+  if (prepare_) {
     const int page = preview_->Page();
-    doc_ = LayoutTextList(spec_);
+    doc_ = prepare_(CurrentReportEnv());
     preview_->SetDocument(&doc_);
     if (page > 0) preview_->SetPage(page);
   }
@@ -278,7 +285,7 @@ bool TfrmFrpPrint::LoadDocument(const QString& file) {
       Ui().Message(MsgKind::Error, kLoadFailed, kCaptionKvHiba);
       return false;
   }
-  kind_ = Kind::Loaded;
+  prepare_ = nullptr;  // the loaded pages have no template: export and mail write them as they are
   info_ = r.info;
   doc_ = std::move(r.doc);
   hitPage_ = 0;

@@ -29,6 +29,10 @@ class TfrmFrpPrint : public QDialog {
   explicit TfrmFrpPrint(QWidget* parent = nullptr);
   ~TfrmFrpPrint() override;
 
+  // Lays a report out from the settings and the workspace of the moment it is called.
+  using Preparer = std::function<RptDocument(const ReportEnv&)>;
+  // Makes a report current (the list, the title page...) and fills the document info.
+  void SetupReport(const QString& title, Preparer prepare);
   // Makes the list report current with these texts and fills the document info.
   void SetupList(const QStringList& lines, const QString& info, const QString& listHeader, const QString& title,
                  const QString& subtitle, int startPage, const QString& jobNumber);
@@ -77,9 +81,7 @@ class TfrmFrpPrint : public QDialog {
   void Search();
   void Import();
 
-  enum class Kind { Empty, List, Loaded };
-  Kind kind_ = Kind::Empty;
-  ListReportSpec spec_;
+  Preparer prepare_;  // empty for a loaded document or an empty window
   RptDocument doc_;
   TKvdfInfo info_;
   QString openedFile_;
@@ -89,6 +91,9 @@ class TfrmFrpPrint : public QDialog {
   TRptPreview* preview_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
 };
+
+// The user's logo of the settings, or a null image when it is off, missing or unreadable.
+QImage LoadReportLogo(const ReportEnv& env);
 
 // The window while it lives (at most one: it is modal).
 extern TfrmFrpPrint* frmFrpPrint;

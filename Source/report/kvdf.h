@@ -24,8 +24,8 @@ struct TKvdfInfo {
 inline constexpr size_t kKvdfInfoSize = 656;
 inline constexpr char kKvdfMagic[5] = "QDF3";
 // A document is read whole; beyond these it is refused as damaged.
-inline constexpr size_t kKvdfMaxFileSize = size_t(256) << 20;
-inline constexpr size_t kKvdfMaxContentSize = size_t(1) << 30;
+inline constexpr size_t kKvdfMaxFileSize = size_t(64) << 20;
+inline constexpr size_t kKvdfMaxContentSize = size_t(256) << 20;
 
 std::string EncodeKvdfInfo(const TKvdfInfo& info);
 TKvdfInfo DecodeKvdfInfo(std::string_view block);  // block: exactly kKvdfInfoSize bytes

@@ -136,7 +136,9 @@ bool PrintRptDocument(const RptDocument& doc, QPrinter& printer, int from, int t
   if (from > to) return true;
   printer.setDocName(doc.title);
   printer.setFullPage(true);
-  printer.setPageSize(QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter));
+  // A4 stays the printer's own A4, not a custom size of the same measure.
+  printer.setPageSize(
+      QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
   printer.setPageOrientation(QPageLayout::Portrait);
   QPainter p;
   if (!p.begin(&printer)) return false;
@@ -156,7 +158,8 @@ void WriteRptPdf(const RptDocument& doc, const QString& file) {
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Kovandor"));
     pdf.setResolution(600);
-    pdf.setPageSize(QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter));
+    pdf.setPageSize(
+        QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p;
     if (!p.begin(&pdf)) throw FileError("A PDF állomány nem készíthető el: " + ToStd(file));
@@ -242,14 +245,14 @@ std::string RptToRtf(const RptDocument& doc) {
          std::to_string(Twips(8)) + "\\margb" + std::to_string(Twips(8)) + "\n";
   for (size_t pi = 0; pi < doc.pages.size(); ++pi) {
     const RptPage& page = doc.pages[pi];
-    // Runs whose tops lie within half a millimetre form one paragraph; a picture is a row of its own.
+    // Runs whose tops lie within 1.5 mm form one paragraph; a picture is a row of its own.
     std::vector<RtfRow> rows;
     std::vector<const RptText*> texts;
     for (const RptText& t : page.texts) texts.push_back(&t);
     std::stable_sort(texts.begin(), texts.end(),
                      [](const RptText* a, const RptText* b) { return a->box.y() < b->box.y(); });
     for (const RptText* t : texts) {
-      if (rows.empty() || std::fabs(rows.back().top - t->box.y()) > 0.5) {
+      if (rows.empty() || std::fabs(rows.back().top - t->box.y()) > 1.5) {
         rows.emplace_back();
         rows.back().top = t->box.y();
       }

@@ -1,5 +1,5 @@
-// The print preview of a text list is installed by the report layer; until it is, the print
-// commands of the list viewer and the log stay disabled.
+// How the list viewer and the log print a text list: through the print preview of the report
+// layer, unless a test puts a recorder in its place.
 #pragma once
 
 #include <functional>
@@ -20,8 +20,8 @@ struct TextListPrint {
 
 using TextListPrinter = std::function<void(const TextListPrint&)>;
 
+// An empty printer puts the print preview back.
 void SetTextListPrinter(TextListPrinter printer);
-// Empty when no print preview is installed.
 const TextListPrinter& GetTextListPrinter();
 
 }  // namespace kv

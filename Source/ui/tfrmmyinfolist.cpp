@@ -59,7 +59,6 @@ TfrmMyInfoList::TfrmMyInfoList(const std::vector<std::string>& lines, const std:
   tbiPrint = new QAction("Nyomtatás...", this);
   tbiPrint->setObjectName("tbiPrint");
   tbiPrint->setShortcut(QKeySequence("Ctrl+P"));
-  tbiPrint->setEnabled(static_cast<bool>(GetTextListPrinter()));
   tbiClose = new QAction("Bezár", this);
   tbiClose->setObjectName("tbiClose");
   tbiClose->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -140,8 +139,6 @@ void TfrmMyInfoList::tbiSaveClick() {
 }
 
 void TfrmMyInfoList::tbiPrintClick() {
-  const TextListPrinter& printer = GetTextListPrinter();
-  if (!printer) return;
   TextListPrint job;
   job.lines = CurrentLines();
   job.listHeader = TakeListHeader(job.lines);
@@ -149,7 +146,7 @@ void TfrmMyInfoList::tbiPrintClick() {
   job.info = S(lblInfo->text());
   job.title = S(windowTitle());
   job.subtitle = S(lblHeader->text());
-  printer(job);
+  GetTextListPrinter()(job);
 }
 
 void RegisterInfoList(QtUiPort& port) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,9 +213,6 @@ void TfrmNaplo::BuildActions() {
   TBXItem9 = make("TBXItem9", "Ürítés");
   pmSelAll = make("pmSelAll", "Az összes kijelölése", QKeySequence("Ctrl+A"));
   smTeszt = make("smTeszt", "Teszt");
-  const bool canPrint = static_cast<bool>(GetTextListPrinter());
-  PrintAll->setEnabled(canPrint);
-  PrintSel->setEnabled(canPrint);
 
   connect(TBXItem6, &QAction::triggered, this, [this] {
     if (showGraphics_) showGraphics_();
@@ -474,8 +472,6 @@ void TfrmNaplo::fLoadClick() {
 // ---- printing ----
 
 void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
-  const TextListPrinter& printer = GetTextListPrinter();
-  if (!printer) return;
   if (lines.size() < 3) {
     MsgError("Túl kevés a nyomtatandó szöveg.");
     return;
@@ -485,7 +481,7 @@ void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
   InputString("Számítási jegyzőkönyv", "Alcím:", "", job.subtitle);
   job.startPage = InputInt("Számítási jegyzőkönyv", "Kezdő oldalszám:", 1);
   job.title = NaploPrintTitle(CurrentPage());
-  printer(job);
+  GetTextListPrinter()(job);
 }
 
 void TfrmNaplo::PrintAllClick() { PrintLines(store_.Lines(CurrentPage())); }
@@ -506,34 +502,46 @@ void TfrmNaplo::smTesztClick() {
 
 // ---- placement ----
 
-QWidget* TfrmNaplo::PlacementFrame() {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return this;
-}
-
 void TfrmNaplo::ApplyPlacement(QWidget* frame) {
   if (!frame) return;
-  if (frame->isWindow() || qobject_cast<QMdiSubWindow*>(frame)) {
-    frame->setGeometry(placement_.left, placement_.top, std::max(placement_.width, 100),
-                       std::max(placement_.height, 100));
-    if (placement_.state == 2)
-      frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
-    else if (placement_.state == 1)
-      frame->setWindowState(frame->windowState() | Qt::WindowMinimized);
-  }
+  if (frame_ && frame_ != this) frame_->removeEventFilter(this);
+  frame_ = frame;
+  if (frame != this) frame->installEventFilter(this);
+  frame->setGeometry(placement_.left, placement_.top, std::max(placement_.width, 100),
+                     std::max(placement_.height, 100));
+  if (placement_.state == 2)
+    frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+  else if (placement_.state == 1)
+    frame->setWindowState(frame->windowState() | Qt::WindowMinimized);
+}
+
+bool TfrmNaplo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == frame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                            event->type() == QEvent::WindowStateChange))
+    RecordPlacement(frame_);
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmNaplo::RecordPlacement(QWidget* frame) {
+  placement_.state = frame->isMaximized() ? 2 : frame->isMinimized() ? 1 : 0;
+  // A maximised or minimised window keeps the place it will come back to.
+  if (placement_.state != 0) return;
+  const QRect g = frame->geometry();
+  placement_.left = g.left();
+  placement_.top = g.top();
+  placement_.width = g.width();
+  placement_.height = g.height();
 }
 
 void TfrmNaplo::SavePlacement() {
-  QWidget* frame = PlacementFrame();
-  const QRect g = frame->isWindow() && frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
-  const int state = frame->isMaximized() ? 2 : frame->isMinimized() ? 1 : 0;
+  if (frame_ == this) RecordPlacement(this);
   try {
     TIniFile ini(KovandorIni());
-    ini.WriteInteger(kSection, "Left", g.left());
-    ini.WriteInteger(kSection, "Top", g.top());
-    ini.WriteInteger(kSection, "Width", g.width());
-    ini.WriteInteger(kSection, "Height", g.height());
-    ini.WriteInteger(kSection, "WindowState", state);
+    ini.WriteInteger(kSection, "Left", placement_.left);
+    ini.WriteInteger(kSection, "Top", placement_.top);
+    ini.WriteInteger(kSection, "Width", placement_.width);
+    ini.WriteInteger(kSection, "Height", placement_.height);
+    ini.WriteInteger(kSection, "WindowState", placement_.state);
     ini.UpdateFile();
   } catch (const std::exception& e) {
     // The window goes away either way; losing its placement is no reason to stop.

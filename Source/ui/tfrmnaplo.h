@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -75,7 +76,8 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   void SetShowGraphics(std::function<void()> show);
   // Developer items ("Teszt", "Betöltés fájlból...").
   void SetMaintainerMode(bool on);
-  // Puts the saved placement on frame (the MDI subwindow that holds the log, or the log itself).
+  // Puts the saved placement on frame (the MDI subwindow that holds the log, or the log itself);
+  // from then on the frame's place is what is saved when the log goes.
   void ApplyPlacement(QWidget* frame);
 
   // Page state.
@@ -143,7 +145,8 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   void BuildActions();
   void PrintLines(std::vector<std::string> lines);
   void DeleteSelected();
-  QWidget* PlacementFrame();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void RecordPlacement(QWidget* frame);
   void SavePlacement();
 
   TNaplo& store_;
@@ -153,6 +156,7 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   struct Placement {
     int left = 0, top = 0, width = 640, height = 480, state = 0;
   } placement_;
+  QPointer<QWidget> frame_;  // what the placement is taken from
 };
 
 // The search window of the log: "Keresés".

@@ -161,7 +161,10 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
     t = type;
     return true;
   };
+  // The trace goes to stderr and debug.txt; stderr is this process's own.
+  testing::internal::CaptureStderr();
   for (type = 1; type <= 3; ++type) Trigger(w, "tbiExport");
+  const std::string trace = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::filesystem::exists(dir / "report.kvdf"));
   EXPECT_TRUE(std::filesystem::exists(dir / "report.rtf"));
   for (const char* n : {"report_00001.tif", "report_00002.tif", "report_00003.tif"})
@@ -169,7 +172,7 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
   EXPECT_FALSE(std::filesystem::exists(dir / "report_00004.tif"));
   EXPECT_FALSE(std::filesystem::exists(dir / "report.xyz"));
 
-  const std::string trace = ReadFileBytes(SettingsFolder() / "debug.txt");
+  EXPECT_NE(trace.find("sd.FileTypeIndex=1"), std::string::npos);
   EXPECT_NE(trace.find("sd.FileTypeIndex=3"), std::string::npos);
 
   // Cancel writes nothing.
@@ -415,6 +418,21 @@ TEST(ReportEnvironment, ComesFromTheSettingsTheWorkspaceAndKovandorIni) {
   w.PrepareReport();
   EXPECT_TRUE(w.Prepared().pages.at(0).pictures.empty());
   EXPECT_TRUE(port.shown.empty());
+
+  // With the file there, every page header carries the logo.
+  QImage logo(120, 60, QImage::Format_RGB32);
+  logo.fill(Qt::blue);
+  ASSERT_TRUE(logo.save(Q((dir / "logo.png").string())));
+  ReportEnv withLogo = env;
+  withLogo.logoFile = Q((dir / "logo.png").string());
+  kvtest::EnvScope scope2(withLogo);
+  w.SetupList(kvtest::PointLines(120), {}, {}, QStringLiteral("Cím"), {}, 1, {});
+  w.PrepareReport();
+  ASSERT_EQ(w.Prepared().pages.size(), 2u);  // 60 lines a page
+  for (const RptPage& p : w.Prepared().pages) {
+    ASSERT_EQ(p.pictures.size(), 1u);
+    EXPECT_EQ(p.pictures[0].image.size(), QSize(120, 60));
+  }
 }
 
 TEST(PrintResources, TheLanguageLibraryGivesHungarianTexts) {

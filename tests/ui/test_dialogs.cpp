@@ -222,7 +222,6 @@ TEST_F(QtPortTest, InfoListThroughThePortAndPrint) {
     kvtest::WhenModal([&](QWidget* w) {
       auto* viewer = qobject_cast<kv::TfrmMyInfoList*>(w);
       ASSERT_NE(viewer, nullptr);
-      ASSERT_TRUE(viewer->tbiPrint->isEnabled());
       // The start page is asked in the input box; then the viewer closes with Esc.
       kvtest::WhenModal([viewer](QWidget* box) {
         auto* edit = box->findChild<QLineEdit*>("edtInput");
@@ -243,8 +242,6 @@ TEST_F(QtPortTest, InfoListThroughThePortAndPrint) {
     EXPECT_EQ(printed[0].jobNumber, "");
   }
   kv::SetTextListPrinter(nullptr);
-  kv::TfrmMyInfoList w({}, "c", "h", "i");
-  EXPECT_FALSE(w.tbiPrint->isEnabled());  // no print preview installed
 }
 
 }  // namespace
