@@ -1,0 +1,44 @@
+// The note of one import: why the import of a field book failed (file and line) and what the
+// reader skipped. Every reader of the exchange library writes into it instead of showing a box of
+// its own; the main program shows it once after the import, in place of its generic message.
+//
+// There is one note per process, kept here so that the exchange library and the main program see
+// the same one. An import entry point opens an ImportNoteScope: the outermost scope of a call
+// chain (a dispatcher calling a reader) empties the note, nested scopes keep what was written, so
+// the note always describes the latest import and nothing leaks from one import into the next.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class ImportNoteScope {
+ public:
+  ImportNoteScope();
+  ~ImportNoteScope();
+  ImportNoteScope(const ImportNoteScope&) = delete;
+  ImportNoteScope& operator=(const ImportNoteScope&) = delete;
+};
+
+// Empties the note (the scopes do this; the main program may too before a batch of files).
+void ClearImportNote();
+
+// Why the import failed. The first reason is kept: later ones are usually consequences.
+void SetImportFailure(const std::string& text);
+// One thing the reader skipped (a line, a value). The note lists the first kMaxSkipLines and
+// counts the rest, so a damaged file of a million lines does not make a million-line message.
+void AddImportSkipped(const std::string& text);
+inline constexpr size_t kMaxSkipLines = 20;
+
+bool ImportFailed();
+const std::string& ImportFailureText();
+const std::vector<std::string>& ImportSkippedTexts();
+size_t ImportSkippedCount();
+
+// The text to show: the failure, then the skipped items (with a count of those not listed);
+// empty when the import left nothing to say.
+std::string ImportNoteText();
+
+}  // namespace kv

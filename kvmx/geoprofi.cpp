@@ -1,0 +1,355 @@
+#include "kvmx/geoprofi.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "common/angutils.h"
+#include "common/atomicfile.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/gama_debug.h"
+#include "common/importnote.h"
+#include "common/vsstring.h"
+#include "kvmx/kvmx_main.h"
+#include "kvmx/kvmx_utils.h"
+
+namespace kv {
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> ParseGeoProfiDate(std::string_view line) {
+  const double today = Today();
+  std::string text = UpperCaseKv(line);
+  for (char& c : text)
+    if (c == '.' || c == '-' || c == ',') c = ' ';
+  std::vector<std::string> words;
+  Titem item;
+  InitItem(item);
+  item.Text = text;
+  const size_t count = SplitItem(item);
+  for (size_t i = 1; i <= count; ++i) words.push_back(GetItemStr(item, i));
+  if (words.size() <= 3) return today;
+  static const char* const kHu[] = {"JAN", "FEB", "MAR", "APR", "MAJ", "JUN", "JUL", "AUG", "SZE", "OKT", "NOV", "DEC"};
+  static const char* const kEn[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  int monthByName = 0;
+  for (const std::string& w : words) {
+    for (int m = 0; m < 12 && monthByName == 0; ++m)
+      if (w == kHu[m]) monthByName = m + 1;
+    for (int m = 0; m < 12 && monthByName == 0; ++m)
+      if (w == kEn[m]) monthByName = m + 1;
+    if (monthByName) break;
+  }
+  const std::string& y = words[1];
+  const std::string& d = words[3];
+  if (!AllDigits(y) || !AllDigits(d) || (!monthByName && !AllDigits(words[2]))) return today;
+  if (y.size() > 4 || d.size() > 2 || (!monthByName && words[2].size() > 2)) return std::nullopt;
+  int year = std::stoi(y);
+  const int month = monthByName ? monthByName : std::stoi(words[2]);
+  const int day = std::stoi(d);
+  if (year < 80) year += 2000;
+  else if (year < 100) year += 1900;
+  if (month < 1 || month > 12 || day < 1 || year < 1) return std::nullopt;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return EncodeDate(year, month, day);
+}
+
+namespace {
+
+// The DOS letter table of the AR line, in its order: DOS code, code page 1250 byte.
+constexpr unsigned char kDosTable[22][2] = {
+    {0x94, 0xF6}, {0x81, 0xFC}, {0xA2, 0xF3}, {0x8B, 0xF5}, {0xA3, 0xFA}, {0x82, 0xE9}, {0xA0, 0xE1}, {0x96, 0xFB},
+    {0xA1, 0xED}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x95, 0xD3}, {0x8A, 0xD5}, {0x97, 0xDA}, {0x90, 0xC9}, {0x8F, 0xC1},
+    {0x98, 0xDB}, {0x8D, 0xCD}, {0xE0, 0xD3}, {0xFE, 0x2D}, {0xE9, 0xDA}, {0x93, 0xF5}};
+
+}  // namespace
+
+std::string EncodeDosLetters(std::string_view cp1250) {
+  std::array<int, 256> encode;
+  encode.fill(-1);
+  for (const auto& e : kDosTable)
+    if (e[1] >= 0x80 && encode[e[1]] < 0) encode[e[1]] = e[0];  // letters only: "-" stays "-"
+  std::array<bool, 256> remapped{};
+  for (const auto& e : kDosTable) remapped[e[0]] = true;
+  std::string out;
+  out.reserve(cp1250.size());
+  for (char ch : cp1250) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    if (encode[b] >= 0) out += static_cast<char>(encode[b]);
+    else if (remapped[b]) out += '?';
+    else out += ch;
+  }
+  return out;
+}
+
+}  // namespace kv
+
+using namespace kv;
+
+namespace {
+
+struct Line {
+  Titem item;
+  size_t count = 0;
+  std::string Field(size_t n) { return n <= count ? GetItemStr(item, n) : std::string(); }
+};
+
+void SplitLine(Line& l, const std::string& utf8) {
+  InitItem(l.item);
+  l.item.Text = utf8;
+  l.count = SplitItem(l.item);
+}
+
+// The face readings of face f (tag "T1" or "T2") of the file, given to the observations read in
+// the first pass. Each face line goes to the earliest observation of the same station and point
+// number that has no reading of that face yet; on files where the k-th face-or-RP line belongs to
+// the k-th observation this is the same observation. A face line without such an observation
+// fails the import with the book's own message, naming the observation the line stands for.
+bool ReadGeoProfiFaces(const std::string& file, const std::vector<std::string>& lines, int face, TJkv& rec) {
+  const std::string tag = face == 1 ? "T1" : "T2";
+  TFacePairing pairing;  // the format tests no direction
+  for (int32_t j = 1; j <= rec.MpCount; ++j) pairing.AddFaceOne(rec.Mp[j].Ap, rec.Mp[j].Psz, j, kJkvNoValue);
+  int32_t station = 0, counter = 0;
+  size_t lineNo = 0;
+  Line l;
+  for (const std::string& raw : lines) {
+    ++lineNo;
+    SplitLine(l, Cp1250ToUtf8(raw));
+    if (l.count == 0) continue;
+    const std::string t = l.Field(1);
+    if (t == "AP") {
+      ++station;
+    } else if (t == "RP") {
+      ++counter;
+    } else if (t == tag) {
+      ++counter;
+      const std::string psz = l.Field(2);
+      const int32_t j = pairing.TakeFirst(station > 0 ? station : kJkvNoStation, psz, kJkvNoValue);
+      if (j == 0) {
+        const std::string expected = counter <= rec.MpCount ? rec.Mp[counter].Psz : std::string();
+        SetImportFailure("Hibás mérési jegyzőkönyv formátum!\nA hiba helye: " + FileNameOnly(file) + " " +
+                         std::to_string(lineNo) + ". sor \n\rA hiba oka: a középértékben (KE) tárolt pontszám (" +
+                         expected + ") nem egyezik a " + tag + " távcsőállásban tárolt pontszámmal (" + psz + ")");
+        return false;
+      }
+      TJkvMp& m = rec.Mp[j];
+      auto value = [&](size_t n, bool angle) {
+        const std::string s = l.Field(n);
+        if (s.empty()) return kJkvNoValue;
+        double v = 0;
+        if (!ParseNumber(s, v)) FailImport(file, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
+        return angle ? DmsToDeg(v) : v;
+      };
+      (face == 1 ? m.L1 : m.L2) = value(4, true);
+      (face == 1 ? m.Z1 : m.Z2) = value(5, true);
+      (face == 1 ? m.T1 : m.T2) = value(6, false);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" bool import_geoprofi_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
+  return RunImport(FileName, [&] {
+    DebugLog("kvmx.import_geoprofi_mjk.begin");
+    const std::vector<std::string> lines = ReadRawLines(FileName);
+    const TPointSignMap signs = TPointSignMap::FromSettings();
+    Rec.ApCount = 0;
+    Rec.MpCount = 0;
+    double date = FileTimeToDateTime(FileName);
+    double signal = 0;
+    std::string surveyor, recorder;
+    Rec.Header[0] = RecordNameOf(FileName);
+    const std::string mjk = CutChars(FileNameOnly(FileName), kJkvApTextLen);
+    size_t lineNo = 0;
+    Line l;
+    auto number = [&](size_t n, double missing) {
+      const std::string s = l.Field(n);
+      if (s.empty()) return missing;
+      double v = 0;
+      if (!ParseNumber(s, v)) FailImport(FileName, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
+      return v;
+    };
+    for (const std::string& raw : lines) {
+      ++lineNo;
+      if (raw.size() >= 2 && raw[0] == 'A' && raw[1] == 'R') {
+        // The recorder's text is in the DOS letter codes: convert the bytes before anything else.
+        Titem item;
+        InitItem(item);
+        item.Text = raw;
+        const size_t n = SplitItem(item);
+        if (n >= 1 && GetItemStr(item, 1) == "AR") {
+          std::string text = n >= 2 ? TrimSpaces(GetItemRest(item, 2)) : std::string();
+          text = Cp1250ToUtf8(Convert852To1250(text));
+          if (text == "PSION Org. -- Geo-Code programmal.") text = "PSION Org + GeoCode";
+          Rec.Header[2] = CutChars(text, kJkvHeaderLen);
+          recorder = text;
+          continue;
+        }
+      }
+      SplitLine(l, Cp1250ToUtf8(raw));
+      if (l.count == 0) continue;
+      const std::string tag = l.Field(1);
+      if (tag == "FN") {
+        surveyor = l.count >= 2 ? GetItemRest(l.item, 2) : std::string();
+        Rec.Header[1] = CutChars(surveyor, kJkvHeaderLen);
+      } else if (tag == "DT") {
+        const std::optional<double> d = ParseGeoProfiDate(l.item.Text);
+        if (!d) FailImport(FileName, lineNo, "a dátum nem létező naptári nap: " + TrimSpaces(l.item.Text));
+        date = *d;
+      } else if (tag == "AP") {
+        TJkvAp& a = AddStation(Rec, FileName, lineNo);
+        a.Psz = CutChars(l.Field(2), kJkvPszLen);
+        a.Jel = CutChars(signs.Map(l.Field(3)), kJkvJelLen);
+        a.H = number(4, 0.0);
+        a.Datum = date;
+        a.Zk = kJkvNoValue;
+        a.Mjk = mjk;
+        a.Fn = CutChars(surveyor, kJkvApTextLen);
+        a.Ar = CutChars(recorder, kJkvApTextLen);
+        a.Tag = 1;
+        a.RpCalc = 0;
+      } else if (tag == "JM") {
+        signal = number(2, 0.0);
+      } else if (tag == "KE" || tag == "RP") {
+        TJkvMp& m = AddObservation(Rec, FileName, lineNo);
+        m.Ap = Rec.ApCount > 0 ? Rec.ApCount : kJkvNoStation;
+        m.Psz = CutChars(l.Field(2), kJkvPszLen);
+        m.Jel = CutChars(signs.Map(l.Field(3)), kJkvJelLen);
+        m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
+        const double lv = number(4, kJkvNoValue), zv = number(5, kJkvNoValue);
+        m.L = HasValue(lv) ? DmsToDeg(lv) : lv;
+        m.Z = HasValue(zv) ? DmsToDeg(zv) : zv;
+        m.T = number(6, kJkvNoValue);
+        m.Jm = signal;
+        m.Tir = kJkvNoValue;
+        m.Apt = tag == "KE" ? 1 : 0;
+      }
+    }
+    if (!ReadGeoProfiFaces(FileName, lines, 1, Rec) || !ReadGeoProfiFaces(FileName, lines, 2, Rec)) return false;
+    ComputeFaceMeans(Rec);
+    DebugLog("kvmx.import_geoprofi_mjk.end");
+    return Rec.ApCount > 0 && Rec.MpCount > 0;
+  });
+}
+
+namespace {
+
+// A blank-separated field of at least width + 1 characters that always ends in a blank, so that a
+// long point number never runs into the next field.
+std::string Field(const std::string& text, int width) {
+  std::string f = PadRight(text, width);
+  if (Utf8Length(text) > static_cast<size_t>(width)) f += ' ';
+  return f;
+}
+
+// The distance field: empty when not measured, else at least 9 characters with a leading blank.
+std::string DistanceText(double t) {
+  if (!(t > 0)) return {};
+  std::string s = PadLeft(FormatFixed(t, 3), 8);
+  if (s.empty() || s[0] != ' ') s.insert(0, " ");
+  return s;
+}
+
+void CheckWord(const std::string& text, const std::string& what, const TJkvAp& station, bool mayBeEmpty) {
+  if ((!mayBeEmpty && text.empty()) || text.find_first_of(" \t") != std::string::npos)
+    throw FormatError("A mérési jegyzőkönyv nem írható GeoProfi formátumba: a(z) " + station.Psz +
+                      " álláspont " + what + " (\"" + text + "\") " +
+                      (text.empty() ? "üres." : "szóközt tartalmaz, amely a formátumban mezőhatár."));
+}
+
+}  // namespace
+
+extern "C" void export_geoprofi_mjk(const TJkv& Rec, const TApIDList& Stations, const std::string& FileName) {
+  const TStationSelection chosen(Stations, Rec.ApCount);
+  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(Rec.ApCount > 0 ? Rec.ApCount : 0) + 1);
+  for (int32_t j = 1; j <= Rec.MpCount; ++j) {
+    const int32_t ap = Rec.Mp[j].Ap;
+    if (ap >= 1 && ap <= Rec.ApCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
+  }
+  // Everything the format cannot hold is refused before a byte is written.
+  for (int32_t i = 1; i <= Rec.ApCount; ++i) {
+    if (!chosen(i)) continue;
+    const TJkvAp& a = Rec.Ap[i];
+    CheckWord(a.Psz, "pontszáma", a, false);
+    CheckWord(a.Jel, "pontjele", a, true);
+    for (int32_t j : byStation[static_cast<size_t>(i)]) {
+      const TJkvMp& m = Rec.Mp[j];
+      CheckWord(m.Psz, "egyik mérésének pontszáma", a, false);
+      CheckWord(m.Jel, "egyik mérésének pontjele", a, true);
+      if (!HasValue(m.L) || !HasValue(m.Z))
+        throw FormatError("A mérési jegyzőkönyv nem írható GeoProfi formátumba: a(z) " + a.Psz + " álláspont " +
+                          m.Psz + " pontra mért irányából hiányzik az " +
+                          (HasValue(m.L) ? "zenitszög." : "irányérték."));
+    }
+  }
+  std::string out;
+  auto line = [&](const std::string& utf8) {
+    out += Utf8ToCp1250(utf8);
+    out += "\r\n";
+  };
+  out += "AR " + EncodeDosLetters(Utf8ToCp1250(Rec.Header[2])) + "\r\n";
+  line("FN " + Rec.Header[1]);
+  auto sightLine = [&](const char* tag, const TJkvMp& m, double l, double z, double t) {
+    line(std::string(tag) + " " + Field(m.Psz, 12) + Field(m.Jel.empty() ? "..." : m.Jel, 10) +
+         FormatAngleDddMmss(l) + " " + FormatAngleDddMmss(z) + DistanceText(t));
+  };
+  // The signal height as the reader will have it (it starts at 0 and is never reset), and the
+  // last one written, which the book forgets between base and detail points.
+  double readerSignal = 0;
+  double lastWritten = kJkvNoValue;
+  auto signalLine = [&](double jm) {
+    const double rounded = std::round(jm * 100.0) / 100.0;
+    if ((rounded != 0 && rounded != lastWritten) || rounded != readerSignal) {
+      line("JM " + FormatFixed(jm, 2));
+      lastWritten = rounded;
+      readerSignal = rounded;
+    }
+  };
+  for (int32_t i = 1; i <= Rec.ApCount; ++i) {
+    if (!chosen(i)) continue;
+    const TJkvAp& a = Rec.Ap[i];
+    line("DT " + FormatShortDate(a.Datum));
+    line("AP " + Field(a.Psz, 12) + Field(a.Jel.empty() ? "..." : a.Jel, 10) + FormatFixed(a.H, 2) +
+         " ===================");
+    const std::vector<int32_t>& obs = byStation[static_cast<size_t>(i)];
+    bool faces = false;
+    for (int32_t j : obs) {
+      const TJkvMp& m = Rec.Mp[j];
+      if (!m.Apt) continue;
+      faces = HasValue(m.L1) && HasValue(m.L2) && HasValue(m.Z1) && HasValue(m.Z2);
+      if (faces) {
+        sightLine("T1", m, m.L1, m.Z1, m.T1);
+        sightLine("T2", m, m.L2, m.Z2, m.T2);
+      }
+    }
+    if (faces) line("FV -------------------");
+    for (int32_t j : obs) {
+      const TJkvMp& m = Rec.Mp[j];
+      if (!m.Apt) continue;
+      signalLine(m.Jm);
+      sightLine("KE", m, m.L, m.Z, m.T);
+    }
+    lastWritten = kJkvNoValue;
+    for (int32_t j : obs) {
+      const TJkvMp& m = Rec.Mp[j];
+      if (m.Apt) continue;
+      signalLine(m.Jm);
+      sightLine("RP", m, m.L, m.Z, m.T);
+    }
+  }
+  WriteFileAtomic(WithDefaultExtension(FileName, ".mjk"), out);
+}

@@ -1,0 +1,593 @@
+#include "kvmx/kvmx_utils.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "common/atomicfile.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/fileutils.h"
+#include "common/gama_debug.h"
+#include "common/importnote.h"
+#include "common/inifile.h"
+#include "common/vsstring.h"
+
+namespace kv {
+
+// ---------------------------------------------------------------------------------------------
+// The frame of an import.
+
+void FailImport(const std::string& file, size_t line, const std::string& why) {
+  std::string where = FileNameOnly(file);
+  if (line > 0) where += " " + std::to_string(line) + ". sor";
+  throw ImportFailure("A hiba helye: " + where + "\nA hiba oka: " + why);
+}
+
+bool RunImport(const std::string& file, const std::function<bool()>& body) {
+  ImportNoteScope scope;
+  try {
+    return body();
+  } catch (const ImportFailure& e) {
+    SetImportFailure(e.what());
+  } catch (const FileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült: " + e.what());
+  } catch (...) {
+    SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült.");
+  }
+  return false;
+}
+
+TJkvAp& AddStation(TJkv& rec, const std::string& file, size_t line) {
+  if (rec.ApCount < 0 || rec.ApCount >= kJkvMaxAp)
+    FailImport(file, line,
+               "a fájl túl nagy egy mérési jegyzőkönyvhöz (legfeljebb " + std::to_string(kJkvMaxAp) +
+                   " álláspont fér el benne)");
+  ++rec.ApCount;
+  TJkvAp& ap = rec.Ap[rec.ApCount];
+  ap = TJkvAp{};
+  ap.Id = rec.ApCount;
+  return ap;
+}
+
+TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line) {
+  if (rec.MpCount < 0 || rec.MpCount >= kJkvMaxMp)
+    FailImport(file, line,
+               "a fájl túl nagy egy mérési jegyzőkönyvhöz (legfeljebb " + std::to_string(kJkvMaxMp) +
+                   " mérés fér el benne)");
+  ++rec.MpCount;
+  TJkvMp& mp = rec.Mp[rec.MpCount];
+  mp = TJkvMp{};
+  return mp;
+}
+
+namespace {
+
+// Calls f(line) for each line of the bytes (line ends removed) until f returns false.
+template <typename F>
+void ForEachLine(const std::string& bytes, F f) {
+  size_t pos = 0;
+  const size_t n = bytes.size();
+  while (pos < n) {
+    size_t end = pos;
+    while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (!f(std::string_view(bytes).substr(pos, end - pos))) return;
+    if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ReadRawLines(const std::string& file) {
+  const std::string bytes = ReadFileBytes(file);
+  std::vector<std::string> lines;
+  ForEachLine(bytes, [&](std::string_view l) {
+    lines.emplace_back(l);
+    return true;
+  });
+  return lines;
+}
+
+std::string FileNameOnly(const std::string& file) {
+  return std::filesystem::path(file).filename().string();
+}
+
+std::string RecordNameOf(const std::string& file) {
+  std::string name = FileNameOnly(file);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // Accented capitals of the name are lowered too, through the text helpers' upper-case pairs.
+  std::string lowered;
+  size_t pos = 0;
+  while (pos < name.size()) {
+    size_t start = pos;
+    Utf8Next(name, pos);
+    std::string ch = name.substr(start, pos - start);
+    if (ch.size() > 1) {
+      static const char* const pairs[][2] = {{"Á", "á"}, {"É", "é"}, {"Í", "í"}, {"Ó", "ó"}, {"Ö", "ö"},
+                                             {"Ő", "ő"}, {"Ú", "ú"}, {"Ü", "ü"}, {"Ű", "ű"}};
+      for (const auto& p : pairs)
+        if (ch == p[0]) ch = p[1];
+    }
+    lowered += ch;
+  }
+  return CutChars(lowered, kJkvHeaderLen);
+}
+
+std::string CutChars(std::string_view text, size_t n) { return Utf8Left(text, n); }
+
+double FileDateOnly(const std::string& file) {
+  const double t = FileTimeToDateTime(file);
+  return t > 0 ? std::floor(t) : 0.0;
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (b < e && text[b] == '+') ++b;
+  if (b >= e) return false;
+  // from_chars accepts "inf" and "nan"; a field book never holds them.
+  const char c = text[b];
+  const char c2 = b + 1 < e ? text[b + 1] : '0';
+  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
+        (c == '-' && (std::isdigit(static_cast<unsigned char>(c2)) || c2 == '.'))))
+    return false;
+  double v = 0;
+  const auto r = std::from_chars(text.data() + b, text.data() + e, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != text.data() + e || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+std::string FormatFixed(double value, int decimals) { return RealToText(0, decimals, value); }
+
+// ---------------------------------------------------------------------------------------------
+// Point numbers and the detail-point condition.
+
+int32_t ParsePointNumber(std::string_view text) {
+  int32_t whole = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), whole, 10);
+  if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size()) return whole;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    v = v * 10 + (c - '0');
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(v);
+}
+
+namespace {
+
+std::filesystem::path SettingsIniFile() { return SettingsFolder() / "Kovandor.ini"; }
+
+struct RptFeltHolder {
+  TRptFeltSettings settings;
+  bool loaded = false;
+};
+
+RptFeltHolder& RptFeltState() {
+  static RptFeltHolder holder;
+  return holder;
+}
+
+}  // namespace
+
+TRptFeltSettings& RptFeltSettings() {
+  RptFeltHolder& h = RptFeltState();
+  if (!h.loaded) LoadRptFelt();
+  return h.settings;
+}
+
+void LoadRptFelt() {
+  RptFeltHolder& h = RptFeltState();
+  h.loaded = true;
+  TRptFeltSettings s;
+  try {
+    TIniFile ini(SettingsIniFile());
+    s.PszMin = CutChars(ini.ReadString("RptFelt", "PszMin", "0"), 20);
+    s.PszMax = CutChars(ini.ReadString("RptFelt", "PszMax", "0"), 20);
+    s.KodMin = CutChars(ini.ReadString("RptFelt", "KodMin", "0"), 20);
+    s.KodMax = CutChars(ini.ReadString("RptFelt", "KodMax", "0"), 20);
+    s.Felt = static_cast<uint8_t>(ini.ReadInteger("RptFelt", "Felt", 0));
+    s.FeltTip = ini.ReadInteger("RptFelt", "FeltTip", 1);
+  } catch (const std::exception&) {
+    s = TRptFeltSettings{};  // an unreadable settings file gives the defaults
+  }
+  h.settings = s;
+}
+
+bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
+  const int32_t pszMin = ParsePointNumber(s.PszMin), pszMax = ParsePointNumber(s.PszMax);
+  const int32_t kodMin = ParsePointNumber(s.KodMin), kodMax = ParsePointNumber(s.KodMax);
+  const int32_t name = ParsePointNumber(pointName), code = ParsePointNumber(pointCode);
+  const bool numValid = pszMin < pszMax, codeValid = kodMin < kodMax;
+  const bool nameIn = pszMin <= name && name <= pszMax;
+  const bool codeIn = kodMin <= code && code <= kodMax;
+  bool cond = false;
+  if (s.Felt == 0 || s.Felt == 1) {
+    if (numValid && codeValid)
+      cond = s.Felt == 0 ? (nameIn && codeIn) : (nameIn || codeIn);
+    else if (numValid)
+      cond = nameIn;
+    else if (codeValid)
+      cond = codeIn;
+  }
+  return s.FeltTip == 1 ? !cond : cond;
+}
+
+bool MatchRptFelt(std::string_view pointName, std::string_view pointCode) {
+  return MatchRptFelt(RptFeltSettings(), pointName, pointCode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Point codes to point signs.
+
+TPointSignMap TPointSignMap::FromSettings() {
+  TPointSignMap map;
+  try {
+    TIniFile ini(SettingsIniFile());
+    map.enabled = ini.ReadBool("pontjel", "MjkKodPontjel", true);
+    for (const std::string& line : ini.ReadStreamLines("Pontjel", "lista")) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      map.Add(line.substr(0, eq), line.substr(eq + 1));
+    }
+  } catch (const std::exception&) {
+    map = TPointSignMap{};
+    map.enabled = true;  // the ini reader's default
+  }
+  return map;
+}
+
+void TPointSignMap::Add(std::string_view code, std::string_view sign) {
+  signs_.emplace(UpperCaseKv(code), std::string(sign));  // the first line of a code wins
+}
+
+std::string TPointSignMap::Map(std::string_view code) const {
+  std::string up = UpperCaseKv(code);
+  if (!enabled) return up;
+  const auto it = signs_.find(up);
+  if (it == signs_.end() || it->second.empty()) return up;
+  return it->second;
+}
+
+std::string MapPointCodeToSign(std::string_view code, bool /*flag*/) {
+  return TPointSignMap::FromSettings().Map(code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Face means and face pairing.
+
+void ComputeFaceMeans(TJkv& rec) {
+  for (int32_t j = 1; j <= rec.MpCount; ++j) {
+    TJkvMp& m = rec.Mp[j];
+    if (HasValue(m.L1) && HasValue(m.L2)) {
+      double d = m.L2 - m.L1;
+      if (d < 0) d += 360.0;
+      double l = m.L1 + (d - 180.0) / 2.0;
+      if (l < 0) l += 360.0;
+      else if (l >= 360.0) l -= 360.0;
+      m.L = l;
+    }
+    if (HasValue(m.Z1) && HasValue(m.Z2)) m.Z = (m.Z1 + (360.0 - m.Z2)) / 2.0;
+    const bool t1 = m.T1 > 0, t2 = m.T2 > 0;
+    if (t1 && t2) m.T = (m.T1 + m.T2) / 2.0;
+    else if (t1) m.T = m.T1;
+    else if (t2) m.T = m.T2;
+  }
+}
+
+bool IsFaceTwoZenith(double zenith) { return zenith > 180.0 && zenith < 360.0; }
+
+bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceDeg) {
+  if (!HasValue(dirFaceOne) || !HasValue(dirFaceTwo)) return true;
+  if (std::isinf(toleranceDeg)) return true;
+  double d = std::fmod(dirFaceTwo - 180.0 - dirFaceOne, 360.0);
+  if (d > 180.0) d -= 360.0;
+  if (d <= -180.0) d += 360.0;
+  return std::fabs(d) < toleranceDeg;
+}
+
+std::string TFacePairing::Key(int32_t station, std::string_view target) {
+  std::string k = std::to_string(station);
+  k += '\x1f';
+  k += target;
+  return k;
+}
+
+void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
+  open_[Key(station, target)].items.push_back(Reading{obs, direction, false});
+}
+
+int32_t TFacePairing::TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo) {
+  const auto it = open_.find(Key(station, target));
+  if (it == open_.end()) return 0;
+  Queue& q = it->second;
+  for (size_t i = q.items.size(); i > q.firstOpen; --i) {
+    Reading& r = q.items[i - 1];
+    if (r.taken || !FaceDirectionsAgree(r.direction, directionFaceTwo, tolerance_)) continue;
+    r.taken = true;
+    while (!q.items.empty() && q.items.back().taken) q.items.pop_back();
+    if (q.firstOpen > q.items.size()) q.firstOpen = q.items.size();
+    return r.obs;
+  }
+  return 0;
+}
+
+int32_t TFacePairing::TakeFirst(int32_t station, std::string_view target, double directionFaceTwo) {
+  const auto it = open_.find(Key(station, target));
+  if (it == open_.end()) return 0;
+  Queue& q = it->second;
+  for (size_t i = q.firstOpen; i < q.items.size(); ++i) {
+    Reading& r = q.items[i];
+    if (r.taken || !FaceDirectionsAgree(r.direction, directionFaceTwo, tolerance_)) continue;
+    r.taken = true;
+    while (q.firstOpen < q.items.size() && q.items[q.firstOpen].taken) ++q.firstOpen;
+    return r.obs;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Content detectors.
+
+namespace {
+
+bool Begins(std::string_view line, std::string_view text) { return line.substr(0, text.size()) == text; }
+bool Has(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
+
+// Runs f over the non-empty lines of the file until it returns true (the condition is met).
+template <typename F>
+bool ScanLines(const std::string& file, F f) {
+  const std::string bytes = ReadFileBytes(file);
+  bool met = false;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line.empty()) return true;
+    met = f(line);
+    return !met;
+  });
+  return met;
+}
+
+// A line beginning "00NM" whose characters 5 to 20 hold tag, and lines beginning "02" and "09".
+bool IsSdrKind(const std::string& file, std::string_view tag) {
+  bool nm = false, s02 = false, s09 = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Begins(l, "00NM") && Has(l.substr(4, 16), tag)) nm = true;
+    if (Begins(l, "02")) s02 = true;
+    if (Begins(l, "09")) s09 = true;
+    return nm && s02 && s09;
+  });
+}
+
+std::string_view WithoutStar(std::string_view l) { return !l.empty() && l[0] == '*' ? l.substr(1) : l; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Comma-separated fields of a line (every comma starts a field).
+std::vector<std::string_view> CommaFields(std::string_view l) {
+  std::vector<std::string_view> f;
+  size_t start = 0;
+  for (;;) {
+    const size_t c = l.find(',', start);
+    if (c == std::string_view::npos) {
+      f.push_back(l.substr(start));
+      return f;
+    }
+    f.push_back(l.substr(start, c - start));
+    start = c + 1;
+  }
+}
+
+}  // namespace
+
+bool IsGeoProfiMjkFile(const std::string& file) {
+  bool ap = false, ke = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Begins(l, "AP")) ap = true;
+    if (Begins(l, "KE")) ke = true;
+    return ap && ke;
+  });
+}
+
+bool IsSdr20File(const std::string& file) { return IsSdrKind(file, "SDR2"); }
+
+bool IsSdr33File(const std::string& file) {
+  bool nm = false, s02 = false, s09 = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Has(l, "00NMSDR33")) nm = true;
+    if (Begins(l, "02")) s02 = true;
+    if (Begins(l, "09")) s09 = true;
+    return nm && s02 && s09;
+  });
+}
+
+bool IsSrx30File(const std::string& file) { return IsSdrKind(file, "SRX3"); }
+
+bool IsScrFile(const std::string& file) {
+  bool a = false, m = false, e = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Begins(l, "A,")) a = true;
+    if (Begins(l, "M,")) m = true;
+    if (Has(l, "Ea,") || Has(l, "Ee,") || Has(l, "Eh,")) e = true;
+    return a && m && e;
+  });
+}
+
+bool IsSokkiaFile(const std::string& file) {
+  // All four run, as the instrument family is one choice in the automatic import.
+  const bool a = IsSdr20File(file), b = IsSdr33File(file), c = IsSrx30File(file), d = IsScrFile(file);
+  return a || b || c || d;
+}
+
+bool IsGsiCodeFile(const std::string& file) {
+  bool w41 = false, w11 = false;
+  return ScanLines(file, [&](std::string_view raw) {
+    const std::string_view l = WithoutStar(raw);
+    if (Begins(l, "41") && Has(l, "+")) w41 = true;
+    if (Begins(l, "11") && Has(l, "+")) w11 = true;
+    return w41 && w11;
+  });
+}
+
+bool IsGsiAngleFile(const std::string& file) {
+  bool w11 = false, w21 = false;
+  return ScanLines(file, [&](std::string_view raw) {
+    const std::string_view l = WithoutStar(raw);
+    if (Begins(l, "11") && Has(l, "+")) w11 = true;
+    if (Has(l, "21.") && Has(l, "+")) w21 = true;
+    return w11 && w21;
+  });
+}
+
+bool IsGsiFile(const std::string& file) { return IsGsiCodeFile(file) || IsGsiAngleFile(file); }
+
+bool IsJobFile(const std::string& file) {
+  bool st = false, ob = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Begins(l, "2=")) st = true;
+    if (Begins(l, "5=") || Begins(l, "62=")) ob = true;
+    return st && ob;
+  });
+}
+
+bool IsGtsFile(const std::string& file) {
+  bool stn = false, sd = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Begins(l, "STN")) stn = true;
+    if (Begins(l, "SD")) sd = true;
+    return stn && sd;
+  });
+}
+
+bool IsGeoEasyFile(const std::string& file) {
+  bool w2 = false, w5 = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (Has(l, "{2")) w2 = true;
+    if (Has(l, "{5")) w5 = true;
+    return w2 && w5;
+  });
+}
+
+bool IsKvjkFile(const std::string& file) {
+  bool ver = false, ap = false;
+  return ScanLines(file, [&](std::string_view l) {
+    if (l == "KVJK,2") ver = true;
+    if (Begins(l, "AP,")) ap = true;
+    return ver && ap;
+  });
+}
+
+bool IsGamaXmlFile(const std::string& file) {
+  bool doc = false, root = false;
+  const bool yes = ScanLines(file, [&](std::string_view raw) {
+    std::string_view l = raw;
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (l == "<!DOCTYPE gama-xml SYSTEM \"gama-local.dtd\">") doc = true;
+    if (l == "<gama-local version=\"2.0\">") root = true;
+    return doc && root;
+  });
+  DebugLog(yes ? "is_gkf=true" : "is_gkf=false");
+  return yes;
+}
+
+bool IsAutoGeoFile(const std::string& file) {
+  std::string ext = std::filesystem::path(file).extension().string();
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  bool yes = false;
+  if (ext == ".mj") {
+    bool small = false, large = false, foreign = false;
+    ScanLines(file, [&](std::string_view l) {
+      const std::vector<std::string_view> f = CommaFields(l);
+      if (f.size() <= 5) return false;
+      double a = 0, b = 0, c = 0;
+      // A field that is no number: this is not an AutoGEO book.
+      if (!ParseNumber(f[3], a) || !ParseNumber(f[4], b) || !ParseNumber(f[5], c)) {
+        foreign = true;
+        return true;
+      }
+      const double sum = a + b + c;
+      if (sum < 0.001) small = true;
+      if (sum > 1) large = true;
+      return small && large;
+    });
+    yes = !foreign && small && large;
+  }
+  DebugLog(yes ? "is_amj=true" : "is_amj=false");
+  return yes;
+}
+
+bool IsIdexFile(const std::string& file) {
+  int theo = 0, setup = 0, endSetup = 0, endTheo = 0;
+  ScanLines(file, [&](std::string_view raw) {
+    const std::string_view l = TrimBlanks(raw);
+    if (Has(l, "THEODOLITE")) ++theo;
+    if (Has(l, "SETUP")) ++setup;
+    if (Has(l, "END SETUP")) ++endSetup;
+    if (Has(l, "END THEODOLITE")) ++endTheo;
+    return false;
+  });
+  DebugLogFmt("is_idex: %d %d %d %d", theo, setup, endSetup, endTheo);
+  return theo > 0 && setup > 0 && endSetup > 0 && endTheo > 0;
+}
+
+namespace {
+
+struct Rw5Marks {
+  bool mo = false, oc = false, ar = false, ze = false, tds = false;
+  bool Rw5() const { return mo && oc && ar && ze; }
+  void See(std::string_view l) {
+    if (Begins(l, "MO,")) mo = true;
+    if (Begins(l, "OC,")) oc = true;
+    if (Has(l, ",AR")) ar = true;
+    if (Has(l, ",ZE")) ze = true;
+    if (Begins(l, "TR,") || Begins(l, "SS,") || Begins(l, "OB,")) tds = true;
+  }
+};
+
+}  // namespace
+
+bool IsRw5File(const std::string& file) {
+  Rw5Marks m;
+  return ScanLines(file, [&](std::string_view l) {
+    m.See(l);
+    return m.Rw5();
+  });
+}
+
+bool IsTdsRawFile(const std::string& file) {
+  Rw5Marks m;
+  return ScanLines(file, [&](std::string_view l) {
+    m.See(l);
+    return m.Rw5() && m.tds;
+  });
+}
+
+bool IsSurveyStarFile(const std::string& file) {
+  bool job = false, order = false, vamode = false, st = false, ss = false;
+  return ScanLines(file, [&](std::string_view l) {
+    const std::string_view first = l.substr(0, l.find(','));
+    if (first == "JOB") job = true;
+    if (first == "ORDER") order = true;
+    if (first == "VAMODE") vamode = true;
+    if (first == "ST") st = true;
+    if (first == "SS") ss = true;
+    return job && order && vamode && st && ss;
+  });
+}
+
+}  // namespace kv

@@ -1,0 +1,200 @@
+// What every reader and writer of the exchange library shares: the detail-point condition, the
+// point-code to point-sign mapping, face means, the face-II pairing, point-number reading, the
+// content detectors of the formats, and the small frame every import runs in (line reading,
+// capacity checks, failing with a note that names the file and the line).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/kvmx_types.h"
+
+namespace kv {
+
+// ---------------------------------------------------------------------------------------------
+// The frame of an import.
+
+// Thrown inside a reader to end the import; RunImport turns it into the note and false.
+class ImportFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Fails the import with "<file name> <line>. sor: <why>" (line 0: no line is named).
+[[noreturn]] void FailImport(const std::string& file, size_t line, const std::string& why);
+
+// Runs a reader's body: the note is scoped to this import; an ImportFailure, a FormatError or any
+// other error of the content ends the import with false and the reason in the note. Only a
+// FileError (the file cannot be opened or read) leaves, so that a missing file fails visibly.
+bool RunImport(const std::string& file, const std::function<bool()>& body);
+
+// The next station or observation slot of the record (count raised, slot cleared, Id set for a
+// station); fails the import with a "too large" note at the record's capacity.
+TJkvAp& AddStation(TJkv& rec, const std::string& file, size_t line);
+TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line);
+
+// Lines of a file as raw bytes (code page of the file), line ends (LF, CR LF, CR) removed; a last
+// line without line end counts. Throws FileError when the file cannot be read.
+std::vector<std::string> ReadRawLines(const std::string& file);
+
+// The file name without its folder.
+std::string FileNameOnly(const std::string& file);
+// The record name of a file: its name without folder, lower case, up to its first ".", at most
+// 80 characters (header 0 of an imported record).
+std::string RecordNameOf(const std::string& file);
+// At most n characters (code points) of a UTF-8 text.
+std::string CutChars(std::string_view text, size_t n);
+// The last-write date of a file as a TDateTime without the time of day; 0 when unknown.
+double FileDateOnly(const std::string& file);
+
+// A whole text (blanks around allowed) read as a number with "."; false when it is not one.
+bool ParseNumber(std::string_view text, double& value);
+// "%.*f" with "." whatever the locale.
+std::string FormatFixed(double value, int decimals);
+
+// True when a double of an observation holds a value (not the -99999 marker).
+inline bool HasValue(double v) { return v != kJkvNoValue; }
+
+// ---------------------------------------------------------------------------------------------
+// Point numbers and the detail-point condition.
+
+// The text as a decimal integer when the whole text is one; otherwise the integer of its decimal
+// digits alone, in order ("12/A" -> 12, "P-3.5" -> 35); 0 without digits. Too many digits saturate.
+int32_t ParsePointNumber(std::string_view text);
+
+// The [RptFelt] condition that tells base-point sightings from detail points.
+struct TRptFeltSettings {
+  std::string PszMin = "0";
+  std::string PszMax = "0";
+  std::string KodMin = "0";
+  std::string KodMax = "0";
+  uint8_t Felt = 0;     // 0: both ranges must hold, 1: either suffices
+  int32_t FeltTip = 1;  // 0: the condition selects base points, 1: it selects detail points
+};
+
+// The process's condition, read from Kovandor.ini the first time it is needed (or by LoadRptFelt):
+// a change of the settings reaches it at the next start of the program.
+TRptFeltSettings& RptFeltSettings();
+void LoadRptFelt();
+// The condition for given settings, and for the process's settings.
+bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode);
+bool MatchRptFelt(std::string_view pointName, std::string_view pointCode);
+
+// ---------------------------------------------------------------------------------------------
+// Point codes to point signs.
+
+// The point-code table of the settings ([Pontjel] lista) and its switch (MjkKodPontjel), read
+// once at the start of an import so that 10^5 codes do not read the settings file 10^5 times;
+// a change saved by the settings dialog applies to the next import.
+class TPointSignMap {
+ public:
+  TPointSignMap() = default;               // empty table, switch off
+  static TPointSignMap FromSettings();     // Kovandor.ini of the settings folder
+  void Add(std::string_view code, std::string_view sign);
+  bool enabled = false;
+  // The code upper-cased; replaced by its sign when the switch is on and the table has a
+  // non-empty sign for it (codes compared without regard to case).
+  std::string Map(std::string_view code) const;
+
+ private:
+  std::unordered_map<std::string, std::string> signs_;  // upper-cased code -> sign
+};
+
+// One mapping with the settings read afresh. Flag (the importer's option) is not consulted: the
+// switch of the settings file decides.
+std::string MapPointCodeToSign(std::string_view code, bool flag);
+
+// ---------------------------------------------------------------------------------------------
+// Face means and face pairing.
+
+// Completes the means of every observation from its face values: L from L1 and L2, Z from Z1
+// and Z2, T from the face distances above 0; a mean whose faces are missing is left as it is.
+void ComputeFaceMeans(TJkv& rec);
+
+// A zenith angle (degrees) read in face II: above 180 and below 360. Exactly 180 is face I.
+bool IsFaceTwoZenith(double zenith);
+
+// True when the face-II direction minus 180 and the face-I direction differ by less than
+// toleranceDeg, the difference taken modulo 360 (a zeroed backsight at 0 agrees with its reverse
+// at 179°59'58"). A missing direction (-99999) on either side agrees: there is nothing to test.
+bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceDeg);
+
+// No direction test (formats whose readers test none).
+inline constexpr double kFaceAnyTolerance = std::numeric_limits<double>::infinity();
+
+// The one face-II pairing of every reader that pairs faces.
+//
+// A reader tells the pairing about every face-I reading it stores (AddFaceOne: station, target
+// point number, the observation's number in the record, its face-I direction) and asks, for each
+// face-II reading, which observation it belongs to (TakeFaceTwo). The answer is the nearest
+// preceding face-I reading of the same station and target that has no face II yet and whose
+// direction agrees with the face-II direction minus 180 within the format's own tolerance
+// (FaceDirectionsAgree); 0 when there is none, and the reader then stores the face-II reading
+// as an observation of its own. A reading that was taken cannot be taken again, so repeated
+// rounds to the same target stay separate observations. Whether a reading is face II at all is
+// the format's business (a tag, or IsFaceTwoZenith for formats that tell faces by the zenith).
+//
+// TakeFirst answers the earliest open reading instead of the nearest: for formats that write the
+// face readings of a station apart from their observations, in the same order (GeoProfi's T1 and
+// T2 lines). Station and target are compared exactly, as the reader stored them.
+//
+// Lookups go through a hash of (station, target), so a record of 50000 observations pairs in
+// linear time. The object belongs to one import; nothing is kept between imports.
+class TFacePairing {
+ public:
+  explicit TFacePairing(double toleranceDeg = kFaceAnyTolerance) : tolerance_(toleranceDeg) {}
+
+  void AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction);
+  // The nearest preceding open face-I reading that the face-II reading pairs with, or 0.
+  int32_t TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo);
+  // The earliest open reading of the station and target that agrees, or 0.
+  int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
+  void Clear() { open_.clear(); }
+
+ private:
+  struct Reading {
+    int32_t obs;
+    double direction;
+    bool taken;
+  };
+  struct Queue {
+    std::vector<Reading> items;
+    size_t firstOpen = 0;  // no open reading before this index
+  };
+  static std::string Key(int32_t station, std::string_view target);
+  double tolerance_;
+  std::unordered_map<std::string, Queue> open_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Content detectors. Each reads the file itself (a FileError when it cannot be opened) and says
+// no, never throws, for content it cannot make sense of.
+
+bool IsGeoProfiMjkFile(const std::string& file);
+bool IsSdr20File(const std::string& file);
+bool IsSdr33File(const std::string& file);
+bool IsSrx30File(const std::string& file);
+bool IsScrFile(const std::string& file);
+bool IsSokkiaFile(const std::string& file);
+bool IsGsiCodeFile(const std::string& file);
+bool IsGsiAngleFile(const std::string& file);
+bool IsGsiFile(const std::string& file);
+bool IsJobFile(const std::string& file);
+bool IsGtsFile(const std::string& file);
+bool IsGeoEasyFile(const std::string& file);
+bool IsKvjkFile(const std::string& file);
+bool IsGamaXmlFile(const std::string& file);
+bool IsAutoGeoFile(const std::string& file);
+bool IsIdexFile(const std::string& file);
+bool IsRw5File(const std::string& file);
+bool IsTdsRawFile(const std::string& file);
+bool IsSurveyStarFile(const std::string& file);
+
+}  // namespace kv
