@@ -10,6 +10,7 @@
 #include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/gama_debug.h"
+#include "common/importnote.h"
 #include "common/kvmx_layout.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
@@ -29,7 +30,7 @@ const char kPsionNew[] = "PSION Org + GeoCode";
 int32_t ReadCount(BinReader& r, int32_t cap, size_t itemBytes, const char* what) {
   const int32_t n = r.Int32();
   if (n < 0 || n > cap)
-    r.Fail(std::string("a ") + what + " száma (" + std::to_string(n) + ") kívül esik a megengedett 0.." +
+    r.Fail(std::string(what) + " száma (" + std::to_string(n) + ") kívül esik a megengedett 0.." +
            std::to_string(cap) + " tartományon");
   r.Need(size_t(n) * itemBytes);
   return n;
@@ -59,7 +60,7 @@ TJkvAp ReadV3Ap(BinReader& r) {
 }
 
 void ReadObservations(BinReader& r, TJkv& out) {
-  out.MpCount = ReadCount(r, kJkvMaxMp, kJkvMpBytes, "mérések");
+  out.MpCount = ReadCount(r, kJkvMaxMp, kJkvMpBytes, "a mérések");
   out.Mp.Reserve(out.MpCount);
   for (int32_t j = 1; j <= out.MpCount; ++j) out.Mp[j] = ReadJkvMp(r);
 }
@@ -70,7 +71,7 @@ void ReadV12(BinReader& r, int version, const std::filesystem::path& file, TJkv&
   header[0] = Utf8Left(file.stem().string(), kJkvHeaderLen);
   if (header[2] == kPsionOld) header[2] = kPsionNew;
 
-  out.ApCount = ReadCount(r, kJkvMaxAp, kOldApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kOldApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadOldAp(r);
@@ -101,7 +102,7 @@ void ReadV12(BinReader& r, int version, const std::filesystem::path& file, TJkv&
 }
 
 void ReadV3(BinReader& r, TJkv& out) {
-  out.ApCount = ReadCount(r, kJkvMaxAp, kV3ApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kV3ApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadV3Ap(r);
@@ -114,7 +115,7 @@ void ReadV3(BinReader& r, TJkv& out) {
 
 // The current layout after its signature; upper-cases when asked (files yes, streams no).
 void ReadV4(BinReader& r, TJkv& out, bool upperCase) {
-  out.ApCount = ReadCount(r, kJkvMaxAp, kJkvApBytes, "álláspontok");
+  out.ApCount = ReadCount(r, kJkvMaxAp, kJkvApBytes, "az álláspontok");
   out.Ap.Reserve(out.ApCount);
   for (int32_t i = 1; i <= out.ApCount; ++i) {
     TJkvAp ap = ReadJkvAp(r);
@@ -154,7 +155,7 @@ int32_t ReadStreamCount(std::istream& in, int32_t cap, const char* what) {
   BinReader r(raw, "mérési jegyzőkönyv");
   const int32_t n = r.Int32();
   if (n < 0 || n > cap)
-    throw FormatError(std::string("Sérült mérési jegyzőkönyv: a ") + what + " száma (" + std::to_string(n) +
+    throw FormatError(std::string("Sérült mérési jegyzőkönyv: ") + what + " száma (" + std::to_string(n) +
                       ") kívül esik a megengedett 0.." + std::to_string(cap) + " tartományon.");
   return n;
 }
@@ -174,8 +175,13 @@ std::string KvmjLayout(const TJkv& rec) {
 
 int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec) {
   const std::string packed = ReadFileBytes(file);
-  const std::string data = ZDecompress(packed, kMaxKvmjBytes);
   const std::string name = file.string();
+  std::string data;
+  try {
+    data = ZDecompress(packed, kMaxKvmjBytes);
+  } catch (const FormatError& e) {
+    throw FormatError("Hibás fájl: " + name + " (" + e.what() + ")");
+  }
   BinReader r(data, name);
   const std::string sig = r.Bytes(4);
   DebugLog("verzió: " + Cp1250ToUtf8(sig));
@@ -205,8 +211,9 @@ extern "C" {
 
 void kvmj_save(const TJkv& Rec, const std::string& FileName) {
   const std::filesystem::path file(FileName);
-  if (Rec.ApCount == 0) {
-    // An empty record leaves no record file.
+  if (Rec.ApCount == 0 && Rec.MpCount == 0) {
+    // An empty record leaves no record file. Observations whose stations were all deleted still
+    // make a record worth keeping.
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (ec) throw FileError("A(z) \"" + FileName + "\" fájl nem törölhető: " + ec.message());
@@ -235,14 +242,14 @@ void kvmj_loadfromstream(std::istream* Stream, TJkv& Rec) {
     return;
   }
   TJkv scratch;
-  scratch.ApCount = ReadStreamCount(in, kJkvMaxAp, "álláspontok");
+  scratch.ApCount = ReadStreamCount(in, kJkvMaxAp, "az álláspontok");
   {
     const std::string block = ReadExactly(in, size_t(scratch.ApCount) * kJkvApBytes);
     BinReader r(block, "mérési jegyzőkönyv");
     scratch.Ap.Reserve(scratch.ApCount);
     for (int32_t i = 1; i <= scratch.ApCount; ++i) scratch.Ap[i] = ReadJkvAp(r);
   }
-  scratch.MpCount = ReadStreamCount(in, kJkvMaxMp, "mérések");
+  scratch.MpCount = ReadStreamCount(in, kJkvMaxMp, "a mérések");
   {
     const std::string block = ReadExactly(in, size_t(scratch.MpCount) * kJkvMpBytes);
     BinReader r(block, "mérési jegyzőkönyv");
@@ -265,11 +272,15 @@ bool kvmj_getmp(const TJkv& Rec, int32_t Index, TJkvMp& Mp) {
 }
 
 bool import_kovandor_kvmj(const std::string& FileName, TJkv& Rec) {
+  ImportNoteScope note;
   try {
     // A file of another kind loads nothing: that is no success, whatever Rec held before.
-    if (KvmjLoadFile(FileName, Rec) == 0) return false;
+    if (KvmjLoadFile(FileName, Rec) == 0) {
+      SetImportFailure(FileName + ": a fájl nem Kovandor mérési jegyzőkönyv (ismeretlen formátum).");
+      return false;
+    }
   } catch (const FormatError& e) {
-    DebugLog(std::string("kvmj: ") + e.what());
+    SetImportFailure(FileName + ": " + e.what());
     return false;
   }
   return int64_t(Rec.ApCount) * int64_t(Rec.MpCount) > 0;

@@ -11,7 +11,7 @@
 extern "C" {
 
 // Writes rec as a current-version (QMJ4) file, replacing an existing one atomically.
-// A record without stations removes the file and writes none.
+// An empty record (no stations, no observations) removes the file and writes none.
 void kvmj_save(const kv::TJkv& Rec, const std::string& FileName);
 // Reads a file of any version into rec (counts, stations, observations; the headers stay).
 // A file of another kind leaves rec as it was. Throws FileError when the file cannot be read and

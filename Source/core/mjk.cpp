@@ -59,7 +59,7 @@ void SetAside(const fs::path& file, const std::string& reason) {
     text += "A fájlt nem sikerült félretenni (" + ec.message() +
             "), ezért a mérési jegyzőkönyv mentése nem írja felül, amíg ott van.";
   } else {
-    text += "A fájlt " + Quoted(aside) + " néven félretettem, így egy későbbi mentés nem írja felül.";
+    text += "A program a fájlt " + Quoted(aside) + " néven félretette, így egy későbbi mentés nem írja felül.";
   }
   MsgError(text);
 }
@@ -155,7 +155,7 @@ void LoadJkvFrom(const fs::path& workspaceDir, const std::string& name, TJkv& re
   std::vector<fs::path> legacy;
   std::error_code ec;
   for (fs::directory_iterator it(workspaceDir, ec), end; !ec && it != end; it.increment(ec))
-    if (HasKvmjExtension(it->path()) && it->is_regular_file()) legacy.push_back(it->path());
+    if (std::error_code fe; HasKvmjExtension(it->path()) && it->is_regular_file(fe)) legacy.push_back(it->path());
   std::sort(legacy.begin(), legacy.end());
 
   for (const fs::path& file : legacy) {

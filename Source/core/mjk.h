@@ -33,7 +33,7 @@ std::filesystem::path JkvFileName(const std::filesystem::path& workspaceDir, con
 // A file that cannot be read is set aside under a name that says so and the user is told.
 void LoadJkvFrom(const std::filesystem::path& workspaceDir, const std::string& name, TJkv& rec,
                  TJkvFileTable& files);
-// Saves rec as the record file of workspace `name` (a record without stations removes the file).
+// Saves rec as the record file of workspace `name` (an empty record removes the file).
 // No workspace (empty name) writes nothing. Errors reach the caller as exceptions.
 void SaveJkvTo(const std::filesystem::path& workspaceDir, const std::string& name, const TJkv& rec);
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "common/atomicfile.h"
+#include "common/errors.h"
+#include "common/kvmx_layout.h"
 #include "common/uiport.h"
 #include "common/zstream.h"
 #include "core/mjk.h"
@@ -214,7 +216,7 @@ TEST(Mjk, UnreadableRecordFilesAreSetAsideAndNotOverwritten) {
   EXPECT_NE(errors[0].find("\"foreign.kvmj\""), std::string::npos);
   EXPECT_NE(errors[0].find("ismeretlen formátum"), std::string::npos);
   EXPECT_NE(errors[1].find("\"munka.kvmx\""), std::string::npos);
-  EXPECT_NE(errors[1].find("félretettem"), std::string::npos);
+  EXPECT_NE(errors[1].find("félretette"), std::string::npos);
   EXPECT_FALSE(fs::exists(recordFile));
   fs::path aside;
   for (const std::string& n : FileNames(dir))
@@ -284,7 +286,19 @@ TEST(Mjk, GetJkvFillsThePackedLayout) {
   const unsigned char* d = buf.get();
   EXPECT_EQ(GetJkv(buf.get()), buf.get());
   EXPECT_EQ(GetJkv(nullptr), nullptr);
+  const TJkv copied = Jkv;
   Jkv.Clear();
+
+  // A module that receives the block reads the same record back; bad counts are refused.
+  std::string block(reinterpret_cast<const char*>(buf.get()), 8104332);
+  TJkv back;
+  UnpackJkv(block, back);
+  EXPECT_TRUE(JkvEqual(back, copied));
+  std::string bad = block;
+  bad[554328 + 3] = '\x7f';
+  EXPECT_THROW(UnpackJkv(bad, back), FormatError);
+  EXPECT_THROW(UnpackJkv(std::string_view(block).substr(0, 8104331), back), FormatError);
+  EXPECT_TRUE(JkvEqual(back, copied));
 
   EXPECT_EQ(d[0], 12);
   EXPECT_EQ(std::memcmp(d + 1, "munkater\xfclet", 12), 0);

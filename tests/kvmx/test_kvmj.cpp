@@ -8,6 +8,7 @@
 
 #include "common/atomicfile.h"
 #include "common/errors.h"
+#include "common/importnote.h"
 #include "common/kvmx_types.h"
 #include "common/zstream.h"
 #include "kvmx/kvmj.h"
@@ -255,7 +256,7 @@ TEST(Kvmj, SaveWritesTheCurrentLayoutAndLoadsBackEqual) {
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "job.kvmx");  // no leftovers
 }
 
-TEST(Kvmj, SaveOfARecordWithoutStationsRemovesTheFile) {
+TEST(Kvmj, SaveOfAnEmptyRecordRemovesTheFile) {
   const fs::path dir = TempDir("empty");
   const std::string file = (dir / "job.kvmx").string();
   kvmj_save(SampleRecord(), file);
@@ -271,6 +272,17 @@ TEST(Kvmj, SaveOfARecordWithoutStationsRemovesTheFile) {
   const std::string d = ZDecompress(ReadFileBytes(file));
   ASSERT_EQ(d.size(), 12u + 2 * 277);
   EXPECT_EQ(I32At(d, 8 + 2 * 277), 0);
+
+  // Observations left without stations are kept, not thrown away with the file.
+  TJkv orphans = SampleRecord();
+  orphans.ApCount = 0;
+  orphans.Mp[1].Ap = orphans.Mp[2].Ap = kJkvNoStation;
+  kvmj_save(orphans, file);
+  TJkv back;
+  kvmj_load(file, back);
+  EXPECT_EQ(back.ApCount, 0);
+  ASSERT_EQ(back.MpCount, 3);
+  EXPECT_EQ(back.Mp[2].Ap, kJkvNoStation);
 }
 
 TEST(Kvmj, StreamsCarryTheLayoutUncompressedAndUnchanged) {
@@ -362,6 +374,7 @@ TEST(Kvmj, DamagedFilesFailCleanlyAndLeaveTheRecord) {
     EXPECT_TRUE(JkvEqual(r, Sentinel()));
     EXPECT_FALSE(import_kovandor_kvmj(file.string(), r));
     EXPECT_TRUE(JkvEqual(r, Sentinel()));
+    EXPECT_NE(ImportFailureText().find("bad.kvmj"), std::string::npos) << ImportFailureText();
   }
 }
 
@@ -392,6 +405,7 @@ TEST(Kvmj, OtherFilesAreIgnoredAndImportTellsWhatItGot) {
   EXPECT_TRUE(JkvEqual(r, Sentinel()));
   EXPECT_FALSE(import_kovandor_kvmj(other.string(), r));  // nothing was imported
   EXPECT_TRUE(JkvEqual(r, Sentinel()));
+  EXPECT_NE(ImportFailureText().find("ismeretlen formátum"), std::string::npos);
 
   TJkv got;
   EXPECT_TRUE(import_kovandor_kvmj(Fixture("qmj4.kvmj"), got));
