@@ -1,0 +1,104 @@
+// The print preview "Nyomtatási kép": the only road to paper. It shows a list report or a loaded
+// *.kvdf document, prints it, exports it (kvdf, RTF, TIFF), loads documents and mails them.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/kvdf.h"
+#include "report/rptdoc.h"
+#include "report/rptenv.h"
+#include "report/rptlist.h"
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QToolBar;
+
+namespace kv {
+
+class TRptPreview;
+
+class TfrmFrpPrint : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmFrpPrint(QWidget* parent = nullptr);
+  ~TfrmFrpPrint() override;
+
+  // Makes the list report current with these texts and fills the document info.
+  void SetupList(const QStringList& lines, const QString& info, const QString& listHeader, const QString& title,
+                 const QString& subtitle, int startPage, const QString& jobNumber);
+  // Fills the document info again, prepares the current report and shows it modally.
+  int ShowList();
+  // Lays the current report out again from its texts and the settings of this moment (a loaded
+  // document keeps its pages) and shows the result.
+  void PrepareReport();
+  // Shows the pages already prepared and makes the window visible.
+  void ShowDocument();
+  // Reads a document; on success its pages and info replace what the window showed.
+  bool LoadDocument(const QString& file);
+  // Export through the save dialog: kvdf, RTF or TIFF.
+  void SaveDocumentVista();
+  // Writes the current pages by type (1 kvdf, 2 RTF, 3 TIFF) under chosen with its extension
+  // replaced; returns the names written.
+  QStringList ExportTo(const QString& chosen, int type);
+  // Writes the mail document and hands it to the mail program; returns the document's name.
+  QString SendByMail();
+  // The info box text of the window's document info.
+  QString InfoText() const;
+
+  const RptDocument& Prepared() const { return doc_; }
+  const TKvdfInfo& DocumentInfo() const { return info_; }
+  QString ReportTitle() const { return doc_.title; }
+  QString OpenedFile() const { return openedFile_; }
+  TRptPreview* Preview() const { return preview_; }
+  QString ZoomText() const;
+  // The search: the next text run holding what (case-insensitive) after the last hit.
+  bool FindNext(const QString& what);
+
+  // The platform's dialogs and programs; a test puts its own in their place.
+  std::function<bool(QString& file, int& typeIndex)> askExportFile;
+  std::function<QString()> askOpenFile;
+  std::function<bool(QPrinter& printer)> askPrinter;
+  std::function<bool(QString& text)> askSearchText;
+  std::function<bool(const QString& program, const QStringList& args)> startProgram;
+
+ private:
+  void BuildUi();
+  QAction* AddItem(const char* name, const QString& caption, const QKeySequence& key);
+  TKvdfInfo FreshInfo() const;
+  void UpdateZoomText();
+  void ShowInfo();
+  void Print();
+  void Search();
+  void Import();
+
+  enum class Kind { Empty, List, Loaded };
+  Kind kind_ = Kind::Empty;
+  ListReportSpec spec_;
+  RptDocument doc_;
+  TKvdfInfo info_;
+  QString openedFile_;
+  int hitPage_ = 0, hitText_ = -1;
+
+  QToolBar* toolbar_ = nullptr;
+  TRptPreview* preview_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
+};
+
+// The window while it lives (at most one: it is modal).
+extern TfrmFrpPrint* frmFrpPrint;
+
+// Print preview of a fixed-width text list, shown modally; returns when the user closes it.
+void PrintTextList(const QStringList& Lines, const QString& Info, const QString& ListHeader, const QString& Title,
+                   const QString& Subtitle, int StartPage, const QString& JobNumber);
+void PrintTextList(const std::vector<std::string>& Lines, const std::string& Info, const std::string& ListHeader,
+                   const std::string& Title, const std::string& Subtitle, int StartPage, const std::string& JobNumber);
+// "Nyomtatvány betöltés...": asks for a document, shows it modally; Cancel does nothing.
+void OpenKvdfDocument();
+
+}  // namespace kv

@@ -1,0 +1,162 @@
+#include "report/rptlist.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+// Advance of every glyph of the fixed-width face, in em (1229 of 2048 units).
+constexpr double kMonoAdvanceEm = 1229.0 / 2048.0;
+
+double MonoCharMm(double pt) { return kMonoAdvanceEm * pt * 25.4 / 72.0; }
+
+// One object of the page header or footer: where it stands and what it prints.
+struct Memo {
+  QRectF box;
+  RptFace face;
+  double pt;
+  bool bold;
+  RptAlign align;
+  const char* text;
+  bool listFont;  // takes the list's face and size (the column header lines up with the list)
+};
+
+QString ExpandTabs(const QString& line) {
+  if (!line.contains('\t') && !line.endsWith('\r')) return line;
+  QString out;
+  for (QChar c : line) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % 8 != 0);
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString ListReportTitle(const QString& title, const QString& subtitle) {
+  return subtitle.isEmpty() ? title : title + '_' + subtitle;
+}
+
+QString ListUserText(const QString& userName, const QString& company) {
+  QString s = QStringLiteral("Felhasználó: ");
+  if (!userName.isEmpty() && !company.isEmpty())
+    s += userName + QStringLiteral(" - ") + company;
+  else if (!userName.isEmpty())
+    s += userName;
+  else
+    s += company;
+  return s;
+}
+
+QString FillListPlaceholders(const QString& textIn, const ListReportSpec& spec, int pageIndex) {
+  QString text = textIn;
+  auto firstIs = [&](const char* ph) {
+    const qsizetype nl = text.indexOf('\n');
+    return (nl < 0 ? text : text.left(nl)) == QLatin1String(ph);
+  };
+  auto replaceFirst = [&](const QString& by) {
+    const qsizetype nl = text.indexOf('\n');
+    text = nl < 0 ? by : by + text.mid(nl);
+  };
+  if (firstIs("{user}")) replaceFirst(ListUserText(spec.userName, spec.company));
+  // "{adat}" is the list itself; LayoutTextList flows it over the pages.
+  if (firstIs("{munkater}")) replaceFirst(QStringLiteral("Munkaterület: ") + spec.workspaceName);
+  if (firstIs("{info}")) replaceFirst(spec.info);
+  if (firstIs("{listafej}")) replaceFirst(spec.listHeader);
+  if (firstIs("{cim}")) replaceFirst(spec.title);
+  if (firstIs("{alcim}")) replaceFirst(spec.subtitle);
+  if (firstIs("{msz}"))
+    replaceFirst(QStringLiteral("Munkaszám: ") + (spec.jobNumber.isEmpty() ? spec.workspaceJobNumber : spec.jobNumber));
+  if (firstIs("{oldal}"))
+    replaceFirst(QStringLiteral("- ") + QString::number(int64_t(spec.startPage) + pageIndex) + QStringLiteral(" -"));
+  return text;
+}
+
+QStringList WrapListLine(const QString& line, int maxChars) {
+  if (maxChars < 1) maxChars = 1;
+  QStringList out;
+  QString rest = line;
+  while (rest.size() > maxChars) {
+    qsizetype cut = rest.lastIndexOf(' ', maxChars);
+    if (cut <= 0) {
+      out << rest.left(maxChars);
+      rest = rest.mid(maxChars);
+    } else {
+      out << rest.left(cut);
+      rest = rest.mid(cut + 1);
+    }
+  }
+  out << rest;
+  return out;
+}
+
+RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& g) {
+  const double width = g.right - g.left;
+  const int pageLen = spec.pageLen > 0 ? spec.pageLen : 57;
+  // PageLen rows always fit: a long page closes the rows up and shrinks the face with them.
+  const double pitch = std::min(g.rowPitch, (g.listBottom - g.listTop) / pageLen);
+  const double listPt = g.listPt * pitch / g.rowPitch;
+  const int maxChars = std::max(1, int(std::floor(width / MonoCharMm(listPt) + 1e-9)));
+
+  const Memo memos[] = {
+      {QRectF(g.left + 24, 9, width - 48, 6), RptFace::Sans, 12, true, RptAlign::Center, "{cim}", false},
+      {QRectF(g.left + 24, 15, width - 48, 5.5), RptFace::Sans, 11, true, RptAlign::Center, "{alcim}", false},
+      {QRectF(g.left, 19, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{munkater}", false},
+      {QRectF(g.left, 24, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{info}", false},
+      {QRectF(g.left + width / 2, 24, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Right, "{msz}", false},
+      {QRectF(g.left, 30, width, 4), RptFace::Mono, 9, false, RptAlign::Left, "{listafej}", true},
+      {QRectF(g.left, 277, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{user}", false},
+      {QRectF(g.left, 282, width, 4.5), RptFace::Sans, 10, false, RptAlign::Center, "{oldal}", false},
+  };
+
+  RptDocument doc;
+  doc.title = ListReportTitle(spec.title, spec.subtitle);
+
+  RptPicture logo;
+  const bool hasLogo = !spec.logo.isNull() && MakeRptPicture(spec.logo, QRectF(g.right - 12, 8, 12, 12), logo);
+
+  auto newPage = [&]() {
+    const int index = int(doc.pages.size());
+    RptPage& p = doc.pages.emplace_back();
+    // The product's mark at the top left.
+    const QRectF mark(g.left, 9, 21, 6);
+    p.texts.push_back({mark.adjusted(0, 1.1, 0, 0), QStringLiteral("KOVANDOR"), RptFace::Sans, 8, true, RptAlign::Center});
+    p.lines.push_back({mark.topLeft(), mark.topRight(), 0.3});
+    p.lines.push_back({mark.bottomLeft(), mark.bottomRight(), 0.3});
+    if (hasLogo) p.pictures.push_back(logo);
+    for (const Memo& m : memos) {
+      const QString text = FillListPlaceholders(QString::fromLatin1(m.text), spec, index);
+      if (text.isEmpty()) continue;
+      p.texts.push_back({m.box, text, m.face, m.listFont ? listPt : m.pt, m.bold, m.align});
+    }
+    p.lines.push_back({QPointF(g.left, 34.5), QPointF(g.right, 34.5), 0.3});
+    p.lines.push_back({QPointF(g.left, 276), QPointF(g.right, 276), 0.3});
+    return &p;
+  };
+
+  RptPage* page = newPage();
+  int row = 0;
+  for (const QString& raw : spec.lines) {
+    const QString line = ExpandTabs(raw);
+    const QStringList parts = line.size() > maxChars ? WrapListLine(line, maxChars) : QStringList{line};
+    for (const QString& part : parts) {
+      if (row == pageLen) {
+        page = newPage();
+        row = 0;
+      }
+      if (!part.isEmpty())
+        page->texts.push_back(
+            {QRectF(g.left, g.listTop + row * pitch, width, pitch), part, RptFace::Mono, listPt, false, RptAlign::Left});
+      ++row;
+    }
+  }
+  return doc;
+}
+
+}  // namespace kv

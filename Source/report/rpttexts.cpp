@@ -1,0 +1,67 @@
+#include "report/rpttexts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <dlfcn.h>
+
+#include <array>
+
+namespace kv {
+
+namespace {
+
+// Keys the language library is asked for, in the order of RptTextId.
+constexpr std::array<const char*, size_t(RptTextId::Count)> kKeys = {
+    "SearchCaption", "SearchPrompt", "SearchNotFound", "PageOfPages", "Printing", "PrintFailed"};
+constexpr std::array<const char*, size_t(RptTextId::Count)> kBuiltIn = {
+    "Find", "Text to find:", "Text not found: %1", "Page %1 of %2", "Printing...", "The printer could not be started."};
+
+struct Resources {
+  void* handle = nullptr;
+  std::array<QString, size_t(RptTextId::Count)> texts;
+};
+
+Resources& Res() {
+  static Resources r;
+  return r;
+}
+
+using TextFn = const char* (*)(const char*);
+
+}  // namespace
+
+bool LoadPrintResources() {
+  Resources& r = Res();
+  if (!r.handle) {
+    // By name, beside the program first (where it is installed), then the library path.
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    const QString beside = dir + QStringLiteral("/libkvprintres.so");
+    if (!dir.isEmpty() && QFile::exists(beside)) r.handle = dlopen(beside.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!r.handle) r.handle = dlopen("libkvprintres.so", RTLD_NOW | RTLD_LOCAL);
+    if (!r.handle) return false;
+  }
+  auto fn = reinterpret_cast<TextFn>(dlsym(r.handle, "kvprintres_text"));
+  if (!fn) return false;
+  for (size_t i = 0; i < kKeys.size(); ++i) {
+    const char* t = fn(kKeys[i]);
+    r.texts[i] = t ? QString::fromUtf8(t) : QString();
+  }
+  return true;
+}
+
+void FreePrintResources() {
+  Resources& r = Res();
+  for (QString& t : r.texts) t.clear();
+  if (r.handle) dlclose(r.handle);
+  r.handle = nullptr;
+}
+
+QString RptText(RptTextId id) {
+  const auto i = size_t(id);
+  if (i >= kKeys.size()) return {};
+  const QString& t = Res().texts[i];
+  return t.isEmpty() ? QString::fromUtf8(kBuiltIn[i]) : t;
+}
+
+}  // namespace kv

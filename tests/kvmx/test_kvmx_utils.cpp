@@ -1,0 +1,167 @@
+#include "kvmx/kvmx_utils.h"
+
+#include "kvmx_fixtures.h"
+
+using namespace kv;
+using kvtest::Dms;
+
+TEST(PointNumber, WholeNumbersAndDigitsAlone) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"150", 150}, {"-5", -5}, {"12/A", 12}, {"P-3.5", 35}, {"A150", 150}, {"ABC", 0}, {"", 0},
+               {"99999999999999", std::numeric_limits<int32_t>::max()}};
+  for (const auto& c : cases) EXPECT_EQ(ParsePointNumber(c.text), c.value) << c.text;
+}
+
+TEST(RptFelt, RangesFeltAndFeltTip) {
+  TRptFeltSettings s;  // defaults: no range valid, condition false, FeltTip 1 -> every sighting a base point
+  EXPECT_TRUE(MatchRptFelt(s, "150", "7"));
+
+  s.PszMin = "100";
+  s.PszMax = "200";
+  s.KodMin = s.KodMax = "3";  // code range invalid
+  EXPECT_FALSE(MatchRptFelt(s, "150", ""));   // in range: a detail point
+  EXPECT_TRUE(MatchRptFelt(s, "99", ""));     // outside: a base point
+  EXPECT_FALSE(MatchRptFelt(s, "A150", ""));  // digits 150
+  EXPECT_FALSE(MatchRptFelt(s, "200", ""));   // bounds inclusive
+
+  s.KodMin = "10";
+  s.KodMax = "20";
+  s.Felt = 1;  // either range suffices
+  EXPECT_FALSE(MatchRptFelt(s, "500", "15"));
+  s.Felt = 0;  // both ranges must hold
+  EXPECT_TRUE(MatchRptFelt(s, "500", "15"));
+  s.Felt = 7;  // unknown: condition false
+  EXPECT_TRUE(MatchRptFelt(s, "150", "15"));
+
+  s = TRptFeltSettings{};
+  s.PszMin = s.PszMax = "5";  // an empty range is invalid even for point 5
+  EXPECT_TRUE(MatchRptFelt(s, "5", ""));
+  s.PszMin = "1";
+  s.FeltTip = 0;  // the condition selects base points
+  EXPECT_TRUE(MatchRptFelt(s, "3", ""));
+  EXPECT_FALSE(MatchRptFelt(s, "9", ""));
+}
+
+TEST(PointSigns, TableSwitchAndUpperCasing) {
+  kvtest::SetPointSigns(true, {"FA=12", "kő=KŐ JEL", "URES="});
+  EXPECT_EQ(MapPointCodeToSign("fa", true), "12");
+  EXPECT_EQ(MapPointCodeToSign("Kő", true), "KŐ JEL");  // accented codes match by the one upper-casing
+  EXPECT_EQ(MapPointCodeToSign("ures", true), "URES");  // an empty sign keeps the code
+  EXPECT_EQ(MapPointCodeToSign("áll", true), "ÁLL");
+  kvtest::SetPointSigns(false, {"FA=12"});
+  EXPECT_EQ(MapPointCodeToSign("fa", true), "FA");  // the switch decides, not the flag
+  kvtest::SetPointSigns(false);
+}
+
+TEST(FaceMeans, DirectionsZenithsDistances) {
+  TJkv r;
+  auto add = [&](double l1, double l2, double z1, double z2, double t1, double t2) -> TJkvMp& {
+    TJkvMp& m = kvtest::Obs(r, 1, "1", "", true, 0);
+    m.L1 = l1, m.L2 = l2, m.Z1 = z1, m.Z2 = z2, m.T1 = t1, m.T2 = t2;
+    m.L = 77, m.Z = 88, m.T = 99;
+    return m;
+  };
+  add(359.9950, 180.0050, 90, 270, 100, 100.02);       // d = 180.01: the mean wraps to 0
+  add(10, kJkvNoValue, 85.5, kJkvNoValue, 12.345, 0);  // face I only
+  add(45.5, 225.5 - 2 * kvtest::kSec, 89.75, 270.25, kJkvNoValue, 5.0);
+  ComputeFaceMeans(r);
+  EXPECT_NEAR(r.Mp[1].L, 0.0, 1e-9);
+  EXPECT_NEAR(r.Mp[1].Z, 90.0, 1e-12);
+  EXPECT_NEAR(r.Mp[1].T, 100.01, 1e-12);
+  EXPECT_EQ(r.Mp[2].L, 77);
+  EXPECT_EQ(r.Mp[2].Z, 88);
+  EXPECT_EQ(r.Mp[2].T, 12.345);
+  EXPECT_NEAR(r.Mp[3].L, 45.5 - kvtest::kSec, 1e-9);
+  EXPECT_NEAR(r.Mp[3].Z, 89.75, 1e-12);
+  EXPECT_EQ(r.Mp[3].T, 5.0);
+}
+
+TEST(FacePairing, ZenithDecidesTheFace) {
+  EXPECT_FALSE(IsFaceTwoZenith(180.0));  // exactly 180 is face I
+  EXPECT_TRUE(IsFaceTwoZenith(180.0 + kvtest::kSec));
+  EXPECT_TRUE(IsFaceTwoZenith(269.75));
+  EXPECT_FALSE(IsFaceTwoZenith(90.25));
+  EXPECT_FALSE(IsFaceTwoZenith(kJkvNoValue));
+}
+
+TEST(FacePairing, NearestPrecedingOpenReadingWithinTolerance) {
+  const double two = 2.0;
+  struct Step {
+    char kind;  // 'I' adds a face-I reading, 'J' takes a face-II reading
+    int32_t station;
+    const char* target;
+    double direction;
+    int32_t expect;  // for I: the observation number; for J: the observation it pairs with
+  };
+  const struct {
+    const char* name;
+    double tolerance;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"zeroed backsight pairs across 0/360", two, {{'I', 1, "A", 0.0, 1}, {'J', 1, "A", Dms(179.5958), 1}}},
+      {"reverse below 0 pairs too", two, {{'I', 1, "A", 359.999, 1}, {'J', 1, "A", 180.001, 1}}},
+      {"repeated rounds stay apart", two,
+       {{'I', 1, "A", 10, 1}, {'J', 1, "A", 190, 1}, {'I', 1, "A", 10.001, 2}, {'J', 1, "A", 190.001, 2}}},
+      {"nearest preceding open reading wins", two,
+       {{'I', 1, "A", 10, 1}, {'I', 1, "B", 50, 2}, {'I', 1, "A", 10, 3}, {'J', 1, "A", 190, 3},
+        {'J', 1, "A", 190, 1}, {'J', 1, "A", 190, 0}}},
+      {"out of tolerance stays unpaired", two, {{'I', 1, "A", 10, 1}, {'J', 1, "A", 193, 0}, {'J', 1, "A", 191.9, 1}}},
+      {"one degree tolerance", 1.0, {{'I', 1, "A", 10, 1}, {'J', 1, "A", 191.5, 0}}},
+      {"other station or target never pairs", two,
+       {{'I', 1, "A", 10, 1}, {'J', 2, "A", 190, 0}, {'J', 1, "a", 190, 0}, {'J', 1, "A", 190, 1}}},
+      {"no tolerance: any direction", kFaceAnyTolerance, {{'I', 1, "A", 10, 1}, {'J', 1, "A", 33, 1}}},
+      {"missing direction is not tested", two, {{'I', 1, "A", kJkvNoValue, 1}, {'J', 1, "A", 33, 1}}},
+  };
+  for (const auto& c : cases) {
+    TFacePairing p(c.tolerance);
+    for (const Step& s : c.steps) {
+      if (s.kind == 'I') p.AddFaceOne(s.station, s.target, s.expect, s.direction);
+      else EXPECT_EQ(p.TakeFaceTwo(s.station, s.target, s.direction), s.expect) << c.name;
+    }
+  }
+}
+
+TEST(FacePairing, TakeFirstGoesInOrder) {
+  TFacePairing p;
+  p.AddFaceOne(1, "A", 4, kJkvNoValue);
+  p.AddFaceOne(1, "A", 9, kJkvNoValue);
+  EXPECT_EQ(p.TakeFirst(1, "A", kJkvNoValue), 4);
+  EXPECT_EQ(p.TakeFaceTwo(1, "A", kJkvNoValue), 9);
+  EXPECT_EQ(p.TakeFirst(1, "A", kJkvNoValue), 0);
+}
+
+TEST(ImportNote, OutermostScopeEmptiesNestedScopesKeep) {
+  {
+    ImportNoteScope outer;
+    AddImportSkipped("elso");
+    {
+      ImportNoteScope inner;  // a reader called by a dispatcher
+      SetImportFailure("ok 1");
+      SetImportFailure("ok 2");  // the first reason stays
+    }
+    EXPECT_EQ(ImportFailureText(), "ok 1");
+    EXPECT_EQ(ImportSkippedCount(), 1u);
+  }
+  {
+    ImportNoteScope next;  // the next import starts empty
+    EXPECT_FALSE(ImportFailed());
+    for (int i = 0; i < 25; ++i) AddImportSkipped("sor " + std::to_string(i));
+    EXPECT_EQ(ImportSkippedTexts().size(), kMaxSkipLines);
+    EXPECT_NE(ImportNoteText().find("további 5 tétel"), std::string::npos);
+  }
+}
+
+TEST(ImportFrame, ContentErrorsBecomeTheNoteMissingFileThrows) {
+  EXPECT_FALSE(RunImport("/x/konyv.mjk", [] () -> bool { FailImport("/x/konyv.mjk", 7, "rossz sor"); }));
+  EXPECT_EQ(ImportFailureText(), "A hiba helye: konyv.mjk 7. sor\nA hiba oka: rossz sor");
+  EXPECT_FALSE(RunImport("/x/a.mjk", [] () -> bool { throw std::out_of_range("List index out of bounds (3)"); }));
+  EXPECT_NE(ImportFailureText().find("a.mjk"), std::string::npos);
+  EXPECT_THROW(RunImport("/nincs/ilyen.mjk", [] { return !ReadRawLines("/nincs/ilyen.mjk").empty(); }), FileError);
+}
+
+TEST(RecordName, LowerCaseUpToTheFirstDot) {
+  EXPECT_EQ(RecordNameOf("/a/b/MERES.2005.mjk"), "meres");
+  EXPECT_EQ(RecordNameOf("Ótelep.JOB"), "ótelep");
+}
