@@ -100,6 +100,8 @@ int ImportKvsvFilesInto(const fs::path& workspaceDir, const fs::path& kvdr) {
     const int32_t type = old.ReadInteger(sec, "Vonal típusa", 0);
     const int32_t r1 = old.ReadInteger(sec, "Rendűség1", 0);
     const int32_t r2 = old.ReadInteger(sec, "Rendűség2", 0);
+    // A file without a traverse number has nothing to draw and no key to be stored under.
+    if (name.empty()) continue;
     SaveTraverseTo(kvdr, name, type, r1, r2, SplitCommaText(old.ReadString(sec, "Pontok", "")));
   }
   char text[512];
