@@ -298,8 +298,9 @@ void TfrmGrafika::ObjectPicked(int32_t index) {
   PickedPoint = p;
   if (PickMode == 1) {
     // The point entry dialog is not part of this window yet: the data go to the status bar.
-    SetPanel(3, p.Psz + " " + p.Jel);
+    // Stopped first: the end of an operation empties the panel.
     VP->StopTask();
+    SetPanel(3, p.Psz + " " + p.Jel);
   } else if (PickMode == 2) {
     PointPicked = true;
     VP->StopTask();
