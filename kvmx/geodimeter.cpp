@@ -1,6 +1,7 @@
 #include "kvmx/geodimeter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <unordered_set>
 #include <vector>
 

@@ -53,7 +53,7 @@ std::optional<double> ParseGeoProfiDate(std::string_view line) {
   const std::string& y = words[1];
   const std::string& d = words[3];
   if (!AllDigits(y) || !AllDigits(d) || (!monthByName && !AllDigits(words[2]))) return today;
-  if (y.size() > 4 || d.size() > 2 || (!monthByName && words[2].size() > 2)) return std::nullopt;
+  if (y.size() > 6 || d.size() > 6 || (!monthByName && words[2].size() > 6)) return std::nullopt;  // no such year
   int year = std::stoi(y);
   const int month = monthByName ? monthByName : std::stoi(words[2]);
   const int day = std::stoi(d);

@@ -316,9 +316,10 @@ int32_t TFacePairing::TakeFaceTwo(int32_t station, std::string_view target, doub
     Reading& r = q.items[i - 1];
     if (r.taken || !FaceDirectionsAgree(r.direction, directionFaceTwo, tolerance_)) continue;
     r.taken = true;
+    const int32_t obs = r.obs;
     while (!q.items.empty() && q.items.back().taken) q.items.pop_back();
     if (q.firstOpen > q.items.size()) q.firstOpen = q.items.size();
-    return r.obs;
+    return obs;
   }
   return 0;
 }

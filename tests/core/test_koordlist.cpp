@@ -66,6 +66,8 @@ TEST_F(KoordListTest, NumbersAreUpperCasedOnStoreButLookupsAreExact) {
   EXPECT_EQ(KoordList[3].Psz, "12345678901234567890");
   AddOrMergePoint(Pt("", 1, 1));  // an empty number is stored as it is
   EXPECT_EQ(KoordList[4].Psz, "");
+  AddOrMergePoint(Pt("ω2", 1, 1));  // stored as the file will hold it
+  EXPECT_EQ(KoordList[5].Psz, "?2");
 }
 
 TEST_F(KoordListTest, PolicyAndHeightRule) {
@@ -159,6 +161,25 @@ TEST_F(KoordListTest, DialogClosedWithoutOkKeepsTheStoredRecordAndTheSettings) {
   AddOrMergePointIn(copy, Pt("10", 7, 8));
   EXPECT_EQ(ui.dialogsAsked.size(), 1u);
   EXPECT_EQ(copy[0].Y, 7);
+}
+
+TEST_F(KoordListTest, ListChangedWhileTheDialogIsOpenIsNotCorrupted) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Options.PointStoreAsk = true;
+  AddOrMergePoint(Pt("A", 1, 1));
+  AddOrMergePoint(Pt("10", 100, 200));
+  AddOrMergePoint(Pt("B", 3, 3));
+  ui.dialogHandlers[kPointStoreDialog] = [](const std::any&) {
+    KoordList.DeletePoint("A", 0);  // something that ran during the modal loop
+    TPointStoreAnswer a;
+    a.Ok = true;
+    return std::any(a);
+  };
+  AddOrMergePoint(Pt("10", 5, 6));
+  ASSERT_EQ(KoordCount, 2);
+  EXPECT_EQ(KoordList[0], Pt("10", 5, 6));
+  EXPECT_EQ(KoordList[1], Pt("B", 3, 3));
 }
 
 TEST_F(KoordListTest, ApplyPointListModes) {

@@ -143,7 +143,8 @@ TEST_F(KvkjFileTest, SaveNormalisesListAndFileAlikeAndRoundTrips) {
   TKoords items(3, K12());
   items[0].Psz = "k12ő";
   items[0].Jel = "kő";
-  items[0].Mjk = "abcdefgh";
+  items[0].Mjk = "abcdefghij";  // longer than its field
+  items[0].ErPsz = "Ω1";          // not in the code page
   items[0].Datum = 45000.75;
   items[1].Psz = "";  // gets a generated number
   items[1].Y = 1;
@@ -154,6 +155,7 @@ TEST_F(KvkjFileTest, SaveNormalisesListAndFileAlikeAndRoundTrips) {
   EXPECT_EQ(KoordList[0].Psz, "K12Ő");
   EXPECT_EQ(KoordList[0].Jel, "KŐ");
   EXPECT_EQ(KoordList[0].Mjk, "abcdefgh");
+  EXPECT_EQ(KoordList[0].ErPsz, "?1");
   const std::string gen1 = KoordList[1].Psz;
   EXPECT_TRUE(IsGeneratedPsz(gen1)) << gen1;
   EXPECT_NE(KoordList[2].Psz, gen1);

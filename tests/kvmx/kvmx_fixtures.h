@@ -1,4 +1,4 @@
-// Shared pieces of the exchange library's tests: fixture paths, scratch files, the settings
+// What the exchange library's tests share: fixture paths, scratch files, the settings
 // switch of the point-code mapping, and records built by hand.
 #pragma once
 

@@ -103,7 +103,7 @@ TEST(GeoProfiDate, FormsOfTheDateLine) {
     double date;  // 0: today; -1: no calendar date
   } cases[] = {
       {"DT 05-MAJ-17", EncodeDate(2005, 5, 17)}, {"DT 2005.05.17", EncodeDate(2005, 5, 17)},
-      {"DT 2005.05.17.", EncodeDate(2005, 5, 17)}, {"DT 99 12 31", EncodeDate(1999, 12, 31)},
+      {"DT 2005.05.17.", EncodeDate(2005, 5, 17)}, {"DT 2005 5 017", EncodeDate(2005, 5, 17)}, {"DT 99 12 31", EncodeDate(1999, 12, 31)},
       {"DT 05-MAY-17", EncodeDate(2005, 5, 17)}, {"DT 2004.02.29", EncodeDate(2004, 2, 29)},
       {"DT 17", 0}, {"DT ev ho nap", 0},
       {"DT 2005.13.17", -1}, {"DT 2005.02.29", -1}, {"DT 2005.04.31", -1},
