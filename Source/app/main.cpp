@@ -33,7 +33,9 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmabout.h"
+#include "ui/tfrmgrafika.h"
 #include "ui/tfrmkovandor.h"
+#include "ui/tfrmmunkatervalaszt.h"
 #include "ui/tfrmmyinfolist.h"
 #include "ui/tfrmmyinputbox.h"
 #include "ui/tfrmnaplo.h"
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
   kv::SetUiPort(&port);
   kv::RegisterInfoList(port);
   kv::RegisterInputBox(port);
+  kv::RegisterWorkspaceDialogs(port);
   port.RegisterDialog(kv::kPointStoreDialog, [](const std::any& r) { return kv::RunPointStoreDialog(r); });
   kv::SetTextListPrinter([](const kv::TextListPrint& p) {
     kv::PrintTextList(p.lines, p.info, p.listHeader, p.title, p.subtitle, p.startPage, p.jobNumber);
@@ -190,9 +193,18 @@ int main(int argc, char** argv) {
     main->SetOptionsDialog(options);
     options->CopyOptionsToControls();
 
+    // The log and the plan view: the one made second comes out in front.
     auto* naplo = new kv::TfrmNaplo(kv::Naplo());
     naplo->SetMaintainerMode(kv::MaintainerMode());
-    main->HostNaplo(naplo);
+    auto* grafika = new kv::TfrmGrafika;
+    grafika->SetMaintainerMode(kv::MaintainerMode());
+    if (kv::Options.GWF) {
+      main->HostNaplo(naplo);
+      main->HostGrafika(grafika);
+    } else {
+      main->HostGrafika(grafika);
+      main->HostNaplo(naplo);
+    }
 
     main->showAbout = [main] {
       kv::TfrmAbout about(main);

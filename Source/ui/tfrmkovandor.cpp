@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,11 +40,14 @@
 #include "core/myinfolist.h"
 #include "core/naplo.h"
 #include "core/options.h"
+#include "core/workspace.h"
 #include "kvmx/kvmx_main.h"
 #include "ui/companion.h"
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmgrafika.h"
+#include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 
@@ -146,42 +150,6 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
-// Opens a workspace's description when no workspace dialog provides the step.
-bool OpenWorkspaceMkt(const std::string& name) {
-  const fs::path mkt = fs::path(Options.Projects) / (name + ".mkt");
-  std::error_code ec;
-  if (name.empty() || !fs::exists(mkt, ec)) {
-    MsgError("Érvénytelen munkaterület");
-    return false;
-  }
-  Options.WorkspaceDir = AddBackslash((fs::path(Options.Projects) / name).string());
-  TIniFile ini(mkt);
-  Munkater.Nev = name;
-  if (Munkater.ReadMkt(ini)) ini.UpdateFile();
-  Munkater.Nev = name;
-  return true;
-}
-
-// The chooser's stand-in until the workspace chooser is hosted: the *.mkt names in a list.
-bool ChooseWorkspaceSimple(const std::string& caption, std::string& name, int) {
-  QStringList names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(Options.Projects), ec))
-    if (e.path().extension() == ".mkt") names << QString::fromStdString(e.path().stem().string());
-  names.sort(Qt::CaseInsensitive);
-  if (names.isEmpty()) {
-    MsgInfo("Nincs munkaterület a munkaterületek mappájában: " + Options.Projects);
-    return false;
-  }
-  int current = std::max<int>(0, static_cast<int>(names.indexOf(QString::fromStdString(name))));
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(ActiveParent(), QString::fromStdString(caption), "Munkaterület:",
-                                               names, current, false, &ok);
-  if (!ok || chosen.isEmpty()) return false;
-  name = chosen.toStdString();
-  return true;
-}
-
 }  // namespace
 
 QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
@@ -219,6 +187,7 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
 
 TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   frmKovandor = this;
+  SetMainWindowHooks(this);
   programFolder = ProgramFolder();
   DefaultStyleName();
   setObjectName("frmKovandor");
@@ -255,6 +224,7 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
 
 TfrmKovandor::~TfrmKovandor() {
   if (frmKovandor == this) frmKovandor = nullptr;
+  if (MainWindowHooks() == this) SetMainWindowHooks(nullptr);
 }
 
 QAction* TfrmKovandor::Item(const std::string& name) const {
@@ -496,8 +466,17 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
 
 void TfrmKovandor::SetWorkspaceOps(TWorkspaceOps ops) {
   ws_ = std::move(ops);
-  if (!ws_.choose) ws_.choose = ChooseWorkspaceSimple;
-  if (!ws_.open) ws_.open = OpenWorkspaceMkt;
+  if (!ws_.choose)
+    ws_.choose = [](const std::string& caption, std::string& name, int mode) {
+      return ExecuteMunkaterValaszt(caption, name, static_cast<uint8_t>(mode));
+    };
+  if (!ws_.open) ws_.open = [](const std::string& name) { return OpenWorkspace(name); };
+  if (!ws_.newWorkspace) ws_.newWorkspace = [] { frmMunkater().NewWorkspace(); };
+  if (!ws_.modify) ws_.modify = [] { frmMunkater().ModifyWorkspace(); };
+  if (!ws_.info) ws_.info = [] { ShowInfo(); };
+  if (!ws_.archive) ws_.archive = [] { ArchiveWorkspace(); };
+  if (!ws_.restore) ws_.restore = [] { RestoreWorkspace(); };
+  if (!ws_.remove) ws_.remove = [] { DeleteWorkspace(); };
   auto bind = [this](const char* item, const std::function<void()>& fn, std::function<void()> cmd) {
     if (fn) {
       SetCommand(item, std::move(cmd));
@@ -526,13 +505,78 @@ void TfrmKovandor::HostNaplo(TfrmNaplo* naplo) {
   naploBars_ = {naplo->TBLog, naplo->tbNaploEdit};
   sub->show();
   naplo->ApplyPlacement(sub);
+  if (grafika_) {
+    TfrmGrafika* g = grafika_;
+    naplo->SetShowGraphics([this, g] {
+      for (QMdiSubWindow* s : mdi_->subWindowList())
+        if (s->widget() == g) {
+          s->show();
+          mdi_->setActiveSubWindow(s);
+        }
+    });
+    g->OnShowNaplo = [this, sub] {
+      sub->show();
+      mdi_->setActiveSubWindow(sub);
+    };
+  }
 }
 
-void TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
-  QMdiSubWindow* sub = mdi_->addSubWindow(child);
+void TfrmKovandor::HostGrafika(TfrmGrafika* g) {
+  grafika_ = g;
+  QMdiSubWindow* sub = mdi_->addSubWindow(g);
+  sub->setWindowTitle("Grafika");
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
-  grafikaBars_ = toolbars;
+  grafikaBars_ = {g->TBGraph, g->TBMeasure, g->TBLayers, g->TBScale};
+  plan_.redraw = [g] { g->actRedraw->trigger(); };
+  plan_.zoomAll = [g] { g->actZoomAll->trigger(); };
+  plan_.clear = [g] { g->actClear->trigger(); };
+  plan_.importKvsvFiles = [g] { g->ImportKvsvFiles(); };
+  plan_.importTerFile = [g] { g->ImportTerFile(); };
+  plan_.setupLayers = [g] { g->SetupLayers(); };
+  plan_.setScale = [g](double scale) {
+    const int i = TfrmGrafika::ScaleIndex(scale);
+    if (i >= 0) g->cmbScale->setCurrentIndex(i);
+    g->actRedraw->trigger();
+  };
+  auto raise = [this](QWidget* w) {
+    for (QMdiSubWindow* s : mdi_->subWindowList())
+      if (s->widget() == w) {
+        s->show();
+        mdi_->setActiveSubWindow(s);
+      }
+  };
+  g->OnShowNaplo = [this, raise] {
+    if (naplo_) raise(naplo_);
+  };
+  if (naplo_) naplo_->SetShowGraphics([raise, g] { raise(g); });
+  if (options_) {
+    options_->setupLayers = [g] { g->SetupLayers(); };
+    options_->planScale = [g] {
+      const int i = g->cmbScale->currentIndex();
+      return i >= 0 ? TfrmOptions::kScales[static_cast<size_t>(i)] : 0.0;
+    };
+    options_->setPlanScale = plan_.setScale;
+  }
   sub->show();
+}
+
+void TfrmKovandor::WorkspaceOpened() {
+  UpdateCaption();
+  ShowWorkspaceMenus(true);
+}
+
+void TfrmKovandor::WorkspaceClosed() {
+  UpdateCaption();
+  ShowWorkspaceMenus(false);
+}
+
+void TfrmKovandor::SaveAll() {
+  mnuSaveClick();
+  Options.SaveToIni();
+}
+
+void TfrmKovandor::RedrawPlanView() {
+  if (plan_.redraw) plan_.redraw();
 }
 
 void TfrmKovandor::UpdateShortcutOwners() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/mainwindowhooks.h"
+
 class QAction;
 class QIcon;
 class QLabel;
@@ -20,6 +22,7 @@ class QToolBar;
 
 namespace kv {
 
+class TfrmGrafika;
 class TfrmNaplo;
 class TfrmOptions;
 struct TJkv;
@@ -52,7 +55,7 @@ extern const char* const kImportSummaryHeader;
 
 // Opens the workspace `name` after saving and closing the one that is open (the same steps as the
 // open command after its chooser). With no main window the callbacks are not called.
-class TfrmKovandor : public QMainWindow {
+class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   Q_OBJECT
  public:
   explicit TfrmKovandor(QWidget* parent = nullptr);
@@ -75,8 +78,16 @@ class TfrmKovandor : public QMainWindow {
   // Hosts the log window as an MDI child and ties its toolbar toggle.
   void HostNaplo(TfrmNaplo* naplo);
   TfrmNaplo* NaploWindow() const { return naplo_; }
-  // Hosts another long-lived child (the plan view) and ties its toolbars to "Grafika".
-  void HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars = {});
+  // Hosts the plan view as an MDI child: its toolbars under "Grafika", its redraw, zoom, clear,
+  // layers and scale for the workspace commands and the settings dialog.
+  void HostGrafika(TfrmGrafika* grafika);
+  TfrmGrafika* GrafikaWindow() const { return grafika_; }
+
+  // IMainWindowHooks: what the workspace dialogs tell the main window.
+  void WorkspaceOpened() override;
+  void WorkspaceClosed() override;
+  void SaveAll() override;
+  void RedrawPlanView() override;
 
   // Placement from Kovandor.ini, section Main: Windowstate 0 normal at Left, Top, Width, Height,
   // 1 minimised, 2 maximised, anything else the designed placement.
@@ -144,6 +155,7 @@ class TfrmKovandor : public QMainWindow {
   TPlanViewOps plan_;
   TfrmOptions* options_ = nullptr;
   TfrmNaplo* naplo_ = nullptr;
+  TfrmGrafika* grafika_ = nullptr;
   std::vector<QToolBar*> naploBars_, grafikaBars_;
   QAction* windowListSep_ = nullptr;
   std::vector<QAction*> windowListItems_;
