@@ -523,7 +523,9 @@ void TfrmKovandor::HostNaplo(TfrmNaplo* naplo) {
 
 void TfrmKovandor::HostGrafika(TfrmGrafika* g) {
   grafika_ = g;
+  const QRect placed = g->geometry();  // the window read its placement when it was made
   QMdiSubWindow* sub = mdi_->addSubWindow(g);
+  sub->setGeometry(placed);
   sub->setWindowTitle("Grafika");
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   grafikaBars_ = {g->TBGraph, g->TBMeasure, g->TBLayers, g->TBScale};
