@@ -122,3 +122,22 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
 }
 
 }  // namespace
+
+#include <QTextBrowser>
+
+#include "ui/tfrmtips.h"
+
+namespace {
+
+// The archive the build puts beside the programs holds our tips, and the window shows one.
+TEST(InstalledTips, TheTipsArchiveBesideTheProgramShowsATip) {
+  auto* w = new kv::TfrmTips;  // kovandor.tip of the program's folder
+  EXPECT_GE(w->TipCount(), 8);
+  w->ShowRandomTip();
+  EXPECT_FALSE(w->TipName().empty());
+  EXPECT_NE(w->Rtf->toPlainText(), "még nincsenek tippek...");
+  EXPECT_GT(w->Rtf->toPlainText().size(), 40);
+  delete w;
+}
+
+}  // namespace
