@@ -225,29 +225,13 @@ KV_PENDING bool import_surveystar_mjk(const std::string& f, TJkv&, bool) { retur
 KV_PENDING bool import_autogeo_mj(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "AutoGEO"); }
 KV_PENDING bool import_geo_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "GeoEasy"); }
 KV_PENDING bool import_gts_mjk(const std::string& f, TJkv&) { return NotAvailableRead(f, "Topcon GTS7"); }
-KV_PENDING bool import_surveypro_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Tripod Data Systems RAW"); }
-KV_PENDING bool import_rw5_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Carlson SurvCE RW5"); }
-KV_PENDING bool import_idex_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Leica IDEX"); }
-KV_PENDING bool import_gsi_mjk(const std::string& f, TJkv&) { return NotAvailableRead(f, "Leica/Wild GSI"); }
-KV_PENDING bool import_scr_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SCR"); }
-KV_PENDING bool import_sdr33_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SDR33"); }
-KV_PENDING bool import_sdr20_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SDR20"); }
-KV_PENDING bool import_sdr_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Sokkia SCR SDR SET"); }
 
 KV_PENDING void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) { NotAvailableWrite("GeoEasy"); }
-KV_PENDING void export_scr_mjk(const TJkv&, const TApIDList&, const std::string&, const std::string&) {
-  NotAvailableWrite("Sokkia SCR");
-}
-KV_PENDING void export_sdr33_mjk(const TJkv&, const TApIDList&, const std::string&, const std::string&) {
-  NotAvailableWrite("Sokkia SDR33");
-}
-KV_PENDING void export_sdr20_mjk(const TJkv&, const std::string&, const std::string&) { NotAvailableWrite("Sokkia SDR20"); }
 
 }  // extern "C"
 
 namespace kv {
 
-KV_PENDING bool ImportLeica1610Mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Leica 1610"); }
 KV_PENDING bool ImportGamaXmlMjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "GNU Gama XML"); }
 
 }  // namespace kv

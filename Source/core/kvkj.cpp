@@ -39,7 +39,16 @@ void SetUserKrdSrcNames(const std::array<std::string, 5>& names) {
   for (size_t i = 0; i < names.size(); ++i) KrdSrcNames[15 + i] = names[i].empty() ? "?" : names[i];
 }
 
-std::string NormalizePsz(std::string_view text) { return Utf8Left(UpperCaseKv(SanitizeCp1250(text)), kPszLen); }
+std::string NormalizePsz(std::string_view text) {
+  // Most numbers are plain ASCII: the same result without the three passes.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string s(text.substr(0, std::min(text.size(), kPszLen)));
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+  return Utf8Left(UpperCaseKv(SanitizeCp1250(text)), kPszLen);
+}
 
 namespace {
 
@@ -316,20 +325,22 @@ void TKoordList::Reserve(size_t n) {
   }
 }
 
-void TKoordList::Append(const TKoord& p) {
-  items_.push_back(p);
+void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
+
+void TKoordList::Append(TKoord&& p) {
+  items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   index_->Insert(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
 }
 
-void TKoordList::Set(int32_t i, const TKoord& p) {
+void TKoordList::Set(int32_t i, TKoord p) {
   TKoord& cur = items_[static_cast<size_t>(i)];
   const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
   const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) || cur.Vetulet != p.Vetulet;
   if (keyChanged) index_->Remove(cur.Psz, cur.Vetulet, i);
   if (grid_ && posChanged) grid_->Remove(cur, i);
-  cur = p;
+  cur = std::move(p);
   if (keyChanged) index_->Insert(items_, i);
   if (grid_ && posChanged) grid_->Add(cur, i);
 }
@@ -377,10 +388,10 @@ TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
 }  // namespace
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
-  const TKoord n = Normalized(p, s.WorkspaceVetulet);
+  TKoord n = Normalized(p, s.WorkspaceVetulet);
   const int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
   if (i < 0) {
-    Append(n);
+    Append(std::move(n));
     return Count() - 1;
   }
   Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, s.PointStore, s.PointStoreZ));
@@ -388,10 +399,10 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
 }
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t workspaceVetulet) {
-  const TKoord n = Normalized(p, workspaceVetulet);
+  TKoord n = Normalized(p, workspaceVetulet);
   int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
   if (i < 0) {
-    Append(n);
+    Append(std::move(n));
     return Count() - 1;
   }
   int32_t yx = options.PointStore;

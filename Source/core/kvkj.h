@@ -72,9 +72,10 @@ class TKoordList {
   // Room for n records without reallocating (imports that know their count).
   void Reserve(size_t n);
   // Replaces record i (index and grid follow).
-  void Set(int32_t i, const TKoord& p);
+  void Set(int32_t i, TKoord p);
   // Appends without looking for the number (loading, tests).
   void Append(const TKoord& p);
+  void Append(TKoord&& p);
 
   // Exact lookups; -1 / false when absent (p then untouched).
   int32_t IndexOfPoint(std::string_view psz, int32_t vetulet) const;

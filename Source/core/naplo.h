@@ -71,6 +71,7 @@ class TNaplo {
   TNaplo& operator=(const TNaplo&) = delete;
 
   void SetListener(Listener* listener) { listener_ = listener; }
+  Listener* GetListener() const { return listener_; }
 
   // Appends: the line goes to the end of its page and becomes its current line.
   void AddLine(const std::string& line) { AddByPage(npApt, line); }

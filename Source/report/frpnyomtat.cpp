@@ -443,8 +443,8 @@ void OpenKvdfDocument() {
   if (file.isEmpty()) return;
   TfrmFrpPrint w(MainWindow());
   frmFrpPrint = &w;
-  w.LoadDocument(file);
-  w.ShowDocument();
+  w.LoadDocument(file);  // a refused document leaves the preview empty
+  w.setWindowState(w.windowState() | Qt::WindowMaximized);
   w.exec();
 }
 

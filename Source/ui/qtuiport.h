@@ -1,5 +1,7 @@
 // The user-interface port of the Qt program: message boxes, the status panel, event pumping,
-// progress and the dialogs that core operations ask by name.
+// progress and the dialogs that core operations ask by name. The program makes one after its
+// QApplication and installs it with SetUiPort(&port); the input box and the list viewer are
+// registered from the start, other dialogs register themselves with RegisterDialog.
 #pragma once
 
 #include <QMetaObject>

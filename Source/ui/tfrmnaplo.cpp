@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -40,7 +42,9 @@ constexpr const char* kSection = "Naplo";
 // Beyond this many separate runs of removed rows a view is rebuilt instead of told run by run.
 constexpr size_t kMaxRemoveRuns = 64;
 
-std::filesystem::path KovandorIni() { return SettingsFolder() / "Kovandor.ini"; }
+std::filesystem::path KovandorIni() {
+  return Options.IniFile.empty() ? SettingsFolder() / "Kovandor.ini" : std::filesystem::path(Options.IniFile);
+}
 
 QFont LogFont() {
   QFont f;
@@ -175,7 +179,7 @@ TfrmNaplo::TfrmNaplo(TNaplo& store, QWidget* parent) : QWidget(parent), store_(s
 }
 
 TfrmNaplo::~TfrmNaplo() {
-  store_.SetListener(nullptr);
+  if (store_.GetListener() == this) store_.SetListener(nullptr);
   SavePlacement();
 }
 
@@ -306,10 +310,24 @@ void TfrmNaplo::Appended(int page, int row) {
   SetCurrentRow(row);
   if (raiseHook_) {
     raiseHook_();
+  } else if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    if (sub->isMinimized()) sub->showNormal();
+    sub->show();
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   } else {
     show();
     raise();
   }
+}
+
+void TfrmNaplo::closeEvent(QCloseEvent* e) {
+  // The log lives as long as the program: closing its MDI frame only puts it aside.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    e->ignore();
+    sub->showMinimized();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void TfrmNaplo::Reset() {
@@ -343,8 +361,10 @@ void TfrmNaplo::SetCurrentRow(int row) {
 }
 
 std::vector<int> TfrmNaplo::SelectedRows() const {
+  // From the selection's ranges: a page of a million selected lines gives no million indexes.
   std::vector<int> rows;
-  for (const QModelIndex& i : CurrentList()->selectionModel()->selectedIndexes()) rows.push_back(i.row());
+  for (const QItemSelectionRange& r : CurrentList()->selectionModel()->selection())
+    for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
@@ -352,9 +372,11 @@ std::vector<int> TfrmNaplo::SelectedRows() const {
 
 void TfrmNaplo::UpdateStatus() {
   const QListView* l = CurrentList();
+  qsizetype selected = 0;
+  for (const QItemSelectionRange& r : l->selectionModel()->selection()) selected += r.height();
   panels[0]->setText(QString("Sorok száma: %1").arg(l->model()->rowCount()));
   panels[1]->setText(QString("Aktuális sor: %1").arg(CurrentRow() + 1));
-  panels[2]->setText(QString("Kijelölve: %1").arg(l->selectionModel()->selectedIndexes().size()));
+  panels[2]->setText(QString("Kijelölve: %1").arg(selected));
 }
 
 // ---- workspace ----
@@ -388,7 +410,12 @@ void TfrmNaplo::DeleteSelected() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   store_.Remove(CurrentPage(), rows);
-  SetCurrentRow(std::min(rows.front(), store_.Count(CurrentPage()) - 1));
+  // The line after the removed ones becomes current but is not selected, so a second Delete
+  // does not take it unasked for.
+  QListView* l = CurrentList();
+  l->selectionModel()->clearSelection();
+  const QModelIndex next = l->model()->index(std::min(rows.front(), store_.Count(CurrentPage()) - 1), 0);
+  if (next.isValid()) l->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
 }
 
 void TfrmNaplo::pmCutClick() {
@@ -463,11 +490,13 @@ void TfrmNaplo::fLoadClick() {
   dlg.setDefaultSuffix("txt");
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   try {
-    store_.Insert(CurrentPage(), -1, LoadTextLines(S(dlg.selectedFiles().first())));
+    AppendTextFile(S(dlg.selectedFiles().first()));
   } catch (const std::exception& e) {
     MsgError(e.what());
   }
 }
+
+void TfrmNaplo::AppendTextFile(const std::string& file) { store_.Insert(CurrentPage(), -1, LoadTextLines(file)); }
 
 // ---- printing ----
 

@@ -69,8 +69,8 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   void LoadNaplo();
   void ClearNaplo() { store_.ClearNaplo(); }
 
-  // How an append brings the window forward; the main window sets it (MDI activation).
-  // Without one the window shows and raises itself.
+  // How an append brings the window forward. Without a hook the log activates its MDI frame
+  // (restoring it when minimised), or shows and raises itself when it has none.
   void SetRaiseHook(std::function<void()> hook) { raiseHook_ = std::move(hook); }
   // "Grafika >>" is enabled once the plan view gives a way to show itself.
   void SetShowGraphics(std::function<void()> show);
@@ -108,6 +108,8 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   // Save as text without the dialog.
   std::string ProposedTextFileName() const;
   void SaveCurrentPageAs(const std::string& file) const;
+  // Load from text without the dialog: the file's lines go to the end of the current page.
+  void AppendTextFile(const std::string& file);
   void UpdateStatus();  // what the 100 ms timer does
 
   QToolBar* TBLog;
@@ -146,6 +148,7 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   void PrintLines(std::vector<std::string> lines);
   void DeleteSelected();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* e) override;
   void RecordPlacement(QWidget* frame);
   void SavePlacement();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/uiport.h"
+#include "common/vsstring.h"
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
@@ -249,6 +250,15 @@ TEST(HexKeyValue, Values) {
       {"123456789", 2147483647}, {"ő12", 0x12},
   };
   for (const Case& c : cases) EXPECT_EQ(HexKeyValue(c.text), c.want) << c.text;
+}
+
+TEST(NormalizePsz, EveryCharacterAsTheOneUpperCasing) {
+  for (int c = 1; c < 128; ++c) {
+    const std::string s(1, static_cast<char>(c));
+    EXPECT_EQ(NormalizePsz(s), UpperCaseKv(s)) << c;
+  }
+  EXPECT_EQ(NormalizePsz("árvíztűrő-tükörfúrógép"), "ÁRVÍZTŰRŐ-TÜKÖRFÚRÓG");
+  EXPECT_EQ(NormalizePsz("abcdefghijklmnopqrstuvwxyz"), "ABCDEFGHIJKLMNOPQRST");
 }
 
 TEST(MatchKoordFilter, Ranges) {

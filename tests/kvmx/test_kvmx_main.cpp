@@ -109,20 +109,22 @@ TEST_F(Dispatch, AutomaticImportPicksTheReaderByContent) {
   EXPECT_FALSE(ImportFailed());  // no format: the main program's own message
 }
 
-// Formats whose readers are not in this build fail with a note that says which; under automatic
-// detection a TDS RAW file goes to the RW5 reader, by index 13 to the TDS RAW reader.
-TEST_F(Dispatch, FormatsNotBuiltYetFailWithANote) {
+// Under automatic detection a TDS RAW file goes to the RW5 reader, by index 13 to the TDS RAW
+// reader; IDEX and GSI files reach theirs by content.
+TEST_F(Dispatch, InstrumentFormatsReachTheirReaders) {
   TJkv r;
-  const auto noteOf = [&](bool ok) {
-    EXPECT_FALSE(ok);
-    return ImportFailureText();
-  };
-  EXPECT_NE(noteOf(import_mjk_auto(Data("detect/tds.raw"), r, true)).find("Carlson SurvCE RW5"), std::string::npos);
-  EXPECT_NE(noteOf(import_mjk_auto(Data("detect/carlson.rw5"), r, true)).find("Carlson SurvCE RW5"), std::string::npos);
-  EXPECT_NE(noteOf(import_mjk_by_type(Data("detect/tds.raw"), r, true, 13)).find("Tripod Data Systems RAW"),
-            std::string::npos);
-  EXPECT_NE(noteOf(import_mjk_auto(Data("detect/leica.idx"), r, true)).find("még nem érhető el"), std::string::npos);
-  EXPECT_THROW(export_mjk_by_type(r, {1}, kvtest::Scratch("x.sdr"), 3), FormatError);
+  ASSERT_TRUE(import_mjk_auto(Data("detect/tds.raw"), r, true)) << ImportNoteText();
+  EXPECT_EQ(r.Ap[1].Ar, "Carlson SurvCE");
+  ASSERT_TRUE(import_mjk_by_type(Data("detect/tds.raw"), r, true, 13)) << ImportNoteText();
+  EXPECT_EQ(r.Ap[1].Ar, "TDS RAW Data");
+  ASSERT_TRUE(import_mjk_auto(Data("detect/carlson.rw5"), r, true)) << ImportNoteText();
+  EXPECT_EQ(r.Ap[1].Ar, "Carlson SurvCE");
+  EXPECT_FALSE(import_mjk_auto(Data("detect/leica.gsi"), r, true));  // sightings without a station
+  EXPECT_EQ(r.MpCount, 2);
+  EXPECT_EQ(r.Mp[1].Ap, kJkvNoStation);
+  EXPECT_FALSE(import_mjk_auto(Data("detect/leica.idx"), r, true));  // a station without observations
+  EXPECT_EQ(r.ApCount, 1);
+  EXPECT_FALSE(ImportFailed());
 }
 
 TEST_F(Dispatch, ExportByKind) {
@@ -133,10 +135,12 @@ TEST_F(Dispatch, ExportByKind) {
   const std::string base = kvtest::Scratch("kind");
   export_mjk_by_type(r, {1}, base, 1);
   export_mjk_by_type(r, {1}, base, 2);
+  export_mjk_by_type(r, {1}, base, 3);
   export_mjk_by_type(r, {1}, base + ".kvjk", 4);
   export_mjk_by_type(r, {1}, base + "_nem", 9);  // an unknown kind writes nothing
   EXPECT_TRUE(std::filesystem::exists(base + ".mjk"));
   EXPECT_TRUE(std::filesystem::exists(base + ".job"));
+  EXPECT_TRUE(IsSdr33File(base + ".sdr"));
   EXPECT_TRUE(IsKvjkFile(base + ".kvjk"));
   EXPECT_FALSE(std::filesystem::exists(base + "_nem"));
 }

@@ -293,13 +293,33 @@ TEST(PreviewWindow, NoWorkspaceMailsUnderAFixedName) {
   EXPECT_EQ(f.w.SendByMail(), Q(GetTempFolder()) + QStringLiteral("Kovandor.kvdf"));
 }
 
+// Runs check on the file dialog once it is up (the Qt dialog of the offscreen platform); looks
+// again every 20 ms for up to five seconds.
+void OnFileDialog(std::function<void(QFileDialog&)> check, int tries = 250) {
+  QTimer::singleShot(20, [check, tries] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dlg && dlg->isVisible()) return check(*dlg);
+    if (tries > 0) return OnFileDialog(check, tries - 1);
+    ADD_FAILURE() << "no file dialog";
+    if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+  });
+}
+
+// Runs then once the preview window runs its modal loop.
+void WhenPreviewIsModal(std::function<void()> then, int tries = 250) {
+  QTimer::singleShot(20, [then, tries] {
+    if (frmFrpPrint && QApplication::activeModalWidget() == frmFrpPrint) return then();
+    if (tries > 0) return WhenPreviewIsModal(then, tries - 1);
+    ADD_FAILURE() << "no preview window";
+    if (frmFrpPrint) frmFrpPrint->reject();
+  });
+}
+
 TEST(PrintTextList, ShowsTheListModallyAndFreesTheWindow) {
   kvtest::EnvScope env;
   size_t pages = 0;
   QString title;
-  QTimer::singleShot(0, [&] {
-    ASSERT_NE(frmFrpPrint, nullptr);
-    EXPECT_TRUE(frmFrpPrint->isModal() || frmFrpPrint->isVisible());
+  WhenPreviewIsModal([&] {
     pages = frmFrpPrint->Prepared().pages.size();
     title = frmFrpPrint->ReportTitle();
     frmFrpPrint->reject();
@@ -309,19 +329,6 @@ TEST(PrintTextList, ShowsTheListModallyAndFreesTheWindow) {
   EXPECT_EQ(pages, 3u);
   EXPECT_EQ(title, QStringLiteral("Területszámítási jegyzőkönyv"));
   EXPECT_EQ(frmFrpPrint, nullptr);
-}
-
-// Runs check on the file dialog once it is up (the Qt dialog of the offscreen platform).
-void OnFileDialog(std::function<void(QFileDialog&)> check) {
-  QTimer::singleShot(50, [check] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dlg) {
-      ADD_FAILURE() << "no file dialog";
-      if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-      return;
-    }
-    check(*dlg);
-  });
 }
 
 TEST(PreviewWindow, ExportDialogStartsInTheWorkspaceFolderWithTheWorkspaceName) {
@@ -361,8 +368,7 @@ TEST(OpenKvdfDocument, ShowsTheChosenDocumentAndImportReplacesIt) {
   OnFileDialog([&](QFileDialog& d) {
     d.selectFile(Q((dir / "egy.kvdf").string()));
     static_cast<QDialog&>(d).accept();
-    QTimer::singleShot(50, [&] {
-      ASSERT_NE(frmFrpPrint, nullptr);
+    WhenPreviewIsModal([&] {
       pages = frmFrpPrint->Prepared().pages.size();
       frmFrpPrint->askOpenFile = [&] { return Q((dir / "ketto.kvdf").string()); };
       Trigger(*frmFrpPrint, "tbiImport");

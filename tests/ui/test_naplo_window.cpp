@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "common/atomicfile.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
@@ -29,6 +31,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Points the settings file at a private one for the life of a test, so that tests running
+// side by side never write each other's window placement.
+class PrivateIni {
+ public:
+  PrivateIni() : saved_(kv::Options.IniFile) {
+    const char* tmp = std::getenv("TMPDIR");
+    file_ = fs::path(tmp ? tmp : "/tmp") / ("Kovandor_" + std::to_string(::getpid()) + ".ini");
+    fs::remove(file_);
+    kv::Options.IniFile = file_.string();
+  }
+  ~PrivateIni() {
+    kv::Options.IniFile = saved_;
+    fs::remove(file_);
+  }
+  const fs::path& File() const { return file_; }
+
+ private:
+  std::string saved_;
+  fs::path file_;
+};
 
 class NaploWindow : public ::testing::Test {
  protected:
@@ -49,6 +72,7 @@ class NaploWindow : public ::testing::Test {
   }
   const std::vector<std::string>& Page(int p) { return store.Lines(p); }
 
+  PrivateIni ini;
   kv::ScriptedUiPort port;
   kv::UiPortScope scope{port};
   kv::TNaplo store;
@@ -122,6 +146,8 @@ TEST_F(NaploWindow, CutDeleteClearAndSelectAll) {
   Select({1, 2});
   w.pmDelSelClick();
   EXPECT_EQ(Page(2), (std::vector<std::string>{"1", "5"}));
+  EXPECT_TRUE(w.SelectedRows().empty());  // a second Delete takes nothing unasked for
+  EXPECT_EQ(w.CurrentRow(), 1);
 
   Key(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(w.SelectedRows(), (std::vector<int>{0, 1}));
@@ -288,6 +314,12 @@ TEST_F(NaploWindow, WorkspaceFilesAndTextFileName) {
   w.SetCurrentPage(0);
   w.SaveCurrentPageAs((dir / "apt.txt").string());
   EXPECT_EQ(kv::ReadFileBytes(dir / "apt.txt"), "a1\r\na2\r\n");
+  w.SetCurrentPage(4);
+  kv::WriteFileAtomic(dir / "be.txt", "T\xE9r 1\r\nT\xE9r 2\r\n");
+  w.AppendTextFile((dir / "be.txt").string());
+  w.AppendTextFile((dir / "be.txt").string());
+  EXPECT_EQ(Page(4), (std::vector<std::string>{"Tér 1", "Tér 2", "Tér 1", "Tér 2"}));
+  EXPECT_EQ(w.lists[4]->model()->rowCount(), 4);
 
   // No workspace: nothing is written or read.
   kv::Munkater.Nev.clear();
@@ -318,8 +350,8 @@ TEST_F(NaploWindow, MaintainerItemsAndTestLines) {
 }
 
 TEST(NaploWindowPlacement, SectionNaploIsReadAndWritten) {
-  const fs::path ini = kv::SettingsFolder() / "Kovandor.ini";
-  fs::remove(ini);
+  PrivateIni privateIni;
+  const fs::path ini = privateIni.File();
   {
     kv::TIniFile f(ini);
     f.WriteString("Naplo", "Left", "30");
@@ -339,6 +371,15 @@ TEST(NaploWindowPlacement, SectionNaploIsReadAndWritten) {
     area.show();
     EXPECT_EQ(sub->geometry(), QRect(30, 20, 500, 300));
     sub->setGeometry(40, 50, 600, 400);
+    // Closing the frame only minimises the log; the next append brings it back to the front.
+    sub->close();
+    QApplication::processEvents();
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_TRUE(sub->isMinimized());
+    w->AddKit("új sor");
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_EQ(area.activeSubWindow(), sub);
+    EXPECT_EQ(w->CurrentPage(), 2);
     delete sub;  // the log goes with its frame and writes where the frame was
   }
   kv::TIniFile f(ini);

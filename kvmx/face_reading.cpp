@@ -1,0 +1,62 @@
+#include "kvmx/face_reading.h"
+
+namespace kv {
+
+TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const TFaceReading& r,
+                             bool faceOneValues, const std::string& file, size_t line) {
+  const int32_t station = ap > 0 ? ap : kJkvNoStation;
+  const bool faceTwo = r.face == 2 || (r.face == 0 && HasValue(r.z) && IsFaceTwoZenith(r.z));
+  if (faceTwo) {
+    if (const int32_t j = pairing.TakeFaceTwo(station, r.psz, r.l)) {
+      TJkvMp& m = rec.Mp[j];
+      if (HasValue(r.l)) {
+        m.L1 = m.L;
+        m.L2 = r.l;
+      }
+      if (HasValue(r.z)) {
+        m.Z1 = m.Z;
+        m.Z2 = r.z;
+      }
+      if (HasValue(r.t)) {
+        m.T1 = m.T;
+        m.T2 = r.t;
+      }
+      return TFaceStored::Paired;
+    }
+  }
+  TJkvMp& m = AddObservation(rec, file, line);
+  m.Ap = station;
+  m.Psz = r.psz;
+  m.Jel = r.jel;
+  m.Jm = r.jm;
+  m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (MatchRptFelt(m.Psz, m.Jel) ? 1 : 0);
+  m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
+  m.Suly = kJkvNoValue;
+  m.Tir = kJkvNoValue;
+  if (!faceTwo) {
+    m.L = r.l;
+    m.Z = r.z;
+    m.T = r.t;
+    if (faceOneValues) {
+      m.L1 = r.l;
+      m.Z1 = r.z;
+      m.T1 = r.t;
+    }
+    pairing.AddFaceOne(station, m.Psz, rec.MpCount, r.l);
+    return TFaceStored::FaceOne;
+  }
+  m.L2 = r.l;
+  m.Z2 = r.z;
+  m.T2 = r.t;
+  m.L = kJkvNoValue;
+  if (HasValue(r.l)) {
+    double l = r.l - 180.0;
+    if (l < 0) l += 360.0;
+    m.L = l;
+  }
+  m.Z = HasValue(r.z) ? 360.0 - r.z : kJkvNoValue;
+  m.T = r.t;
+  return TFaceStored::Alone;
+}
+
+}  // namespace kv

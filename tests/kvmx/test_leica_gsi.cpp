@@ -1,0 +1,304 @@
+#include "kvmx/leica_gsi.h"
+
+#include <filesystem>
+
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "common/uiport.h"
+#include "kvmx/kvmx_main.h"
+#include "kvmx/kvmx_utils.h"
+#include "kvmx_fixtures.h"
+
+using namespace kv;
+using kvtest::Data;
+using kvtest::Dms;
+
+namespace {
+
+constexpr double kS = 1.0 / 3600.0;  // one arc second in degrees
+
+// A fixture copied into the scratch folder, so that the error list lands there.
+std::string Copy(const std::string& rel) {
+  const std::string to = kvtest::Scratch(std::filesystem::path(rel).filename().string());
+  std::filesystem::copy_file(Data(rel), to, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove_all(to + ".hiba.txt");
+  return to;
+}
+
+class LeicaGsi : public kvtest::KvmxTest {
+ protected:
+  ScriptedUiPort ui;
+  UiPortScope scope{ui};
+};
+
+}  // namespace
+
+TEST(GsiWords, UnitDigitsGiveDegreesAndMetres) {
+  const struct {
+    const char* word;
+    bool angle;
+    double value;
+  } cases[] = {
+      {"21.324+01234567", true, 12 + 34.0 / 60 + 56.7 / 3600},  // DDDMMSSs
+      {"21.322+16123450", true, 161.2345 * 0.9},                // gon, 5 decimals
+      {"22.323+09012345", true, 90.12345},                      // decimal degrees
+      {"21.325+16000000", true, 1600.0 * 360 / 6400},           // mil, 4 decimals
+      {"21....+09000000", true, 90.0},                          // no unit given: DDDMMSSs
+      {"31..00+00123456", false, 123.456},                      // mm
+      {"31..01+00123456", false, 123.456 * 0.3048},             // 0.001 ft
+      {"31..06+01234567", false, 123.4567},                     // 0.1 mm
+      {"31..07+01234567", false, 123.4567 * 0.3048},            // 0.0001 ft
+      {"31..08+12345678", false, 123.45678},                    // 0.01 mm
+      {"31..00-0000000000012345", false, 12.345},               // 16 data characters; sign ignored
+  };
+  for (const auto& c : cases) {
+    TGsiWord w;
+    ASSERT_TRUE(ParseGsiWord(c.word, w)) << c.word;
+    EXPECT_NEAR(c.angle ? GsiAngleToDeg(w) : GsiLengthToMetres(w), c.value, 1e-9) << c.word;
+  }
+  const char* bad[] = {"21.321+00000000", "31..02+00012345", "21.324+12675000", "22.324+12345A00"};
+  for (const char* b : bad) {
+    TGsiWord w;
+    ASSERT_TRUE(ParseGsiWord(b, w));
+    EXPECT_THROW(b[0] == '3' ? GsiLengthToMetres(w) : GsiAngleToDeg(w), FormatError) << b;
+  }
+  TGsiWord w;
+  EXPECT_FALSE(ParseGsiWord("xx0001+00000100", w));
+  EXPECT_FALSE(ParseGsiWord("110001", w));
+  ASSERT_TRUE(ParseGsiWord("110001+0000000000000000", w));
+  EXPECT_EQ(w.data, "");  // zeros only: empty
+  ASSERT_TRUE(ParseGsiWord("87..10x00001500", w));
+  EXPECT_EQ(w.sign, 0);
+}
+
+// One GSI-16 book: a station block with coordinates and instrument height, measurement blocks
+// that also carry 51 and 88, a 41 code block, remarks, two rounds to one target, a zeroed
+// backsight whose reverse reads 179°59'58", an empty distance, a word that is no GSI word, and a
+// face-II reading without its face I.
+TEST_F(LeicaGsi, Gsi16FieldByField) {
+  const std::string file = Copy("gsi/meres16.gsi");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 2);
+  ASSERT_EQ(r.MpCount, 6);
+  const TJkvAp& s = r.Ap[1];
+  EXPECT_EQ(s.Id, 1);
+  EXPECT_EQ(s.Psz, "100");
+  EXPECT_EQ(s.Jel, "FA");
+  EXPECT_NEAR(s.H, 1.56, 1e-12);
+  EXPECT_EQ(s.Zk, kJkvNoValue);
+  EXPECT_EQ(s.Datum, Today());
+  EXPECT_EQ(s.Mjk, "meres16.gsi");
+  EXPECT_EQ(s.Tag, 1);
+  EXPECT_EQ(r.Ap[2].Psz, "200");
+  EXPECT_NEAR(r.Ap[2].H, 1.48, 1e-12);
+
+  const TJkvMp& bs = r.Mp[1];  // backsight 101, round 1: 0°00'00" and 179°59'58"
+  EXPECT_EQ(bs.Ap, 1);
+  EXPECT_EQ(bs.Psz, "101");
+  EXPECT_EQ(bs.Apt, 1);
+  EXPECT_NEAR(bs.Jm, 1.5, 1e-12);
+  EXPECT_EQ(bs.L1, 0.0);
+  EXPECT_NEAR(bs.L2, 180 - 2 * kS, 1e-9);
+  EXPECT_NEAR(bs.L, 360 - kS, 1e-9);
+  EXPECT_NEAR(bs.Z1, Dms(90.1520), 1e-9);
+  EXPECT_NEAR(bs.Z2, Dms(269.4440), 1e-9);
+  EXPECT_NEAR(bs.Z, Dms(90.1520), 1e-9);
+  EXPECT_NEAR(bs.T1, 125.435, 1e-12);
+  EXPECT_NEAR(bs.T2, 125.437, 1e-12);
+  EXPECT_NEAR(bs.T, 125.436, 1e-9);
+  EXPECT_EQ(bs.Suly, kJkvNoValue);
+
+  const TJkvMp& fs = r.Mp[2];  // 1001 with two remarks, its face II after it
+  EXPECT_EQ(fs.Psz, "1001");
+  EXPECT_EQ(fs.Jel, "FA KO");
+  EXPECT_NEAR(fs.Jm, 1.3, 1e-12);
+  EXPECT_NEAR(fs.L, Dms(120.1529), 1e-9);
+  EXPECT_NEAR(fs.Z, Dms(91.0001), 1e-9);
+  EXPECT_NEAR(fs.T, 45.121, 1e-9);
+
+  const TJkvMp& round2 = r.Mp[3];  // 101 again: its own observation, paired with its own face II
+  EXPECT_EQ(round2.Psz, "101");
+  EXPECT_NEAR(round2.L1, 2 * kS, 1e-9);
+  EXPECT_NEAR(round2.L2, 180 + kS, 1e-9);
+  EXPECT_NEAR(round2.L, 1.5 * kS, 1e-9);
+  EXPECT_NEAR(round2.Z, Dms(90.1520), 1e-9);
+  EXPECT_NEAR(round2.T, 125.437, 1e-9);
+
+  const TJkvMp& angles = r.Mp[4];  // 1002: a distance of zeros is no distance; signal height "-"
+  EXPECT_NEAR(angles.L, 45.5, 1e-12);
+  EXPECT_NEAR(angles.Z, 88.0, 1e-12);
+  EXPECT_EQ(angles.T, kJkvNoValue);
+  EXPECT_EQ(angles.T1, kJkvNoValue);
+  EXPECT_NEAR(angles.Jm, -0.2, 1e-12);
+
+  const TJkvMp& alone = r.Mp[5];  // 1003 in face II only: kept, turned to face I
+  EXPECT_EQ(alone.Psz, "1003");
+  EXPECT_EQ(alone.L1, kJkvNoValue);
+  EXPECT_NEAR(alone.L2, 250.0, 1e-12);
+  EXPECT_NEAR(alone.L, 70.0, 1e-12);
+  EXPECT_NEAR(alone.Z, 90.0, 1e-12);
+  EXPECT_NEAR(alone.T, 33.0, 1e-12);
+
+  EXPECT_EQ(r.Mp[6].Ap, 2);
+  EXPECT_NEAR(r.Mp[6].Z, Dms(89.4440), 1e-9);
+
+  // The word "xx0010" is no GSI word: the line is skipped and said so.
+  ASSERT_EQ(ImportSkippedCount(), 1u);
+  EXPECT_NE(ImportSkippedTexts()[0].find("meres16.gsi 10. sor"), std::string::npos);
+
+  // The error list beside the file, and one box that names it.
+  const std::string list = file + ".hiba.txt";
+  EXPECT_EQ(ReadFileBytes(list),
+            "11. sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n"
+            "110011+0000000000001003 21.324+0000000025000000 22.324+0000000027000000 31..00+0000000000033000 \r\n\r\n");
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[0].caption, "GSI fájl hiba");
+  EXPECT_EQ(ui.shown[0].text, "Hibalista: " + list);
+}
+
+TEST_F(LeicaGsi, ErrorListThatCannotBeWrittenStillImports) {
+  const std::string file = Copy("gsi/meres16.gsi");
+  std::filesystem::create_directory(file + ".hiba.txt");  // the name is taken by a folder
+  TJkv r;
+  EXPECT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  EXPECT_EQ(r.MpCount, 6);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("A hibalista nem menthető: " + file + ".hiba.txt"), std::string::npos);
+  std::filesystem::remove_all(file + ".hiba.txt");
+}
+
+TEST_F(LeicaGsi, Gsi16InGonAndTenthsOfMillimetres) {
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(Copy("gsi/gon16.gsi"), r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, 1);
+  EXPECT_NEAR(r.Ap[1].H, 1.56, 1e-12);
+  const TJkvMp& m = r.Mp[1];
+  EXPECT_NEAR(m.L1, 90.0, 1e-12);
+  EXPECT_NEAR(m.L2, 270.0, 1e-12);
+  EXPECT_NEAR(m.L, 90.0, 1e-12);
+  EXPECT_NEAR(m.Z1, 99.5 * 0.9, 1e-12);
+  EXPECT_NEAR(m.Z, (99.5 * 0.9 + 360 - 300.5 * 0.9) / 2, 1e-12);
+  EXPECT_NEAR(m.T, 125.436, 1e-9);
+  EXPECT_NEAR(m.Jm, 1.5, 1e-12);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// GSI-8: station and target code blocks, lone code words, words in any order inside a block,
+// a face II that pairs with its zeroed backsight, a lone code word whose data ends in "02" (a
+// point code, not a station block: the book keeps one station).
+TEST_F(LeicaGsi, Gsi8FieldByField) {
+  const std::string file = Data("gsi/wild8.gsi");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  EXPECT_EQ(r.Header[0], "wild8");
+  EXPECT_EQ(r.Header[3], "Leica/Wild");
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, 3);
+  const TJkvAp& s = r.Ap[1];
+  EXPECT_EQ(s.Psz, "100");
+  EXPECT_EQ(s.Jel, "FAPO");
+  EXPECT_NEAR(s.H, 1.56, 1e-12);
+  EXPECT_EQ(s.Datum, FileDateOnly(file));
+  EXPECT_EQ(s.Instr, "Leica/Wild");
+  EXPECT_EQ(s.Zk, kJkvNoValue);
+  EXPECT_EQ(s.Tag, 1);
+
+  const TJkvMp& bs = r.Mp[1];
+  EXPECT_EQ(bs.Psz, "101");
+  EXPECT_EQ(bs.Jel, "FA");  // the target block before it
+  EXPECT_NEAR(bs.Jm, 1.5, 1e-12);
+  EXPECT_EQ(bs.L1, 0.0);
+  EXPECT_NEAR(bs.L2, 180 - 2 * kS, 1e-9);
+  EXPECT_NEAR(bs.L, 360 - kS, 1e-9);
+  EXPECT_NEAR(bs.T1, 125.435, 1e-12);
+  EXPECT_EQ(bs.T2, kJkvNoValue);  // the face-II distance of zeros
+  EXPECT_NEAR(bs.T, 125.435, 1e-12);
+
+  const TJkvMp& fs = r.Mp[2];  // 31, 22, 21 in that order; then a lone code and a lone height
+  EXPECT_EQ(fs.Psz, "1001");
+  EXPECT_EQ(fs.Jel, "1002");  // a code word reaches back to the last observation stored
+  EXPECT_NEAR(fs.Jm, 1.4, 1e-12);
+  EXPECT_NEAR(fs.L1, Dms(120.1530), 1e-9);
+  EXPECT_NEAR(fs.L, Dms(120.1529), 1e-9);
+  EXPECT_NEAR(fs.Z, Dms(91.0001), 1e-9);
+  EXPECT_NEAR(fs.T, 45.121, 1e-9);
+
+  const TJkvMp& last = r.Mp[3];
+  EXPECT_EQ(last.Ap, 1);
+  EXPECT_EQ(last.Jel, "1002");
+  EXPECT_NEAR(last.Jm, 1.7, 1e-12);  // its own reflector height word
+}
+
+// The word width belongs to the file: a GSI-8 file with a GSI-16 block in it reads both, and the
+// next file reads as if it were the first.
+TEST_F(LeicaGsi, WordWidthIsDecidedPerFile) {
+  TJkv before, mixed, after;
+  ASSERT_TRUE(import_gsi_mjk(Data("gsi/wild8.gsi"), before));
+  ASSERT_TRUE(import_gsi_mjk(Data("gsi/vegyes8.gsi"), mixed)) << ImportNoteText();
+  ASSERT_EQ(mixed.MpCount, 2);
+  EXPECT_EQ(mixed.Mp[1].Psz, "301");
+  EXPECT_NEAR(mixed.Mp[1].L, 90.0, 1e-12);
+  EXPECT_NEAR(mixed.Mp[1].T, 50.0, 1e-12);
+  EXPECT_EQ(mixed.Mp[2].Psz, "302");
+  EXPECT_NEAR(mixed.Mp[2].L, 180.0, 1e-12);
+  EXPECT_NEAR(mixed.Mp[2].T, 60.0, 1e-12);
+  ASSERT_TRUE(import_gsi_mjk(Data("gsi/wild8.gsi"), after));
+  EXPECT_TRUE(JkvEqual(before, after));
+}
+
+TEST_F(LeicaGsi, BadContentFailsWithItsLine) {
+  const struct {
+    const char* text;
+    const char* where;
+    const char* why;
+  } cases[] = {
+      {"*110001+0000000000000100 88..10+0000000000001560\r\n*110002+0000000000000101 21.324+00000000123A5670\r\n",
+       "2. sor", "nem szám"},
+      {"*110001+0000000000000100 88..10+0000000000001560\r\n*110002+0000000000000101 21.321+0000000012345670\r\n",
+       "2. sor", "nem szögegység"},
+      {"410001+00000002 42....+00000100\r\n110002+00000101 21.324+00000000 31..02+00012345\r\n", "2. sor",
+       "nem hosszegység"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = kvtest::Scratch("rossz.gsi");
+    kvtest::WriteBytes(file, c.text);
+    TJkv r;
+    EXPECT_FALSE(import_gsi_mjk(file, r)) << c.text;
+    EXPECT_NE(ImportFailureText().find(std::string("rossz.gsi ") + c.where), std::string::npos) << ImportFailureText();
+    EXPECT_NE(ImportFailureText().find(c.why), std::string::npos) << ImportFailureText();
+  }
+  TJkv r;
+  EXPECT_THROW(import_gsi_mjk(kvtest::Scratch("nincs.gsi"), r), FileError);
+}
+
+TEST_F(LeicaGsi, ObservationsBeforeTheFirstStationBelongToNone) {
+  const std::string file = kvtest::Scratch("elotte.gsi");
+  kvtest::WriteBytes(file,
+                     "*110001+0000000000000101 21.324+0000000000000000 22.324+0000000009000000\r\n"
+                     "*110002+0000000000000100 88..10+0000000000001500\r\n"
+                     "*110003+0000000000000101 21.324+0000000000000000 22.324+0000000009000000\r\n"
+                     "*110004+0000000000000101 21.324+0000000018000000 22.324+0000000027000000\r\n");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.MpCount, 2);
+  EXPECT_EQ(r.Mp[1].Ap, kJkvNoStation);
+  EXPECT_EQ(r.Mp[1].L2, kJkvNoValue);  // the face II of station 1 does not reach back to it
+  EXPECT_EQ(r.Mp[2].Ap, 1);
+  EXPECT_NEAR(r.Mp[2].L2, 180.0, 1e-12);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(LeicaGsi, EndOfFileMarkIsNoBlock) {
+  for (const char* rel : {"gsi/wild8.gsi", "gsi/gon16.gsi"}) {
+    const std::string file = kvtest::Scratch("vege.gsi");
+    kvtest::WriteBytes(file, ReadFileBytes(Data(rel)) + "\x1a");
+    TJkv a, b;
+    ASSERT_TRUE(import_gsi_mjk(Data(rel), a)) << rel;
+    ASSERT_TRUE(import_gsi_mjk(file, b)) << rel << ImportNoteText();
+    EXPECT_EQ(b.MpCount, a.MpCount) << rel;
+    EXPECT_EQ(ImportSkippedCount(), 0u) << rel;
+  }
+}
