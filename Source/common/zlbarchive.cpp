@@ -544,7 +544,10 @@ void TZLBArchive::AddStream(const std::string& name, std::string_view data) {
   NeedOpen();
   std::vector<Source> sources(1);
   sources[0].item = name;
-  SplitSourceName(name, sources[0].path, sources[0].name);
+  // An entry name rather than a file: "\" separates its folders as "/" does.
+  std::string generic = name;
+  std::replace(generic.begin(), generic.end(), '\\', '/');
+  SplitSourceName(generic, sources[0].path, sources[0].name);
   sources[0].isFile = false;
   sources[0].data = data;
   if (IndexOfEntry(sources[0].path + sources[0].name) >= 0) throw std::runtime_error(Fmt(kAlreadyIn, name));

@@ -119,6 +119,7 @@ class TZLBArchive {
   // Adds every file of the list, folders expanded; problems with single files go to
   // OnErrorLogged and the file is skipped. The list is empty afterwards.
   void AddFiles(std::vector<std::string>& list);
+  // name is an entry name: its folders (kept with SavePaths) may be separated by "/" or "\".
   void AddStream(const std::string& name, std::string_view data);
   void AddStream(const std::string& name, std::istream& stream);
   // Appends the folder's files (and, with RecursePaths, those of its subfolders, depth first;

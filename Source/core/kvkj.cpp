@@ -79,69 +79,111 @@ std::string GeneratePsz() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hash index on (number, projection). It holds every record, duplicates included; a lookup gives
-// the smallest index of the matching records, which is the first match in list order.
+// Hash index on (number, projection): one slot per key with the first and the last record of that
+// key, and for every record the next record of the same key in list order. A lookup is the slot's
+// first record, which is the first match in list order, however many records share the key.
 
 struct TKoordList::Index {
   struct Slot {
     uint32_t hash = 0;  // 0: free
-    int32_t idx = -1;
+    int32_t first = -1;
+    int32_t last = -1;
   };
   std::vector<Slot> slots;
   size_t used = 0;
+  std::vector<int32_t> next;  // by record: the next record of its key, -1 after the last
 
   void Reset(size_t expected) {
     size_t cap = 16;
     while (cap < expected * 2 + 2) cap <<= 1;
     slots.assign(cap, Slot{});
     used = 0;
+    next.assign(expected, -1);
   }
 
-  void Place(uint32_t h, int32_t idx) {
+  void Place(const Slot& slot) {
     const size_t mask = slots.size() - 1;
-    size_t s = h & mask;
+    size_t s = slot.hash & mask;
     while (slots[s].hash != 0) s = (s + 1) & mask;
-    slots[s] = Slot{h, idx};
+    slots[s] = slot;
     ++used;
   }
 
-  void Insert(const TKoords& items, int32_t idx) {
-    if ((used + 1) * 2 > slots.size()) Grow(items);
-    const TKoord& p = items[static_cast<size_t>(idx)];
-    Place(KeyHash(p.Psz, p.Vetulet), idx);
-  }
-
-  void Grow(const TKoords& items) {
+  void Grow(size_t minSlots) {
+    size_t cap = std::max<size_t>(16, slots.size());
+    while (cap < minSlots) cap <<= 1;
     std::vector<Slot> old;
     old.swap(slots);
-    slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    slots.assign(cap, Slot{});
     used = 0;
-    for (const Slot& s : old)
-      if (s.hash != 0) Place(s.hash, s.idx);
-    (void)items;
+    for (const Slot& sl : old)
+      if (sl.hash != 0) Place(sl);
+  }
+
+  // The slot of the key, or npos.
+  size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
+      if (slots[s].hash != h) continue;
+      const TKoord& p = items[static_cast<size_t>(slots[s].first)];
+      if (p.Vetulet == vetulet && p.Psz == psz) return s;
+    }
+    return std::string::npos;
   }
 
   int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
-    if (slots.empty()) return -1;
-    const uint32_t h = KeyHash(psz, vetulet);
-    const size_t mask = slots.size() - 1;
-    int32_t best = -1;
-    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
-      if (slots[s].hash != h) continue;
-      const int32_t i = slots[s].idx;
-      const TKoord& p = items[static_cast<size_t>(i)];
-      if (p.Vetulet == vetulet && p.Psz == psz && (best < 0 || i < best)) best = i;
-    }
-    return best;
+    const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
+    return s == std::string::npos ? -1 : slots[s].first;
   }
 
-  // Removes the slot of record idx, whose key is (psz, vetulet) (backward-shift deletion).
-  void Remove(std::string_view psz, int32_t vetulet, int32_t idx) {
-    const uint32_t h = KeyHash(psz, vetulet);
+  // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
+  void Link(const TKoords& items, int32_t idx) {
+    const TKoord& p = items[static_cast<size_t>(idx)];
+    const uint32_t h = KeyHash(p.Psz, p.Vetulet);
+    const size_t s = Lookup(items, p.Psz, p.Vetulet, h);
+    next[static_cast<size_t>(idx)] = -1;
+    if (s == std::string::npos) {
+      if ((used + 1) * 2 > slots.size()) Grow(slots.size() * 2);
+      Place(Slot{h, idx, idx});
+      return;
+    }
+    Slot& sl = slots[s];
+    if (idx > sl.last) {  // the usual case: appended at the end
+      next[static_cast<size_t>(sl.last)] = idx;
+      sl.last = idx;
+    } else if (idx < sl.first) {
+      next[static_cast<size_t>(idx)] = sl.first;
+      sl.first = idx;
+    } else {
+      int32_t q = sl.first;
+      while (next[static_cast<size_t>(q)] >= 0 && next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
+      next[static_cast<size_t>(idx)] = next[static_cast<size_t>(q)];
+      next[static_cast<size_t>(q)] = idx;
+    }
+  }
+
+  // Takes record idx, whose key is (psz, vetulet), out of its chain.
+  void Unlink(const TKoords& items, std::string_view psz, int32_t vetulet, int32_t idx) {
+    const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
+    if (s == std::string::npos) return;
+    Slot& sl = slots[s];
+    const int32_t after = next[static_cast<size_t>(idx)];
+    next[static_cast<size_t>(idx)] = -1;
+    if (sl.first == idx) {
+      sl.first = after;
+      if (after < 0) RemoveSlot(s);
+      return;
+    }
+    int32_t q = sl.first;
+    while (q >= 0 && next[static_cast<size_t>(q)] != idx) q = next[static_cast<size_t>(q)];
+    if (q < 0) return;
+    next[static_cast<size_t>(q)] = after;
+    if (sl.last == idx) sl.last = q;
+  }
+
+  // Backward-shift deletion of slot s.
+  void RemoveSlot(size_t s) {
     const size_t mask = slots.size() - 1;
-    size_t s = h & mask;
-    while (slots[s].hash != 0 && !(slots[s].hash == h && slots[s].idx == idx)) s = (s + 1) & mask;
-    if (slots[s].hash == 0) return;
     slots[s] = Slot{};
     --used;
     size_t hole = s;
@@ -157,10 +199,16 @@ struct TKoordList::Index {
     }
   }
 
-  // Record idx was erased from the array: every later record moved down by one.
-  void ShiftDown(int32_t idx) {
-    for (Slot& s : slots)
-      if (s.hash != 0 && s.idx > idx) --s.idx;
+  // Record idx (already unlinked) was erased from the array: every later record moved down.
+  void EraseRecord(int32_t idx) {
+    next.erase(next.begin() + idx);
+    for (int32_t& n : next)
+      if (n > idx) --n;
+    for (Slot& sl : slots)
+      if (sl.hash != 0) {
+        if (sl.first > idx) --sl.first;
+        if (sl.last > idx) --sl.last;
+      }
   }
 };
 
@@ -292,10 +340,7 @@ TKoordList::TKoordList(TKoords items) : index_(std::make_unique<Index>()) { Assi
 
 void TKoordList::Rebuild() {
   index_->Reset(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const TKoord& p = items_[i];
-    index_->Place(KeyHash(p.Psz, p.Vetulet), static_cast<int32_t>(i));
-  }
+  for (size_t i = 0; i < items_.size(); ++i) index_->Link(items_, static_cast<int32_t>(i));
   grid_.reset();
 }
 
@@ -316,13 +361,8 @@ void TKoordList::ReleaseMemory() {
 
 void TKoordList::Reserve(size_t n) {
   items_.reserve(n);
-  if (index_->slots.size() < n * 2 + 2) {
-    Index bigger;
-    bigger.Reset(n);
-    for (const Index::Slot& sl : index_->slots)
-      if (sl.hash != 0) bigger.Place(sl.hash, sl.idx);
-    *index_ = std::move(bigger);
-  }
+  if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
+  index_->next.reserve(n);
 }
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
@@ -330,7 +370,8 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 void TKoordList::Append(TKoord&& p) {
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
-  index_->Insert(items_, idx);
+  index_->next.push_back(-1);
+  index_->Link(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
 }
 
@@ -338,10 +379,10 @@ void TKoordList::Set(int32_t i, TKoord p) {
   TKoord& cur = items_[static_cast<size_t>(i)];
   const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
   const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) || cur.Vetulet != p.Vetulet;
-  if (keyChanged) index_->Remove(cur.Psz, cur.Vetulet, i);
+  if (keyChanged) index_->Unlink(items_, cur.Psz, cur.Vetulet, i);
   if (grid_ && posChanged) grid_->Remove(cur, i);
   cur = std::move(p);
-  if (keyChanged) index_->Insert(items_, i);
+  if (keyChanged) index_->Link(items_, i);
   if (grid_ && posChanged) grid_->Add(cur, i);
 }
 
@@ -462,9 +503,9 @@ void TKoordList::ApplyPointList(const TKoords& items, uint8_t mode, TOptions& op
 bool TKoordList::DeletePoint(std::string_view psz, int32_t vetulet) {
   const int32_t i = IndexOfPoint(psz, vetulet);
   if (i < 0) return false;
-  index_->Remove(items_[static_cast<size_t>(i)].Psz, vetulet, i);
+  index_->Unlink(items_, psz, vetulet, i);
   items_.erase(items_.begin() + i);
-  index_->ShiftDown(i);
+  index_->EraseRecord(i);
   grid_.reset();
   return true;
 }
@@ -477,7 +518,7 @@ void TKoordList::DeletePoints(const TKoords& items) {
     const int32_t i = IndexOfPoint(e.Psz, e.Vetulet);
     if (i < 0) continue;
     // Out of the index at once, so the next entry of the same number finds the next record.
-    index_->Remove(e.Psz, e.Vetulet, i);
+    index_->Unlink(items_, e.Psz, e.Vetulet, i);
     gone[static_cast<size_t>(i)] = 1;
     any = true;
   }

@@ -473,6 +473,7 @@ std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
 }
 
 std::vector<std::string> RestoreBackup(const fs::path& archive) {
+  if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
   TZLBArchive z;
   z.ExtractWithPath = true;
   z.VerifyFileCRC = true;

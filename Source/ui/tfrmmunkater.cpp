@@ -77,6 +77,10 @@ TfrmMunkater::TfrmMunkater(QWidget* parent) : QDialog(parent) {
 
   connect(btnOK, &QPushButton::clicked, this, &TfrmMunkater::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmMunkater::btnCancelClick);
+
+  // Made at start-up, before any workspace is open: the workspace menus start hidden.
+  if (!Munkater.IsOpen())
+    if (IMainWindowHooks* hooks = MainWindowHooks()) hooks->WorkspaceClosed();
 }
 
 bool TfrmMunkater::NewWorkspace() {
@@ -136,8 +140,9 @@ void TfrmMunkater::btnOKClick() {
     return;
   }
   if (mode_ == Mode::Modify) {
-    if (ModifyOpenWorkspace(S(edtMunkaszam->text()), S(cmbAlapszint->currentText()), cmbVetulet->currentIndex(),
-                            DescriptionLines()))
+    // A projection the list does not hold (written by hand into the file) stays as it was.
+    const int32_t vetulet = cmbVetulet->currentIndex() >= 0 ? cmbVetulet->currentIndex() : Munkater.Vetulet;
+    if (ModifyOpenWorkspace(S(edtMunkaszam->text()), S(cmbAlapszint->currentText()), vetulet, DescriptionLines()))
       accept();
     return;
   }

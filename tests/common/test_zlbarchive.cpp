@@ -298,7 +298,14 @@ TEST_F(Zlb, DeletingTheOnlyEntryLeavesAValidEmptyArchive) {
   z.CreateArchive(P("a.zlb"));
   z.AddStream("a.txt", std::string_view("alma"));
   z.AddStream("b.txt", std::string_view("körte"));
-  std::vector<std::string> del{"B.TXT", "nincs.txt"};
+  z.SavePaths = true;
+  z.AddStream("Tippek\\első.txt", std::string_view("1"));  // an entry name written the Windows way
+  TZLBEntry tip;
+  z.GetEntry(2, tip);
+  EXPECT_EQ(tip.Path, "Tippek\\");
+  EXPECT_EQ(tip.Name, "első.txt");
+  EXPECT_EQ(z.IndexOfEntry("tippek/ELSŐ.txt"), 2);
+  std::vector<std::string> del{"B.TXT", "nincs.txt", "Tippek/első.txt"};
   z.DeleteFiles(del);
   EXPECT_EQ(del, std::vector<std::string>{"nincs.txt"});  // the names not found stay
   ASSERT_EQ(z.GetCount(), 1);
@@ -326,6 +333,10 @@ TEST_F(Zlb, FolderTreeWithHungarianNamesRoundTripsWithPaths) {
   WriteFile(root / "src/Munka/Ő mappa/Üres.txt", "");
   WriteFile(root / "src/Munka/Ő mappa/Mély/zaj.bin", Random(3000));
   WriteFile(root / "src/Munka/.rejtett", "h");
+  // Links to folders are not followed: neither out of the tree nor round in a loop.
+  WriteFile(root / "kint/titok.txt", "t");
+  fs::create_directory_symlink(root / "kint", root / "src/Munka/kifele");
+  fs::create_directory_symlink(root / "src/Munka", root / "src/Munka/Ő mappa/hurok");
 
   TZLBArchive z;
   z.SavePaths = z.RecursePaths = true;

@@ -240,6 +240,24 @@ TEST_F(KoordListTest, DeleteRemovesTheFirstMatchAndTheNextOneTakesItsPlace) {
   EXPECT_EQ(CountPointsByKind(TKoords{Pt("A", 0, 0), Pt("B", 0, 0)}, 0), 2);
 }
 
+TEST(KoordListIndex, ManyRecordsOfOneNumberStayCheap) {
+  // An old file may hold one number many times; loading and deleting must not go quadratic.
+  TKoords v;
+  for (int i = 0; i < 50000; ++i) v.push_back(Pt("1", i, 0));
+  v.push_back(Pt("2", -1, 0));
+  TKoordList l(std::move(v));
+  EXPECT_EQ(l.IndexOfPoint("1", 0), 0);
+  l.DeletePoints({Pt("1", 0, 0), Pt("1", 0, 0), Pt("1", 0, 0)});
+  EXPECT_EQ(l[l.IndexOfPoint("1", 0)].Y, 3);
+  for (int i = 0; i < 100; ++i) l.DeletePoint("1", 0);
+  EXPECT_EQ(l[l.IndexOfPoint("1", 0)].Y, 103);
+  l.Set(0, Pt("3", 0, 0));
+  EXPECT_EQ(l[l.IndexOfPoint("1", 0)].Y, 104);
+  l.Set(0, Pt("1", 5, 0));
+  EXPECT_EQ(l.IndexOfPoint("1", 0), 0);
+  EXPECT_EQ(l.IndexOfPoint("2", 0), l.Count() - 1);
+}
+
 TEST(HexKeyValue, Values) {
   struct Case {
     const char* text;
@@ -468,6 +486,11 @@ TEST(KoordListIndex, AgreesWithALinearScanAfterRandomChanges) {
       list = std::move(copy);
     }
     ASSERT_EQ(list.Items(), ref) << "step " << step;
+    // Every stored number leads to its first record.
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const int32_t want = LinearIndex(ref, ref[i].Psz, ref[i].Vetulet);
+      ASSERT_EQ(list.IndexOfPoint(ref[i].Psz, ref[i].Vetulet), want) << "step " << step << " record " << i;
+    }
     for (int q = 0; q < 4; ++q) {
       const TKoord k = randPt();
       ASSERT_EQ(list.IndexOfPoint(k.Psz, k.Vetulet), LinearIndex(ref, k.Psz, k.Vetulet)) << step;

@@ -11,6 +11,7 @@
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zlbarchive.h"
+#include "common/zstream.h"
 #include "core/filedialog.h"
 #include "core/kvkj.h"
 #include "core/mainwindowhooks.h"
@@ -407,12 +408,28 @@ TEST_F(Workspace, RestoreRecreatesTheWorkspaceAndAsksWhenItExists) {
 }
 
 TEST_F(Workspace, RestoreOfACraftedBackupWritesNothing) {
-  kv::TZLBArchive z;
-  z.CreateArchive((root / "rossz.kvbk").string());
-  z.AddStream("K9.mkt", std::string_view("[Munkater]\r\n"));
-  z.SavePaths = true;
-  z.AddStream("x\\..\\..\\kivul.txt", std::string_view("rossz"));
-  z.CloseArchive();
+  // Two entries laid out by hand: a harmless .mkt and one whose path climbs out.
+  std::string data = "[Munkater]\r\nrossz", dir;
+  kv::TZLBEntry a, b;
+  a.Name = "K9.mkt";
+  a.Size = a.Stored = 12;
+  a.Crc = kv::Crc32(data.data(), 12);
+  a.IsStored = 1;
+  b.Name = "kivul.txt";
+  b.Path = "K9\\..\\..\\";
+  b.Size = b.Stored = 5;
+  b.Offset = 12;
+  b.Crc = kv::Crc32(data.data() + 12, 5);
+  b.IsStored = 1;
+  dir = kv::EncodeZLBEntry(a) + kv::EncodeZLBEntry(b);
+  kv::TZLBTrailer t;
+  t.Count = 2;
+  t.Version = 1;
+  t.DirOffset = int32_t(data.size());
+  t.DirSize = int32_t(dir.size());
+  std::string file = data + dir;
+  t.Crc = kv::Crc32(file.data(), file.size());
+  WriteFile(root / "rossz.kvbk", file + kv::EncodeZLBTrailer(t));
   fileChoice = (root / "rossz.kvbk").string();
   kv::RestoreWorkspace();
   ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
