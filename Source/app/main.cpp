@@ -29,10 +29,12 @@
 #include "core/options.h"
 #include "core/pointstore.h"
 #include "report/frpnyomtat.h"
+#include "ui/grafikahost.h"
 #include "ui/printtextlist.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmabout.h"
+#include "ui/tfrmgrafika.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmmyinfolist.h"
 #include "ui/tfrmmyinputbox.h"
@@ -192,7 +194,11 @@ int main(int argc, char** argv) {
 
     auto* naplo = new kv::TfrmNaplo(kv::Naplo());
     naplo->SetMaintainerMode(kv::MaintainerMode());
+    // GWF: the plan view is made before the log, or after it.
+    auto hostGrafika = [&] { kv::HostGrafika(*main, options, naplo)->SetMaintainerMode(kv::MaintainerMode()); };
+    if (kv::Options.GWF) hostGrafika();
     main->HostNaplo(naplo);
+    if (!kv::Options.GWF) hostGrafika();
 
     main->showAbout = [main] {
       kv::TfrmAbout about(main);
