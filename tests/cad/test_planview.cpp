@@ -266,3 +266,12 @@ TEST_F(PlanViewTest, DamagedMeasurementLineFileToldOnceAcrossRedraws) {
   EXPECT_EQ(port.Texts(MsgKind::Error).size(), 1u);
   EXPECT_EQ(Census(plan.CAD)["5 Line"], 0);
 }
+
+TEST_F(PlanViewTest, ClosingProgramEndsTheRebuildAtTheNextPump) {
+  port.quitting = true;
+  EXPECT_TRUE(plan.Redraw());
+  EXPECT_EQ(port.pumps, 1);
+  EXPECT_TRUE(shownLists.empty());
+  EXPECT_EQ(Census(plan.CAD)["0 Block apt"], 0);
+  EXPECT_FALSE(plan.Redrawing());
+}

@@ -215,6 +215,11 @@ TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
 
 // Renders the workspace for a person to look at (written beside the other test files).
 TEST_F(GrafikaTest, RendersTheWorkspaceToAPicture) {
+  // The window itself, with its toolbars and status bar.
+  QTest::mouseMove(form->VP, Screen(650050, 240050));
+  const auto window = std::filesystem::temp_directory_path() / "planview_window.png";
+  EXPECT_TRUE(form->grab().save(QString::fromStdString(window.string())));
+  // The drawing alone at a larger size.
   form->VP->View.Width = 1400;
   form->VP->View.Height = 1000;
   form->VP->ZoomExtents();
