@@ -29,6 +29,7 @@
 #include "core/options.h"
 #include "core/pointstore.h"
 #include "report/frpnyomtat.h"
+#include "ui/grafikahost.h"
 #include "ui/printtextlist.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
@@ -193,18 +194,14 @@ int main(int argc, char** argv) {
     main->SetOptionsDialog(options);
     options->CopyOptionsToControls();
 
-    // The log and the plan view: the one made second comes out in front.
     auto* naplo = new kv::TfrmNaplo(kv::Naplo());
     naplo->SetMaintainerMode(kv::MaintainerMode());
-    auto* grafika = new kv::TfrmGrafika;
-    grafika->SetMaintainerMode(kv::MaintainerMode());
-    if (kv::Options.GWF) {
-      main->HostNaplo(naplo);
-      main->HostGrafika(grafika);
-    } else {
-      main->HostGrafika(grafika);
-      main->HostNaplo(naplo);
-    }
+    // GWF set: the log first, then the plan view, which so comes out in front; otherwise the
+    // other way round.
+    auto hostGrafika = [&] { kv::HostGrafika(*main, options, naplo)->SetMaintainerMode(kv::MaintainerMode()); };
+    if (!kv::Options.GWF) hostGrafika();
+    main->HostNaplo(naplo);
+    if (kv::Options.GWF) hostGrafika();
 
     main->showAbout = [main] {
       kv::TfrmAbout about(main);

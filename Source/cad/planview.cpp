@@ -233,12 +233,15 @@ bool TPlanView::Redraw() {
   ObjectCounter = 0;
   LimitReached = false;
   CAD.Clear();
+  quitting_ = false;
   if (Options.Drawing && Munkater.IsOpen()) {
     DrawTraversesAndAreas();
     DrawMeasurementRecord();
-    DrawMeasurementLines();
-    DrawSheetFile();
-    DrawCoordinateList();
+    if (!quitting_) {
+      DrawMeasurementLines();
+      DrawSheetFile();
+      DrawCoordinateList();
+    }
   }
   Progress(LimitReached ? LimitMessage() : std::string());
   Ui().SetStatusText("");
@@ -274,7 +277,7 @@ void TPlanView::DrawCoordinateList() {
     if (KoordList[i].Vetulet != vet) continue;
     std::string text = Percent("Kj: ", i, KoordList.Count());
     if (text != last) Progress(last = text);
-    Ui().PumpMessages();
+    if (Ui().PumpMessages()) return;  // the program is closing
     if (i >= KoordList.Count()) break;
     const TKoord p = KoordList[i];
     if (p.Apt != 0)
@@ -354,7 +357,11 @@ void TPlanView::DrawMeasurementRecord() {
     TKoord S, T;
     if (m.Ap >= 1 && m.Ap <= Jkv.ApCount && FindPoint(Jkv.Ap[m.Ap].Psz, S) && FindPoint(m.Psz, T))
       DrawObservation(S, T, m.Ap, T.Apt != 0 ? 3 : 4, m.Z, m.T);
-    Ui().PumpMessages();
+    if (Ui().PumpMessages()) {  // the program is closing: no list, no more drawing
+      quitting_ = true;
+      sights_.clear();
+      return;
+    }
   }
   Progress("Mjk: ok");
   if (Options.ErrShowMessage && !DistanceErrors.empty())

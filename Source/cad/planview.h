@@ -82,6 +82,7 @@ class TPlanView {
   void Progress(const std::string& text);
 
   bool redrawing_ = false;
+  bool quitting_ = false;  // events pumped during the rebuild said the program is closing
   std::unordered_set<std::string> sights_;  // "station\ntarget" of the record being drawn
 };
 

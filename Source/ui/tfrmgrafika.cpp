@@ -290,7 +290,7 @@ void TfrmGrafika::ObjectPicked(int32_t index) {
   if (o.Kind != cad::TObjKind::Block) return;
   const std::string& name = Plan.CAD.Block(o.Block).Name;
   if (name != "apt" && name != "rpt") return;
-  for (const cad::TObject& other : Plan.CAD.Objects()) const_cast<cad::TObject&>(other).Highlight = false;
+  for (int32_t i = 0; i < static_cast<int32_t>(Plan.CAD.Objects().size()); ++i) Plan.CAD.Object(i).Highlight = false;
   o.Highlight = true;
   VP->update();
   TKoord p;
@@ -316,11 +316,13 @@ void TfrmGrafika::MouseMove2D(cad::TPoint2D p) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "Y: %6.3f X: %6.3f", p.X, p.Y);
   SetPanel(0, buf);
-  if (p.X > 400000 && p.Y > 32000)
-    SetPanel(1, GetMapSheetCode(6, p.X, p.Y));
-  else
-    SetPanel(1, VetuletName(Munkater.Vetulet));
+  SetPanel(1, SheetPanelText(p.X, p.Y));
   VP->setFocus();
+}
+
+std::string TfrmGrafika::SheetPanelText(double easting, double northing) {
+  if (easting > 400000 && northing > 32000) return GetMapSheetCode(6, easting, northing);
+  return VetuletName(Munkater.Vetulet);
 }
 
 void TfrmGrafika::Wheel(int delta) {
@@ -348,6 +350,9 @@ void TfrmGrafika::LoadPlacement() {
     case 2: setWindowState(Qt::WindowMaximized); break;
     default: break;
   }
+  // Toolbar positions, as the main window keeps its own.
+  const std::string hex = ini.ReadString(kSection, "ToolbarState", "");
+  if (!hex.empty()) restoreState(QByteArray::fromHex(QByteArray::fromStdString(hex)));
 }
 
 void TfrmGrafika::SavePlacement() {
@@ -359,6 +364,7 @@ void TfrmGrafika::SavePlacement() {
   ini.WriteInteger(kSection, "Width", g.width());
   ini.WriteInteger(kSection, "Height", g.height());
   ini.WriteInteger(kSection, "WindowState", isMinimized() ? 1 : isMaximized() ? 2 : 0);
+  ini.WriteString(kSection, "ToolbarState", saveState().toHex().toUpper().toStdString());
   Options.GrafikaPlacement = {g.top(), g.left(), g.height(), g.width()};
   ini.UpdateFile();
 }

@@ -80,6 +80,10 @@ class TfrmGrafika : public QMainWindow {
   static int ScaleIndex(double graphScale);
   static const std::array<double, 9> kScales;
 
+  // The second status panel for a cursor position: the map sheet inside the EOV sheet system,
+  // otherwise the open workspace's projection.
+  static std::string SheetPanelText(double easting, double northing);
+
   // Shows developer items.
   void SetMaintainerMode(bool on);
 

@@ -46,7 +46,6 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
-#include "ui/tfrmgrafika.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
@@ -505,60 +504,15 @@ void TfrmKovandor::HostNaplo(TfrmNaplo* naplo) {
   naploBars_ = {naplo->TBLog, naplo->tbNaploEdit};
   sub->show();
   naplo->ApplyPlacement(sub);
-  if (grafika_) {
-    TfrmGrafika* g = grafika_;
-    naplo->SetShowGraphics([this, g] {
-      for (QMdiSubWindow* s : mdi_->subWindowList())
-        if (s->widget() == g) {
-          s->show();
-          mdi_->setActiveSubWindow(s);
-        }
-    });
-    g->OnShowNaplo = [this, sub] {
-      sub->show();
-      mdi_->setActiveSubWindow(sub);
-    };
-  }
 }
 
-void TfrmKovandor::HostGrafika(TfrmGrafika* g) {
-  grafika_ = g;
-  const QRect placed = g->geometry();  // the window read its placement when it was made
-  QMdiSubWindow* sub = mdi_->addSubWindow(g);
+void TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
+  const QRect placed = child->geometry();  // the window read its placement when it was made
+  QMdiSubWindow* sub = mdi_->addSubWindow(child);
   sub->setGeometry(placed);
-  sub->setWindowTitle("Grafika");
+  sub->setWindowTitle(child->windowTitle());
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
-  grafikaBars_ = {g->TBGraph, g->TBMeasure, g->TBLayers, g->TBScale};
-  plan_.redraw = [g] { g->actRedraw->trigger(); };
-  plan_.zoomAll = [g] { g->actZoomAll->trigger(); };
-  plan_.clear = [g] { g->actClear->trigger(); };
-  plan_.importKvsvFiles = [g] { g->ImportKvsvFiles(); };
-  plan_.importTerFile = [g] { g->ImportTerFile(); };
-  plan_.setupLayers = [g] { g->SetupLayers(); };
-  plan_.setScale = [g](double scale) {
-    const int i = TfrmGrafika::ScaleIndex(scale);
-    if (i >= 0) g->cmbScale->setCurrentIndex(i);
-    g->actRedraw->trigger();
-  };
-  auto raise = [this](QWidget* w) {
-    for (QMdiSubWindow* s : mdi_->subWindowList())
-      if (s->widget() == w) {
-        s->show();
-        mdi_->setActiveSubWindow(s);
-      }
-  };
-  g->OnShowNaplo = [this, raise] {
-    if (naplo_) raise(naplo_);
-  };
-  if (naplo_) naplo_->SetShowGraphics([raise, g] { raise(g); });
-  if (options_) {
-    options_->setupLayers = [g] { g->SetupLayers(); };
-    options_->planScale = [g] {
-      const int i = g->cmbScale->currentIndex();
-      return i >= 0 ? TfrmOptions::kScales[static_cast<size_t>(i)] : 0.0;
-    };
-    options_->setPlanScale = plan_.setScale;
-  }
+  grafikaBars_ = toolbars;
   sub->show();
 }
 

@@ -22,7 +22,6 @@ class QToolBar;
 
 namespace kv {
 
-class TfrmGrafika;
 class TfrmNaplo;
 class TfrmOptions;
 struct TJkv;
@@ -78,10 +77,8 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   // Hosts the log window as an MDI child and ties its toolbar toggle.
   void HostNaplo(TfrmNaplo* naplo);
   TfrmNaplo* NaploWindow() const { return naplo_; }
-  // Hosts the plan view as an MDI child: its toolbars under "Grafika", its redraw, zoom, clear,
-  // layers and scale for the workspace commands and the settings dialog.
-  void HostGrafika(TfrmGrafika* grafika);
-  TfrmGrafika* GrafikaWindow() const { return grafika_; }
+  // Hosts another long-lived child (the plan view) and ties its toolbars to "Grafika".
+  void HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars = {});
 
   // IMainWindowHooks: what the workspace dialogs tell the main window.
   void WorkspaceOpened() override;
@@ -155,7 +152,6 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   TPlanViewOps plan_;
   TfrmOptions* options_ = nullptr;
   TfrmNaplo* naplo_ = nullptr;
-  TfrmGrafika* grafika_ = nullptr;
   std::vector<QToolBar*> naploBars_, grafikaBars_;
   QAction* windowListSep_ = nullptr;
   std::vector<QAction*> windowListItems_;

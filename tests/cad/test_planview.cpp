@@ -117,6 +117,19 @@ TEST_F(PlanViewTest, GeometryOfSymbolsFollowsTheSights) {
   EXPECT_NEAR(end[0]->Rotation, 0, 1e-9);
 }
 
+TEST(PlanViewRotation, FoldedTextsReadLeftToRightAlongTheSight) {
+  for (double deg = 0; deg < 360; deg += 15) {
+    const double b = deg * M_PI / 180, r = TPlanView::FoldedRotation(b);
+    // Along the sight: the text direction is parallel to (sin b, cos b)...
+    EXPECT_NEAR(std::cos(r) * std::cos(b) - std::sin(r) * std::sin(b), 0, 1e-12) << deg;
+    // ...and never upside down.
+    EXPECT_GT(std::cos(r), -1e-12) << deg;
+  }
+  EXPECT_DOUBLE_EQ(TPlanView::FoldedRotation(M_PI / 4), M_PI / 4);
+  // Due south folds to reading upwards, as due north does.
+  EXPECT_NEAR(std::remainder(TPlanView::FoldedRotation(M_PI), 2 * M_PI), M_PI / 2, 1e-12);
+}
+
 TEST_F(PlanViewTest, GrossDistanceErrorListed) {
   plan.Redraw();
   ASSERT_EQ(plan.DistanceErrors.size(), 1u);
@@ -252,4 +265,13 @@ TEST_F(PlanViewTest, DamagedMeasurementLineFileToldOnceAcrossRedraws) {
   plan.Redraw();
   EXPECT_EQ(port.Texts(MsgKind::Error).size(), 1u);
   EXPECT_EQ(Census(plan.CAD)["5 Line"], 0);
+}
+
+TEST_F(PlanViewTest, ClosingProgramEndsTheRebuildAtTheNextPump) {
+  port.quitting = true;
+  EXPECT_TRUE(plan.Redraw());
+  EXPECT_EQ(port.pumps, 1);
+  EXPECT_TRUE(shownLists.empty());
+  EXPECT_EQ(Census(plan.CAD)["0 Block apt"], 0);
+  EXPECT_FALSE(plan.Redrawing());
 }

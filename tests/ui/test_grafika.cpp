@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "cad/planview_fixture.h"
+#include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/myinfolist.h"
@@ -147,6 +148,60 @@ TEST_F(GrafikaTest, CursorPositionAndProjectionInTheStatusBar) {
   EXPECT_EQ(Panel(1), "EOV");
 }
 
+TEST_F(GrafikaTest, SheetCodeOnlyInsideTheSheetSystem) {
+  Munkater.Vetulet = 1;
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(400000, 240000), "HDR");
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(650000, 32000), "HDR");
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(400000.001, 32000.001), GetMapSheetCode(6, 400000.001, 32000.001));
+  EXPECT_NE(TfrmGrafika::SheetPanelText(650000, 240000), "HDR");
+}
+
+TEST_F(GrafikaTest, AreaMeasuringLeavesItsPolygon) {
+  form->actArea->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240000));
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
+  QTest::mouseDClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
+  const cad::TObject* o = form->CAD.FindObject(20040117);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Kind, cad::TObjKind::Polygon);
+  EXPECT_EQ(o->Layer, 3);
+  EXPECT_EQ(o->Points.size(), 3u);
+  // Cancelled before three corners: nothing stays.
+  form->actRedraw->trigger();
+  form->actArea->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  QTest::mouseClick(form->VP, Qt::RightButton, {}, Screen(650000, 240000));
+  EXPECT_EQ(form->CAD.FindObject(20040117), nullptr);
+}
+
+TEST(GrafikaPlacement, ReadFromAndWrittenToItsSection) {
+  const auto dir = std::filesystem::temp_directory_path() / "grafika_placement";
+  std::filesystem::create_directories(dir);
+  Options = TOptions(dir / "Kovandor.ini");
+  {
+    TIniFile ini(Options.IniFile);
+    ini.WriteString("Grafika", "Left", "10");
+    ini.WriteString("Grafika", "Top", "20");
+    ini.WriteString("Grafika", "Width", "700");
+    ini.WriteString("Grafika", "Height", "500");
+    ini.WriteString("Grafika", "WindowState", "7");  // unknown: the state stays
+    ini.UpdateFile();
+  }
+  {
+    TfrmGrafika form;
+    EXPECT_EQ(form.geometry(), QRect(10, 20, 700, 500));
+    EXPECT_FALSE(form.isMaximized());
+    form.setGeometry(30, 40, 800, 600);
+  }
+  TIniFile ini(Options.IniFile);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "Left", 0), 30);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "Width", 0), 800);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "WindowState", -1), 0);
+  EXPECT_FALSE(ini.ReadString("Grafika", "ToolbarState", "").empty());
+  Options = TOptions();
+}
+
 TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
   form->CAD.Clear();
   QTest::keyClick(form.get(), Qt::Key_F);
@@ -160,6 +215,11 @@ TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
 
 // Renders the workspace for a person to look at (written beside the other test files).
 TEST_F(GrafikaTest, RendersTheWorkspaceToAPicture) {
+  // The window itself, with its toolbars and status bar.
+  QTest::mouseMove(form->VP, Screen(650050, 240050));
+  const auto window = std::filesystem::temp_directory_path() / "planview_window.png";
+  EXPECT_TRUE(form->grab().save(QString::fromStdString(window.string())));
+  // The drawing alone at a larger size.
   form->VP->View.Width = 1400;
   form->VP->View.Height = 1000;
   form->VP->ZoomExtents();
