@@ -152,6 +152,11 @@ TEST(PreviewWindow, PrintGoesToThePrinterWithTheReportTitleAsJobName) {
 }
 
 TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
+  // A settings folder of its own: other test programs running at the same time empty the
+  // shared one's trace when they start.
+  const auto settings = kvtest::FreshDir("export_settings");
+  std::filesystem::create_directories(settings / "Kovandor");
+  setenv("XDG_DATA_HOME", settings.c_str(), 1);
   Window f;
   TfrmFrpPrint& w = f.w;
   const auto dir = kvtest::FreshDir("export");
