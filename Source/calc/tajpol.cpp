@@ -1,0 +1,477 @@
+#include "calc/tajpol.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "common/angutils.h"
+#include "common/datetime.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/hibahatar.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
+#include "core/mjk.h"
+#include "core/mjkstation.h"
+#include "core/munkater.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "core/vetulet.h"
+#include "kvmath/kvmath.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kSec = "\"";
+
+bool NoValue(double v) { return v == kJkvNoValue; }
+
+std::string Fix(const TTajPolEnv& env, double v) { return RealToText(0, env.Opt.Maxtiz, v); }
+std::string Ang(const TTajPolEnv& env, double v) { return FormatAngleDms(env.Opt.Maxang, v); }
+
+double NowOf(const TTajPolEnv& env) { return env.Now ? env.Now() : Now(); }
+double TodayOf(const TTajPolEnv& env) { return env.Today ? env.Today() : Today(); }
+
+bool Find(const TTajPolEnv& env, const std::string& psz, TKoord& p) {
+  return env.Koord.FindPointVet(psz, env.Vetulet, p);
+}
+
+bool ValidStation(const TJkv& jkv, int32_t st) { return st >= 1 && st <= jkv.ApCount; }
+
+void SaveList(TTajPolEnv& env) {
+  if (env.SaveKoord) env.SaveKoord();
+}
+
+// Point line of the report: number, code, Y, X, the height and a last height when not 0.
+std::string PointLine(const TTajPolEnv& env, const std::string& psz, const std::string& jel, double y,
+                      double x, double z, double h, const std::string& hText) {
+  return PadRight(psz, 10) + PadRight(jel, 10) + PadLeft(Fix(env, y), 25) + " " + PadLeft(Fix(env, x), 10) +
+         " " + (z != 0 ? PadLeft(Fix(env, z), 10) : PadLeft(" ", 10)) + " " +
+         (h != 0 ? PadLeft(hText, 6) : PadLeft(" ", 6));
+}
+
+std::string ReportHeadTime(const TTajPolEnv& env) { return FormatDateTime(NowOf(env)); }
+
+}  // namespace
+
+TTajPolEnv GlobalTajPolEnv() {
+  TTajPolEnv env{Jkv, KoordList, Options, Hibahatar, Naplo(), Munkater.Vetulet, [] { SaveKoordList(); }, {}, {}};
+  return env;
+}
+
+int32_t RoundHalfEvenInt32(double v) {
+  if (std::isnan(v)) return 0;
+  double r = std::round(v);
+  if (std::fabs(v - std::trunc(v)) == 0.5) r = 2.0 * std::round(v / 2.0);  // halves to even
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
+  if (r <= lo) return std::numeric_limits<int32_t>::min();
+  if (r >= hi) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(r);
+}
+
+std::string EltCmText(int32_t eltCm) {
+  if (eltCm == std::numeric_limits<int32_t>::min() || eltCm == std::numeric_limits<int32_t>::max()) return "---";
+  return IntToText(eltCm);
+}
+
+std::vector<int32_t> OrientingObservations(const TJkv& jkv, int32_t st) {
+  std::vector<int32_t> out;
+  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
+    const TJkvMp& m = jkv.Mp[j];
+    if (m.Apt != 0 && m.Ap == st) out.push_back(j);
+  }
+  return out;
+}
+
+int32_t CountStationDetails(const TJkv& jkv, int32_t st) {
+  int32_t n = 0;
+  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
+    const TJkvMp& m = jkv.Mp[j];
+    if (m.Apt == 0 && m.Ap == st && !NoValue(m.L)) ++n;
+  }
+  return n;
+}
+
+TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st) {
+  TOrientation o;
+  if (!ValidStation(env.Jkv, st)) return o;
+  TJkvAp& ap = env.Jkv.Ap[st];
+  for (int32_t j : OrientingObservations(env.Jkv, st)) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    TOrientRow r;
+    r.Mp = j;
+    r.Psz = m.Psz;
+    r.Jel = m.Jel;
+    r.State = m.Suly == kJkvExcluded ? TOrientState::Excluded : TOrientState::Included;
+    r.Irany = NoValue(m.L) ? "-" : Ang(env, m.L);
+    r.SulyTav = m.T > 0 ? Fix(env, m.T) : "-";
+    r.TajSzog = r.IranySzog = r.Elteres = "-";
+    if (NoValue(m.L)) r.State = TOrientState::NoDirection;
+    o.Rows.push_back(std::move(r));
+  }
+  TKoord S;
+  if (!Find(env, ap.Psz, S)) return o;
+  o.StationKnown = true;
+
+  // First pass: orientation angles and the weighted vector sum of the included directions.
+  struct Known {
+    size_t row;
+    double d;
+  };
+  std::vector<Known> known;
+  double vy = 0, vx = 0;
+  for (size_t k = 0; k < o.Rows.size(); ++k) {
+    TOrientRow& r = o.Rows[k];
+    if (r.State == TOrientState::NoDirection) continue;
+    TJkvMp& m = env.Jkv.Mp[r.Mp];
+    const bool included = m.Suly != kJkvExcluded;
+    TKoord T;
+    if (!Find(env, m.Psz, T)) {
+      r.State = TOrientState::NoCoords;
+      continue;
+    }
+    r.State = included ? TOrientState::Included : TOrientState::Excluded;
+    double d, b;
+    kvmath::pol(S, T, d, b);
+    r.IranySzog = Ang(env, RadToDeg(b));
+    m.Tir = RadToDeg(b) - m.L;
+    if (m.Tir < 0) m.Tir += 360;
+    r.TajSzog = Ang(env, m.Tir);
+    if (included) {
+      ++o.Used;
+      m.Suly = env.Opt.SulyTav ? d : 1.0;
+      double ny, nx;
+      kvmath::rec_yx(vy, vx, m.Suly, DegToRad(m.Tir), ny, nx);
+      vy = ny;
+      vx = nx;
+    }
+    r.SulyTav = RealToText(0, 0, m.Suly) + " *";
+    known.push_back({k, d});
+  }
+  if (o.Used == 0) return o;
+
+  double len, bearing;
+  kvmath::pol_yx(0, 0, vy, vx, len, bearing);
+  ap.Zk = RadToDeg(bearing);
+  o.Zk = ap.Zk;
+
+  // Second pass: deviations against the limits.
+  for (const Known& k : known) {
+    TOrientRow& r = o.Rows[k.row];
+    TJkvMp& m = env.Jkv.Mp[r.Mp];
+    double dev = ap.Zk - m.Tir;
+    if (dev < 0) dev += 360;
+    if (dev > 270) dev -= 360;
+    m.Elt = RoundHalfEvenInt32(dev * 3600);
+    m.EltCm = RoundHalfEvenInt32(std::tan(DegToRad(dev)) * k.d * 100);
+    if (m.Suly != kJkvExcluded) {
+      const double limit = env.Limits.OrientationLimit(env.Opt.UjHalozat, k.d);
+      if (std::abs(static_cast<double>(m.Elt)) > limit) {
+        r.State = TOrientState::OverLimit;
+        r.Elteres = "!" + IntToText(m.Elt) + kSec + " (" + RealToText(0, 0, limit) + kSec + ")";
+      } else {
+        r.State = TOrientState::WithinLimit;
+        r.Elteres = IntToText(m.Elt) + kSec + " (" + RealToText(0, 0, limit) + ")";
+      }
+    } else {
+      r.State = TOrientState::ExcludedAfter;
+      r.SulyTav = r.TajSzog = r.IranySzog = "-";
+      r.Elteres = IntToText(m.Elt) + kSec;
+    }
+  }
+  return o;
+}
+
+std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
+  std::vector<std::string> out;
+  if (!ValidStation(env.Jkv, st)) return out;
+  const TJkvAp& ap = env.Jkv.Ap[st];
+  TKoord S;
+  Find(env, ap.Psz, S);
+  out.push_back(EqualsLine());
+  out.push_back("Álláspont:                                Y           X             Z        h/H");
+  out.push_back(DashLine());
+  out.push_back(PointLine(env, ap.Psz, ap.Jel, S.Y, S.X, S.Z, ap.H, Fix(env, ap.H)));
+  out.push_back("");
+  out.push_back("Tájékozó irányok:");
+  out.push_back(DashLine());
+  const std::vector<int32_t> obs = OrientingObservations(env.Jkv, st);
+  std::vector<std::pair<int32_t, TKoord>> known;
+  for (int32_t j : obs) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    TKoord T;
+    if (NoValue(m.L) || !Find(env, m.Psz, T)) continue;
+    out.push_back(PointLine(env, T.Psz, T.Jel, T.Y, T.X, T.Z, m.Jm, Fix(env, m.Jm)));
+    known.emplace_back(j, T);
+  }
+  out.push_back("");
+  out.push_back(EqualsLine());
+  out.push_back("Tájékozás:");
+  out.push_back("Psz        Jel           Irányérték     Súly   Táj.szög        Eltérés Hibahatár");
+  out.push_back(DashLine());
+  for (const auto& [j, T] : known) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    const bool included = m.Suly != kJkvExcluded;
+    std::string w = included ? RealToText(0, 0, m.Suly) : "kizárt";
+    std::string h;
+    if (included) {
+      double d, b;
+      kvmath::pol(S, T, d, b);
+      h = RealToText(7, 0, env.Limits.OrientationLimit(env.Opt.UjHalozat, d)) + kSec;
+    }
+    out.push_back(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(w, 9) + " " +
+                  PadLeft(Ang(env, m.Tir), 10) + "   " + PadLeft(IntToText(m.Elt) + kSec + " [", 8) +
+                  PadLeft(EltCmText(m.EltCm) + "]", 4) + h);
+  }
+  out.push_back(DashLine());
+  out.push_back(PadLeft("Zk= " + Ang(env, ap.Zk), 54));
+  return out;
+}
+
+bool WriteOrientationReport(TTajPolEnv& env, int32_t st) {
+  if (!ValidStation(env.Jkv, st)) return false;
+  TKoord S;
+  if (!Find(env, env.Jkv.Ap[st].Psz, S)) return false;
+  env.Log.AddLine("");
+  env.Log.AddLine(ReportHeadTime(env));
+  env.Log.AddLine("Tájékozás + Poláris pont számítás" + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));
+  for (const std::string& line : OrientationReportBody(env, st)) env.Log.AddLine(line);
+  return true;
+}
+
+std::string AcceptRefusal(TTajPolEnv& env, int32_t st) {
+  if (!ValidStation(env.Jkv, st)) return kNoStationCoords;
+  TKoord S;
+  if (!Find(env, env.Jkv.Ap[st].Psz, S)) return kNoStationCoords;
+  for (int32_t j : OrientingObservations(env.Jkv, st)) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    TKoord T;
+    if (!NoValue(m.L) && m.Suly != kJkvExcluded && Find(env, m.Psz, T)) return {};
+  }
+  return kNoOrientingDirection;
+}
+
+bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool& headerDone, TKoord* stored) {
+  if (!ValidStation(env.Jkv, st) || mp < 1 || mp > env.Jkv.MpCount) return false;
+  TJkvAp& ap = env.Jkv.Ap[st];
+  TJkvMp& m = env.Jkv.Mp[mp];
+  if (polar && m.T <= 0) {
+    MsgError("Nem számítható a poláris pont, mert nincs mérve távolság!");
+    return false;
+  }
+  if (NoValue(m.L)) {
+    MsgError("Nem számítható, mert nincs mérve irányérték: " + m.Psz);
+    return false;
+  }
+  if (polar && NoValue(m.Z)) {
+    MsgError("Nem számítható a poláris pont, mert nincs mérve zenitszög!");
+    return false;
+  }
+  TKoord S;
+  if (!Find(env, ap.Psz, S)) {
+    MsgError(kNoStationCoords);
+    return false;
+  }
+  if (NoValue(ap.Zk)) {
+    MsgError(kNoOrientingDirection);
+    return false;
+  }
+  if (!headerDone) {
+    std::vector<std::string> red;
+    if (polar && env.Opt.GetReductionLines(red)) env.Log.AddLines(npApt, red);
+    env.Log.AddLine("Poláris pontok:");
+    env.Log.AddLine("Psz        Jel          Irányérték  Távolság   Táj.ir.é.    Y            X");
+    env.Log.AddLine(DashLine());
+    headerDone = true;
+  }
+  char mark = ' ';
+  double t = 0;
+  if (!NoValue(m.Z)) t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
+  double dir = ap.Zk + m.L;
+  if (dir >= 360) dir -= 360;
+  m.Tir = -1000.0;
+  if (!polar) {
+    env.Log.AddLine(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(Fix(env, t), 9) +
+                    PadLeft(Ang(env, dir), 10));
+    m.Tir = dir;
+    return true;
+  }
+  TKoord P;
+  kvmath::rec(S, t, DegToRad(dir), P);
+  P.Z = 0;
+  if (S.Z > 0) {
+    const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
+    if (!NoValue(dh)) P.Z = dh + S.Z;
+  }
+  P.Psz = m.Psz;
+  P.Jel = m.Jel;
+  P.Apt = 1;
+  P.Forras = 2;
+  P.Datum = TodayOf(env);
+  P.Vetulet = env.Vetulet;
+  m.Suly = kJkvExcluded;
+  env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
+  SaveList(env);
+  env.Log.AddLine(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(Fix(env, t), 8) +
+                  mark + PadLeft(Ang(env, dir), 10) + " " + PadLeft(Fix(env, P.Y), 10) + " " +
+                  PadLeft(Fix(env, P.X), 10) + " ");
+  if (S.Z * P.Z > 0) {
+    env.Log.AddByPage(npApt, PadLeft("Z=   " + Fix(env, P.Z), 77));
+    env.Log.AddByPage(npApt, "");
+  }
+  if (stored) *stored = P;
+  return true;
+}
+
+bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
+  if (!ValidStation(env.Jkv, st)) return false;
+  TJkvAp& ap = env.Jkv.Ap[st];
+  if (CountStationDetails(env.Jkv, st) == 0) {
+    MsgError("Erről az álláspontról nincs mérve részletpont!");
+    return false;
+  }
+  TKoord S;
+  if (!Find(env, ap.Psz, S)) {
+    MsgError(kNoStationCoords);
+    return false;
+  }
+  // A station that was never oriented holds the no-value marker: points from it would be garbage.
+  if (NoValue(ap.Zk)) {
+    MsgError("Az álláspont nincs tájékozva, a részletpontok nem számíthatók");
+    return false;
+  }
+  env.Log.AddRpt("");
+  env.Log.AddRpt(ReportHeadTime(env));
+  env.Log.AddRpt("Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));
+  for (const std::string& line : OrientationReportBody(env, st)) env.Log.AddRpt(line);
+  env.Log.AddRpt("Poláris részletpontok:");
+  env.Log.AddRpt("Psz        Jel          Irányérték  Távolság     Y             X           Z");
+  env.Log.AddRpt(DashLine());
+  const double today = TodayOf(env);
+  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
+    TJkvMp& m = env.Jkv.Mp[j];
+    if (m.Ap != st || m.Apt != 0) continue;
+    Ui().PumpMessages();
+    if (m.T <= 0 || NoValue(m.L) || NoValue(m.Z)) continue;
+    m.Tir = m.L + ap.Zk;
+    if (m.Tir > 360) m.Tir -= 360;
+    char mark = ' ';
+    const double t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
+    TKoord P;
+    kvmath::rec(S, t, DegToRad(m.Tir), P);
+    P.Z = 0;
+    bool hasZ = false;
+    if (env.Opt.CalcRptZ) {
+      const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
+      if (!NoValue(dh)) {
+        P.Z = dh + S.Z;
+        hasZ = true;
+      }
+    }
+    P.Psz = m.Psz;
+    P.Jel = m.Jel;
+    P.Apt = 0;
+    P.Forras = 11;
+    P.Datum = today;
+    P.Vetulet = env.Vetulet;
+    env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
+    std::string line = PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) +
+                       PadLeft(Fix(env, t), 8) + mark + PadLeft(Fix(env, P.Y), 11) + " " + PadLeft(Fix(env, P.X), 11) +
+                       " ";
+    if (hasZ) line += PadLeft(Fix(env, P.Z), 8) + " ";
+    env.Log.AddRpt(line);
+  }
+  env.Log.AddRpt(DashLine());
+  ap.RpCalc = 1;
+  SaveList(env);
+  return true;
+}
+
+bool ComputeEccentricStation(TTajPolEnv& env, int32_t st, int32_t centreMp, TKoord* stored) {
+  if (!ValidStation(env.Jkv, st) || centreMp < 1 || centreMp > env.Jkv.MpCount) return false;
+  const TJkvAp& ap = env.Jkv.Ap[st];
+  const TJkvMp& c = env.Jkv.Mp[centreMp];
+  TKoord C;
+  if (c.Ap != st || !Find(env, c.Psz, C)) {
+    MsgError("A központ nincs a koordinátajegyzékben: " + c.Psz);
+    return false;
+  }
+  if (NoValue(c.L) || NoValue(c.Z) || c.T <= 0) {
+    MsgError("A külpont nem számítható: a központra nincs mérve irány, zenitszög és távolság");
+    return false;
+  }
+  const double e = std::sin(DegToRad(c.Z)) * c.T;
+
+  struct Dir {
+    int32_t j;
+    TKoord T;
+    double S, delta;
+  };
+  std::vector<Dir> dirs;
+  for (int32_t j : OrientingObservations(env.Jkv, st)) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    TKoord T;
+    if (m.Suly == kJkvExcluded || NoValue(m.L) || m.Psz == C.Psz || !Find(env, m.Psz, T)) continue;
+    const double alpha = m.L - c.L;
+    double Si, beta;
+    kvmath::pol(C, T, Si, beta);
+    const double q = Si > 0 ? std::sin(DegToRad(alpha)) * e / Si : 2.0;
+    if (!(std::fabs(q) <= 1.0)) {
+      MsgError("A külpont nem számítható: a(z) " + m.Psz + " pont túl közel van a központhoz");
+      return false;
+    }
+    const double eps = RadToDeg(std::asin(q));
+    double gamma = 180 - alpha - eps;
+    if (gamma > 360) gamma -= 360;
+    double delta = DegToRad(gamma) + beta;
+    if (delta > 2 * std::numbers::pi) delta -= 2 * std::numbers::pi;
+    if (delta < 0) delta += 2 * std::numbers::pi;
+    dirs.push_back({j, T, Si, delta});
+  }
+
+  env.Log.AddLine("");
+  env.Log.AddLine(ReportHeadTime(env));
+  env.Log.AddLine("Külpont koordinátáinak számítása");
+  env.Log.AddLine(EqualsLine());
+  env.Log.AddLine("Külpont: " + ap.Psz + " " + ap.Jel + "  h=" + Fix(env, ap.H) +
+                  "  Mérési jkv: " + GetStationMjk(st, env.Jkv));
+  env.Log.AddLine("Központ: " + C.Psz + " " + C.Jel + " táv= " + Fix(env, e));
+  env.Log.AddLine(EqualsLine());
+  env.Log.AddLine("Tájékozó irányok:");
+  env.Log.AddLine("Psz        Jel         Irányérték       Súly   Táj.szög     Y           X");
+  env.Log.AddLine(DashLine());
+  double sy = 0, sx = 0;
+  for (const Dir& d : dirs) {
+    const TJkvMp& m = env.Jkv.Mp[d.j];
+    double ny, nx;
+    kvmath::rec_yx(sy, sx, e * d.S, d.delta, ny, nx);
+    sy = ny;
+    sx = nx;
+    env.Log.AddLine(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) +
+                    PadLeft(RealToText(0, 1, d.S / 1000), 10) + PadLeft(Ang(env, RadToDeg(d.delta)), 10) +
+                    PadLeft(Fix(env, d.T.Y), 11) + PadLeft(Fix(env, d.T.X), 11));
+  }
+  env.Log.AddLine(DashLine());
+  if (dirs.empty()) return false;
+  double len, delta;
+  kvmath::pol_yx(0, 0, sy, sx, len, delta);
+  TKoord E;
+  kvmath::rec(C, e, delta, E);
+  E.Psz = ap.Psz;
+  E.Jel = ap.Jel;
+  E.Apt = 1;
+  E.Forras = 2;
+  E.Datum = TodayOf(env);
+  E.Vetulet = env.Vetulet;
+  E.Z = 0;
+  env.Log.AddLine(PadRight(E.Psz, 10) + PadRight(E.Jel, 10) + std::string(11, ' ') + PadLeft(Fix(env, e), 10) +
+                  PadLeft(Ang(env, RadToDeg(delta)), 10) + PadLeft(Fix(env, E.Y), 11) + PadLeft(Fix(env, E.X), 11));
+  env.Koord.AddOrMergePoint(E, env.Opt, env.Vetulet);
+  SaveList(env);
+  if (stored) *stored = E;
+  return true;
+}
+
+}  // namespace kv
