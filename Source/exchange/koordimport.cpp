@@ -343,7 +343,8 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
     p.Z = zDefault;
     if (l.ColZ > 0 && f.size() >= static_cast<size_t>(l.ColZ)) {
       const std::string& tz = f[l.ColZ - 1];
-      if (!ParseNumber(tz, p.Z)) {
+      // An empty height field is a point without height: the default holds.
+      if (!TrimSpaces(tz).empty() && !ParseNumber(tz, p.Z)) {
         SkipLine(fileName, ln + 1, "nem szám: \"" + tz + "\"");
         continue;
       }
