@@ -31,7 +31,9 @@ struct Scratch {
 };
 
 fs::path WriteTemp(const std::string& name, const std::string& utf8) {
-  fs::path dir = fs::temp_directory_path() / "kv_koordimport";
+  // One folder per test: ctest runs the tests of this program side by side.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::temp_directory_path() / "kv_koordimport" / (std::string(info->test_suite_name()) + "." + info->name());
   fs::create_directories(dir);
   fs::path p = dir / name;
   std::ofstream(p, std::ios::binary) << Utf8ToCp1250(utf8);
