@@ -1,0 +1,423 @@
+#include "exchange/koordimport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/angutils.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/importnote.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/kvkjfile.h"
+#include "kvvetulet/kvvetulet.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+const char* const kKoordFormatNames[kKoordFormatCount] = {
+    "Kovandor",
+    "Psz Y X ",
+    "Psz Y X Z (vagy Psz Fi La H)",
+    "Psz Y X Kód/Jel",
+    "Psz Y X Z Kód/Jel (vagy Psz Fi La H Kód)",
+    "Psz X Y Z [Kód] (pl WGS84)",
+    "GeoProfi",
+    "Sokkia SET 4C (SCR, SET)",
+    "Sokkia SDR (SDR20, SDR33)",
+    "Geodimeter (ARE vagy JOB)",
+    "Leica GSI 8",
+    "Leica GSI 16",
+    "GeoEasy koordináta jegyzék",
+    "Egyéb szövegfájl (pl.: CSV)",
+};
+
+namespace {
+constexpr const char* kTextFilter =
+    "Koordináta jegyzékek (*.dat; *.txt)|*.dat;*.txt|Minden fájl (*.*)|*.*";
+}
+
+const char* const kKoordFormatFilters[kKoordFormatCount] = {
+    "Kovandor koordináta állomány (*.kvkj)|*.kvkj",
+    kTextFilter,
+    kTextFilter,
+    kTextFilter,
+    kTextFilter,
+    kTextFilter,
+    "GeoProfi koordiáta állományok|*.eov;*.hdr;*.hkr;*.her;*.szt;*.vnr|Minden fájl (*.*)|*.*",
+    "Sokkia SET 4C (*.scr;*.set)|*.scr;*.set|Minden fájl (*.*)|*.*",
+    "Sokkia SDR/SRX (*.sdr;*.srx)|*.sdr;*.srx|Minden fájl (*.*)|*.*",
+    "Geodimeter ARE/JOB (*.are;*.job)|*.are;*.job|Minden fájl (*.*)|*.*",
+    "Leica GSI 8 (*.gsi)|*.gsi|Minden fájl (*.*)|*.*",
+    "Leica GSI 16 (*.gsi)|*.gsi|Minden fájl (*.*)|*.*",
+    "GeoEasy koordináta jegyzék (*.coo)|*.coo|Minden fájl (*.*)|*.*",
+    "Koordináta jegyzékek (*.dat;*.txt;*.csv)|*.dat;*.txt;*.csv|Minden fájl (*.*)|*.*",
+};
+
+TKoordSink LiveListSink() {
+  return [](const TKoord& p) { AddOrMergePoint(p); };
+}
+
+TKoordSink ListSink(TKoordList& list, const TMergeSettings& settings) {
+  return [&list, settings](const TKoord& p) { list.AddOrMergePoint(p, settings); };
+}
+
+std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && blank(s[i])) ++i;
+  while (i < n) {
+    std::string field;
+    if (s[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (s[i] == '"') {
+          if (i + 1 < n && s[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += s[i++];
+      }
+    } else {
+      size_t b = i;
+      while (i < n && static_cast<unsigned char>(s[i]) > ' ' && s[i] != sep) ++i;
+      field.assign(s.substr(b, i - b));
+    }
+    out.push_back(std::move(field));
+    while (i < n && blank(s[i]) && s[i] != sep) ++i;
+    if (i < n && s[i] == sep) {
+      if (i + 1 == n) out.emplace_back();
+      ++i;
+      while (i < n && blank(s[i]) && s[i] != sep) ++i;
+    }
+  }
+  return out;
+}
+
+bool ParseNumber(std::string_view t, double& value) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool ParseDmsField(std::string_view text, double& packed) {
+  static constexpr std::string_view kDeg = "°", kMin = "'", kSec = "\"";
+  std::string_view rest = text;
+  double part[3] = {0, 0, 0};
+  int k = 0;
+  for (std::string_view mark : {kDeg, kMin, kSec}) {
+    size_t p = rest.find(mark);
+    std::string_view piece = p == std::string_view::npos ? rest : rest.substr(0, p);
+    if (p == std::string_view::npos && TrimSpaces(piece).empty()) break;
+    if (!ParseNumber(piece, part[k])) return false;
+    ++k;
+    if (p == std::string_view::npos) {
+      rest = {};
+      break;
+    }
+    rest.remove_prefix(p + mark.size());
+  }
+  if (k == 0 || !TrimSpaces(rest).empty()) return false;
+  const bool neg = std::signbit(part[0]) || TrimSpaces(text).starts_with("-");
+  const double v = std::fabs(part[0]) + part[1] / 100.0 + part[2] / 10000.0;
+  packed = neg ? -v : v;
+  return true;
+}
+
+bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
+  lines.clear();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  std::string text = Cp1250ToUtf8(bytes);
+  size_t b = 0;
+  while (b < text.size()) {
+    size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    size_t len = e - b;
+    if (len > 0 && text[b + len - 1] == '\r') --len;
+    lines.emplace_back(text, b, len);
+    b = e + 1;
+  }
+  return true;
+}
+
+namespace {
+
+std::string FileLabel(const fs::path& file) { return file.filename().string(); }
+
+void SkipLine(const std::string& file, size_t line, const std::string& why) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, ", %zu. sor: ", line);
+  AddImportSkipped(file + buf + why);
+}
+
+void CannotOpen(const fs::path& file) {
+  SetImportFailure("A fájl nem nyitható meg: " + file.string());
+}
+
+double StampDate(double d) { return d != 0 ? d : Today(); }
+
+bool IsBlankLine(std::string_view s) { return TrimSpaces(s).find_first_not_of("\t\r") == std::string::npos; }
+
+}  // namespace
+
+TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, const TKoordSink& sink) {
+  ImportNoteScope scope;
+  TImportCount c;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    CannotOpen(file);
+    return c;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TKoords items;
+  try {
+    items = DecodeKvkj(bytes, file.string());
+  } catch (const std::exception& e) {
+    // Nothing is stored from a file that does not decode whole.
+    SetImportFailure("Érvénytelen formátumú állomány (" + FileLabel(file) + "): " + e.what());
+    return c;
+  }
+  c.Read = static_cast<int32_t>(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if ((i & 1023) == 0) Ui().PumpMessages();
+    if (!MatchKoordFilter(par.Filter, items[i])) continue;
+    sink(items[i]);
+    ++c.Added;
+  }
+  return c;
+}
+
+namespace {
+
+// Height immediately followed by the code, as GeoProfi writes it: "105.23CÖVEK".
+void SplitGeoProfiField(const std::string& f, std::string& zText, std::string& code) {
+  size_t p = f.find('.');
+  size_t zLen = p == std::string::npos ? 1 : std::min(f.size(), p + 3);
+  zText = f.substr(0, zLen);
+  code.clear();
+  for (size_t i = zLen; i < f.size(); ++i)
+    if (f[i] != '.') code += f[i];
+  code = Utf8Left(code, kJelLen);
+}
+
+int GeoProfiProjection(const fs::path& file, int fallback) {
+  std::string ext = UpperCaseKv(file.extension().string());
+  static const char* const kExt[] = {".EOV", ".HDR", ".HKR", ".HER", ".SZT", ".VNR"};
+  for (int i = 0; i < 6; ++i)
+    if (ext == kExt[i]) return i;
+  return fallback;
+}
+
+}  // namespace
+
+TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportParams& par,
+                              const TKoordSink& sink) {
+  ImportNoteScope scope;
+  TImportCount c;
+  std::vector<std::string> lines;
+  if (!ReadTextLines(file, lines)) {
+    CannotOpen(file);
+    return c;
+  }
+  const std::string label = FileLabel(file);
+  const int vet = layout == 6 ? GeoProfiProjection(file, par.Vetulet) : par.Vetulet;
+  const size_t need = layout == 1 ? 3 : (layout == 4 ? 5 : 4);
+  const double datum = StampDate(par.Datum);
+  for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if ((ln & 1023) == 0) Ui().PumpMessages();
+    std::vector<std::string> f = SplitCommaText(lines[ln]);
+    if (f.size() < 3) continue;  // not a point line
+    ++c.Read;
+    if (f.size() < need) {
+      SkipLine(label, ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " +
+                                  std::to_string(f.size()) + " van)");
+      continue;
+    }
+    double v[3] = {0, 0, 0};  // fields 2, 3, 4 as numbers
+    bool ok = true;
+    const size_t numbers = layout == 1 || layout == 3 ? 2 : 3;
+    std::string zText, code;
+    if (layout == 6) SplitGeoProfiField(f[3], zText, code);
+    for (size_t k = 0; k < numbers && ok; ++k) {
+      const std::string& t = (layout == 6 && k == 2) ? zText : f[k + 1];
+      if (t.find("°") != std::string::npos) {
+        ok = ParseDmsField(t, v[k]);
+      } else {
+        ok = ParseNumber(t, v[k]);
+      }
+      if (!ok) SkipLine(label, ln + 1, "nem szám: \"" + t + "\"");
+    }
+    if (!ok) continue;
+    TKoord p;
+    p.Psz = Utf8Left(f[0], kPszLen);
+    p.Apt = par.Apt;
+    p.Vetulet = vet;
+    switch (layout) {
+      case 1: p.Y = v[0]; p.X = v[1]; break;
+      case 2: p.Y = v[0]; p.X = v[1]; p.Z = v[2]; break;
+      case 3: p.Y = v[0]; p.X = v[1]; p.Jel = Utf8Left(f[3], kJelLen); break;
+      case 4: p.Y = v[0]; p.X = v[1]; p.Z = v[2]; p.Jel = Utf8Left(f[4], kJelLen); break;
+      case 5:
+        p.X = v[0]; p.Y = v[1]; p.Z = v[2];
+        if (f.size() >= 5) p.Jel = Utf8Left(f[4], kJelLen);
+        break;
+      case 6: p.Y = v[0]; p.X = v[1]; p.Z = v[2]; p.Jel = code; break;
+      default: break;
+    }
+    if ((layout == 2 || layout == 4) && vet == kVetW84 && 2 * p.X < 720) {
+      const double lat = par.AngleDms ? DmsToRad(v[0]) : DegToRad(v[0]);
+      const double lon = par.AngleDms ? DmsToRad(v[1]) : DegToRad(v[1]);
+      double gx = 0, gy = 0, gz = 0;
+      WgsToEur(lat, lon, v[2], &gx, &gy, &gz);
+      p.X = gx;
+      p.Y = gy;
+      p.Z = gz;
+    }
+    if (!MatchKoordFilter(par.Filter, p)) continue;
+    p.Forras = par.Forras;
+    p.Datum = datum;
+    sink(p);
+    ++c.Added;
+  }
+  return c;
+}
+
+std::vector<std::string> FirstDataFields(const std::vector<std::string>& lines, const TTxtLayout& l) {
+  const size_t i = static_cast<size_t>(std::max(0, l.HeaderLines));
+  if (i >= lines.size()) return {};
+  return SplitCommaText(lines[i], l.Sep);
+}
+
+TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const TTxtLayout& l,
+                                  const TImportParams& par, const TKoordSink& sink,
+                                  const std::string& fileName) {
+  ImportNoteScope scope;
+  TImportCount c;
+  double zDefault = 0;
+  if (!TrimSpaces(l.ZDefault).empty() && !ParseNumber(l.ZDefault, zDefault)) {
+    SetImportFailure("A Z alapértéke nem szám: \"" + l.ZDefault + "\"");
+    return c;
+  }
+  const std::string jelDefault = Utf8Left(UpperCaseKv(l.JelDefault), kJelLen);
+  const size_t need = static_cast<size_t>(std::max({l.ColPsz, l.ColY, l.ColX, 1}));
+  const double datum = StampDate(par.Datum);
+  for (size_t ln = static_cast<size_t>(std::max(0, l.HeaderLines)); ln < lines.size(); ++ln) {
+    if ((ln & 1023) == 0) Ui().PumpMessages();
+    if (IsBlankLine(lines[ln])) continue;
+    ++c.Read;
+    std::vector<std::string> f = SplitCommaText(lines[ln], l.Sep);
+    if (f.size() < need || l.ColPsz < 1 || l.ColY < 1 || l.ColX < 1) {
+      SkipLine(fileName, ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " +
+                                     std::to_string(f.size()) + " van)");
+      continue;
+    }
+    TKoord p;
+    p.Psz = Utf8Left(f[l.ColPsz - 1], kPszLen);
+    const std::string& ty = f[l.ColY - 1];
+    const std::string& tx = f[l.ColX - 1];
+    if (!ParseNumber(ty, p.Y) || !ParseNumber(tx, p.X)) {
+      SkipLine(fileName, ln + 1, "nem szám: \"" + (ParseNumber(ty, p.Y) ? tx : ty) + "\"");
+      continue;
+    }
+    p.Z = zDefault;
+    if (l.ColZ > 0 && f.size() >= static_cast<size_t>(l.ColZ)) {
+      const std::string& tz = f[l.ColZ - 1];
+      // An empty height field is a point without height: the default holds.
+      if (!TrimSpaces(tz).empty() && !ParseNumber(tz, p.Z)) {
+        SkipLine(fileName, ln + 1, "nem szám: \"" + tz + "\"");
+        continue;
+      }
+    }
+    p.Jel = jelDefault;
+    if (l.ColJel > 0 && f.size() >= static_cast<size_t>(l.ColJel))
+      p.Jel = Utf8Left(f[l.ColJel - 1], kJelLen);
+    p.Apt = par.Apt;
+    p.Vetulet = par.Vetulet;
+    p.Forras = par.Forras;
+    p.Datum = datum;
+    if (p.Vetulet == kVetW84 && p.X + p.Y < 720) {
+      double gx = 0, gy = 0, gz = 0;
+      WgsToEur(DegToRad(p.Y), DegToRad(p.X), p.Z, &gx, &gy, &gz);
+      p.X = gx;
+      p.Y = gy;
+      p.Z = gz;
+    }
+    if (!MatchKoordFilter(par.Filter, p)) continue;
+    sink(p);
+    ++c.Added;
+  }
+  return c;
+}
+
+TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TImportParams& par,
+                             const TKoordSink& sink) {
+  ImportNoteScope scope;
+  TImportCount c;
+  const int f = static_cast<int>(format);
+  try {
+    switch (format) {
+      case KoordFormat::Kovandor: return ImportKovandor(file, par, sink);
+      case KoordFormat::PszYX:
+      case KoordFormat::PszYXZ:
+      case KoordFormat::PszYXKod:
+      case KoordFormat::PszYXZKod:
+      case KoordFormat::PszXYZKod:
+      case KoordFormat::GeoProfi: return ImportTextLayout(file, f, par, sink);
+      case KoordFormat::SokkiaScr:
+        c.Read = c.Added = ImportSokkiaScr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      case KoordFormat::SokkiaSdr:
+        c.Read = c.Added = ImportSokkiaSdr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      case KoordFormat::Geodimeter:
+        c.Read = c.Added =
+            ImportGeodimeterAre(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      case KoordFormat::Gsi8:
+        c.Read = c.Added = ImportGsi8(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      case KoordFormat::Gsi16:
+        c.Read = c.Added = ImportGsi16(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      case KoordFormat::GeoEasy:
+        c.Read = c.Added = ImportGeoEasyCoo(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+        return c;
+      default: break;
+    }
+  } catch (const std::exception& e) {
+    // A store that refuses (capacity, memory) ends the import with its reason.
+    SetImportFailure(FileLabel(file) + ": " + e.what());
+    return c;
+  }
+  SetImportFailure("Nem támogatott koordináta jegyzék formátum");
+  return c;
+}
+
+std::string ImportSummaryText(const TImportCount& c) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d db koordinátából beolvasva: %d", c.Read, c.Added);
+  return buf;
+}
+
+}  // namespace kv

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/angutils.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/importnote.h"
+#include "core/kvkjfile.h"
+#include "exchange/koordimport.h"
+#include "kvvetulet/kvvetulet.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(KV_TEST_DATA) / "coords";
+
+struct Scratch {
+  TKoordList list;
+  TMergeSettings ms;
+  TKoordSink sink = ListSink(list, ms);
+  const TKoord* Get(const std::string& psz, int vet = 0) const {
+    int i = list.IndexOfPoint(psz, vet);
+    return i < 0 ? nullptr : &list[i];
+  }
+};
+
+fs::path WriteTemp(const std::string& name, const std::string& utf8) {
+  // One folder per test: ctest runs the tests of this program side by side.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::temp_directory_path() / "kv_koordimport" / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::create_directories(dir);
+  fs::path p = dir / name;
+  std::ofstream(p, std::ios::binary) << Utf8ToCp1250(utf8);
+  return p;
+}
+
+void ExpectPoint(const Scratch& s, const std::string& psz, double y, double x, double z,
+                 const std::string& jel, int apt, int vet = 0) {
+  SCOPED_TRACE(psz);
+  const TKoord* p = s.Get(psz, vet);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->Y, y, 1e-6);
+  EXPECT_NEAR(p->X, x, 1e-6);
+  EXPECT_NEAR(p->Z, z, 1e-6);
+  EXPECT_EQ(p->Jel, jel);
+  EXPECT_EQ(p->Apt, apt);
+}
+
+bool NoteMentions(const std::string& what) {
+  return ImportNoteText().find(what) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(KoordImportSplit, CommaText) {
+  struct Case { const char* line; char sep; std::vector<std::string> want; };
+  const Case cases[] = {
+      {"1 650000 250000", ',', {"1", "650000", "250000"}},
+      {"1,650000,250000", ',', {"1", "650000", "250000"}},
+      {"  1 ,  650000,250000  ", ',', {"1", "650000", "250000"}},
+      {"1,,250000", ',', {"1", "", "250000"}},
+      {"1,2,", ',', {"1", "2", ""}},
+      {"\"A 1,x\" 2", ',', {"A 1,x", "2"}},
+      {"1;650000;250000;;KÖ", ';', {"1", "650000", "250000", "", "KÖ"}},
+      {"1\t2\t3", '\t', {"1", "2", "3"}},
+      {"1,FA KERT", ',', {"1", "FA", "KERT"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.line, c.sep), c.want) << c.line;
+}
+
+TEST(KoordImportSplit, NumbersAndDms) {
+  double v = -1;
+  EXPECT_TRUE(ParseNumber(" 650000.125 ", v));
+  EXPECT_DOUBLE_EQ(v, 650000.125);
+  EXPECT_TRUE(ParseNumber("+1e3", v));
+  EXPECT_DOUBLE_EQ(v, 1000);
+  for (const char* bad : {"", " ", "12a", "abc", "1,5", "--1"}) EXPECT_FALSE(ParseNumber(bad, v)) << bad;
+
+  struct Case { const char* text; double packed; };
+  const Case dms[] = {
+      {"47°30'15.25\"", 47.301525},
+      {"47°5'3\"", 47.0503},
+      {"19°01'30\"", 19.0130},
+      {"-47°5'3\"", -47.0503},
+      {"47°", 47.0},
+  };
+  for (const Case& c : dms) {
+    ASSERT_TRUE(ParseDmsField(c.text, v)) << c.text;
+    EXPECT_NEAR(v, c.packed, 1e-12) << c.text;
+  }
+  EXPECT_FALSE(ParseDmsField("47°x'3\"", v));
+}
+
+TEST(KoordImportNative, AddsThenMergesAndRefusesDamage) {
+  TKoords src;
+  for (int i = 0; i < 10; ++i) {
+    TKoord p;
+    p.Psz = "P" + std::to_string(i);
+    p.Y = 650000 + i;
+    p.X = 250000 + i;
+    p.Apt = i % 2;
+    p.Vetulet = i == 9 ? 1 : 0;
+    p.Forras = 3;
+    p.Datum = 45000;
+    p.Mjk = "12";
+    src.push_back(p);
+  }
+  const fs::path f = WriteTemp("ten.kvkj", "");
+  std::ofstream(f, std::ios::binary) << EncodeKvkj(src);
+  Scratch s;
+  TImportParams par;
+  par.Forras = 7;  // the file's own values win
+  TImportCount c = ImportKoordFile(KoordFormat::Kovandor, f, par, s.sink);
+  EXPECT_EQ(c.Read, 10);
+  EXPECT_EQ(c.Added, 10);
+  ASSERT_EQ(s.list.Count(), 10);
+  EXPECT_EQ(s.list.Items(), src);
+  c = ImportKoordFile(KoordFormat::Kovandor, f, par, s.sink);
+  EXPECT_EQ(c.Added, 10);
+  EXPECT_EQ(s.list.Count(), 10);  // merged, not doubled
+
+  // A filter on Y takes only its range; a reversed range tests nothing.
+  Scratch t;
+  par.Filter.YMin = 650002;
+  par.Filter.YMax = 650004.5;
+  EXPECT_EQ(ImportKoordFile(KoordFormat::Kovandor, f, par, t.sink).Added, 3);
+  std::swap(par.Filter.YMin, par.Filter.YMax);
+  EXPECT_EQ(ImportKoordFile(KoordFormat::Kovandor, f, par, t.sink).Added, 10);
+
+  // Not zlib, and a stream cut short: a clear failure, nothing stored.
+  std::string bytes = EncodeKvkj(src);
+  const fs::path junk = WriteTemp("junk.kvkj", "ez nem koordináta jegyzék");
+  const fs::path cut = WriteTemp("cut.kvkj", "");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  for (const fs::path& bad : {junk, cut, kData / "nincs.kvkj"}) {
+    Scratch e;
+    c = ImportKoordFile(KoordFormat::Kovandor, bad, TImportParams{}, e.sink);
+    EXPECT_EQ(c.Added, 0);
+    EXPECT_EQ(e.list.Count(), 0);
+    EXPECT_TRUE(ImportFailed()) << bad;
+    EXPECT_NE(ImportFailureText().find(bad.filename().string()), std::string::npos);
+  }
+}
+
+TEST(KoordImportText, LayoutsGiveTheSamePoints) {
+  struct Case { int layout; const char* line; double y, x, z; const char* jel; };
+  const Case cases[] = {
+      {1, "1 650000.5 250000.25", 650000.5, 250000.25, 0, ""},
+      {1, "1,650000.5,250000.25", 650000.5, 250000.25, 0, ""},
+      {2, "1 650000.5 250000.25 101.5", 650000.5, 250000.25, 101.5, ""},
+      {3, "1 650000.5 250000.25 KÖ", 650000.5, 250000.25, 0, "KÖ"},
+      {4, "1 650000.5 250000.25 101.5 fa", 650000.5, 250000.25, 101.5, "FA"},
+      {5, "1 250000.25 650000.5 101.5", 650000.5, 250000.25, 101.5, ""},
+      {5, "1 250000.25 650000.5 101.5 KO", 650000.5, 250000.25, 101.5, "KO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Scratch s;
+    TImportParams par;
+    par.Apt = 0;
+    par.Datum = 45100;
+    par.Forras = 4;
+    TImportCount n = ImportTextLayout(WriteTemp("l.txt", c.line), c.layout, par, s.sink);
+    EXPECT_EQ(n.Read, 1);
+    EXPECT_EQ(n.Added, 1);
+    ExpectPoint(s, "1", c.y, c.x, c.z, c.jel, 0);
+    EXPECT_EQ(s.list[0].Forras, 4);
+    EXPECT_EQ(s.list[0].Datum, 45100);
+  }
+}
+
+TEST(KoordImportText, ShortAndBadLinesAreSkippedAndListed) {
+  Scratch s;
+  const fs::path f = WriteTemp("bad.txt",
+                               "1 650000 250000 100\n"
+                               "2 650001 250001\n"          // lacks Z
+                               "3 650002 x 100\n"           // not a number
+                               "megjegyzés\n"               // not a point line
+                               "4 650003 250003 103\n");
+  TImportCount c = ImportKoordFile(KoordFormat::PszYXZ, f, TImportParams{}, s.sink);
+  EXPECT_EQ(c.Read, 4);
+  EXPECT_EQ(c.Added, 2);
+  EXPECT_NE(s.Get("1"), nullptr);
+  EXPECT_NE(s.Get("4"), nullptr);
+  EXPECT_FALSE(ImportFailed());
+  EXPECT_EQ(ImportSkippedCount(), 2u);
+  EXPECT_TRUE(NoteMentions("bad.txt, 2. sor"));
+  EXPECT_TRUE(NoteMentions("bad.txt, 3. sor"));
+}
+
+TEST(KoordImportText, GeoProfiTakesProjectionFromName) {
+  Scratch s;
+  TImportParams par;
+  par.Vetulet = 0;
+  TImportCount c = ImportKoordFile(KoordFormat::GeoProfi, kData / "geoprofi" / "pontok.hdr", par, s.sink);
+  EXPECT_EQ(c.Added, 3);
+  ExpectPoint(s, "11", 650000, 250000, 105.23, "CÖVEK", 1, 1);
+  ExpectPoint(s, "12", 650001, 250001, 99.5, "", 1, 1);
+  ExpectPoint(s, "13", 650002, 250002, 7, "", 1, 1);
+}
+
+TEST(KoordImportText, Wgs84GeographicBecomesGeocentric) {
+  const fs::path f = WriteTemp("w.txt", "W1 47.301525 19.022500 150.0\n");
+  double gx = 0, gy = 0, gz = 0;
+  WgsToEur(DmsToRad(47.301525), DmsToRad(19.0225), 150.0, &gx, &gy, &gz);
+  // Independent check of the conversion: the radius of a point 150 m above the ellipsoid.
+  EXPECT_NEAR(std::hypot(gx, gy, gz), 6366800, 2000);
+
+  Scratch s;
+  TImportParams par;
+  par.Vetulet = kVetW84;
+  par.AngleDms = true;
+  ImportTextLayout(f, 2, par, s.sink);
+  const TKoord* p = s.Get("W1", kVetW84);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->X, gx, 1e-6);
+  EXPECT_NEAR(p->Y, gy, 1e-6);
+  EXPECT_NEAR(p->Z, gz, 1e-6);
+
+  // DEG reads the same text as decimal degrees; EOV keeps the numbers as they are.
+  Scratch d;
+  par.AngleDms = false;
+  ImportTextLayout(f, 2, par, d.sink);
+  WgsToEur(DegToRad(47.301525), DegToRad(19.0225), 150.0, &gx, &gy, &gz);
+  EXPECT_NEAR(d.Get("W1", kVetW84)->X, gx, 1e-6);
+  Scratch e;
+  par.Vetulet = 0;
+  ImportTextLayout(f, 2, par, e.sink);
+  ExpectPoint(e, "W1", 47.301525, 19.0225, 150, "", 1);
+
+  // A DMS field with one-digit minutes and seconds.
+  Scratch m;
+  par.Vetulet = kVetW84;
+  par.AngleDms = true;
+  ImportTextLayout(WriteTemp("w2.txt", "W2 47°5'3\" 19°1'30\" 150.0\n"), 2, par, m.sink);
+  WgsToEur(DmsToRad(47.0503), DmsToRad(19.0130), 150.0, &gx, &gy, &gz);
+  ASSERT_NE(m.Get("W2", kVetW84), nullptr);
+  EXPECT_NEAR(m.Get("W2", kVetW84)->Y, gy, 1e-6);
+}
+
+TEST(KoordImportDelimited, Layouts) {
+  struct Case {
+    const char* name;
+    const char* text;
+    TTxtLayout layout;
+    int added;
+  };
+  TTxtLayout yxKod{' ', 0, 1, 2, 3, 0, 4, "0.0", ""};
+  TTxtLayout kodYx{' ', 0, 1, 3, 4, 0, 2, "0.0", ""};
+  TTxtLayout csv{';', 1, 1, 2, 3, 4, 5, "0.0", ""};
+  const Case cases[] = {
+      {"Psz Y X Kod", "1 650000.5 250000.25 KÖ\n2 650001 250001\n", yxKod, 2},
+      {"Psz Kod Y X", "1 KÖ 650000.5 250000.25\n", kodYx, 1},
+      {"csv", "Psz;Y;X;Z;Kod\n1;650000.5;250000.25;101.5;KÖ\n2;650001;250001;;\n", csv, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(WriteTemp("d.txt", c.text), lines));
+    TImportCount n = ImportDelimitedLines(lines, c.layout, TImportParams{}, s.sink, "d.txt");
+    EXPECT_EQ(n.Added, c.added);
+    ExpectPoint(s, "1", 650000.5, 250000.25, c.layout.ColZ ? 101.5 : 0, "KÖ", 1);
+  }
+  // The code column counts on a line of any length; the default code goes upper case.
+  Scratch s;
+  TTxtLayout l = yxKod;
+  l.JelDefault = "cövek";
+  l.ZDefault = "12.5";
+  std::vector<std::string> lines = {"1 650000 250000", "2 650001 250001 FA 99 x"};
+  ImportDelimitedLines(lines, l, TImportParams{}, s.sink, "d.txt");
+  ExpectPoint(s, "1", 650000, 250000, 12.5, "CÖVEK", 1);
+  ExpectPoint(s, "2", 650001, 250001, 12.5, "FA", 1);
+  EXPECT_EQ(FirstDataFields(lines, l), (std::vector<std::string>{"1", "650000", "250000"}));
+  l.HeaderLines = 5;
+  EXPECT_TRUE(FirstDataFields(lines, l).empty());
+}
+
+TEST(KoordImportDelimited, BadLinesAndDefaults) {
+  TTxtLayout l{',', 0, 1, 2, 3, 4, 0, "0.0", ""};
+  std::vector<std::string> lines = {"1,650000,250000,100", "2,650001", "", "3,abc,250002",
+                                    "4,650003,250003,z", "5,650004,250004"};
+  Scratch s;
+  TImportCount c = ImportDelimitedLines(lines, l, TImportParams{}, s.sink, "pontok.csv");
+  EXPECT_EQ(c.Added, 2);
+  EXPECT_NE(s.Get("5"), nullptr);
+  EXPECT_EQ(ImportSkippedCount(), 3u);
+  EXPECT_TRUE(NoteMentions("pontok.csv, 2. sor"));
+  EXPECT_TRUE(NoteMentions("pontok.csv, 4. sor"));
+  EXPECT_TRUE(NoteMentions("pontok.csv, 5. sor"));
+
+  l.ZDefault = "magas";
+  Scratch t;
+  EXPECT_EQ(ImportDelimitedLines(lines, l, TImportParams{}, t.sink, "pontok.csv").Added, 0);
+  EXPECT_TRUE(ImportFailed());
+
+  // W84: small numbers are latitude/longitude, geocentric ones stay.
+  TImportParams w;
+  w.Vetulet = kVetW84;
+  l.ZDefault = "0";
+  Scratch g;
+  std::vector<std::string> wl = {"A,47.5,19.0,100", "B,4000000,1400000,4700000"};
+  ImportDelimitedLines(wl, l, w, g.sink, "w.csv");
+  double gx, gy, gz;
+  WgsToEur(DegToRad(47.5), DegToRad(19.0), 100, &gx, &gy, &gz);
+  EXPECT_NEAR(g.Get("A", kVetW84)->X, gx, 1e-6);
+  EXPECT_EQ(g.Get("B", kVetW84)->Y, 4000000);
+}
+
+TEST(KoordImportInstrument, Gsi) {
+  Scratch s;
+  EXPECT_EQ(ImportGsi16(kData / "gsi16" / "pontok.gsi", 1, 2, 0, TKoordFelt{}, s.sink), 3);
+  ExpectPoint(s, "A1", 650000.1234, 250000.5678, 105.23, "KOVE", 1);
+  ExpectPoint(s, "101", 650010.123, 250020.456, 105.23, "KERT", 0);
+  ExpectPoint(s, "102", -650011.0, 250021.0, 105.0, "FA", 0);
+  EXPECT_EQ(s.Get("103"), nullptr);
+  EXPECT_TRUE(NoteMentions("pontok.gsi, 5. sor"));
+  EXPECT_EQ(s.Get("A1")->Forras, 2);
+  EXPECT_EQ(s.Get("A1")->Datum, Today());
+
+  Scratch e;
+  EXPECT_EQ(ImportGsi8(kData / "gsi8" / "pontok.gsi", 1, 0, 0, TKoordFelt{}, e.sink), 2);
+  ExpectPoint(e, "201", 65000.012, 25000.045, 10.5, "", 0);
+  ExpectPoint(e, "202", 650.00012, 250.00045, 0, "", 0);
+}
+
+TEST(KoordImportInstrument, GeodimeterAndGeoEasyNeedAPosition) {
+  Scratch s;
+  EXPECT_EQ(ImportGeodimeterAre(kData / "geodimeter" / "munka.are", 0, 1, 0, TKoordFelt{}, s.sink), 3);
+  ExpectPoint(s, "ST1", 650000, 250000, 0, "", 0);
+  ExpectPoint(s, "101", 650010.5, 250020.25, 105.5, "KERÍTÉS", 0);
+  ExpectPoint(s, "104", 650040, 0, 0, "", 0);
+  EXPECT_EQ(s.Get("102"), nullptr);  // height only
+  EXPECT_EQ(s.Get("103"), nullptr);  // damaged value
+  EXPECT_EQ(ImportSkippedCount(), 2u);
+
+  Scratch g;
+  EXPECT_EQ(ImportGeoEasyCoo(kData / "geoeasy" / "pontok.coo", 1, 0, 0, TKoordFelt{}, g.sink), 3);
+  ExpectPoint(g, "12", 650000.5, 250000.25, 0, "", 1);
+  ExpectPoint(g, "14", 650001, 250001, 101.25, "CÖVEK", 1);
+  ExpectPoint(g, "16", 650002, 250002, 102, "", 1);
+  EXPECT_EQ(g.Get("13"), nullptr);
+  EXPECT_EQ(g.Get("15"), nullptr);
+  EXPECT_TRUE(NoteMentions("pontok.coo, 5. sor"));
+}
+
+TEST(KoordImportInstrument, Sokkia) {
+  Scratch s;
+  EXPECT_EQ(ImportSokkiaScr(kData / "sokkia_scr" / "meres.scr", 0, 0, 0, TKoordFelt{}, s.sink), 4);
+  ExpectPoint(s, "ST1", 650000, 250000, 100, "AP", 1);
+  ASSERT_NE(s.Get("101"), nullptr);
+  EXPECT_EQ(s.Get("101")->Y, 650020);
+  EXPECT_EQ(s.Get("101")->X, 250010);
+  ExpectPoint(s, "ST2", 650100, 250100, 101, "AP", 1);
+  EXPECT_EQ(s.Get("201")->Y, 650200);  // order 1: field 7 is Y
+  EXPECT_EQ(s.Get("201")->X, 250200);
+  EXPECT_EQ(s.Get("202"), nullptr);
+  EXPECT_TRUE(NoteMentions("meres.scr, 6. sor"));
+
+  Scratch d;
+  EXPECT_EQ(ImportSokkiaSdr(kData / "sokkia_sdr" / "short.sdr", 1, 0, 0, TKoordFelt{}, d.sink), 2);
+  ExpectPoint(d, "1", 650000.12, 250000.34, 100.5, "KO", 1);
+  ExpectPoint(d, "2", 650001, 250001, 0, "", 1);
+  Scratch l;
+  EXPECT_EQ(ImportSokkiaSdr(kData / "sokkia_sdr" / "long.sdr", 0, 0, 0, TKoordFelt{}, l.sink), 1);
+  ExpectPoint(l, "HATAR01", 650000.25, 250000.5, 99.75, "KERITES", 0);
+  // No job record: nothing, with a reason.
+  Scratch n;
+  EXPECT_EQ(ImportSokkiaSdr(WriteTemp("x.sdr", "08KI   1 650000.12 250000.34\n"), 0, 0, 0, TKoordFelt{}, n.sink), 0);
+  EXPECT_TRUE(ImportFailed());
+}
+
+TEST(KoordImportInstrument, DispatchCountsAndMerges) {
+  Scratch s;
+  TImportParams par;
+  TImportCount c = ImportKoordFile(KoordFormat::GeoEasy, kData / "geoeasy" / "pontok.coo", par, s.sink);
+  EXPECT_EQ(c.Read, 3);
+  EXPECT_EQ(c.Added, 3);
+  EXPECT_EQ(ImportSummaryText(c), "3 db koordinátából beolvasva: 3");
+  c = ImportKoordFile(KoordFormat::GeoEasy, kData / "geoeasy" / "pontok.coo", par, s.sink);
+  EXPECT_EQ(c.Added, 3);
+  EXPECT_EQ(s.list.Count(), 3);
+  c = ImportKoordFile(KoordFormat::Gsi8, kData / "nincs.gsi", par, s.sink);
+  EXPECT_EQ(c.Added, 0);
+  EXPECT_TRUE(ImportFailed());
+  c = ImportKoordFile(KoordFormat::Delimited, kData / "nincs.txt", par, s.sink);
+  EXPECT_TRUE(ImportFailed());
+}
