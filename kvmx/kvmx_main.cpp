@@ -224,7 +224,6 @@ extern "C" {
 KV_PENDING bool import_surveystar_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Ruide SurveyStar"); }
 KV_PENDING bool import_autogeo_mj(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "AutoGEO"); }
 KV_PENDING bool import_geo_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "GeoEasy"); }
-KV_PENDING bool import_gts_mjk(const std::string& f, TJkv&) { return NotAvailableRead(f, "Topcon GTS7"); }
 
 KV_PENDING void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) { NotAvailableWrite("GeoEasy"); }
 
