@@ -221,7 +221,6 @@ bool NotAvailableRead(const std::string& file, const char* format) {
 
 extern "C" {
 
-KV_PENDING bool import_surveystar_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "Ruide SurveyStar"); }
 KV_PENDING bool import_geo_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "GeoEasy"); }
 
 KV_PENDING void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) { NotAvailableWrite("GeoEasy"); }
