@@ -221,9 +221,7 @@ bool NotAvailableRead(const std::string& file, const char* format) {
 
 extern "C" {
 
-KV_PENDING bool import_geo_mjk(const std::string& f, TJkv&, bool) { return NotAvailableRead(f, "GeoEasy"); }
 
-KV_PENDING void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) { NotAvailableWrite("GeoEasy"); }
 
 }  // extern "C"
 
