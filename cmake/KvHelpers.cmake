@@ -28,16 +28,15 @@ function(kv_add_gtest name)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set(env
-      "XDG_DATA_HOME=${KV_TEST_HOME}/share"
-      "HOME=${KV_TEST_HOME}"
-      "TMPDIR=${KV_TEST_HOME}/tmp"
+      "KV_TEST_ROOT=${KV_TEST_HOME}/tmp"
       "QT_QPA_PLATFORM=offscreen"
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   # ctest's ENVIRONMENT property loses all but the first variable through gtest_discover_tests,
-  # so every test (and the discovery) runs under env instead.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  # so every test (and the discovery) runs under env instead, each in folders of its own.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "/usr/bin/env;${env};/bin/sh;${CMAKE_SOURCE_DIR}/tests/isolate.sh")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
 

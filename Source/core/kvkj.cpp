@@ -9,6 +9,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "common/cp1250.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/munkater.h"
@@ -38,7 +39,16 @@ void SetUserKrdSrcNames(const std::array<std::string, 5>& names) {
   for (size_t i = 0; i < names.size(); ++i) KrdSrcNames[15 + i] = names[i].empty() ? "?" : names[i];
 }
 
-std::string NormalizePsz(std::string_view text) { return Utf8Left(UpperCaseKv(text), kPszLen); }
+std::string NormalizePsz(std::string_view text) {
+  // Most numbers are plain ASCII: the same result without the three passes.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string s(text.substr(0, std::min(text.size(), kPszLen)));
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+  return Utf8Left(UpperCaseKv(SanitizeCp1250(text)), kPszLen);
+}
 
 namespace {
 
@@ -69,69 +79,111 @@ std::string GeneratePsz() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hash index on (number, projection). It holds every record, duplicates included; a lookup gives
-// the smallest index of the matching records, which is the first match in list order.
+// Hash index on (number, projection): one slot per key with the first and the last record of that
+// key, and for every record the next record of the same key in list order. A lookup is the slot's
+// first record, which is the first match in list order, however many records share the key.
 
 struct TKoordList::Index {
   struct Slot {
     uint32_t hash = 0;  // 0: free
-    int32_t idx = -1;
+    int32_t first = -1;
+    int32_t last = -1;
   };
   std::vector<Slot> slots;
   size_t used = 0;
+  std::vector<int32_t> next;  // by record: the next record of its key, -1 after the last
 
   void Reset(size_t expected) {
     size_t cap = 16;
     while (cap < expected * 2 + 2) cap <<= 1;
     slots.assign(cap, Slot{});
     used = 0;
+    next.assign(expected, -1);
   }
 
-  void Place(uint32_t h, int32_t idx) {
+  void Place(const Slot& slot) {
     const size_t mask = slots.size() - 1;
-    size_t s = h & mask;
+    size_t s = slot.hash & mask;
     while (slots[s].hash != 0) s = (s + 1) & mask;
-    slots[s] = Slot{h, idx};
+    slots[s] = slot;
     ++used;
   }
 
-  void Insert(const TKoords& items, int32_t idx) {
-    if ((used + 1) * 2 > slots.size()) Grow(items);
-    const TKoord& p = items[static_cast<size_t>(idx)];
-    Place(KeyHash(p.Psz, p.Vetulet), idx);
-  }
-
-  void Grow(const TKoords& items) {
+  void Grow(size_t minSlots) {
+    size_t cap = std::max<size_t>(16, slots.size());
+    while (cap < minSlots) cap <<= 1;
     std::vector<Slot> old;
     old.swap(slots);
-    slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    slots.assign(cap, Slot{});
     used = 0;
-    for (const Slot& s : old)
-      if (s.hash != 0) Place(s.hash, s.idx);
-    (void)items;
+    for (const Slot& sl : old)
+      if (sl.hash != 0) Place(sl);
+  }
+
+  // The slot of the key, or npos.
+  size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
+      if (slots[s].hash != h) continue;
+      const TKoord& p = items[static_cast<size_t>(slots[s].first)];
+      if (p.Vetulet == vetulet && p.Psz == psz) return s;
+    }
+    return std::string::npos;
   }
 
   int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
-    if (slots.empty()) return -1;
-    const uint32_t h = KeyHash(psz, vetulet);
-    const size_t mask = slots.size() - 1;
-    int32_t best = -1;
-    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
-      if (slots[s].hash != h) continue;
-      const int32_t i = slots[s].idx;
-      const TKoord& p = items[static_cast<size_t>(i)];
-      if (p.Vetulet == vetulet && p.Psz == psz && (best < 0 || i < best)) best = i;
-    }
-    return best;
+    const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
+    return s == std::string::npos ? -1 : slots[s].first;
   }
 
-  // Removes the slot of record idx, whose key is (psz, vetulet) (backward-shift deletion).
-  void Remove(std::string_view psz, int32_t vetulet, int32_t idx) {
-    const uint32_t h = KeyHash(psz, vetulet);
+  // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
+  void Link(const TKoords& items, int32_t idx) {
+    const TKoord& p = items[static_cast<size_t>(idx)];
+    const uint32_t h = KeyHash(p.Psz, p.Vetulet);
+    const size_t s = Lookup(items, p.Psz, p.Vetulet, h);
+    next[static_cast<size_t>(idx)] = -1;
+    if (s == std::string::npos) {
+      if ((used + 1) * 2 > slots.size()) Grow(slots.size() * 2);
+      Place(Slot{h, idx, idx});
+      return;
+    }
+    Slot& sl = slots[s];
+    if (idx > sl.last) {  // the usual case: appended at the end
+      next[static_cast<size_t>(sl.last)] = idx;
+      sl.last = idx;
+    } else if (idx < sl.first) {
+      next[static_cast<size_t>(idx)] = sl.first;
+      sl.first = idx;
+    } else {
+      int32_t q = sl.first;
+      while (next[static_cast<size_t>(q)] >= 0 && next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
+      next[static_cast<size_t>(idx)] = next[static_cast<size_t>(q)];
+      next[static_cast<size_t>(q)] = idx;
+    }
+  }
+
+  // Takes record idx, whose key is (psz, vetulet), out of its chain.
+  void Unlink(const TKoords& items, std::string_view psz, int32_t vetulet, int32_t idx) {
+    const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
+    if (s == std::string::npos) return;
+    Slot& sl = slots[s];
+    const int32_t after = next[static_cast<size_t>(idx)];
+    next[static_cast<size_t>(idx)] = -1;
+    if (sl.first == idx) {
+      sl.first = after;
+      if (after < 0) RemoveSlot(s);
+      return;
+    }
+    int32_t q = sl.first;
+    while (q >= 0 && next[static_cast<size_t>(q)] != idx) q = next[static_cast<size_t>(q)];
+    if (q < 0) return;
+    next[static_cast<size_t>(q)] = after;
+    if (sl.last == idx) sl.last = q;
+  }
+
+  // Backward-shift deletion of slot s.
+  void RemoveSlot(size_t s) {
     const size_t mask = slots.size() - 1;
-    size_t s = h & mask;
-    while (slots[s].hash != 0 && !(slots[s].hash == h && slots[s].idx == idx)) s = (s + 1) & mask;
-    if (slots[s].hash == 0) return;
     slots[s] = Slot{};
     --used;
     size_t hole = s;
@@ -147,19 +199,25 @@ struct TKoordList::Index {
     }
   }
 
-  // Record idx was erased from the array: every later record moved down by one.
-  void ShiftDown(int32_t idx) {
-    for (Slot& s : slots)
-      if (s.hash != 0 && s.idx > idx) --s.idx;
+  // Record idx (already unlinked) was erased from the array: every later record moved down.
+  void EraseRecord(int32_t idx) {
+    next.erase(next.begin() + idx);
+    for (int32_t& n : next)
+      if (n > idx) --n;
+    for (Slot& sl : slots)
+      if (sl.hash != 0) {
+        if (sl.first > idx) --sl.first;
+        if (sl.last > idx) --sl.last;
+      }
   }
 };
 
 // ---------------------------------------------------------------------------------------------
-// Spatial grid of 1 m cells over (Y, X), every projection together. Points with coordinates that
-// are not finite or too large for a cell number are kept aside and always looked at.
+// Spatial grids over (Y, X), one for each projection, with a cell size fitted to the density of
+// that projection's points when the grid is built. Points with coordinates that are not finite or
+// too large for a cell number are kept aside and always looked at.
 
 struct TKoordList::Grid {
-  static constexpr double kCell = 1.0;
   static constexpr double kMaxCoord = 1e12;
   struct Key {
     int64_t a, b;
@@ -170,34 +228,80 @@ struct TKoordList::Grid {
       return std::hash<int64_t>{}(k.a * 0x9E3779B97F4A7C15ll ^ (k.b + 0x632BE59BD9B4E019ll));
     }
   };
-  std::unordered_map<Key, std::vector<int32_t>, KeyHash> cells;
+  // The position is kept beside the index, so a query does not have to visit the records.
+  struct Entry {
+    int32_t idx;
+    double y, x;
+  };
+  struct Cells {
+    double cell = 1.0;
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> map;
+    int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
+  };
+  std::unordered_map<int32_t, Cells> byVet;
   std::vector<int32_t> odd;
 
   static bool Gridded(double y, double x) {
     return std::isfinite(y) && std::isfinite(x) && std::fabs(y) < kMaxCoord && std::fabs(x) < kMaxCoord;
   }
-  static int64_t CellOf(double v) { return static_cast<int64_t>(std::floor(v / kCell)); }
+
+  explicit Grid(const TKoords& items) {
+    // About four points a cell over the middle 90 % of each projection's extent.
+    std::unordered_map<int32_t, std::pair<std::vector<double>, std::vector<double>>> coords;
+    for (const TKoord& p : items)
+      if (Gridded(p.Y, p.X)) {
+        auto& c = coords[p.Vetulet];
+        c.first.push_back(p.Y);
+        c.second.push_back(p.X);
+      }
+    for (auto& [vet, c] : coords) {
+      const size_t n = c.first.size();
+      double cell = 1.0;
+      if (n >= 16) {
+        auto span = [](std::vector<double>& v) {
+          const size_t lo = v.size() / 20, hi = v.size() - 1 - v.size() / 20;
+          std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo), v.end());
+          const double a = v[lo];
+          std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(hi), v.end());
+          return v[hi] - a;
+        };
+        const double area = std::max(span(c.first), 0.01) * std::max(span(c.second), 0.01);
+        cell = std::clamp(2.0 * std::sqrt(area * 0.81 / static_cast<double>(n)), 0.1, 1e5);
+      }
+      byVet[vet].cell = cell;
+    }
+    for (size_t i = 0; i < items.size(); ++i) Add(items[i], static_cast<int32_t>(i));
+  }
 
   void Add(const TKoord& p, int32_t idx) {
-    if (Gridded(p.Y, p.X))
-      cells[Key{CellOf(p.Y), CellOf(p.X)}].push_back(idx);
-    else
+    if (!Gridded(p.Y, p.X)) {
       odd.push_back(idx);
+      return;
+    }
+    Cells& c = byVet[p.Vetulet];
+    c.map[Key{c.CellOf(p.Y), c.CellOf(p.X)}].push_back(Entry{idx, p.Y, p.X});
   }
+
+  template <class V, class Match>
+  static void Erase(V& v, Match match) {
+    auto f = std::find_if(v.begin(), v.end(), match);
+    if (f != v.end()) {
+      *f = v.back();
+      v.pop_back();
+    }
+  }
+
   void Remove(const TKoord& p, int32_t idx) {
-    std::vector<int32_t>* v = &odd;
-    auto it = cells.end();
-    if (Gridded(p.Y, p.X)) {
-      it = cells.find(Key{CellOf(p.Y), CellOf(p.X)});
-      if (it == cells.end()) return;
-      v = &it->second;
+    if (!Gridded(p.Y, p.X)) {
+      Erase(odd, [idx](int32_t i) { return i == idx; });
+      return;
     }
-    auto f = std::find(v->begin(), v->end(), idx);
-    if (f != v->end()) {
-      *f = v->back();
-      v->pop_back();
-    }
-    if (it != cells.end() && v->empty()) cells.erase(it);
+    auto g = byVet.find(p.Vetulet);
+    if (g == byVet.end()) return;
+    auto it = g->second.map.find(Key{g->second.CellOf(p.Y), g->second.CellOf(p.X)});
+    if (it == g->second.map.end()) return;
+    Erase(it->second, [idx](const Entry& e) { return e.idx == idx; });
+    if (it->second.empty()) g->second.map.erase(it);
   }
 };
 
@@ -236,10 +340,7 @@ TKoordList::TKoordList(TKoords items) : index_(std::make_unique<Index>()) { Assi
 
 void TKoordList::Rebuild() {
   index_->Reset(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i) {
-    const TKoord& p = items_[i];
-    index_->Place(KeyHash(p.Psz, p.Vetulet), static_cast<int32_t>(i));
-  }
+  for (size_t i = 0; i < items_.size(); ++i) index_->Link(items_, static_cast<int32_t>(i));
   grid_.reset();
 }
 
@@ -250,26 +351,38 @@ void TKoordList::Assign(TKoords items) {
 
 void TKoordList::Clear() {
   items_.clear();
-  items_.shrink_to_fit();
   Rebuild();
 }
 
-void TKoordList::Append(const TKoord& p) {
-  items_.push_back(p);
+void TKoordList::ReleaseMemory() {
+  TKoords().swap(items_);
+  Rebuild();
+}
+
+void TKoordList::Reserve(size_t n) {
+  items_.reserve(n);
+  if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
+  index_->next.reserve(n);
+}
+
+void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
+
+void TKoordList::Append(TKoord&& p) {
+  items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
-  index_->Insert(items_, idx);
+  index_->next.push_back(-1);
+  index_->Link(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
 }
 
-void TKoordList::Set(int32_t i, const TKoord& p) {
+void TKoordList::Set(int32_t i, TKoord p) {
   TKoord& cur = items_[static_cast<size_t>(i)];
   const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
-  const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) ||
-                          (std::isnan(cur.Y) != std::isnan(p.Y)) || (std::isnan(cur.X) != std::isnan(p.X));
-  if (keyChanged) index_->Remove(cur.Psz, cur.Vetulet, i);
+  const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) || cur.Vetulet != p.Vetulet;
+  if (keyChanged) index_->Unlink(items_, cur.Psz, cur.Vetulet, i);
   if (grid_ && posChanged) grid_->Remove(cur, i);
-  cur = p;
-  if (keyChanged) index_->Insert(items_, i);
+  cur = std::move(p);
+  if (keyChanged) index_->Link(items_, i);
   if (grid_ && posChanged) grid_->Add(cur, i);
 }
 
@@ -316,10 +429,10 @@ TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
 }  // namespace
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
-  const TKoord n = Normalized(p, s.WorkspaceVetulet);
+  TKoord n = Normalized(p, s.WorkspaceVetulet);
   const int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
   if (i < 0) {
-    Append(n);
+    Append(std::move(n));
     return Count() - 1;
   }
   Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, s.PointStore, s.PointStoreZ));
@@ -327,10 +440,10 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
 }
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t workspaceVetulet) {
-  const TKoord n = Normalized(p, workspaceVetulet);
+  TKoord n = Normalized(p, workspaceVetulet);
   int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
   if (i < 0) {
-    Append(n);
+    Append(std::move(n));
     return Count() - 1;
   }
   int32_t yx = options.PointStore;
@@ -390,9 +503,9 @@ void TKoordList::ApplyPointList(const TKoords& items, uint8_t mode, TOptions& op
 bool TKoordList::DeletePoint(std::string_view psz, int32_t vetulet) {
   const int32_t i = IndexOfPoint(psz, vetulet);
   if (i < 0) return false;
-  index_->Remove(items_[static_cast<size_t>(i)].Psz, vetulet, i);
+  index_->Unlink(items_, psz, vetulet, i);
   items_.erase(items_.begin() + i);
-  index_->ShiftDown(i);
+  index_->EraseRecord(i);
   grid_.reset();
   return true;
 }
@@ -405,7 +518,7 @@ void TKoordList::DeletePoints(const TKoords& items) {
     const int32_t i = IndexOfPoint(e.Psz, e.Vetulet);
     if (i < 0) continue;
     // Out of the index at once, so the next entry of the same number finds the next record.
-    index_->Remove(e.Psz, e.Vetulet, i);
+    index_->Unlink(items_, e.Psz, e.Vetulet, i);
     gone[static_cast<size_t>(i)] = 1;
     any = true;
   }
@@ -453,23 +566,20 @@ int32_t TKoordList::NearIndex(double x, double y) const {
       if (Dist(y, x, items_[i].Y, items_[i].X) < kNear) return static_cast<int32_t>(i);
     return -1;
   }
-  if (!grid_) {
-    grid_ = std::make_unique<Grid>();
-    for (size_t i = 0; i < items_.size(); ++i) grid_->Add(items_[i], static_cast<int32_t>(i));
-  }
+  if (!grid_) grid_ = std::make_unique<Grid>(items_);
   int32_t best = -1;
-  auto consider = [&](int32_t i) {
-    const TKoord& p = items_[static_cast<size_t>(i)];
-    if ((best < 0 || i < best) && Dist(y, x, p.Y, p.X) < kNear) best = i;
+  auto consider = [&](int32_t i, double py, double px) {
+    if ((best < 0 || i < best) && Dist(y, x, py, px) < kNear) best = i;
   };
   const double m = kNear * 1.25;
-  for (int64_t a = Grid::CellOf(y - m); a <= Grid::CellOf(y + m); ++a)
-    for (int64_t b = Grid::CellOf(x - m); b <= Grid::CellOf(x + m); ++b) {
-      auto it = grid_->cells.find(Grid::Key{a, b});
-      if (it != grid_->cells.end())
-        for (int32_t i : it->second) consider(i);
-    }
-  for (int32_t i : grid_->odd) consider(i);
+  for (const auto& [vet, c] : grid_->byVet)
+    for (int64_t a = c.CellOf(y - m); a <= c.CellOf(y + m); ++a)
+      for (int64_t b = c.CellOf(x - m); b <= c.CellOf(x + m); ++b) {
+        auto it = c.map.find(Grid::Key{a, b});
+        if (it != c.map.end())
+          for (const Grid::Entry& e : it->second) consider(e.idx, e.y, e.x);
+      }
+  for (int32_t i : grid_->odd) consider(i, items_[static_cast<size_t>(i)].Y, items_[static_cast<size_t>(i)].X);
   return best;
 }
 
@@ -479,33 +589,37 @@ int32_t TKoordList::NearestIndex(double y, double x, int32_t vetulet) const {
   double bestD = kStart;
   int32_t best = -1;
   int32_t exact = -1;  // the first record closer than kExact ends the scan
-  auto consider = [&](int32_t i) {
-    const TKoord& p = items_[static_cast<size_t>(i)];
-    if (p.Vetulet != vetulet) return;
-    const double d = Dist(y, x, p.Y, p.X);
+  auto take = [&](int32_t i, double py, double px) {
+    const double d = Dist(y, x, py, px);
     if (d < kExact && (exact < 0 || i < exact)) exact = i;
     if (d < bestD || (d == bestD && i < best)) {
       bestD = d;
       best = i;
     }
   };
+  auto consider = [&](int32_t i) {
+    const TKoord& p = items_[static_cast<size_t>(i)];
+    if (p.Vetulet == vetulet) take(i, p.Y, p.X);
+  };
   auto linear = [&]() {
+    bestD = kStart;
+    best = exact = -1;
     for (size_t i = 0; i < items_.size(); ++i) consider(static_cast<int32_t>(i));
     return exact >= 0 ? exact : best;
   };
   if (!Grid::Gridded(y, x)) return linear();
-  if (!grid_) {
-    grid_ = std::make_unique<Grid>();
-    for (size_t i = 0; i < items_.size(); ++i) grid_->Add(items_[i], static_cast<int32_t>(i));
-  }
+  if (!grid_) grid_ = std::make_unique<Grid>(items_);
   for (int32_t i : grid_->odd) consider(i);
-  const int64_t qa = Grid::CellOf(y), qb = Grid::CellOf(x);
+  auto g = grid_->byVet.find(vetulet);
+  if (g == grid_->byVet.end() || g->second.map.empty()) return exact >= 0 ? exact : best;
+  const Grid::Cells& c = g->second;
+  const int64_t qa = c.CellOf(y), qb = c.CellOf(x);
   size_t visited = 0;
   auto cell = [&](int64_t a, int64_t b) {
     ++visited;
-    auto it = grid_->cells.find(Grid::Key{a, b});
-    if (it != grid_->cells.end())
-      for (int32_t i : it->second) consider(i);
+    auto it = c.map.find(Grid::Key{a, b});
+    if (it != c.map.end())
+      for (const Grid::Entry& e : it->second) take(e.idx, e.y, e.x);
   };
   for (int64_t r = 0;; ++r) {
     if (r == 0) {
@@ -523,13 +637,8 @@ int32_t TKoordList::NearestIndex(double y, double x, int32_t vetulet) const {
     // Every record outside the rings seen so far is at least r cells away; a small margin keeps
     // rounding of the distances from hiding an equally near, earlier record.
     if (r >= 1 && exact >= 0) return exact;
-    if (r >= 1 && best >= 0 && bestD < static_cast<double>(r) * Grid::kCell - 1e-6) return best;
-    if (visited > grid_->cells.size() + 16) {
-      // Far from everything: the plain scan is cheaper than more empty rings.
-      bestD = kStart;
-      best = exact = -1;
-      return linear();
-    }
+    if (r >= 1 && best >= 0 && bestD < static_cast<double>(r) * c.cell * (1 - 1e-9) - 1e-6) return best;
+    if (visited > c.map.size() + 16) return linear();  // far from everything: the plain scan is cheaper
   }
 }
 
@@ -563,6 +672,11 @@ void TKoordList::Normalize() {
     std::string jel = NormalizePsz(p.Jel);
     if (psz != p.Psz) p.Psz = std::move(psz), changed = true;
     if (jel != p.Jel) p.Jel = std::move(jel), changed = true;
+    // The other texts as the file will hold them, so memory and file agree after the save.
+    for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
+      std::string cut = Utf8Left(SanitizeCp1250(*t), kKoordTextLen);
+      if (cut != *t) *t = std::move(cut);
+    }
     if (p.Psz.empty()) unnamed.push_back(i);
   }
   if (changed) Rebuild();
@@ -601,7 +715,10 @@ void AddOrMergePoint(const TKoord& p) { KoordList.AddOrMergePoint(p, Options, Mu
 void ApplyPointList(const TKoords& items, uint8_t mode) {
   KoordList.ApplyPointList(items, mode, Options, Munkater.Vetulet);
 }
-void ClearKoordList() { KoordList.Clear(); }
+void ClearKoordList() {
+  KoordList.Clear();
+  KoordList.ReleaseMemory();
+}
 
 int32_t IndexOfPointIn(const TKoords& items, std::string_view psz, int32_t vetulet) {
   for (size_t i = 0; i < items.size(); ++i)

@@ -66,11 +66,16 @@ class TKoordList {
 
   // Replaces the whole content (load, the list window's OK).
   void Assign(TKoords items);
+  // Empties the list; its storage is kept for the next fill (ReleaseMemory gives it back).
   void Clear();
+  void ReleaseMemory();
+  // Room for n records without reallocating (imports that know their count).
+  void Reserve(size_t n);
   // Replaces record i (index and grid follow).
-  void Set(int32_t i, const TKoord& p);
+  void Set(int32_t i, TKoord p);
   // Appends without looking for the number (loading, tests).
   void Append(const TKoord& p);
+  void Append(TKoord&& p);
 
   // Exact lookups; -1 / false when absent (p then untouched).
   int32_t IndexOfPoint(std::string_view psz, int32_t vetulet) const;
@@ -101,7 +106,8 @@ class TKoordList {
   // Numbers of the projection in list order (the list cleared first).
   void GetPointNamesVet(std::vector<std::string>& names, int32_t vetulet) const;
 
-  // Upper-cases numbers and codes and gives empty numbers a generated one (the file save).
+  // Brings every record to the form the file holds (numbers and codes normalised, texts cut to
+  // their fields) and gives empty numbers a generated one (the file save).
   void Normalize();
 
  private:
@@ -123,7 +129,8 @@ struct TKoordCount {
 };
 inline constexpr TKoordCount KoordCount{};
 
-// Normalised number or code: the one upper-casing, cut to 20 characters.
+// Normalised number or code: what code page 1250 cannot hold as "?", the one upper-casing, cut to
+// 20 characters.
 std::string NormalizePsz(std::string_view text);
 // "???" + a random integer + "???", for points without a number.
 std::string GeneratePsz();
@@ -143,6 +150,7 @@ double GetMeanZ();  // 0 also when no workspace is open
 // Storing into the live list, with Options and Munkater.
 void AddOrMergePoint(const TKoord& p);
 void ApplyPointList(const TKoords& items, uint8_t mode);
+// Empties the live list and gives its memory back (workspace close).
 void ClearKoordList();
 
 // Operations on a caller's list. The TKoordList forms use its index; the TKoords forms scan.

@@ -1,0 +1,243 @@
+// kovandor: the main program. Start-up in order: splash, the write test of the settings folder,
+// the default settings files, the long-lived windows, the tips window and the workspace chooser;
+// the window's close saves the workspace and the settings.
+//
+// Maintainer options: -KARBANTARTO (any case) shows the developer items; --screenshot <file>
+// saves a picture of the main window once it is up and ends the program (no tips, no chooser);
+// --workspace <name> opens that workspace in place of the chooser.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <clocale>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fileutils.h"
+#include "common/gama_debug.h"
+#include "common/inifile.h"
+#include "common/registry.h"
+#include "common/uiport.h"
+#include "core/hibahatar.h"
+#include "core/options.h"
+#include "core/pointstore.h"
+#include "report/frpnyomtat.h"
+#include "ui/grafikahost.h"
+#include "ui/printtextlist.h"
+#include "ui/qtuiport.h"
+#include "ui/startup.h"
+#include "ui/tfrmabout.h"
+#include "ui/tfrmgrafika.h"
+#include "ui/tfrmkovandor.h"
+#include "ui/tfrmmunkatervalaszt.h"
+#include "ui/tfrmmyinfolist.h"
+#include "ui/tfrmmyinputbox.h"
+#include "ui/tfrmnaplo.h"
+#include "ui/tfrmoptions.h"
+#include "ui/tfrmpointstore.h"
+#include "ui/tfrmtips.h"
+#include "ui/version.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every exception that reaches the event loop is shown; the program goes on.
+class KvApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    try {
+      return QApplication::notify(receiver, e);
+    } catch (const std::exception& ex) {
+      kv::MsgError(ex.what());
+    } catch (...) {
+      kv::MsgError("Váratlan hiba történt.");
+    }
+    return false;
+  }
+};
+
+QPixmap SplashPicture() {
+  QPixmap pm(480, 338);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(160, 160, 160), 2));
+  p.drawRect(QRectF(1, 1, 478, 336));
+  // A survey mark: a triangle over a cross-hair.
+  p.setPen(QPen(QColor(59, 110, 165), 4));
+  p.drawPolygon(QPolygonF({QPointF(60, 230), QPointF(130, 100), QPointF(200, 230)}));
+  p.drawEllipse(QPointF(130, 185), 18, 18);
+  p.drawLine(130, 150, 130, 220);
+  p.drawLine(95, 185, 165, 185);
+  QFont f("Arial");
+  f.setPixelSize(27);
+  f.setBold(true);
+  f.setItalic(true);
+  p.setFont(f);
+  p.setPen(QColor(192, 192, 192));
+  p.drawText(QPoint(242, 152), kv::kAppTitle);
+  p.setPen(Qt::black);
+  p.drawText(QPoint(240, 150), kv::kAppTitle);
+  uint16_t a = 0, b = 0, c = 0, d = 0;
+  QString version = "### verzió ###";
+  if (kv::GetFileVersionNumbers(a, b, c, d)) version = QString("v%1.%2.%3").arg(a).arg(b).arg(c);
+  version += " ";
+  QFont small("Arial");
+  small.setPixelSize(14);
+  p.setFont(small);
+  p.drawText(QPoint(242, 178), version);
+  return pm;
+}
+
+void Pause(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv::DebugInit();
+  KvApplication app(argc, argv);
+  // Numbers are written and read with "." whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+
+  std::vector<std::string> args;
+  std::string screenshot, workspace;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--screenshot" && i + 1 < argc) {
+      screenshot = argv[++i];
+      continue;
+    }
+    if (std::string(argv[i]) == "--workspace" && i + 1 < argc) {
+      workspace = argv[++i];
+      continue;
+    }
+    args.emplace_back(argv[i]);
+  }
+  kv::SetMaintainerMode(kv::HasMaintainerSwitch(args));
+
+  kv::QtUiPort port;
+  kv::SetUiPort(&port);
+  kv::RegisterInfoList(port);
+  kv::RegisterInputBox(port);
+  kv::RegisterWorkspaceDialogs(port);
+  port.RegisterDialog(kv::kPointStoreDialog, [](const std::any& r) { return kv::RunPointStoreDialog(r); });
+  kv::SetTextListPrinter([](const kv::TextListPrint& p) {
+    kv::PrintTextList(p.lines, p.info, p.listHeader, p.title, p.subtitle, p.startPage, p.jobNumber);
+  });
+
+  // 1-2. splash
+  auto* splash = new QSplashScreen(SplashPicture());
+  splash->setWindowOpacity(192.0 / 255.0);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  splash->show();
+  QApplication::processEvents();
+  Pause(screenshot.empty() ? 2000 : 0);
+
+  // 3. the settings folder must be writable (the installation provides it)
+  const fs::path settings = kv::SettingsFolder();
+  if (!kv::SettingsFolderWritable(settings)) {
+    QApplication::restoreOverrideCursor();
+    splash->hide();
+    kv::MsgError("Írásvédett meghajtó");
+    delete splash;
+    return 0;
+  }
+  // 4. the decimal separator: this system keeps no regional key; numbers always use ".".
+  // 5. default settings files
+  const std::string folder = kv::ProgramFolder();
+  if (kv::InstallDefaultSettings(settings, folder + kv::kInstallerName, kv::InstallerPassword(folder)) ==
+      kv::InstallStep::CannotStart) {
+    QApplication::restoreOverrideCursor();
+    splash->hide();
+    kv::MsgErrorCaption("Váratlan hiba történt. Kérem telepítse újra az alkalmazást!", "Kovandor - HIBA");
+    delete splash;
+    return 1;
+  }
+  kv::Hibahatar = kv::THibahatar(settings / "hibahatarok.ini");
+  // 6.
+  QApplication::setApplicationName(kv::kAppTitle);
+  QApplication::setWindowIcon(kv::AppIcon());
+  QApplication::setApplicationDisplayName(kv::kAppTitle);
+
+  int rc = 0;
+  try {
+    // 7. the long-lived windows, in their order
+    auto* main = new kv::TfrmKovandor;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->LoadToolbarPositions();
+    main->ShowWorkspaceMenus(false);
+    for (const char* m : {"mnuJkv", "mnuKoord", "mnuSzamitasok", "mnuVizsg"}) main->Item(m)->setVisible(true);
+    kv::WriteRegString("InstallDir", folder);
+    main->ApplyPlacementFromIni();
+    port.SetStatusTarget(main->StatusPanel(0));
+    splash->hide();
+
+    auto* options = new kv::TfrmOptions(main);
+    options->setAutoSave = [main](bool on, int minutes) { main->SetAutoSave(on, minutes); };
+    options->applyTheme = [main](const std::string& theme) { main->ApplyTheme(theme); };
+    main->SetOptionsDialog(options);
+    options->CopyOptionsToControls();
+
+    auto* naplo = new kv::TfrmNaplo(kv::Naplo());
+    naplo->SetMaintainerMode(kv::MaintainerMode());
+    // GWF set: the log first, then the plan view, which so comes out in front; otherwise the
+    // other way round.
+    auto hostGrafika = [&] { kv::HostGrafika(*main, options, naplo)->SetMaintainerMode(kv::MaintainerMode()); };
+    if (!kv::Options.GWF) hostGrafika();
+    main->HostNaplo(naplo);
+    if (kv::Options.GWF) hostGrafika();
+
+    main->showAbout = [main] {
+      kv::TfrmAbout about(main);
+      about.exec();
+    };
+    main->showTips = [main] {
+      auto* tips = new kv::TfrmTips(main);
+      tips->exec();
+    };
+    main->SetCommand("mnuLoadKVdf", [] { kv::OpenKvdfDocument(); });
+
+    // 8.
+    QApplication::restoreOverrideCursor();
+    main->show();
+
+    if (!workspace.empty()) main->OpenWorkspaceByName(workspace);
+    if (!screenshot.empty()) {
+      QTimer::singleShot(800, main, [main, screenshot] {
+        main->grab().save(QString::fromStdString(screenshot));
+        main->close();
+      });
+    } else if (workspace.empty()) {
+      // 9. tips
+      if (kv::TipsAtStart()) main->showTips();
+      // 11. the workspace chooser
+      main->mnuMegnyitMunkaterClick();
+    }
+    delete splash;
+    splash = nullptr;
+    // 13.
+    rc = app.exec();
+  } catch (const std::exception& e) {
+    delete splash;
+    kv::MsgError(e.what());
+    rc = 1;
+  }
+  kv::SetUiPort(nullptr);
+  return rc;
+}

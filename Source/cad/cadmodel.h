@@ -1,0 +1,198 @@
+// The drawing model of the plan view: 256 styled layers, an ordered list of objects with ids set
+// by the caller, named source blocks and their instances, texts, and the view transform. Nothing
+// here needs a window; painting is in cadpaint.h.
+//
+// Drawing coordinates are metres with y up; rotations turn counter-clockwise from +x, in radians.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kv::cad {
+
+struct TPoint2D {
+  double X = 0, Y = 0;
+  bool operator==(const TPoint2D&) const = default;
+};
+
+struct TRect2D {
+  double Left = 0, Bottom = 0, Right = -1, Top = -1;  // empty until extended
+  bool Valid() const { return Right >= Left && Top >= Bottom; }
+  void Extend(TPoint2D p);
+  void Extend(const TRect2D& r);
+  bool Intersects(const TRect2D& r) const;
+  bool Contains(TPoint2D p) const { return p.X >= Left && p.X <= Right && p.Y >= Bottom && p.Y <= Top; }
+  double Width() const { return Right - Left; }
+  double Height() const { return Top - Bottom; }
+  TPoint2D Center() const { return {(Left + Right) / 2, (Bottom + Top) / 2}; }
+};
+
+// Colours as the settings store them: 0x00BBGGRR.
+using TColor = int32_t;
+inline constexpr TColor clBlack = 0x000000, clWhite = 0xFFFFFF, clRed = 0x0000FF, clBlue = 0xFF0000,
+                        clGreen = 0x008000, clLime = 0x00FF00, clFuchsia = 0xFF00FF, clYellow = 0x00FFFF;
+
+enum class TPenStyle : uint8_t { Solid, Dash, Dot, DashDot };
+
+struct TLayer {
+  std::string Name;
+  TColor PenColor = clBlack;
+  TPenStyle PenStyle = TPenStyle::Solid;
+  int PenWidth = 1;
+  TColor BrushColor = clWhite;
+  bool Visible = true;
+  bool Active = true;
+  bool Opaque = false;
+};
+
+// x' = A x + C y + E, y' = B x + D y + F
+struct TTransform2D {
+  double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
+  TPoint2D Apply(TPoint2D p) const { return {A * p.X + C * p.Y + E, B * p.X + D * p.Y + F}; }
+  // Turn by rot, scale by s, then move the origin to at.
+  static TTransform2D Place(double rot, double s, TPoint2D at);
+};
+
+// A source block: polylines and circles in block units around its origin.
+struct TBlockElem {
+  enum Kind : uint8_t { Polyline, Circle } kind = Polyline;
+  std::vector<TPoint2D> Points;  // polyline vertices
+  TPoint2D Center;               // circle
+  double Radius = 0;
+};
+struct TSourceBlock {
+  std::string Name;
+  std::vector<TBlockElem> Elems;
+  TRect2D Box;  // in block units
+  void AddLine(TPoint2D a, TPoint2D b) { Elems.push_back({TBlockElem::Polyline, {a, b}, {}, 0}); }
+  void AddPolyline(std::vector<TPoint2D> pts) { Elems.push_back({TBlockElem::Polyline, std::move(pts), {}, 0}); }
+  void AddCircle(TPoint2D c, double r) { Elems.push_back({TBlockElem::Circle, {}, c, r}); }
+  // A circular arc from angle a0 to a1 (radians, counter-clockwise), as a polyline.
+  void AddArc(TPoint2D c, double r, double a0, double a1);
+  void ComputeBox();
+};
+
+enum class TObjKind : uint8_t { Line, Polyline, Polygon, Block, Text, VectText };
+// Horizontal justification 0 left, 1 right, 2 centre; vertical 0 top, 1 bottom, 2 centre.
+enum THorzJust : uint8_t { jhLeft = 0, jhRight = 1, jhCenter = 2 };
+enum TVertJust : uint8_t { jvTop = 0, jvBottom = 1, jvCenter = 2 };
+
+struct TObject {
+  int32_t Id = 0;
+  uint8_t Layer = 0;
+  TObjKind Kind = TObjKind::Line;
+  std::vector<TPoint2D> Points;  // line, polyline, polygon; text: its box corners
+  int32_t Block = -1;            // block instance: index of the source block
+  TPoint2D Origin;               // block and vector text: insertion point
+  double Rotation = 0;
+  double Scale = 1;
+  std::string Text;
+  std::string FontName;  // text with a box
+  uint8_t FontNo = 0;    // vector text
+  double Height = 0;     // text height in drawing units (already scaled)
+  uint8_t HorzJust = jhLeft, VertJust = jvTop;
+  bool Highlight = false;
+  bool Deleted = false;
+  TRect2D Box;  // bounds in drawing units
+
+  // The block-to-drawing transform of a block instance (turn, scale, move).
+  TTransform2D Placement() const { return TTransform2D::Place(Rotation, Scale, Origin); }
+  // Corners of a vector text's rotated box, in drawing units.
+  std::array<TPoint2D, 4> TextCorners() const;
+};
+
+// Estimated advance of a text of that many characters and height (drawing units).
+double TextWidth(const std::string& utf8, double height);
+
+class TDrawing {
+ public:
+  TDrawing();
+  ~TDrawing();
+
+  std::array<TLayer, 256> Layers;
+  uint8_t CurrentLayer = 0;
+
+  // Source blocks (kept across Clear).
+  int32_t DefineBlock(TSourceBlock block);  // replaces one of the same name; returns its index
+  int32_t FindBlock(const std::string& name) const;
+  const TSourceBlock& Block(int32_t index) const { return blocks_[static_cast<size_t>(index)]; }
+  int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+
+  // Objects go onto the current layer; each returns the new object's index.
+  int32_t AddLine(int32_t id, TPoint2D a, TPoint2D b);
+  int32_t AddPolyline(int32_t id, std::vector<TPoint2D> pts, bool closed);
+  // -1 (nothing added) when no block of that name is defined.
+  int32_t AddBlockRef(int32_t id, const std::string& name, TPoint2D at, double rotation, double scale);
+  // A text written from the lower left corner of its box (p0, p1 any two opposite corners).
+  int32_t AddText(int32_t id, const std::string& text, TPoint2D p0, TPoint2D p1, double height,
+                  const std::string& font);
+  int32_t AddVectText(int32_t id, const std::string& text, uint8_t fontNo, double height, double rotation,
+                      uint8_t horzJust, uint8_t vertJust, TPoint2D at);
+
+  // Objects not deleted.
+  int32_t ObjectsCount() const { return live_; }
+  // Every slot in drawing order (deleted ones are marked).
+  const std::vector<TObject>& Objects() const { return objects_; }
+  TObject& Object(int32_t index) { return objects_[static_cast<size_t>(index)]; }
+  // The first live object with that id, or nullptr.
+  const TObject* FindObject(int32_t id) const;
+  int32_t FindObjectIndex(int32_t id) const;
+  // Deletes every live object with that id; false when there was none.
+  bool DeleteObject(int32_t id);
+  // Deletes every object; layers and blocks stay.
+  void Clear();
+
+  // Bounds of every live object (invalid when there is none).
+  TRect2D Extents() const;
+
+  // Indices of live objects on visible layers whose bounds meet r, in drawing order.
+  void Query(const TRect2D& r, std::vector<int32_t>& out) const;
+  // The visible object nearest to p within aperture (drawing units); ties go to the one drawn
+  // last. -1 when none.
+  int32_t Pick(TPoint2D p, double aperture) const;
+  // Distance from p to the object's geometry (0 inside a block's or text's box, or a polygon).
+  double DistanceTo(const TObject& o, TPoint2D p) const;
+
+ private:
+  int32_t Push(TObject o);
+  void ComputeBox(TObject& o) const;
+  void BuildIndex() const;
+
+  std::vector<TSourceBlock> blocks_;
+  std::unordered_map<std::string, int32_t> blockIndex_;
+  std::vector<TObject> objects_;
+  std::unordered_multimap<int32_t, int32_t> ids_;
+  int32_t live_ = 0;
+
+  struct Grid;
+  mutable std::unique_ptr<Grid> grid_;  // rebuilt on the first query after a change
+};
+
+// What the screen shows: the drawing point at the centre, and the scale in pixels per unit.
+class TViewport {
+ public:
+  int Width = 640, Height = 480;  // pixels
+  TPoint2D Center;
+  double PixelsPerUnit = 1;
+
+  TPoint2D ToScreen(TPoint2D p) const {
+    return {(p.X - Center.X) * PixelsPerUnit + Width / 2.0, Height / 2.0 - (p.Y - Center.Y) * PixelsPerUnit};
+  }
+  TPoint2D ToDrawing(double sx, double sy) const {
+    return {Center.X + (sx - Width / 2.0) / PixelsPerUnit, Center.Y - (sy - Height / 2.0) / PixelsPerUnit};
+  }
+  TRect2D Visible() const;
+  // Fits r with a small margin (a rectangle of no size keeps the scale and centres on it).
+  void ZoomTo(const TRect2D& r);
+  // Multiplies the scale by factor, keeping the drawing point under (sx, sy) where it is.
+  void ZoomAt(double factor, double sx, double sy);
+  void Zoom(double factor) { ZoomAt(factor, Width / 2.0, Height / 2.0); }
+  void CenterOn(TPoint2D p) { Center = p; }
+  void PanPixels(double dx, double dy);
+};
+
+}  // namespace kv::cad

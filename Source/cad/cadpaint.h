@@ -1,0 +1,44 @@
+// Painting a drawing through a viewport with QPainter.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <array>
+
+#include "cad/cadmodel.h"
+
+class QPainter;
+
+namespace kv::cad {
+
+QColor ToQColor(TColor c);
+
+// The vector fonts by number: each maps to a system face of the same kind.
+class TFontTable {
+ public:
+  TFontTable();
+  // A font description as the "fnt" resources hold it ("family=..." and "hint=..." lines).
+  void Register(uint8_t no, const std::string& description);
+  const QFont& Font(uint8_t no) const { return fonts_[no % fonts_.size()]; }
+
+ private:
+  std::array<QFont, 8> fonts_;
+};
+
+struct TPaintSettings {
+  TColor Background = clBlack;
+  TColor GridColor = 0xC0C0C0;
+  TColor Highlight = clYellow;
+  bool ShowGrid = true;
+  double GridStepX = 3000, GridStepY = 2000;
+  int GridSubX = 4, GridSubY = 4;
+};
+
+// Paints the background, the objects of visible layers meeting the view, then the grid.
+// Returns the number of objects painted.
+int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPaintSettings& s,
+                 const TFontTable& fonts);
+
+}  // namespace kv::cad

@@ -1,0 +1,184 @@
+#include "cad/cadview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace kv::cad {
+
+namespace {
+constexpr double kZoomStep = 1.5;
+}
+
+TCadView::TCadView(TDrawing& drawing, TPaintSettings& paint, const TFontTable& fonts, QWidget* parent)
+    : QWidget(parent), d_(drawing), paint_(paint), fonts_(fonts) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  View.Width = std::max(1, width());
+  View.Height = std::max(1, height());
+}
+
+void TCadView::ZoomExtents() {
+  const TRect2D r = d_.Extents();
+  if (r.Valid()) View.ZoomTo(r);
+  update();
+}
+
+void TCadView::ZoomStep(bool in) {
+  View.Zoom(in ? kZoomStep : 1 / kZoomStep);
+  update();
+}
+
+void TCadView::CenterOn(TPoint2D p) {
+  View.CenterOn(p);
+  repaint();
+}
+
+void TCadView::StartTask(TTask task, int32_t id) {
+  StopTask();
+  task_ = task;
+  taskId_ = id;
+  taskPts_.clear();
+  dragging_ = false;
+}
+
+void TCadView::Finish(bool finished) {
+  const TTask t = task_;
+  task_ = TTask::None;
+  taskPts_.clear();
+  dragging_ = false;
+  update();
+  if (t != TTask::None && OnEndTask) OnEndTask(t, finished);
+}
+
+void TCadView::StopTask() {
+  if (task_ == TTask::None) return;
+  // An unfinished drawing leaves nothing behind.
+  if (task_ == TTask::TwoPointLine) d_.DeleteObject(taskId_);
+  if (task_ == TTask::Polygon && taskPts_.size() < 3) d_.DeleteObject(taskId_);
+  Finish(false);
+}
+
+int TCadView::Render(QPainter& p) {
+  const int n = PaintDrawing(p, d_, View, paint_, fonts_);
+  QPen rb(ToQColor(RubberBand), 1, Qt::DashLine);
+  p.setPen(rb);
+  p.setBrush(Qt::NoBrush);
+  auto S = [&](TPoint2D q) {
+    const TPoint2D r = View.ToScreen(q);
+    return QPointF(r.X, r.Y);
+  };
+  if (task_ == TTask::ZoomWindow && dragging_) p.drawRect(QRectF(pressPos_, lastPos_).normalized());
+  if ((task_ == TTask::TwoPointLine || task_ == TTask::Polygon) && !taskPts_.empty()) {
+    QPolygonF poly;
+    for (TPoint2D q : taskPts_) poly << S(q);
+    poly << S(cursor_);
+    p.drawPolyline(poly);
+  }
+  if (CursorCross && inside_) {
+    const QPointF c = S(cursor_);
+    p.setPen(QPen(ToQColor(CursorColor), 1));
+    p.drawLine(QPointF(0, c.y()), QPointF(View.Width, c.y()));
+    p.drawLine(QPointF(c.x(), 0), QPointF(c.x(), View.Height));
+  }
+  return n;
+}
+
+void TCadView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  Render(p);
+}
+
+void TCadView::resizeEvent(QResizeEvent*) {
+  View.Width = std::max(1, width());
+  View.Height = std::max(1, height());
+}
+
+void TCadView::mousePressEvent(QMouseEvent* e) {
+  const QPointF pos = e->position();
+  cursor_ = View.ToDrawing(pos.x(), pos.y());
+  if (e->button() == Qt::RightButton) {
+    StopTask();
+    CursorCross = true;
+    if (OnRightButton) OnRightButton();
+    update();
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  pressPos_ = lastPos_ = pos;
+  switch (task_) {
+    case TTask::ZoomWindow:
+    case TTask::Pan:
+      dragging_ = true;
+      break;
+    case TTask::TwoPointLine:
+      taskPts_.push_back(cursor_);
+      if (taskPts_.size() == 2) {
+        d_.AddLine(taskId_, taskPts_[0], taskPts_[1]);
+        Finish(true);
+      }
+      break;
+    case TTask::Polygon:
+      taskPts_.push_back(cursor_);
+      break;
+    case TTask::SelectObject: {
+      const int32_t i = d_.Pick(cursor_, Aperture / View.PixelsPerUnit);
+      if (OnPicked) OnPicked(i);
+      break;
+    }
+    case TTask::None:
+      break;
+  }
+  update();
+}
+
+void TCadView::mouseMoveEvent(QMouseEvent* e) {
+  const QPointF pos = e->position();
+  inside_ = true;
+  if (task_ == TTask::Pan && dragging_) {
+    View.PanPixels(pos.x() - lastPos_.x(), pos.y() - lastPos_.y());
+  }
+  lastPos_ = pos;
+  cursor_ = View.ToDrawing(pos.x(), pos.y());
+  if (OnMouseMove2D) OnMouseMove2D(cursor_);
+  update();
+}
+
+void TCadView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  if (task_ == TTask::ZoomWindow) {
+    const QPointF a = pressPos_, b = e->position();
+    if (std::fabs(a.x() - b.x()) > 3 && std::fabs(a.y() - b.y()) > 3) {
+      TRect2D r;
+      r.Extend(View.ToDrawing(a.x(), a.y()));
+      r.Extend(View.ToDrawing(b.x(), b.y()));
+      View.ZoomTo(r);
+      Finish(true);
+    }
+  }
+  update();
+}
+
+void TCadView::mouseDoubleClickEvent(QMouseEvent* e) {
+  // A double click closes the polygon being drawn.
+  if (task_ == TTask::Polygon && e->button() == Qt::LeftButton && taskPts_.size() >= 3) {
+    d_.AddPolyline(taskId_, taskPts_, true);
+    Finish(true);
+  }
+}
+
+void TCadView::wheelEvent(QWheelEvent* e) {
+  if (OnWheel) OnWheel(e->angleDelta().y());
+  e->accept();
+}
+
+void TCadView::leaveEvent(QEvent*) {
+  inside_ = false;
+  update();
+}
+
+}  // namespace kv::cad

@@ -1,0 +1,178 @@
+// The ZLB archive: many files in one file of our own format. Each file's bytes are deflated with
+// zlib (or stored unchanged when that is not smaller), followed by a directory of 532-byte entries
+// (usually one zlib stream) and a 36-byte trailer holding the CRC-32 of everything before it, the
+// entry count and the format version. Workspace backups (*.kvbk), the tips file and the ITR
+// mapping files are such archives; the backup manager reads and writes them too.
+//
+// Entry names are Path + Name. Path is kept the way archives made on Windows keep it: "\"
+// separators, a trailing "\", no drive; Name and Path are code page 1250 on disk, UTF-8 here.
+// Names given to the methods may use "/" or "\".
+//
+// Every change rewrites the archive into a new file beside it that replaces the old one by a
+// rename only when it is complete, so a failed add or delete leaves the former archive whole.
+// Extraction refuses entries whose path would leave the destination folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+enum class TFileCompressionLevel : uint8_t { fcNone = 0, fcFastest = 1, fcDefault = 2, fcMaximum = 3 };
+
+// One directory entry (532 bytes on disk).
+struct TZLBEntry {
+  std::string Name;  // file name without folder (string[255])
+  std::string Path;  // folder with "\" separators and a trailing "\"; empty when paths are not saved
+  int32_t Size = 0;    // bytes before compression
+  int32_t Stored = 0;  // bytes of the entry's data in the archive
+  int32_t Offset = 0;  // file offset of the entry's data
+  uint32_t Crc = 0;    // CRC-32 of the bytes before compression
+  uint8_t IsStored = 0;  // 1: data stored unchanged
+  uint8_t Level = 0;     // compression level of a deflated entry, 0 for a stored one
+};
+
+// The last 36 bytes of the file.
+struct TZLBTrailer {
+  uint32_t Crc = 0;
+  int32_t Count = 0;
+  int32_t Version = 0;
+  int32_t DirSize = 0;
+  int32_t DirOffset = 0;
+  uint8_t DirCompressed = 0;
+};
+
+constexpr size_t kZLBEntrySize = 532;
+constexpr size_t kZLBTrailerSize = 36;
+constexpr int32_t kZLBVersion = 1;
+
+// Field by field, at the offsets of the format.
+std::string EncodeZLBEntry(const TZLBEntry& e);
+TZLBEntry DecodeZLBEntry(std::string_view bytes);  // exactly kZLBEntrySize bytes
+std::string EncodeZLBTrailer(const TZLBTrailer& t);
+TZLBTrailer DecodeZLBTrailer(std::string_view bytes);  // exactly kZLBTrailerSize bytes
+
+// The relative file system path an entry's Path + Name stands for on extraction: a drive prefix
+// and one leading "\" are dropped and "\" becomes "/". Empty when what remains is absolute,
+// has a ".." component, an empty or a zero character, or names no file.
+std::filesystem::path ZLBSafeRelativePath(std::string_view path, std::string_view name);
+
+class TZLBArchive {
+ public:
+  TZLBArchive();
+  virtual ~TZLBArchive();
+  TZLBArchive(const TZLBArchive&) = delete;
+  TZLBArchive& operator=(const TZLBArchive&) = delete;
+
+  // Settings.
+  int32_t MaxMemoryUsage = 20;  // MB; sources are deflated piece by piece and never held whole
+  TFileCompressionLevel CompressionLevel = TFileCompressionLevel::fcDefault;
+  bool ExtractWithPath = false;   // extraction recreates each entry's Path below the destination
+  bool VerifyArchiveCRC = true;   // opening checks the trailer's CRC-32
+  bool VerifyFileCRC = false;     // extraction checks each entry's CRC-32
+  bool SavePaths = false;         // new entries keep their folder (without drive) in Path
+  bool RecursePaths = false;      // folders in a list to add are expanded with their subfolders
+  // Relative source names are read from this folder (the current folder when empty); the entry
+  // names keep the relative form.
+  std::filesystem::path BaseFolder;
+
+  // Events.
+  std::function<void(TZLBArchive&)> OnArchiveOpened;
+  std::function<void(const std::string& path, const std::string& name)> OnFileAddUpdate;
+  // An existing file about to be overwritten by extraction; replace is false on entry.
+  std::function<void(const std::string& fileName, bool& replace)> OnReplaceFile;
+  std::function<void(const std::string& fileName)> OnFileExtracted;
+  std::function<void(const std::string& name)> OnStreamExtracted;
+  std::function<void(const std::string& msg)> OnErrorLogged;  // a problem with one file of a list
+  std::function<void(const std::string& msg, int percentage)> OnProgress;
+
+  // Closes the current archive and opens fileName, checking it and loading the directory;
+  // false only for an empty name. Errors throw (and leave the archive closed).
+  bool OpenArchive(const std::string& fileName);
+  void CloseArchive();
+  // Starts a new, empty archive; the file is written by the first add. An existing file of
+  // that name is refused.
+  void CreateArchive(const std::string& fileName);
+
+  const std::string& ArchiveFileName() const { return fileName_; }
+  bool IsOpen() const { return !fileName_.empty(); }
+  const TZLBTrailer& Trailer() const { return trailer_; }
+
+  int GetCount() const;
+  int GetEntryCount() const { return GetCount(); }
+  // Copy of entry index (0-based); "Index haráron kívül" outside the directory.
+  void GetEntry(int index, TZLBEntry& entry) const;
+  // Index of the entry whose Path + Name equals name, letters compared without regard to case
+  // (with SavePaths a drive prefix of name is dropped first); -1 when none.
+  int IndexOfEntry(std::string_view name) const;
+  // Path + Name of every entry, in directory order (the list is cleared first).
+  void GetFileList(std::vector<std::string>& list) const;
+
+  void AddFile(const std::string& fileName);
+  // Adds every file of the list, folders expanded; problems with single files go to
+  // OnErrorLogged and the file is skipped. The list is empty afterwards.
+  void AddFiles(std::vector<std::string>& list);
+  // name is an entry name: its folders (kept with SavePaths) may be separated by "/" or "\".
+  void AddStream(const std::string& name, std::string_view data);
+  void AddStream(const std::string& name, std::istream& stream);
+  // Appends the folder's files (and, with RecursePaths, those of its subfolders, depth first;
+  // with SavePaths the subfolders themselves too) to list. Symbolic links to folders are not
+  // followed.
+  virtual void AddFolder(const std::string& folder, std::vector<std::string>& list);
+
+  // Writes every entry to a file below destFolder. Every entry is checked first: when any one's
+  // name would leave destFolder, nothing is written and the call throws.
+  void ExtractAll(const std::string& destFolder);
+  // One entry into folder: below its Path only when ExtractWithPath.
+  void ExtractEntryToFolder(const std::string& folder, int index);
+  // The entry called name (Path + Name, any case) appended to stream.
+  void ExtractToStream(std::string& stream, std::string_view name);
+  void ExtractIndexToStream(std::string& stream, int index);
+  void ExtractEntryToStream(std::string& stream, int index) { ExtractIndexToStream(stream, index); }
+  // The entry's bytes written to stream, with progress and the CRC check of VerifyFileCRC.
+  bool ExtractEntry(int index, std::ostream& stream);
+
+  // Removes the entries named in list and rewrites the archive; list keeps the names not found.
+  void DeleteFiles(std::vector<std::string>& list);
+
+  // A new, unique, empty file "ZLB*" in the private temporary folder of the run.
+  virtual std::string GetTempName();
+
+  // Fires OnProgress with the current step.
+  void DoProgress();
+
+ private:
+  struct Source;
+  using Sink = std::function<void(const char*, size_t)>;
+
+  void NeedOpen() const;
+  void SetStep(const std::string& caption, int percentage);
+  void Idle();
+  void Rebuild();  // the name index
+  std::string EntryKey(std::string_view name, bool dropDrive) const;
+  void SplitSourceName(const std::string& source, std::string& path, std::string& name) const;
+  std::filesystem::path ResolveSource(const std::string& source) const;
+  uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink);
+  void WriteEntryToFile(const TZLBEntry& e, const std::filesystem::path& target);
+  void AddSources(std::vector<Source>& sources, bool logFailures);
+  void ReopenAfterChange(bool wasNew);
+
+  std::string fileName_;
+  bool isNew_ = false;
+  bool destroying_ = false;
+  TZLBTrailer trailer_;
+  std::vector<TZLBEntry> entries_;
+  std::unordered_map<std::string, int> index_;  // upper-cased Path + Name -> first entry
+  std::set<std::string> scanned_;  // folders AddFolder has scanned during one AddFiles
+  std::string caption_;
+  int percentage_ = 0;
+};
+
+}  // namespace kv

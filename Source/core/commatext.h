@@ -1,0 +1,15 @@
+// Comma texts: the list form of the drawing files. Items are joined with commas; an item holding
+// a blank (or any control character), a comma or a double quote is put in double quotes with its
+// inner quotes doubled. Splitting treats commas and blanks outside quotes as separators.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+std::string MakeCommaText(const std::vector<std::string>& items);
+std::vector<std::string> SplitCommaText(std::string_view text);
+
+}  // namespace kv

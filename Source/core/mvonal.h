@@ -1,0 +1,55 @@
+// Measurement lines: straight lines between two known points along which detail points were
+// measured orthogonally (distance a along the line, offset b). The workspace keeps them in
+// `Mvonalak`, stored in <workspace folder><name>.kvmv (one zlib stream, magic "QMV1").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct TMvPont {
+  std::string Psz;  // at most 20 characters
+  std::string Jel;  // at most 20 characters
+  double A = 0;     // along the line from the start point, metres as measured
+  double B = 0;     // offset from the line (positive: left looking from start to end)
+  double Y = 0;     // computed position (0 until computed)
+  double X = 0;
+  bool operator==(const TMvPont&) const = default;
+};
+
+struct TMvonal {
+  std::string Kezdo;  // start point number
+  std::string Veg;    // end point number
+  double Hossz = 0;   // measured length
+  std::vector<TMvPont> Pontok;
+  bool Szamitva = false;
+  bool operator==(const TMvonal&) const = default;
+};
+
+extern std::vector<TMvonal> Mvonalak;
+
+inline constexpr size_t kMvPontSize = 80;
+inline constexpr size_t kMvonalHeadSize = 21 + 21 + 8 + 1 + 4;
+
+int32_t AddMvonal(const TMvonal& line);
+void DeleteMvonal(int32_t index);
+void DeleteMvPont(int32_t lineIndex, int32_t pointIndex);
+
+// The file bytes (before compression) of a list, and back. Parsing throws FormatError for a
+// damaged stream and returns false (list empty) for another magic; counts are checked against
+// what the stream holds.
+std::string MvonalakToBytes(const std::vector<TMvonal>& lines);
+bool MvonalakFromBytes(const std::string& bytes, std::vector<TMvonal>& lines);
+
+std::filesystem::path MvonalFileName();  // the open workspace's .kvmv
+void SaveMvonalakTo(const std::filesystem::path& file, const std::vector<TMvonal>& lines);
+// Empties lines and reads the file when it exists. A file that is damaged or of another kind is
+// set aside under a name that says so and the user is told once; lines then stay empty.
+void LoadMvonalakFrom(const std::filesystem::path& file, std::vector<TMvonal>& lines);
+void SaveMvonalak();
+void LoadMvonalak();
+
+}  // namespace kv

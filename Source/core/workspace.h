@@ -1,0 +1,102 @@
+// Workspaces: <Projects>/<name>.mkt describes a job whose files live in <Projects>/<name>/.
+// Creating, opening, changing, deleting, backing up to *.kvbk and restoring workspaces, the
+// information list, and the rows of the workspace chooser. A workspace is always named by its
+// .mkt file's stem; the Név value inside the file is only shown.
+//
+// The user is reached through the port: messages, the chooser (kDlgMunkaterValaszt) and the
+// file dialogs (core/filedialog.h).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The chooser.
+extern const char* const kDlgMunkaterValaszt;  // "MunkaterValaszt"
+constexpr uint8_t kMunkaterOpen = 1;
+constexpr uint8_t kMunkaterDelete = 2;
+constexpr uint8_t kMunkaterArchive = 3;
+
+struct MunkaterValasztRequest {
+  std::string caption;
+  std::string name;        // the workspace to preselect
+  uint8_t mode = kMunkaterOpen;
+  bool preselect = true;   // false: no preselection (PickWorkspace)
+};
+struct MunkaterValasztAnswer {
+  bool ok = false;
+  std::string name;  // the chosen workspace (its .mkt file's stem)
+};
+
+// The chooser with name preselected: true and name := the choice when confirmed.
+bool ExecuteMunkaterValaszt(const std::string& caption, std::string& name, uint8_t mode);
+// The chooser without preselection; name is empty when cancelled.
+void PickWorkspace(const std::string& caption, uint8_t mode, std::string& name);
+
+// One row of the chooser.
+struct TMunkaterItem {
+  std::string Name;  // the .mkt file's stem: what the operations act on
+  std::string Nev;   // shown: the Név value (the stem when the file has none)
+  std::string Munkaszam, Vetulet, Alapszint, Datum;  // as stored; Vetulet as the projection's name
+};
+// Every <projects>/*.mkt whose stem is a usable workspace name, in name order.
+std::vector<TMunkaterItem> ListWorkspaces(const std::filesystem::path& projects);
+// The chooser's order on a column (0 Név without regard to case, the others by character codes):
+// negative, 0 or positive.
+int CompareMunkaterItems(const TMunkaterItem& a, const TMunkaterItem& b, int column);
+
+// Why name cannot name a workspace (Hungarian), empty when it can: it must stay a plain file
+// name inside the workspaces folder on Linux and on Windows, in code page 1250.
+std::string WorkspaceNameRefusal(std::string_view name);
+
+// <Options.Projects>/<name>.mkt and <Options.Projects>/<name>.
+std::filesystem::path WorkspaceMktPath(const std::string& name);
+std::filesystem::path WorkspaceFolderPath(const std::string& name);
+
+// The height datums and projections the workspace dialog offers.
+extern const char* const kAlapszintek[4];  // "Balti", "Adriai", "Nadapi", "EOMA"
+
+// Creates and opens a new workspace (the job data in memory emptied, the empty log saved).
+// False after telling the user why.
+bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
+                     const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint);
+// Reads <name>.mkt into Munkater and sets Options.WorkspaceDir; loading the job files is the
+// caller's. False after "Érvénytelen munkaterület".
+bool OpenWorkspace(const std::string& Name);
+// The workspace dialog's OK in modify mode: the open workspace's job number, height datum,
+// projection and description into Munkater and its .mkt file (the date stays).
+bool ModifyOpenWorkspace(const std::string& Munkaszam, const std::string& Alapszint, int32_t Vetulet,
+                         const std::vector<std::string>& Leiras);
+
+// The menu commands, each complete in itself.
+void DeleteWorkspace();
+void ArchiveWorkspace();
+void RestoreWorkspace();
+void ShowInfo();
+std::vector<std::string> WorkspaceInfoLines();
+
+// Writes a backup of workspace name (<name>.mkt and every file below <name>/, paths relative to
+// the workspaces folder, maximum compression) to archive. The new archive is built beside the
+// target and put in its place only when complete. Throws with the reason on any failure.
+void BackupWorkspace(const std::string& name, const std::filesystem::path& archive);
+// The workspaces an archive restores: the stems of its top-level .mkt entries and the first
+// folders of its paths, in archive order without repeats.
+std::vector<std::string> BackupWorkspaceNames(const std::filesystem::path& archive);
+// Extracts the archive into the workspaces folder with its paths (every entry checked first,
+// CRCs verified) and returns its entries' names. Throws on any failure.
+std::vector<std::string> RestoreBackup(const std::filesystem::path& archive);
+
+// Saves the open workspace whole (record, log, coordinate list, settings): the main window's
+// SaveAll when one is registered.
+void SaveWorkspaceData();
+
+// Deletes the files of folder (a trailing "/") that match mask, hidden and read-only ones too;
+// with recursive, every subfolder is emptied depth first and removed. Links are removed as links
+// and never followed. A subfolder that cannot be removed throws FileError.
+void DeleteFolderFiles(const std::string& Folder, const std::string& Mask, bool Recursive);
+
+}  // namespace kv

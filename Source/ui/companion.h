@@ -1,0 +1,34 @@
+// The companion programs started by the main program (calculator, read-out): found, raised and
+// closed through a local socket that each of them listens on, named after its main window class
+// in a folder only the user can reach.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// <runtime folder>/<windowClass>.sock; the folder is $XDG_RUNTIME_DIR, else /tmp/kovandor-<uid>
+// (made with mode 0700 and used only when it belongs to the user and no one else may enter).
+// Empty when no safe folder exists.
+std::string CompanionSocketPath(const std::string& windowClass);
+
+// Sends one command line ("RAISE", "CLOSE") to a running companion; false when none listens.
+bool SendCompanionCommand(const std::string& windowClass, const std::string& command);
+bool CompanionRunning(const std::string& windowClass);
+
+struct TCompanion {
+  std::string file;         // program file name beside the main program
+  std::string windowClass;  // "TfrmKovandorCalc"
+  std::string missing;      // message when the file is not installed
+};
+
+// Raises a running one; otherwise starts programFolder/file with args, not waiting for it.
+// A missing file shows the companion's message. Start failures are not reported.
+void StartOrRaiseCompanion(const TCompanion& c, const std::string& programFolder,
+                           const std::vector<std::string>& args);
+
+extern const TCompanion kCalculator;  // kvcalc, "TfrmKovandorCalc"
+extern const TCompanion kKiolvas;     // kvkiolvas, "TfrmKVKiolvas"
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+// The services of the program's start: the settings file's name, starting a program and waiting
+// for it, the program's version numbers, the maintainer switch, the write test of the settings
+// folder and the installation of the default settings files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The full name of Kovandor.ini in the settings folder.
+void GetIniFileName(std::string& FileName);
+std::string GetIniFileName();
+
+// Starts program (a full path, never looked up on the search path) with args and waits for its
+// end while the windows keep working. True when it started; ExitCode is then its exit code.
+// False with ExitCode 1 when it could not be started.
+bool RunAndWait(const std::string& program, const std::vector<std::string>& args, uint32_t& ExitCode);
+
+// The version numbers of this program. Always true: the program carries its version.
+bool GetFileVersionNumbers(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build);
+
+// The folder of the running program with a trailing "/".
+std::string ProgramFolder();
+
+// The maintainer switch: an argument that, upper-cased, is "-" followed by this keyword.
+extern const char* const kMaintainerKeyword;  // "KARBANTARTO"
+bool HasMaintainerSwitch(const std::vector<std::string>& args);
+bool MaintainerMode();
+void SetMaintainerMode(bool on);
+
+// Creates and erases folder/kovandor.io; false when the file cannot be created.
+bool SettingsFolderWritable(const std::filesystem::path& folder);
+
+// True when Kovandor.ini or hibahatarok.ini is missing from folder.
+bool DefaultSettingsMissing(const std::filesystem::path& folder);
+
+// The installer of the default settings files, beside the program.
+extern const char* const kInstallerName;  // "kovandor-inifiles"
+// The installer's password: a deployment setting (Installer/Password of kovandor-deploy.ini beside
+// the program), "vumpa" when not set.
+std::string InstallerPassword(const std::string& programFolder);
+std::vector<std::string> InstallerArguments(const std::string& password);
+
+// Outcome of the default-file step of the start-up.
+enum class InstallStep { NotNeeded, Installed, CannotStart };
+// Runs installer when a default settings file is missing from folder.
+InstallStep InstallDefaultSettings(const std::filesystem::path& folder, const std::string& installer,
+                                   const std::string& password);
+
+// Main/Tips of Kovandor.ini (default on): whether the tips window opens at start.
+bool TipsAtStart();
+
+}  // namespace kv

@@ -1,0 +1,213 @@
+// The coordinate list on the main road: add-or-merge, lookups, nearest points, save and load.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "common/atomicfile.h"
+#include "common/binio.h"
+#include "common/uiport.h"
+#include "common/zstream.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
+#include "core/munkater.h"
+#include "core/options.h"
+
+using namespace kv;
+
+namespace {
+
+// n points of a survey: numbers 1..n, EOV coordinates over a few km, heights, codes.
+const TKoords& Points(int64_t n) {
+  static std::map<int64_t, TKoords> cache;
+  auto& v = cache[n];
+  if (v.empty()) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> dy(650000, 655000), dx(240000, 245000), dz(100, 200);
+    v.resize(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+      TKoord& p = v[static_cast<size_t>(i)];
+      p.Psz = std::to_string(i + 1);
+      p.Y = dy(rng);
+      p.X = dx(rng);
+      p.Z = dz(rng);
+      p.Apt = i % 10 == 0;
+      p.Jel = i % 3 ? "CÖVEK" : "KŐ";
+      p.Datum = 45000.0 + static_cast<double>(i % 1000) / 1000.0;
+      p.Forras = static_cast<uint8_t>(i % 15);
+    }
+  }
+  return v;
+}
+
+void Setup() {
+  Munkater.Nev = "BENCH";
+  Munkater.Vetulet = 0;
+  Options.PointStore = 2;
+  Options.PointStoreZ = 2;
+  Options.PointStoreAsk = false;
+}
+
+// Add-or-merge of n new points into an empty list (the global store, as computations use it).
+void BM_AddOrMergeNew(benchmark::State& st) {
+  Setup();
+  const TKoords& pts = Points(st.range(0));
+  for (auto _ : st) {
+    st.PauseTiming();
+    ClearKoordList();
+    st.ResumeTiming();
+    for (const TKoord& p : pts) AddOrMergePoint(p);
+    benchmark::DoNotOptimize(KoordList.Count());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_AddOrMergeNew)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same into a list whose storage is already there (emptied, not released): the cost of our
+// code without the fresh memory the system has to hand out for 10^6 records.
+void BM_AddOrMergeNewWarm(benchmark::State& st) {
+  Setup();
+  const TKoords& pts = Points(st.range(0));
+  KoordList.Reserve(static_cast<size_t>(st.range(0)));
+  for (const TKoord& p : pts) AddOrMergePoint(p);
+  for (auto _ : st) {
+    st.PauseTiming();
+    KoordList.Clear();
+    st.ResumeTiming();
+    for (const TKoord& p : pts) AddOrMergePoint(p);
+    benchmark::DoNotOptimize(KoordList.Count());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_AddOrMergeNewWarm)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor set by the machine: a plain std::vector<TKoord> filled with 10^6 copies.
+void BM_PlainVectorPushBack(benchmark::State& st) {
+  const TKoords& pts = Points(st.range(0));
+  for (auto _ : st) {
+    TKoords v;
+    for (const TKoord& p : pts) v.push_back(p);
+    benchmark::DoNotOptimize(v.data());
+    st.PauseTiming();
+    TKoords().swap(v);
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlainVectorPushBack)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same n points again: every one merges with its stored twin (dialog off).
+void BM_AddOrMergeSameAgain(benchmark::State& st) {
+  Setup();
+  const TKoords& pts = Points(st.range(0));
+  ClearKoordList();
+  for (const TKoord& p : pts) AddOrMergePoint(p);
+  for (auto _ : st) {
+    for (const TKoord& p : pts) AddOrMergePoint(p);
+    benchmark::DoNotOptimize(KoordList.Count());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_AddOrMergeSameAgain)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// FindPoint in lists of growing size: the time per lookup should not grow with the list.
+void BM_FindPoint(benchmark::State& st) {
+  Setup();
+  const int64_t n = st.range(0);
+  TKoordList list(Points(n));
+  std::vector<std::string> names;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 4096; ++i) names.push_back(std::to_string(rng() % n + 1));
+  size_t k = 0;
+  TKoord p;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(list.FindPointVet(names[k++ & 4095], 0, p));
+  }
+}
+BENCHMARK(BM_FindPoint)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+
+void BM_FindPointMiss(benchmark::State& st) {
+  TKoordList list(Points(st.range(0)));
+  TKoord p;
+  for (auto _ : st) benchmark::DoNotOptimize(list.FindPointVet("NINCS", 0, p));
+}
+BENCHMARK(BM_FindPointMiss)->Arg(1000)->Arg(1000000);
+
+// Nearest and near point in a list of n (the grid is built by the first query, outside the loop).
+void BM_FindNearestPoint(benchmark::State& st) {
+  TKoordList list(Points(st.range(0)));
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> dy(650000, 655000), dx(240000, 245000);
+  TKoord p;
+  list.FindNearestPoint(p, 652000, 242000, 0);
+  for (auto _ : st) {
+    list.FindNearestPoint(p, dy(rng), dx(rng), 0);
+    benchmark::DoNotOptimize(p.Y);
+  }
+}
+BENCHMARK(BM_FindNearestPoint)->Arg(1000)->Arg(1000000);
+
+void BM_FindPointNear(benchmark::State& st) {
+  TKoordList list(Points(st.range(0)));
+  const TKoords& pts = Points(st.range(0));
+  TKoord p;
+  list.FindPointNear(p, 0, 0);
+  size_t k = 0;
+  for (auto _ : st) {
+    const TKoord& q = pts[(k++ * 7919) % pts.size()];
+    benchmark::DoNotOptimize(list.FindPointNear(p, q.X + 0.01, q.Y));
+  }
+}
+BENCHMARK(BM_FindPointNear)->Arg(1000)->Arg(1000000);
+
+std::filesystem::path BenchFile() {
+  return std::filesystem::temp_directory_path() / ("bench-" + std::to_string(getpid()) + ".kvkj");
+}
+
+// Save of n points (normalise, encode, level-9 zlib, atomic write) ...
+void BM_SaveKvkj(benchmark::State& st) {
+  TKoordList list(Points(st.range(0)));
+  const auto file = BenchFile();
+  for (auto _ : st) SaveKoordListTo(file, list);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SaveKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ... against zlib alone on the same bytes.
+void BM_ZlibLevel9Only(benchmark::State& st) {
+  BinWriter w;
+  w.Bytes("QKJ3");
+  w.Int32(static_cast<int32_t>(st.range(0)));
+  for (const TKoord& p : Points(st.range(0))) WriteKoordRecord(w, p);
+  for (auto _ : st) benchmark::DoNotOptimize(ZCompress(w.Data(), 9).size());
+}
+BENCHMARK(BM_ZlibLevel9Only)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Load of n points (read, inflate, decode, index) ...
+void BM_LoadKvkj(benchmark::State& st) {
+  const auto file = BenchFile();
+  {
+    TKoordList list(Points(st.range(0)));
+    SaveKoordListTo(file, list);
+  }
+  TKoordList list;
+  for (auto _ : st) {
+    LoadKoordListFrom(file, list);
+    benchmark::DoNotOptimize(list.Count());
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ... against inflating alone.
+void BM_ZlibInflateOnly(benchmark::State& st) {
+  const std::string z = EncodeKvkj(Points(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(ZDecompress(z).size());
+}
+BENCHMARK(BM_ZlibInflateOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,141 @@
+// The plan view: the rebuild's pass over a large record and coordinate list, and painting a
+// large drawing at full-HD size in the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <climits>
+#include <filesystem>
+#include <random>
+
+#include "cad/planview.h"
+#include "common/uiport.h"
+#include "core/kvkj.h"
+#include "core/mjk.h"
+#include "core/munkater.h"
+#include "core/options.h"
+
+using namespace kv;
+
+namespace {
+
+// nPoints points over 2 km, every tenth a base point; nObs sights from nStations stations, each
+// to a point of the list (some to base points, measured both ways).
+void MakeJob(int nPoints, int nObs, int nStations) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> dy(650000, 652000), dx(240000, 242000);
+  TKoords pts(static_cast<size_t>(nPoints));
+  for (int i = 0; i < nPoints; ++i) {
+    TKoord& p = pts[static_cast<size_t>(i)];
+    p.Psz = std::to_string(i + 1);
+    p.Y = dy(rng);
+    p.X = dx(rng);
+    p.Apt = i % 10 == 0;
+    p.Jel = i % 3 ? "CÖVEK" : "KŐ";
+  }
+  KoordList.Assign(std::move(pts));
+  Jkv.Clear();
+  Jkv.ApCount = nStations;
+  for (int s = 1; s <= nStations; ++s) {
+    Jkv.Ap[s].Id = s;
+    Jkv.Ap[s].Psz = std::to_string((s - 1) * 10 + 1);  // base points
+    Jkv.Ap[s].Mjk = "jkv";
+  }
+  std::uniform_int_distribution<int> target(1, nPoints);
+  Jkv.MpCount = nObs;
+  for (int j = 1; j <= nObs; ++j) {
+    TJkvMp& m = Jkv.Mp[j];
+    m.Ap = 1 + (j - 1) % nStations;
+    m.Psz = std::to_string(target(rng));
+    m.T = j % 7 ? 100.0 : 0.0;
+    m.Z = 90;
+  }
+}
+
+struct Job {
+  Job() {
+    const auto dir = std::filesystem::temp_directory_path() / "bench_planview";
+    std::filesystem::create_directories(dir);
+    Options.WorkspaceDir = dir.string() + "/";
+    Options.ErrShowMessage = false;
+    Options.Drawing = true;
+    Options.TavGraphMode = 1;
+    Munkater.Nev = "bench";
+    Munkater.Vetulet = 0;
+    MakeJob(20000, 50000, 2000);
+  }
+};
+
+void BM_RebuildWithoutLimit(benchmark::State& state) {
+  static Job job;
+  TPlanView plan;
+  plan.SetupLayers();
+  plan.ObjectLimit = INT_MAX;
+  for (auto _ : state) {
+    plan.Redraw();
+    benchmark::DoNotOptimize(plan.CAD.ObjectsCount());
+  }
+  state.counters["objects"] = plan.CAD.ObjectsCount();
+  state.counters["errors"] = static_cast<double>(plan.DistanceErrors.size());
+}
+BENCHMARK(BM_RebuildWithoutLimit)->Unit(benchmark::kMillisecond);
+
+// 10^5 objects built through the CAD layer: point symbols with their numbers, sights and a few
+// texts along them, over 2 km.
+cad::TDrawing& BigDrawing(TPlanView& plan) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> dy(650000, 652000), dx(240000, 242000), ang(0, 6.28);
+  plan.ObjectLimit = INT_MAX;
+  plan.SetupLayers();
+  Options.GraphScale = 1;
+  while (plan.CAD.ObjectsCount() < 100000) {
+    TKoord p, q;
+    p.Y = dy(rng);
+    p.X = dx(rng);
+    q.Y = p.Y + 30 * std::sin(ang(rng));
+    q.X = p.X + 30 * std::cos(ang(rng));
+    plan.AddBlock(plan.CAD.ObjectsCount() % 3 ? "rpt" : "apt", p, 0, 0);
+    plan.AddText(std::to_string(plan.ObjectCounter), 1, p, 2, "Arial");
+    plan.AddLine(p, q, 3);
+    plan.AddVectText("12.345", q, 0, 1.5, ang(rng), 1, 1, 16);
+  }
+  return plan.CAD;
+}
+
+void Paint(benchmark::State& state, double zoom) {
+  static TPlanView plan;
+  static cad::TDrawing& d = BigDrawing(plan);
+  cad::TViewport vp;
+  vp.Width = 1920;
+  vp.Height = 1080;
+  vp.ZoomTo(d.Extents());
+  vp.Zoom(zoom);
+  QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+  int painted = 0;
+  for (auto _ : state) {
+    QPainter p(&img);
+    painted = cad::PaintDrawing(p, d, vp, plan.Paint, plan.Fonts);
+  }
+  state.counters["objects"] = d.ObjectsCount();
+  state.counters["painted"] = painted;
+}
+
+void BM_Paint100kZoomAll(benchmark::State& state) { Paint(state, 1); }
+void BM_Paint100kZoom8(benchmark::State& state) { Paint(state, 8); }
+void BM_Paint100kZoom40(benchmark::State& state) { Paint(state, 40); }
+BENCHMARK(BM_Paint100kZoomAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint100kZoom8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint100kZoom40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/atomicfile.h"
+#include "common/fileutils.h"
+#include "common/inifile.h"
+#include "core/hibahatar.h"
+#include "ui/startup.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kvstartXXXXXX";
+    root_ = mkdtemp(tmpl);
+    old_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
+    fs::create_directories(folder());
+  }
+  void TearDown() override {
+    setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path folder() const { return root_ / "share" / "Kovandor"; }
+  fs::path root_;
+  std::string old_;
+};
+
+TEST_F(Startup, InstallerWritesOnlyMissingFilesAndNeverOverwrites) {
+  EXPECT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::Installed);
+  ASSERT_TRUE(fs::exists(folder() / "Kovandor.ini"));
+  ASSERT_TRUE(fs::exists(folder() / "hibahatarok.ini"));
+  // The limits file holds the built-in formulas under the default set.
+  TIniFile limits(folder() / "hibahatarok.ini");
+  EXPECT_EQ(limits.ReadString("Hibahatarok", "Set", ""), "A5");
+  EXPECT_EQ(limits.ReadString("A5", "szh_szf", ""), "40+2*{n}");
+  EXPECT_EQ(limits.ReadString("A5", "mzh_trigvon", ""), "16*{t}/sqrt({n})");
+  EXPECT_EQ(limits.ReadSection("A5").size(), 27u);
+  EXPECT_TRUE(TIniFile(folder() / "Kovandor.ini").ReadBool("Main", "Tips", false));
+
+  // Both present: nothing to do.
+  EXPECT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::NotNeeded);
+
+  // One missing: only that one is written; the user's Kovandor.ini stays byte for byte.
+  WriteFileAtomic(folder() / "Kovandor.ini", "[Main]\r\nTips=0\r\nSajat=1\r\n");
+  fs::remove(folder() / "hibahatarok.ini");
+  EXPECT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::Installed);
+  EXPECT_EQ(ReadFileBytes(folder() / "Kovandor.ini"), "[Main]\r\nTips=0\r\nSajat=1\r\n");
+  EXPECT_TRUE(fs::exists(folder() / "hibahatarok.ini"));
+  EXPECT_FALSE(TipsAtStart());
+}
+
+TEST_F(Startup, InstallerRefusesAWrongPasswordAndAMissingProgramIsReported) {
+  uint32_t code = 0;
+  ASSERT_TRUE(RunAndWait(KV_INSTALLER, InstallerArguments("rossz"), code));
+  EXPECT_EQ(code, 2u);
+  EXPECT_FALSE(fs::exists(folder() / "Kovandor.ini"));
+  EXPECT_EQ(InstallDefaultSettings(folder(), (root_ / "nincs-ilyen").string(), "vumpa"), InstallStep::CannotStart);
+  EXPECT_FALSE(RunAndWait((root_ / "nincs-ilyen").string(), {}, code));
+  EXPECT_EQ(code, 1u);
+}
+
+TEST_F(Startup, RunAndWaitGivesTheExitCode) {
+  uint32_t code = 0;
+  ASSERT_TRUE(RunAndWait("/bin/sh", {"-c", "exit 7"}, code));
+  EXPECT_EQ(code, 7u);
+}
+
+TEST_F(Startup, WriteTestOfTheSettingsFolder) {
+  EXPECT_TRUE(SettingsFolderWritable(folder()));
+  EXPECT_FALSE(fs::exists(folder() / "kovandor.io"));
+  EXPECT_FALSE(SettingsFolderWritable(root_ / "nincs"));  // the program never makes the folder
+  EXPECT_FALSE(SettingsFolderWritable("/proc"));
+  EXPECT_EQ(GetIniFileName(), (folder() / "Kovandor.ini").string());
+}
+
+TEST(MaintainerSwitch, AnyCaseAnyPositionOnlyWithTheDash) {
+  struct {
+    std::vector<std::string> args;
+    bool on;
+  } cases[] = {{{}, false},
+               {{"-KARBANTARTO"}, true},
+               {{"valami", "-karbantarto"}, true},
+               {{"-KarbanTarto", "x"}, true},
+               {{"karbantarto"}, false},
+               {{"--karbantarto"}, false},
+               {{"-karbantartok"}, false}};
+  for (const auto& c : cases) EXPECT_EQ(HasMaintainerSwitch(c.args), c.on) << ::testing::PrintToString(c.args);
+}
+
+// The real program on a fresh machine: the defaults are installed, the main window comes up and
+// its closing saves the settings.
+TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "share").string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  p.setProcessEnvironment(env);
+  const fs::path shot = root_ / "foablak.png";
+  p.start(KV_PROGRAM, {"--screenshot", QString::fromStdString(shot.string())});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(fs::exists(folder() / "hibahatarok.ini"));
+  EXPECT_TRUE(fs::exists(shot));
+  TIniFile ini(folder() / "Kovandor.ini");
+  EXPECT_EQ(ini.ReadString("Main", "Munkater", ""), "*");  // closed with no workspace open
+  EXPECT_FALSE(ini.ReadString("Eszköztárak", "State", "").empty());
+  EXPECT_FALSE(fs::exists(folder() / "kovandor.io"));
+}
+
+}  // namespace
+
+#include <QTextBrowser>
+
+#include "ui/tfrmtips.h"
+
+namespace {
+
+// The archive the build puts beside the programs holds our tips, and the window shows one.
+TEST(InstalledTips, TheTipsArchiveBesideTheProgramShowsATip) {
+  auto* w = new kv::TfrmTips;  // kovandor.tip of the program's folder
+  EXPECT_GE(w->TipCount(), 8);
+  w->ShowRandomTip();
+  EXPECT_FALSE(w->TipName().empty());
+  EXPECT_NE(w->Rtf->toPlainText(), "még nincsenek tippek...");
+  EXPECT_GT(w->Rtf->toPlainText().size(), 40);
+  delete w;
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The drawing model without a window: placement of symbols, extents, the spatial index, the
+// pick aperture and object ids.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <random>
+
+#include "cad/cadmodel.h"
+#include "cad/cadpaint.h"
+#include "cad/resources.h"
+
+using namespace kv::cad;
+
+namespace {
+
+constexpr double kPi = M_PI;
+
+void ExpectNear(TPoint2D a, TPoint2D b, double tol = 1e-9) {
+  EXPECT_NEAR(a.X, b.X, tol);
+  EXPECT_NEAR(a.Y, b.Y, tol);
+}
+
+TSourceBlock Arrow() {
+  TSourceBlock b;
+  b.Name = "arrow";
+  b.AddLine({0, 0}, {1, 0});  // along +x
+  return b;
+}
+
+}  // namespace
+
+TEST(CadTransform, SymbolAlongXTurnedOntoBearing) {
+  // A bearing b (clockwise from north) becomes the rotation pi/2 - b: the symbol's +x then
+  // points along the sight, (sin b, cos b) in drawing x (east) and y (north).
+  for (double deg : {0.0, 30.0, 90.0, 135.0, 180.0, 270.0, 333.0}) {
+    const double b = deg * kPi / 180;
+    const TTransform2D t = TTransform2D::Place(kPi / 2 - b, 2.0, {10, 20});
+    ExpectNear(t.Apply({0, 0}), {10, 20});
+    ExpectNear(t.Apply({1, 0}), {10 + 2 * std::sin(b), 20 + 2 * std::cos(b)});
+    // Counter-clockwise: the symbol's +y lies to the left of the sight.
+    ExpectNear(t.Apply({0, 1}), {10 - 2 * std::cos(b), 20 + 2 * std::sin(b)});
+  }
+}
+
+TEST(CadDrawing, BlocksPlacedScaledAndBounded) {
+  TDrawing d;
+  TSourceBlock tri;
+  tri.Name = "apt";
+  tri.AddPolyline({{-0.866, -0.5}, {0.866, -0.5}, {0, 1}, {-0.866, -0.5}});
+  d.DefineBlock(tri);
+  TSourceBlock circle;
+  circle.Name = "rpt";
+  circle.AddCircle({0, 0}, 0.5);
+  d.DefineBlock(circle);
+
+  EXPECT_EQ(d.AddBlockRef(1, "nincs", {0, 0}, 0, 1), -1);
+  EXPECT_EQ(d.ObjectsCount(), 0);
+
+  d.CurrentLayer = 3;
+  const int32_t a = d.AddBlockRef(7, "apt", {100, 200}, 0, 0.25);
+  const int32_t b = d.AddBlockRef(8, "apt", {100, 200}, 0, 100);
+  const TObject& oa = d.Objects()[static_cast<size_t>(a)];
+  const TObject& ob = d.Objects()[static_cast<size_t>(b)];
+  EXPECT_EQ(oa.Layer, 3);
+  EXPECT_NEAR(oa.Box.Width(), 0.25 * 1.732, 1e-9);
+  EXPECT_NEAR(ob.Box.Width() / oa.Box.Width(), 400, 1e-9);
+  EXPECT_NEAR(ob.Box.Top, 200 + 100, 1e-9);
+
+  // Turned by a quarter, the triangle's tip points to -x.
+  const int32_t c = d.AddBlockRef(9, "apt", {0, 0}, kPi / 2, 1);
+  EXPECT_NEAR(d.Objects()[static_cast<size_t>(c)].Box.Left, -1, 1e-9);
+
+  d.AddBlockRef(10, "rpt", {-50, -60}, 0, 2);
+  const TRect2D e = d.Extents();
+  EXPECT_NEAR(e.Left, -51, 1e-9);
+  EXPECT_NEAR(e.Bottom, -61, 1e-9);
+  EXPECT_NEAR(e.Right, 100 + 86.6, 1e-9);
+  EXPECT_NEAR(e.Top, 300, 1e-9);
+}
+
+TEST(CadDrawing, IdsFindDeleteAndClearKeepBlocks) {
+  TDrawing d;
+  d.DefineBlock(Arrow());
+  d.AddLine(5, {0, 0}, {1, 1});
+  d.AddLine(6, {0, 0}, {2, 2});
+  d.AddLine(5, {0, 0}, {3, 3});  // ids are the caller's and may repeat
+  EXPECT_EQ(d.ObjectsCount(), 3);
+  ASSERT_NE(d.FindObject(5), nullptr);
+  EXPECT_EQ(d.FindObject(5)->Points[1], (TPoint2D{1, 1}));  // the first of that id
+  EXPECT_EQ(d.FindObject(4), nullptr);
+  EXPECT_TRUE(d.DeleteObject(5));
+  EXPECT_FALSE(d.DeleteObject(5));
+  EXPECT_EQ(d.ObjectsCount(), 1);
+  EXPECT_EQ(d.FindObject(5), nullptr);
+  EXPECT_EQ(d.FindObject(6)->Points[1], (TPoint2D{2, 2}));
+  const TRect2D e = d.Extents();
+  EXPECT_DOUBLE_EQ(e.Right, 2);
+  d.Clear();
+  EXPECT_EQ(d.ObjectsCount(), 0);
+  EXPECT_FALSE(d.Extents().Valid());
+  EXPECT_EQ(d.FindBlock("arrow"), 0);
+}
+
+TEST(CadDrawing, QueryMatchesAPlainScan) {
+  TDrawing d;
+  d.DefineBlock(Arrow());
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<double> pos(0, 1000), len(0, 30);
+  for (int i = 0; i < 3000; ++i) {
+    d.CurrentLayer = static_cast<uint8_t>(i % 4);
+    const TPoint2D p{pos(rng), pos(rng)};
+    if (i % 3 == 0)
+      d.AddLine(i, p, {p.X + len(rng), p.Y - len(rng)});
+    else if (i % 3 == 1)
+      d.AddBlockRef(i, "arrow", p, pos(rng), 5);
+    else
+      d.AddVectText(i, "12345", 0, 3, pos(rng), jhCenter, jvCenter, p);
+  }
+  d.AddLine(-1, {-500, -500}, {1500, 1500});  // spans the whole grid
+  d.DeleteObject(10);
+  d.Layers[2].Visible = false;
+  for (int q = 0; q < 50; ++q) {
+    const double x = pos(rng), y = pos(rng), w = len(rng) * 5;
+    const TRect2D r{x, y, x + w, y + w / 2};
+    std::vector<int32_t> got, want;
+    d.Query(r, got);
+    for (size_t i = 0; i < d.Objects().size(); ++i) {
+      const TObject& o = d.Objects()[i];
+      if (!o.Deleted && d.Layers[o.Layer].Visible && o.Box.Intersects(r)) want.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(CadDrawing, PickWithinAperture) {
+  // 10 pixels a metre: the 5-pixel aperture is half a metre.
+  TViewport vp;
+  vp.PixelsPerUnit = 10;
+  const double ap = 5 / vp.PixelsPerUnit;
+  TDrawing d;
+  d.DefineBlock(Arrow());
+  d.CurrentLayer = 1;
+  const int32_t line = d.AddLine(1, {0, 0}, {10, 0});
+  const int32_t sym = d.AddBlockRef(2, "arrow", {20, 0}, 0, 1);
+  const struct {
+    TPoint2D at;
+    int32_t want;
+  } cases[] = {
+      {{5, 0.4}, line},  {{5, -0.5}, line},  {{5, 0.6}, -1},  {{-0.4, 0.3}, line}, {{10.6, 0}, -1},
+      {{20.5, 0.2}, sym}, {{19.6, 0}, sym},  {{22, 0}, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.Pick(c.at, ap), c.want) << c.at.X << "," << c.at.Y;
+  // The nearer of two wins; at equal distance the one drawn later.
+  const int32_t line2 = d.AddLine(3, {0, 0.3}, {10, 0.3});
+  EXPECT_EQ(d.Pick({5, 0.1}, ap), line);
+  EXPECT_EQ(d.Pick({5, 0.15}, ap), line2);
+  // Hidden layers and deleted objects are not picked.
+  d.Layers[1].Visible = false;
+  EXPECT_EQ(d.Pick({5, 0}, ap), -1);
+  d.Layers[1].Visible = true;
+  d.DeleteObject(1);
+  d.DeleteObject(3);
+  EXPECT_EQ(d.Pick({5, 0}, ap), -1);
+}
+
+TEST(CadViewport, ZoomPanAndScreenMapping) {
+  TViewport vp;
+  vp.Width = 200;
+  vp.Height = 100;
+  vp.ZoomTo({0, 0, 100, 100});  // the height limits
+  EXPECT_NEAR(vp.PixelsPerUnit, 100 / 105.0, 1e-12);
+  const TPoint2D c = vp.ToScreen({50, 50});
+  EXPECT_DOUBLE_EQ(c.X, 100);
+  EXPECT_DOUBLE_EQ(c.Y, 50);
+  // y grows upwards on paper, downwards on the screen.
+  EXPECT_LT(vp.ToScreen({50, 60}).Y, 50);
+  ExpectNear(vp.ToDrawing(vp.ToScreen({12, 34}).X, vp.ToScreen({12, 34}).Y), {12, 34}, 1e-9);
+  // Zooming at a screen point keeps the drawing point under it.
+  const TPoint2D under = vp.ToDrawing(30, 70);
+  vp.ZoomAt(1.5, 30, 70);
+  ExpectNear(vp.ToDrawing(30, 70), under, 1e-9);
+  vp.CenterOn({1000, 2000});
+  const double ppu = vp.PixelsPerUnit;
+  vp.PanPixels(10, -20);
+  ExpectNear(vp.Center, {1000 - 10 / ppu, 2000 - 20 / ppu}, 1e-9);
+}
+
+TEST(CadPaint, ObjectsOfVisibleLayersArePaintedInTheirColours) {
+  TDrawing d;
+  d.CurrentLayer = 4;
+  d.Layers[4].PenColor = clRed;
+  d.Layers[4].PenWidth = 3;
+  d.AddLine(1, {0, 50}, {100, 50});
+  d.CurrentLayer = 5;
+  d.Layers[5].PenColor = clBlue;
+  d.AddLine(2, {50, 0}, {50, 100});
+  TViewport vp;
+  vp.Width = vp.Height = 101;
+  vp.Center = {50, 50};
+  vp.PixelsPerUnit = 1;
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TFontTable fonts;
+  auto render = [&] {
+    QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+    QPainter p(&img);
+    PaintDrawing(p, d, vp, s, fonts);
+    return img;
+  };
+  QImage img = render();
+  EXPECT_EQ(img.pixelColor(20, 50), QColor(255, 0, 0));  // BGR settings colour as red
+  EXPECT_EQ(img.pixelColor(50, 20), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(20, 20), QColor(0, 0, 0));
+  d.Layers[4].Visible = false;
+  img = render();
+  EXPECT_EQ(img.pixelColor(20, 50), QColor(0, 0, 0));
+}
+
+TEST(Resources, FontsPresentMissingEmpty) {
+  std::string s = "old";
+  kv::LoadResourceStream("", "fnt", "romanc", s);
+  EXPECT_NE(s.find("family="), std::string::npos);
+  for (const char* name : {"monotxt", "tms", "verdana"}) {
+    kv::LoadResourceStream("", "fnt", name, s);
+    EXPECT_FALSE(s.empty()) << name;
+  }
+  kv::LoadResourceStream("", "fnt", "nincs", s);
+  EXPECT_TRUE(s.empty());
+  kv::LoadResourceStream("", "fnt", "../fnt/romanc", s);
+  EXPECT_TRUE(s.empty());
+}

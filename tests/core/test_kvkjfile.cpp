@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/uiport.h"
+#include "common/zstream.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
+#include "core/munkater.h"
+#include "core/options.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(KV_TEST_DATA) / "kvkj";
+
+TKoord K12() {
+  TKoord p;
+  p.Psz = "K12";
+  p.Y = 650123.456;
+  p.X = 240987.654;
+  p.Z = 125.3;
+  p.Apt = 1;
+  p.Jel = "ÁK";
+  p.Vetulet = 0;
+  return p;
+}
+
+// "???" + decimal digits + "???"
+bool IsGeneratedPsz(const std::string& s) {
+  if (s.size() < 7 || s.size() > 16 || s.substr(0, 3) != "???" || s.substr(s.size() - 3) != "???") return false;
+  for (size_t i = 3; i + 3 < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// A workspace in a fresh folder, with the live list empty.
+class KvkjFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kvkj-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Munkater.Clear();
+    Munkater.Nev = "MT";
+    Options.WorkspaceDir = dir_.string() + "/";
+    Options.PointStoreAsk = false;
+    ClearKoordList();
+  }
+  void TearDown() override {
+    ClearKoordList();
+    Munkater.Clear();
+    Options.WorkspaceDir.clear();
+    fs::remove_all(dir_);
+  }
+  fs::path File() const { return dir_ / "MT.kvkj"; }
+  void Put(const std::string& fixture) { fs::copy_file(kData / fixture, File()); }
+
+  fs::path dir_;
+};
+
+TEST(KvkjDecode, CurrentLayoutFixture) {
+  const TKoords v = DecodeKvkj(ReadFileBytes(kData / "qkj3.kvkj"));
+  ASSERT_EQ(v.size(), 3u);
+  TKoord want = K12();
+  want.Datum = 38426.5;
+  want.Forras = 2;
+  want.Mjk = "M1";
+  want.Szjk = "SZ2";
+  want.ErPsz = "ő7";
+  EXPECT_EQ(v[0], want);
+  // Bytes beyond the length carry no meaning.
+  EXPECT_EQ(v[1].Psz, "1001");
+  EXPECT_EQ(v[1].Y, -1.5);
+  EXPECT_EQ(v[1].Vetulet, 6);
+  EXPECT_EQ(v[1].Forras, 19);
+  EXPECT_EQ(v[1].Mjk, "");
+  // Length bytes larger than the field are cut to it.
+  EXPECT_EQ(v[2].Psz, std::string(20, 'A'));
+  EXPECT_EQ(v[2].Mjk, std::string(8, 'B'));
+  EXPECT_EQ(v[2].Z, 3.0);
+}
+
+TEST(KvkjDecode, OlderLayoutsAreConverted) {
+  const TKoords v2 = DecodeKvkj(ReadFileBytes(kData / "qkj2.kvkj"));
+  ASSERT_EQ(v2.size(), 2u);
+  TKoord want = K12();
+  want.Datum = 38426.5;
+  want.Forras = 2;
+  EXPECT_EQ(v2[0], want);
+  EXPECT_EQ(v2[1].Psz, "Új5");
+  EXPECT_EQ(v2[1].Datum, 40000.25);
+  EXPECT_EQ(v2[1].Forras, 14);
+
+  const TKoords v1 = DecodeKvkj(ReadFileBytes(kData / "kovandor100.kvkj"));
+  ASSERT_EQ(v1.size(), 2u);
+  want = K12();
+  want.Datum = Today();  // dated today, no time of day; source 0, empty texts
+  EXPECT_EQ(v1[0], want);
+  EXPECT_TRUE(IsGeneratedPsz(v1[1].Psz)) << v1[1].Psz;
+  EXPECT_EQ(v1[1].Jel, "X");
+  EXPECT_EQ(v1[1].Vetulet, 1);
+  EXPECT_EQ(v1[1].Z, 30.0);
+}
+
+TEST(KvkjDecode, BadFilesThrowFormatError) {
+  for (const char* f : {"badmagic.kvkj", "short.kvkj", "notzlib.kvkj", "truncated.kvkj"})
+    EXPECT_THROW(DecodeKvkj(ReadFileBytes(kData / f)), FormatError) << f;
+  EXPECT_THROW(DecodeKvkj(ZCompress("QKJ3\xff\xff\xff\xff", 9)), FormatError);  // negative count
+  EXPECT_THROW(DecodeKvkj(ZCompress("QK", 9)), FormatError);
+}
+
+TEST_F(KvkjFileTest, EmptyListIsTheEightByteContent) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  SaveKoordList();
+  const std::string bytes = ReadFileBytes(File());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xDA);  // level 9
+  EXPECT_EQ(ZDecompress(bytes), std::string("QKJ3\0\0\0\0", 8));
+  EXPECT_EQ(ui.statusHistory, (std::vector<std::string>{"Koordináta jegyzék mentése...", ""}));
+  AddOrMergePoint(K12());
+  LoadKoordList();
+  EXPECT_EQ(KoordCount, 0);
+  EXPECT_EQ(ui.statusHistory.back(), "");
+  EXPECT_EQ(ui.statusHistory[2], "Betöltés: Koordináta jegyzék");
+}
+
+TEST_F(KvkjFileTest, SaveNormalisesListAndFileAlikeAndRoundTrips) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  TKoords items(3, K12());
+  items[0].Psz = "k12ő";
+  items[0].Jel = "kő";
+  items[0].Mjk = "abcdefghij";  // longer than its field
+  items[0].ErPsz = "Ω1";          // not in the code page
+  items[0].Datum = 45000.75;
+  items[1].Psz = "";  // gets a generated number
+  items[1].Y = 1;
+  items[2].Psz = "";
+  items[2].Y = 2;
+  KoordList.Assign(items);
+  SaveKoordList();
+  EXPECT_EQ(KoordList[0].Psz, "K12Ő");
+  EXPECT_EQ(KoordList[0].Jel, "KŐ");
+  EXPECT_EQ(KoordList[0].Mjk, "abcdefgh");
+  EXPECT_EQ(KoordList[0].ErPsz, "?1");
+  const std::string gen1 = KoordList[1].Psz;
+  EXPECT_TRUE(IsGeneratedPsz(gen1)) << gen1;
+  EXPECT_NE(KoordList[2].Psz, gen1);
+  EXPECT_EQ(IndexOfPoint(gen1, 0), 1);  // the index knows the new numbers
+
+  const TKoords before = KoordList.Items();
+  LoadKoordList();
+  EXPECT_EQ(KoordList.Items(), before);  // what is in memory is what was written
+  TKoord p;
+  EXPECT_TRUE(FindPoint("K12Ő", p));
+
+  // A second save keeps the generated numbers.
+  SaveKoordList();
+  EXPECT_EQ(KoordList[1].Psz, gen1);
+}
+
+TEST_F(KvkjFileTest, OldFileIsWrittenBackInTheCurrentLayout) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Put("qkj2.kvkj");
+  LoadKoordList();
+  ASSERT_EQ(KoordCount, 2);
+  SaveKoordList();
+  const std::string content = ZDecompress(ReadFileBytes(File()));
+  EXPECT_EQ(content.substr(0, 4), "QKJ3");
+  EXPECT_EQ(content.size(), 8u + 2 * 107);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(KvkjFileTest, UnreadableFileIsSetAsideAndNeverOverwritten) {
+  struct Case {
+    const char* fixture;
+    const char* message;
+  } cases[] = {{"badmagic.kvkj", "Érvénytelen koordináta jegyzék formátum"},
+               {"truncated.kvkj", "Sérült koordináta jegyzék"},
+               {"short.kvkj", "Sérült koordináta jegyzék"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ScriptedUiPort ui;
+    UiPortScope scope(ui);
+    Put(c.fixture);
+    const std::string original = ReadFileBytes(File());
+    AddOrMergePoint(K12());
+    LoadKoordList();
+    EXPECT_EQ(KoordCount, 0);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text.rfind(c.message, 0), 0u) << ui.shown[0].text;
+    const fs::path aside = dir_ / "MT.kvkj.hibas";
+    EXPECT_NE(ui.shown[0].text.find(aside.string()), std::string::npos) << ui.shown[0].text;
+    EXPECT_EQ(ReadFileBytes(aside), original);
+
+    // The next save writes a fresh file and leaves the kept one alone.
+    AddOrMergePoint(K12());
+    SaveKoordList();
+    EXPECT_EQ(ReadFileBytes(aside), original);
+    EXPECT_EQ(DecodeKvkj(ReadFileBytes(File())).size(), 1u);
+  }
+}
+
+TEST_F(KvkjFileTest, SecondUnreadableFileGetsItsOwnName) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Put("badmagic.kvkj");
+  LoadKoordList();
+  Put("notzlib.kvkj");
+  LoadKoordList();
+  EXPECT_TRUE(fs::exists(dir_ / "MT.kvkj.hibas"));
+  EXPECT_EQ(ReadFileBytes(dir_ / "MT.kvkj.hibas1"), ReadFileBytes(kData / "notzlib.kvkj"));
+}
+
+TEST_F(KvkjFileTest, NoWorkspaceNoFile) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  Munkater.Nev.clear();
+  AddOrMergePoint(K12());
+  SaveKoordList();
+  EXPECT_TRUE(fs::is_empty(dir_));
+  Munkater.Nev = "MT";
+  LoadKoordList();  // a missing file is an empty list, no message
+  EXPECT_EQ(KoordCount, 0);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "common/inifile.h"
+#include "common/registry.h"
+#include "common/uiport.h"
+#include "core/kvkj.h"
+#include "core/munkater.h"
+#include "core/options.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Upper-case hex of raw bytes, the form of stream values.
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char buf[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+void WriteBytes(const fs::path& f, const std::string& bytes) {
+  std::ofstream o(f, std::ios::binary);
+  o << bytes;
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("opt-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "proj");
+    Munkater.Clear();
+    PontjelTabla.clear();
+    UserKrdSrcNames.fill("");
+    SetUserKrdSrcNames(UserKrdSrcNames);
+  }
+  void TearDown() override {
+    Munkater.Clear();
+    fs::remove_all(dir_);
+  }
+  fs::path Ini() const { return dir_ / "Kovandor.ini"; }
+  fs::path dir_;
+};
+
+// Layer sections in code page 1250 ("Fólia i", keys with accents).
+std::string Layer(int i, const std::string& body) {
+  return "[F\xF3lia " + std::to_string(i) + "]\r\n" + body;
+}
+
+TEST_F(SettingsTest, ReadsAHandWrittenFileWithKeysInAnyCase) {
+  const std::string codes = "KB=KER\xCDT\xC9S\r\nF=FA\r\n";  // KERÍTÉS
+  const std::string sources = "1.=GPS\r\n3.=R\xE9gi\r\n";     // Régi
+  WriteBytes(Ini(), "[Kommunik\xE1" "ci\xF3]\r\nPort=3\r\nSEBESS\xC9G=19200\r\n"
+                    "[Pontjel]\r\nLista=" + Hex(codes) + "\r\nMjkKodPontjel=0\r\n"
+                    "[Main]\r\nMaxTiz=2\r\nmaxang=1\r\nMunkater=K1\r\nProjects=/x/y\r\n"
+                    "UserKrdSrc=" + Hex(sources) + "\r\n"
+                    "[TajPol]\r\nRefCf=0.13\r\nUseRefCf=5\r\n" +
+                    Layer(1, "Sz\xEDn=255\r\n") + Layer(2, "N\xE9v=R\xE9szlet\r\nBe=0\r\n") +
+                    Layer(4, "Bet\xFBm\xE9ret=9\r\n") + Layer(5, ""));
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  TOptions o(Ini());
+  o.Foliak[2].Szin = 77;
+  o.LoadFromIni();
+  EXPECT_EQ(o.Port, 3);
+  EXPECT_EQ(o.Sebesseg, 19200);
+  EXPECT_EQ(o.Maxtiz, 2);
+  EXPECT_EQ(o.Maxang, 1);
+  EXPECT_EQ(o.LastMunkater, "K1");
+  EXPECT_EQ(o.Projects, "/x/y");
+  EXPECT_FALSE(o.MjkKodPontjel);
+  EXPECT_DOUBLE_EQ(o.RefCf, 0.13);
+  EXPECT_TRUE(o.UseRefCf);  // non-zero is true
+  EXPECT_EQ(o.PontjelLista, (std::vector<std::string>{"KERÍTÉS", "FA"}));
+  ASSERT_EQ(PontjelTabla.size(), 2u);
+  EXPECT_EQ(PontjelTabla[0].Kod, "KB");
+  EXPECT_EQ(KrdSrcNames[15], "GPS");
+  EXPECT_EQ(KrdSrcNames[16], "?");
+  EXPECT_EQ(KrdSrcNames[17], "Régi");
+  EXPECT_EQ(KrdSrcNames[19], "?");
+  EXPECT_EQ(o.Foliak[0].Nev, "Fólia 1");  // no Név: the section's own name
+  EXPECT_EQ(o.Foliak[0].Szin, 255);
+  EXPECT_EQ(o.Foliak[1].Nev, "Részlet");
+  EXPECT_FALSE(o.Foliak[1].Be);
+  EXPECT_EQ(o.Foliak[3].Betumeret, 9);
+  EXPECT_EQ(o.Foliak[2].Szin, 77);  // missing section: the layer keeps its values
+  EXPECT_EQ(ui.Texts(MsgKind::Plain), (std::vector<std::string>{"Hiba: Fólia 3"}));
+  // Untouched keys keep their defaults.
+  EXPECT_EQ(o.DistLimit, "10*SQRT({T}/1000)/100");
+  EXPECT_EQ(o.TszVetDst, 400);
+  EXPECT_EQ(o.Halo, 12632256);
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsWithoutMessages) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  TOptions o(Ini());
+  o.LoadFromIni();
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(o.Port, 1);
+  EXPECT_EQ(o.PageLen, 57);
+  EXPECT_EQ(o.LastMunkater, "*");
+  EXPECT_EQ(o.Theme, "Default");
+  EXPECT_EQ(o.Foliak[4].Betutipus, "Arial");
+  EXPECT_EQ(o.Foliak[4].Nev, "Fólia 5");
+  EXPECT_TRUE(o.PontjelLista.empty());
+  EXPECT_EQ(KrdSrcNames[15], "?");
+  EXPECT_EQ(fs::path(o.Projects).filename(), "Munkater");
+}
+
+TEST_F(SettingsTest, SaveAndLoadRoundTrip) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  TOptions a(Ini());
+  a.Port = 4;
+  a.Sebesseg = 4800;
+  a.Adatbitek = 8;
+  a.Paritas = 0;
+  a.Idotullepes = 250;
+  a.Eszkoz = 2;
+  a.Hatter = 1;
+  a.Halo = 2;
+  a.Kijeloles = 3;
+  a.Foliak[2] = Tlayer{"Teruletszamitas", false, 123, 3, "DejaVu Sans", 12};
+  a.Projects = (dir_ / "proj").string();
+  a.Maxtiz = 4;
+  a.Maxang = 2;
+  a.GWF = false;
+  a.RptPszMin = "100";
+  a.RptPszMax = "ÁÉ9";
+  a.RptKodMin = "A";
+  a.RptKodMax = "Z";
+  a.RptFelt = 1;
+  a.RptFeltTip = 0;
+  a.RefCf = 0.13;
+  a.UseRefCf = true;
+  a.DoTszVet = true;
+  a.TszVetDst = 250.5;
+  a.UjHalozat = false;
+  a.MjkKodPontjel = false;
+  a.CloseNotify = false;
+  a.SulyTav = false;
+  a.LogoFilename = "/képek/logó.png";
+  a.LogoUse = true;
+  a.ErrShowMessage = false;
+  a.ErrDistGraph = false;
+  a.ErrDistLimit = 2.5;
+  a.DistLimit = "5*{T}";
+  a.TavGraphMode = 2;
+  a.PageLen = 60;
+  a.AutoSave = true;
+  a.AutoSaveTime = 3;
+  a.ShowPointCode = true;
+  a.Tips = false;
+  a.CalcRptZ = false;
+  a.Drawing = false;
+  a.Theme = "Sötét";
+  a.LogRed = true;
+  a.AutoUpdate = false;
+  PontjelTabla = {{"KB", "KERÍTÉS"}, {"FA", "FA"}};
+  UserKrdSrcNames = {"GPS", "", "Régi", "", "Ötödik"};
+  a.SaveToIni();
+  EXPECT_EQ(ui.statusHistory, (std::vector<std::string>{"Beállítások mentése...", ""}));
+
+  // Without a workspace: "*" and no .mkt file.
+  TIniFile written(Ini());
+  EXPECT_EQ(written.ReadString("Main", "Munkater", ""), "*");
+  EXPECT_TRUE(fs::is_empty(dir_ / "proj"));
+  EXPECT_EQ(ReadRegString("projdir"), a.Projects);
+
+  PontjelTabla.clear();
+  UserKrdSrcNames.fill("x");
+  TOptions b(Ini());
+  b.LoadFromIni();
+#define SAME(f) EXPECT_EQ(b.f, a.f) << #f
+  SAME(Port); SAME(Sebesseg); SAME(Adatbitek); SAME(Paritas); SAME(Idotullepes); SAME(Eszkoz);
+  SAME(Hatter); SAME(Halo); SAME(Kijeloles); SAME(Projects); SAME(Maxtiz); SAME(Maxang); SAME(GWF);
+  SAME(RptPszMin); SAME(RptPszMax); SAME(RptKodMin); SAME(RptKodMax); SAME(RptFelt); SAME(RptFeltTip);
+  SAME(RefCf); SAME(UseRefCf); SAME(DoTszVet); SAME(TszVetDst); SAME(UjHalozat); SAME(MjkKodPontjel);
+  SAME(CloseNotify); SAME(SulyTav); SAME(LogoFilename); SAME(LogoUse); SAME(ErrShowMessage);
+  SAME(ErrDistGraph); SAME(ErrDistLimit); SAME(DistLimit); SAME(TavGraphMode); SAME(PageLen);
+  SAME(AutoSave); SAME(AutoSaveTime); SAME(ShowPointCode); SAME(Tips); SAME(CalcRptZ); SAME(Drawing);
+  SAME(Theme); SAME(LogRed); SAME(AutoUpdate);
+#undef SAME
+  EXPECT_EQ(b.LastMunkater, "*");
+  EXPECT_EQ(b.Foliak[2].Nev, "Teruletszamitas");
+  EXPECT_EQ(b.Foliak[2].Betutipus, "DejaVu Sans");
+  EXPECT_EQ(b.Foliak[2].Betumeret, 12);
+  EXPECT_EQ(b.Foliak[2].Vonalvastagsag, 3);
+  EXPECT_FALSE(b.Foliak[2].Be);
+  EXPECT_EQ(b.PontjelLista, (std::vector<std::string>{"KERÍTÉS", "FA"}));
+  EXPECT_EQ(KrdSrcNames[15], "GPS");
+  EXPECT_EQ(KrdSrcNames[16], "?");
+  EXPECT_EQ(KrdSrcNames[19], "Ötödik");
+}
+
+TEST_F(SettingsTest, WorkspacePartGoesIntoTheMktFileBesideItsOwnKeys) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  TOptions a(Ini());
+  a.Projects = (dir_ / "proj").string();
+  Munkater.Nev = "K1";
+  Munkater.Munkaszam = "17/2024";
+  Munkater.Datum = EncodeDate(2024, 5, 6);
+  {
+    TIniFile mkt(a.MktFileName());
+    Munkater.WriteMkt(mkt);
+    mkt.UpdateFile();
+  }
+  a.WorkspaceDir = (dir_ / "proj" / "K1").string() + "/";
+  a.StartPsz = "K100";
+  a.PszInc = 5;
+  a.UjPontJel = "CÖVEK";
+  a.PointStore = 0;
+  a.PointStoreZ = 2;
+  a.PointStoreDist = 0.25;
+  a.PointStoreAsk = false;
+  a.GraphScale = 0.25;
+  a.SvSzam = 7;
+  a.SvR1 = 1;
+  a.SvR2 = 2;
+  a.SaveToIni();
+  EXPECT_EQ(TIniFile(Ini()).ReadString("Main", "Munkater", ""), "K1");
+
+  TOptions b(Ini());
+  b.Projects = a.Projects;
+  b.WorkspaceDir = a.WorkspaceDir;
+  b.LoadFromIni();
+  EXPECT_EQ(b.StartPsz, "K100");
+  EXPECT_EQ(b.PszInc, 5);
+  EXPECT_EQ(b.UjPontJel, "CÖVEK");
+  EXPECT_EQ(b.PointStore, 0);
+  EXPECT_EQ(b.PointStoreZ, 2);
+  EXPECT_EQ(b.PointStoreDist, 0.25);
+  EXPECT_FALSE(b.PointStoreAsk);
+  EXPECT_EQ(b.GraphScale, 0.25);
+  EXPECT_EQ(b.SvSzam, 7);
+  EXPECT_EQ(b.SvR2, 2);
+  TIniFile mkt(a.MktFileName());
+  Tmunkater m;
+  m.ReadMkt(mkt);
+  EXPECT_EQ(m.Munkaszam, "17/2024");
+
+  // A missing .mkt file gives the defaults of the workspace part.
+  Munkater.Nev = "NINCS";
+  b.LoadFromIni();
+  EXPECT_EQ(b.StartPsz, "2001");
+  EXPECT_EQ(b.PointStore, 3);
+  EXPECT_EQ(b.PointStoreZ, 3);
+  EXPECT_TRUE(b.PointStoreAsk);
+  EXPECT_EQ(b.PointStoreDist, 0.1);
+}
+
+TEST(Settings, PointNumbersAndReductionLines) {
+  struct Adv {
+    const char* start;
+    int32_t inc;
+    const char* want;
+  } adv[] = {{"2001", 1, "2002"}, {"K100", 1, "1"}, {"", 10, "10"}, {"-5", 3, "-2"}, {"2147483647", 1, "-2147483648"}};
+  for (const Adv& c : adv) {
+    TOptions o(fs::path("/nonexistent/Kovandor.ini"));
+    o.StartPsz = c.start;
+    o.PszInc = c.inc;
+    o.AdvancePointNumber();
+    std::string psz;
+    o.GetNextPointNumber(psz);
+    EXPECT_EQ(psz, c.want) << c.start;
+  }
+
+  TOptions o(fs::path("/nonexistent/Kovandor.ini"));
+  std::vector<std::string> lines{"keep"};
+  EXPECT_FALSE(o.GetReductionLines(lines));  // LogRed off: the list is left alone
+  EXPECT_EQ(lines, std::vector<std::string>{"keep"});
+  o.LogRed = true;
+  EXPECT_FALSE(o.GetReductionLines(lines));  // both off: cleared
+  EXPECT_TRUE(lines.empty());
+  o.DoTszVet = true;
+  o.TszVetDst = 400;
+  o.UseRefCf = true;
+  o.RefCf = 0.13;
+  EXPECT_TRUE(o.GetReductionLines(lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Alkalmazott redukciók:",
+                                               " Redukció a vetületi síkra, ha T > 400 m",
+                                               " Földgörbületi és refrakciós javítás: 0.130", ""}));
+  o.DoTszVet = false;
+  EXPECT_TRUE(o.GetReductionLines(lines));
+  EXPECT_EQ(lines.size(), 3u);
+  o.UjPontJel = "KŐ";
+  std::string jel;
+  o.GetNewPointCode(jel);
+  EXPECT_EQ(jel, "KŐ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The workspace record in the .mkt file.
+
+TEST_F(SettingsTest, WorkspaceRecordReadFromAccentedKeys) {
+  const std::string desc = "Els\xF5 sor\r\nM\xE1sodik\r\n";  // Első sor / Második
+  const fs::path f = dir_ / "K1.mkt";
+  WriteBytes(f, "[Munkater]\r\nN\xE9v=M\xE1sik\r\nMunkasz\xE1m=2024/17\r\nVet\xFClet=0\r\n"
+                "Alapszint=Balti\r\nD\xE1tum=2005.03.15.\r\nLe\xEDr\xE1s=" + Hex(desc) + "\r\nStartPsz=5\r\n");
+  TIniFile mkt(f);
+  Tmunkater m;
+  EXPECT_FALSE(m.ReadMkt(mkt));
+  EXPECT_EQ(m.Nev, "K1");  // named by the file, not by the value inside
+  EXPECT_EQ(m.Munkaszam, "2024/17");
+  EXPECT_EQ(m.Vetulet, 0);
+  EXPECT_EQ(m.Alapszint, "Balti");
+  EXPECT_EQ(m.Datum, EncodeDate(2005, 3, 15));
+  EXPECT_EQ(m.Leiras, (std::vector<std::string>{"Első sor", "Második"}));
+
+  // Written back: the same keys, the date in its one fixed form.
+  m.Munkaszam = "X";
+  m.WriteMkt(mkt);
+  mkt.UpdateFile();
+  TIniFile again(f);
+  EXPECT_EQ(again.ReadString("Munkater", "Dátum", ""), "2005.03.15.");
+  EXPECT_EQ(again.ReadString("Munkater", "Név", ""), "K1");
+  EXPECT_EQ(again.ReadString("Munkater", "StartPsz", ""), "5");  // other keys stay
+  Tmunkater m2;
+  m2.ReadMkt(again);
+  EXPECT_EQ(m2.Munkaszam, "X");
+  EXPECT_EQ(m2.Leiras, m.Leiras);
+}
+
+TEST_F(SettingsTest, WorkspaceDateMissingOrUnreadable) {
+  const fs::path f = dir_ / "K2.mkt";
+  WriteBytes(f, "[Munkater]\r\nMunkasz\xE1m=1\r\n");
+  {
+    TIniFile mkt(f);
+    Tmunkater m;
+    EXPECT_TRUE(m.ReadMkt(mkt));  // today's date written
+    EXPECT_EQ(m.Datum, Today());
+    EXPECT_EQ(m.Vetulet, 1);  // no projection: HDR
+    EXPECT_TRUE(m.Leiras.empty());
+    mkt.UpdateFile();
+  }
+  EXPECT_EQ(TIniFile(f).ReadString("Munkater", "Dátum", ""), FormatShortDate(Today()));
+
+  WriteBytes(f, "[Munkater]\r\nD\xE1tum=tegnap\r\n");
+  TIniFile mkt(f);
+  Tmunkater m;
+  m.Leiras = {"régi"};
+  EXPECT_FALSE(m.ReadMkt(mkt));
+  EXPECT_EQ(m.Datum, Today());
+  EXPECT_FALSE(mkt.Modified());  // the text stays as the user wrote it
+  EXPECT_TRUE(m.Leiras.empty());
+
+  double dt = 0;
+  EXPECT_TRUE(ParseMktDate("2024.02.29", dt));
+  EXPECT_EQ(dt, EncodeDate(2024, 2, 29));
+  EXPECT_FALSE(ParseMktDate("2023.02.29.", dt));
+  EXPECT_EQ(FormatMktDate(EncodeDate(1999, 12, 31) + 0.75), "1999.12.31.");
+}
+
+}  // namespace

@@ -1,0 +1,524 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/inifile.h"
+#include "common/uiport.h"
+#include "common/zlbarchive.h"
+#include "common/zstream.h"
+#include "core/filedialog.h"
+#include "core/kvkj.h"
+#include "core/mainwindowhooks.h"
+#include "core/mjk.h"
+#include "core/munkater.h"
+#include "core/myinfolist.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "core/workspace.h"
+
+namespace fs = std::filesystem;
+using kv::MsgKind;
+
+namespace {
+
+void WriteFile(const fs::path& f, const std::string& data) {
+  fs::create_directories(f.parent_path());
+  std::ofstream(f, std::ios::binary) << data;
+}
+
+std::string ReadFile(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Tree(const fs::path& folder) {
+  std::vector<std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    out.push_back(fs::relative(e.path(), folder).generic_string() + (e.is_directory() ? "/" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+kv::TKoord Point(const std::string& psz, uint8_t apt) {
+  kv::TKoord p;
+  p.Psz = psz;
+  p.Apt = apt;
+  return p;
+}
+
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    root = fs::path(tmp ? tmp : "/tmp") /
+           ("ws-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    projects = root / "Munkak";
+    fs::create_directories(projects);
+    Options.Projects = projects.string();
+    Options.WorkspaceDir.clear();
+    kv::Munkater.Clear();
+    kv::KoordList.Clear();
+    kv::Jkv.Clear();
+    kv::Naplo().ClearNaplo();
+    port.dialogHandlers[kv::kDlgMunkaterValaszt] = [this](const std::any& r) -> std::any {
+      requests.push_back(std::any_cast<kv::MunkaterValasztRequest>(r));
+      return kv::MunkaterValasztAnswer{!choice.empty(), choice};
+    };
+    port.dialogHandlers[kv::kDlgFileSave] = [this](const std::any& r) -> std::any {
+      fileRequests.push_back(std::any_cast<kv::FileDialogRequest>(r));
+      return kv::FileDialogAnswer{!fileChoice.empty(), fileChoice};
+    };
+    port.dialogHandlers[kv::kDlgFileOpen] = port.dialogHandlers[kv::kDlgFileSave];
+    port.dialogHandlers[kv::kDlgInfoList] = [this](const std::any& r) -> std::any {
+      infoLists.push_back(std::any_cast<kv::InfoListRequest>(r));
+      return {};
+    };
+  }
+  void TearDown() override {
+    kv::SetMainWindowHooks(nullptr);
+    kv::Munkater.Clear();
+    Options.WorkspaceDir.clear();
+    kv::KoordList.Clear();
+    kv::Jkv.Clear();
+    kv::Naplo().ClearNaplo();
+    fs::remove_all(root);
+  }
+
+  bool Create(const std::string& name, const std::string& munkaszam = "12/2024") {
+    return kv::CreateWorkspace(name, munkaszam, kv::EncodeDate(2024, 3, 15), {"Első sor", "árvíztűrő"}, 2, "Adriai");
+  }
+  // Closes the open workspace the way the main window does, without saving.
+  void Close() {
+    kv::Munkater.Clear();
+    Options.WorkspaceDir.clear();
+  }
+
+  kv::TOptions& Options = kv::Options;
+  fs::path root, projects;
+  kv::ScriptedUiPort port;
+  kv::UiPortScope scope{port};
+  std::string choice, fileChoice;
+  std::vector<kv::MunkaterValasztRequest> requests;
+  std::vector<kv::FileDialogRequest> fileRequests;
+  std::vector<kv::InfoListRequest> infoLists;
+};
+
+TEST_F(Workspace, CreateWritesTheMktKeyByKeyAndOpensTheEmptyJob) {
+  kv::KoordList = kv::TKoordList(kv::TKoords{Point("1", 0)});
+  kv::Jkv.ApCount = 1;
+  kv::Naplo().AddApt("régi sor");
+  ASSERT_TRUE(Create("K1"));
+  EXPECT_TRUE(port.shown.empty());
+
+  const std::string raw = ReadFile(projects / "K1.mkt");
+  std::vector<std::string> lines;
+  for (size_t s = 0, e; s < raw.size(); s = e + 2) {
+    e = raw.find("\r\n", s);
+    ASSERT_NE(e, std::string::npos) << "CR LF line ends";
+    lines.push_back(raw.substr(s, e - s));
+  }
+  const std::string hex = kv::BytesToHex(kv::Utf8ToCp1250("Első sor\r\nárvíztűrő\r\n"));
+  const std::vector<std::string> expect = {
+      "[Munkater]",
+      kv::Utf8ToCp1250("Név=K1"),
+      kv::Utf8ToCp1250("Munkaszám=12/2024"),
+      kv::Utf8ToCp1250("Vetület=2"),
+      "Alapszint=Adriai",
+      kv::Utf8ToCp1250("Dátum=2024.03.15."),
+      kv::Utf8ToCp1250("Leírás=") + hex,
+      "StartPsz=2001",
+      "PszInc=1",
+      kv::Utf8ToCp1250("UjPontJel=CÖVEK"),
+      "PointStore=3",
+  };
+  EXPECT_EQ(lines, expect);
+
+  EXPECT_TRUE(fs::is_directory(projects / "K1"));
+  EXPECT_TRUE(fs::exists(projects / "K1/K1.kvlg"));  // the empty log is saved at once
+  EXPECT_EQ(Options.WorkspaceDir, (projects / "K1").string() + "/");
+  EXPECT_EQ(kv::Munkater.Nev, "K1");
+  EXPECT_EQ(kv::Munkater.Vetulet, 2);
+  EXPECT_EQ(kv::Munkater.Alapszint, "Adriai");
+  EXPECT_EQ(kv::Munkater.Leiras, (std::vector<std::string>{"Első sor", "árvíztűrő"}));
+  EXPECT_EQ(kv::Munkater.Datum, kv::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(Options.StartPsz, "2001");
+  EXPECT_EQ(Options.PszInc, 1);
+  EXPECT_EQ(Options.UjPontJel, "CÖVEK");
+  EXPECT_EQ(Options.PointStore, 3);
+  EXPECT_EQ(int(kv::KoordCount), 0);
+  EXPECT_EQ(kv::Jkv.ApCount, 0);
+  EXPECT_EQ(kv::Naplo().Count(0), 0);
+
+  // The settings read back from it: PointStoreZ and PointStoreAsk keep their defaults.
+  kv::TIniFile mkt(projects / "K1.mkt");
+  Options.LoadMktPart(mkt);
+  EXPECT_EQ(Options.PointStoreZ, 3);
+  EXPECT_TRUE(Options.PointStoreAsk);
+}
+
+TEST_F(Workspace, CreateRefusesTakenAndUnsafeNamesWithoutTouchingTheFolder) {
+  ASSERT_TRUE(Create("K1"));
+  Close();
+  WriteFile(projects / "K2.mkt", "[Munkater]\r\n");
+  WriteFile(projects / "Maradek/adat.kvkj", "x");
+  const std::vector<std::string> before = Tree(root);
+
+  struct Case {
+    std::string name, text;
+  } cases[] = {
+      {"K2", "Ilyen nevű munkaterület már létezik"},
+      {"Maradek", "Nem sikerült a könyvtárat létrehozni"},
+      {"", "Adjon nevet"},
+      {"../kint", "nem tartalmazhat"},
+      {"..", "nem tartalmazhat két egymást követő pontot"},
+      {"a\\b", "nem tartalmazhat"},
+      {"ügy:1", "nem tartalmazhat"},
+      {"kérdés?", "nem tartalmazhat"},
+      {std::string("a\tb"), "vezérlőkaraktert"},
+      {"pont.", "nem végződhet"},
+      {"szóköz ", "nem végződhet"},
+      {"日本", "kódlap"},
+      {std::string(101, 'a'), "legfeljebb 100"},
+  };
+  for (const Case& c : cases) {
+    port.shown.clear();
+    EXPECT_FALSE(Create(c.name)) << c.name;
+    ASSERT_EQ(port.shown.size(), 1u) << c.name;
+    EXPECT_EQ(port.shown[0].kind, MsgKind::Error);
+    EXPECT_NE(port.shown[0].text.find(c.text), std::string::npos) << c.name << ": " << port.shown[0].text;
+    EXPECT_EQ(Tree(root), before) << c.name;
+    EXPECT_FALSE(kv::Munkater.IsOpen());
+  }
+  EXPECT_TRUE(kv::WorkspaceNameRefusal("Gödöllő 2024-03 (Kovács) #1").empty());
+}
+
+TEST_F(Workspace, OpenReadsByTheFileNameAndMendsMissingKeys) {
+  // Név differs from the file; no Dátum, no Vetület, no Leírás.
+  WriteFile(projects / "K3.mkt", kv::Utf8ToCp1250("[Munkater]\r\nNév=Régi név\r\nMunkaszám=7\r\nAlapszint=EOMA\r\n"));
+  EXPECT_FALSE(kv::OpenWorkspace("K4"));
+  EXPECT_EQ(port.Texts(MsgKind::Error), std::vector<std::string>{"Érvénytelen munkaterület"});
+  EXPECT_FALSE(kv::Munkater.IsOpen());
+
+  kv::Munkater.Leiras = {"előző"};
+  ASSERT_TRUE(kv::OpenWorkspace("K3"));
+  EXPECT_EQ(kv::Munkater.Nev, "K3");
+  EXPECT_EQ(kv::Munkater.Munkaszam, "7");
+  EXPECT_EQ(kv::Munkater.Vetulet, 1);  // HDR
+  EXPECT_EQ(kv::Munkater.Alapszint, "EOMA");
+  EXPECT_EQ(kv::Munkater.Datum, kv::Today());
+  EXPECT_TRUE(kv::Munkater.Leiras.empty());
+  EXPECT_EQ(Options.WorkspaceDir, (projects / "K3").string() + "/");
+  kv::TIniFile mkt(projects / "K3.mkt");
+  EXPECT_EQ(mkt.ReadString("Munkater", "Dátum", ""), kv::FormatShortDate(kv::Today()));
+  EXPECT_EQ(mkt.ReadString("Munkater", "Név", ""), "Régi név");
+}
+
+TEST_F(Workspace, ModifyStoresTheFieldsButNotTheDate) {
+  ASSERT_TRUE(Create("K1"));
+  ASSERT_TRUE(kv::ModifyOpenWorkspace("99", "EOMA", 5, {"új leírás"}));
+  kv::TIniFile mkt(projects / "K1.mkt");
+  EXPECT_EQ(mkt.ReadString("Munkater", "Munkaszám", ""), "99");
+  EXPECT_EQ(mkt.ReadString("Munkater", "Alapszint", ""), "EOMA");
+  EXPECT_EQ(mkt.ReadInteger("Munkater", "Vetület", 0), 5);
+  EXPECT_EQ(mkt.ReadStreamLines("Munkater", "Leírás"), std::vector<std::string>{"új leírás"});
+  EXPECT_EQ(mkt.ReadString("Munkater", "StartPsz", ""), "2001");  // the settings part stays
+  EXPECT_EQ(kv::Munkater.Vetulet, 5);
+  EXPECT_EQ(mkt.ReadString("Munkater", "Dátum", ""), "2024.03.15.");  // the date chosen at creation stays
+
+  // A date in a form we cannot read is left as the user wrote it.
+  Close();
+  WriteFile(projects / "K5.mkt", kv::Utf8ToCp1250("[Munkater]\r\nDátum=tavaly nyáron\r\n"));
+  ASSERT_TRUE(kv::OpenWorkspace("K5"));
+  ASSERT_TRUE(kv::ModifyOpenWorkspace("1", "Balti", 0, {}));
+  kv::TIniFile k5(projects / "K5.mkt");
+  EXPECT_EQ(k5.ReadString("Munkater", "Dátum", ""), "tavaly nyáron");
+  EXPECT_EQ(k5.ReadString("Munkater", "Név", ""), "K5");
+}
+
+TEST_F(Workspace, DeleteAsksRefusesTheOpenOneAndRemovesTheTreeDepthFirst) {
+  ASSERT_TRUE(Create("K1"));
+  Close();
+  ASSERT_TRUE(Create("K2"));  // K2 stays open
+  WriteFile(projects / "K1/K1.kvkj", "koordináták");
+  WriteFile(projects / "K1/al/mély/.rejtett", "x");
+  WriteFile(projects / "K1/al/csakolvas.txt", "r");
+  ::chmod((projects / "K1/al/csakolvas.txt").c_str(), S_IRUSR);
+  WriteFile(root / "kint/fontos.txt", "maradjon");
+  fs::create_directory_symlink(root / "kint", projects / "K1/al/link");
+
+  choice = "K2";
+  kv::DeleteWorkspace();
+  EXPECT_EQ(requests.back().caption, "Munkaterület törlés");
+  EXPECT_EQ(requests.back().mode, kv::kMunkaterDelete);
+  EXPECT_FALSE(requests.back().preselect);
+  ASSERT_EQ(port.shown.size(), 1u);  // refused before any question
+  EXPECT_EQ(port.shown[0].kind, MsgKind::Info);
+  EXPECT_EQ(port.shown[0].text, "Az aktuális munkaterület nem törölhető!");
+
+  port.shown.clear();
+  choice = "K1";
+  port.answers = {false};
+  kv::DeleteWorkspace();
+  EXPECT_EQ(port.Texts(MsgKind::Question), std::vector<std::string>{"Törölhetem a munkaterületet: K1"});
+  EXPECT_TRUE(fs::exists(projects / "K1.mkt"));
+
+  port.shown.clear();
+  port.answers = {true};
+  kv::DeleteWorkspace();
+  EXPECT_EQ(port.Texts(MsgKind::Info), std::vector<std::string>{"A munkaterület törlése kész: K1"});
+  EXPECT_FALSE(fs::exists(projects / "K1.mkt"));
+  EXPECT_FALSE(fs::exists(projects / "K1"));
+  EXPECT_EQ(ReadFile(root / "kint/fontos.txt"), "maradjon");  // the link was removed, not followed
+  EXPECT_TRUE(fs::exists(projects / "K2.mkt"));
+
+  port.shown.clear();
+  choice.clear();
+  kv::DeleteWorkspace();  // cancelled chooser
+  EXPECT_TRUE(port.shown.empty());
+}
+
+TEST_F(Workspace, DeleteFolderFilesHonoursTheMaskAndRecursion) {
+  WriteFile(root / "d/a.kvkj", "");
+  WriteFile(root / "d/b.txt", "");
+  WriteFile(root / "d/sub/c.kvkj", "");
+  kv::DeleteFolderFiles((root / "d").string() + "/", "*.kvkj", false);
+  EXPECT_EQ(Tree(root / "d"), (std::vector<std::string>{"b.txt", "sub/", "sub/c.kvkj"}));
+  kv::DeleteFolderFiles((root / "d").string() + "/", "*.*", true);
+  EXPECT_TRUE(Tree(root / "d").empty());
+  EXPECT_TRUE(fs::exists(root / "d"));
+}
+
+TEST_F(Workspace, BackupHoldsRelativeEntriesAndReplacesAnOlderOneWhole) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", std::string(5000, 'k'));
+  WriteFile(projects / "K1/régi/őrlés.txt", "ő");
+  kv::KoordList = kv::TKoordList(kv::TKoords{Point("100", 1)});
+
+  struct Hooks : kv::IMainWindowHooks {
+    int saves = 0;
+    void WorkspaceOpened() override {}
+    void WorkspaceClosed() override {}
+    void SaveAll() override { ++saves; }
+    void RedrawPlanView() override {}
+  } hooks;
+  kv::SetMainWindowHooks(&hooks);
+
+  const fs::path out = root / "mentes/K1.kvbk";
+  WriteFile(out, "egy régebbi mentés");
+  choice = "K1";
+  fileChoice = out.string();
+  kv::ArchiveWorkspace();
+  EXPECT_TRUE(port.shown.empty()) << port.shown[0].text;
+  EXPECT_EQ(hooks.saves, 1);  // the open workspace is written first
+  EXPECT_EQ(requests.back().caption, "Munkaterület archiválás");
+  EXPECT_EQ(requests.back().mode, kv::kMunkaterArchive);
+  const kv::FileDialogRequest& fr = fileRequests.back();
+  EXPECT_EQ(fr.title, "Biztonsági mentés");
+  EXPECT_EQ(fr.filter, "Kovandor biztonsági mentés (*.kvbk)|*.kvbk");
+  EXPECT_EQ(fr.defaultExt, ".kvbk");
+  EXPECT_EQ(fr.folder, projects.string());
+  EXPECT_EQ(fr.fileName, "K1.kvbk");
+  EXPECT_TRUE(fr.overwritePrompt);
+
+  kv::TZLBArchive z;
+  ASSERT_TRUE(z.OpenArchive(out.string()));
+  std::vector<std::string> names;
+  z.GetFileList(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"K1.mkt", "K1\\K1.kvkj", "K1\\K1.kvlg", "K1\\régi\\őrlés.txt"}));
+  kv::TZLBEntry e;
+  z.GetEntry(z.IndexOfEntry("K1\\K1.kvkj"), e);
+  EXPECT_EQ(e.Path, "K1\\");
+  EXPECT_EQ(e.Level, uint8_t(kv::TFileCompressionLevel::fcMaximum));
+  EXPECT_EQ(Tree(root / "mentes"), std::vector<std::string>{"K1.kvbk"});  // nothing left beside it
+
+  // A backup that cannot be completed keeps the older file.
+  const std::string good = ReadFile(out);
+  ::chmod((projects / "K1/K1.kvkj").c_str(), 0);
+  if (::access((projects / "K1/K1.kvkj").c_str(), R_OK) != 0) {  // not as root
+    kv::ArchiveWorkspace();
+    EXPECT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+    EXPECT_EQ(ReadFile(out), good);
+  }
+  ::chmod((projects / "K1/K1.kvkj").c_str(), S_IRUSR | S_IWUSR);
+  WriteFile(projects / "K1/K1.kvkj", "");
+  fs::create_directory(root / "mentes/K1.kvbk.dir");
+  fileChoice = (root / "mentes/K1.kvbk.dir").string();  // a folder: the rename fails
+  kv::ArchiveWorkspace();
+  EXPECT_EQ(port.Texts(MsgKind::Error).size() >= 1, true);
+  EXPECT_EQ(ReadFile(out), good);
+}
+
+TEST_F(Workspace, RestoreRecreatesTheWorkspaceAndAsksWhenItExists) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "eredeti");
+  const fs::path backup = root / "atvitt/barmi.kvbk";  // any file name
+  fs::create_directories(backup.parent_path());
+  kv::BackupWorkspace("K1", backup);
+  Close();
+
+  // Another installation: an empty workspaces folder.
+  const fs::path other = root / "Masik";
+  Options.Projects = other.string();
+  fileChoice = backup.string();
+  kv::RestoreWorkspace();
+  EXPECT_TRUE(port.Texts(MsgKind::Question).empty());
+  EXPECT_EQ(ReadFile(other / "K1/K1.kvkj"), "eredeti");
+  EXPECT_TRUE(fs::exists(other / "K1.mkt"));
+  ASSERT_EQ(infoLists.size(), 1u);
+  EXPECT_EQ(infoLists[0].caption, "Munkaterület visszaállítás");
+  EXPECT_EQ(infoLists[0].header, other.string());
+  EXPECT_EQ(infoLists[0].info, backup.string());
+  EXPECT_EQ(fileRequests.back().title, "Biztonsági másolat megnyitás");
+
+  // Now it exists: the question comes although the archive is not called K1.kvbk.
+  WriteFile(other / "K1/K1.kvkj", "módosított");
+  port.answers = {false};
+  kv::RestoreWorkspace();
+  ASSERT_EQ(port.Texts(MsgKind::Question).size(), 1u);
+  EXPECT_EQ(port.Texts(MsgKind::Question)[0],
+            "A visszaállítani kívánt munkaterület már létezik.\n\n"
+            "Ha folytatja a visszaállítást akkor munkaterületben tárolt adatok felül lesznek írva a biztonsági "
+            "másolat adataival.\n\nKívánja folytatni a visszaállítást?");
+  EXPECT_EQ(ReadFile(other / "K1/K1.kvkj"), "módosított");
+  port.answers = {true};
+  kv::RestoreWorkspace();
+  EXPECT_EQ(ReadFile(other / "K1/K1.kvkj"), "eredeti");
+
+  // The open workspace is never restored over.
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  WriteFile(other / "K1/K1.kvkj", "munka közben");
+  port.shown.clear();
+  port.answers = {true};
+  kv::RestoreWorkspace();
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("nem állítható vissza"), std::string::npos);
+  EXPECT_TRUE(port.Texts(MsgKind::Question).empty());
+  EXPECT_EQ(ReadFile(other / "K1/K1.kvkj"), "munka közben");
+}
+
+TEST_F(Workspace, RestoreOfACraftedBackupWritesNothing) {
+  // Two entries laid out by hand: a harmless .mkt and one whose path climbs out.
+  std::string data = "[Munkater]\r\nrossz", dir;
+  kv::TZLBEntry a, b;
+  a.Name = "K9.mkt";
+  a.Size = a.Stored = 12;
+  a.Crc = kv::Crc32(data.data(), 12);
+  a.IsStored = 1;
+  b.Name = "kivul.txt";
+  b.Path = "K9\\..\\..\\";
+  b.Size = b.Stored = 5;
+  b.Offset = 12;
+  b.Crc = kv::Crc32(data.data() + 12, 5);
+  b.IsStored = 1;
+  dir = kv::EncodeZLBEntry(a) + kv::EncodeZLBEntry(b);
+  kv::TZLBTrailer t;
+  t.Count = 2;
+  t.Version = 1;
+  t.DirOffset = int32_t(data.size());
+  t.DirSize = int32_t(dir.size());
+  std::string file = data + dir;
+  t.Crc = kv::Crc32(file.data(), file.size());
+  WriteFile(root / "rossz.kvbk", file + kv::EncodeZLBTrailer(t));
+  fileChoice = (root / "rossz.kvbk").string();
+  kv::RestoreWorkspace();
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("célkönyvtáron kívülre"), std::string::npos);
+  EXPECT_TRUE(Tree(projects).empty());
+  EXPECT_FALSE(fs::exists(root / "kivul.txt"));
+}
+
+TEST_F(Workspace, InfoListsTheJobInFixedColumns) {
+  ASSERT_TRUE(Create("K1"));
+  kv::KoordList = kv::TKoordList(
+      kv::TKoords{Point("1", 1), Point("2", 2), Point("3", 0)});
+  kv::Jkv.ApCount = 1;
+  kv::Jkv.MpCount = 3;
+  kv::Jkv.Mp[1].Apt = 1;
+  kv::Jkv.Mp[2].Apt = 0;
+  kv::Jkv.Mp[3].Apt = 1;
+  kv::Munkater.Datum = kv::EncodeDate(2024, 3, 15);
+  kv::ShowInfo();
+  ASSERT_EQ(infoLists.size(), 1u);
+  EXPECT_EQ(infoLists[0].caption, "Munkaterület");
+  EXPECT_EQ(infoLists[0].header, "Információk");
+  EXPECT_EQ(infoLists[0].info, "A munkaterület jellemző adatai");
+  const std::vector<std::string> expect = {
+      "Munkaterület neve: K1",
+      std::string(80, '='),
+      "  Munkaszám: 12/2024",
+      "  Vetület:   HKR",
+      "  Alapszint: Adriai",
+      "  Dátum:     2024.03.15.",
+      "",
+      "Koordináta jegyzék",
+      std::string(80, '-'),
+      "  Pontok száma:                          3",
+      "  Alappont:                              2",
+      "  Részletpont:                           1",
+      "",
+      "Mérési jegyzőkönyv",
+      std::string(80, '-'),
+      "  Álláspontok száma:                     1",
+      "  Irányzott pontok száma:                3",
+      "  Alappontokra menő irányok:             2",
+      "  Részletpontokra menő irányok:          1",
+      "",
+      "Leírás:",
+      std::string(80, '-'),
+      "Első sor",
+      "árvíztűrő",
+  };
+  EXPECT_EQ(infoLists[0].lines, expect);
+
+  kv::KoordList.Clear();
+  const auto lines = kv::WorkspaceInfoLines();
+  EXPECT_EQ(lines[9], "  Pontok száma:                          0");
+  EXPECT_EQ(lines[10], "");  // no split of an empty list
+}
+
+TEST_F(Workspace, ChooserRowsShowNevButCarryTheFileName) {
+  WriteFile(projects / "b.mkt", kv::Utf8ToCp1250("[Munkater]\r\nNév=Ágnes\r\nMunkaszám=10\r\nVetület=3\r\nDátum=2024.01.02.\r\n"));
+  WriteFile(projects / "a.MKT", kv::Utf8ToCp1250("[Munkater]\r\nMunkaszám=9\r\nAlapszint=Balti\r\n"));
+  WriteFile(projects / "c.mkt", kv::Utf8ToCp1250("[Munkater]\r\nNév=zoltán\r\nMunkaszám=10\r\n"));
+  WriteFile(projects / "..mkt", "[Munkater]\r\n");  // stem "." names no workspace
+  WriteFile(projects / "nem.txt", "");
+  fs::create_directory(projects / "mappa.mkt");
+  const auto items = kv::ListWorkspaces(projects);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].Name, "a");
+  EXPECT_EQ(items[0].Nev, "a");
+  EXPECT_EQ(items[0].Vetulet, "EOV");  // default 0 here
+  EXPECT_EQ(items[0].Alapszint, "Balti");
+  EXPECT_EQ(items[1].Name, "b");
+  EXPECT_EQ(items[1].Nev, "Ágnes");
+  EXPECT_EQ(items[1].Vetulet, "HÉR");
+  EXPECT_EQ(items[1].Datum, "2024.01.02.");
+
+  // Names without regard to case; other columns by character codes.
+  EXPECT_LT(kv::CompareMunkaterItems(items[1], items[2], 0), 0);  // Ágnes < zoltán
+  EXPECT_LT(kv::CompareMunkaterItems(items[0], items[2], 0), 0);  // a < zoltán
+  kv::TMunkaterItem upper = items[2], accent = items[0];
+  upper.Nev = "ZOLTÁN";
+  accent.Nev = "Ákos";
+  EXPECT_EQ(kv::CompareMunkaterItems(upper, items[2], 0), 0);
+  EXPECT_LT(kv::CompareMunkaterItems(items[0], accent, 0), 0);   // a < Ákos
+  EXPECT_GT(kv::CompareMunkaterItems(accent, items[1], 0), 0);   // Ákos after Ágnes, before zoltán
+  EXPECT_LT(kv::CompareMunkaterItems(accent, items[2], 0), 0);
+
+  EXPECT_GT(kv::CompareMunkaterItems(items[0], items[1], 1), 0);  // "9" > "10"
+  EXPECT_EQ(kv::CompareMunkaterItems(items[1], items[2], 1), 0);
+  EXPECT_TRUE(kv::ListWorkspaces(root / "nincs").empty());
+}
+
+}  // namespace

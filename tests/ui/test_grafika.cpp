@@ -1,0 +1,234 @@
+// The plan-view window under the offscreen platform: zoom, scale list, layer switches, the point
+// choice other dialogs borrow, distance measuring; and a picture of the fixture workspace.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <filesystem>
+
+#include "cad/planview_fixture.h"
+#include "common/inifile.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/myinfolist.h"
+#include "ui/tfrmgrafika.h"
+
+using namespace kv;
+
+namespace {
+
+class GrafikaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kvtest::LoadProbaWorkspace(std::string("ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    port.dialogHandlers[kDlgInfoList] = [](const std::any&) { return std::any{}; };
+    form = std::make_unique<TfrmGrafika>();
+    form->resize(900, 700);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->actRedraw->trigger();
+    form->actZoomAll->trigger();
+  }
+  QPoint Screen(double y, double x) const {
+    const cad::TPoint2D s = form->VP->View.ToScreen({y, x});
+    return QPoint(static_cast<int>(std::lround(s.X)), static_cast<int>(std::lround(s.Y)));
+  }
+  std::string Panel(int i) const { return form->SB[static_cast<size_t>(i)]->text().toStdString(); }
+
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  std::unique_ptr<TfrmGrafika> form;
+};
+
+}  // namespace
+
+TEST_F(GrafikaTest, ZoomAllShowsTheWholeDrawing) {
+  const cad::TRect2D e = form->CAD.Extents();
+  ASSERT_TRUE(e.Valid());
+  const cad::TRect2D v = form->VP->View.Visible();
+  EXPECT_LE(v.Left, e.Left);
+  EXPECT_GE(v.Right, e.Right);
+  EXPECT_LE(v.Bottom, e.Bottom);
+  EXPECT_GE(v.Top, e.Top);
+  // Tight: the drawing fills one direction of the view but for the margin.
+  EXPECT_GT(std::max(e.Width() / v.Width(), e.Height() / v.Height()), 0.9);
+  form->actZoomIn->trigger();
+  EXPECT_LT(form->VP->View.Visible().Width(), v.Width());
+}
+
+TEST_F(GrafikaTest, ScaleListSetsTheSymbolScaleAndRedraws) {
+  auto aptHeight = [&] {
+    for (const cad::TObject& o : form->CAD.Objects())
+      if (o.Kind == cad::TObjKind::Block && form->CAD.Block(o.Block).Name == "apt") return o.Box.Height();
+    return 0.0;
+  };
+  form->cmbScale->setCurrentIndex(0);  // 1:250
+  EXPECT_DOUBLE_EQ(Options.GraphScale, 0.25);
+  const double small = aptHeight();
+  form->cmbScale->setCurrentIndex(8);  // 1:100 000
+  EXPECT_DOUBLE_EQ(Options.GraphScale, 100);
+  EXPECT_NEAR(aptHeight() / small, 400, 1e-6);
+  // The settings' scale shows in the list without a redraw.
+  Options.GraphScale = 2;
+  const int before = form->CAD.ObjectsCount();
+  form->CAD.Clear();
+  form->SetupLayers();
+  EXPECT_EQ(form->cmbScale->currentText().toStdString(), "1:2 000");
+  EXPECT_EQ(form->CAD.ObjectsCount(), 0);
+  EXPECT_GT(before, 0);
+}
+
+TEST_F(GrafikaTest, LayerSwitchAndSettingsDialogAgreeAfterOneClick) {
+  EXPECT_TRUE(form->actLay5->isChecked());
+  form->actLay5->trigger();
+  EXPECT_FALSE(form->CAD.Layers[5].Visible);
+  EXPECT_FALSE(form->CAD.Layers[15].Visible);
+  // The settings dialog's OK shows the fixed layers again; the check mark stays off.
+  form->SetupLayers();
+  EXPECT_TRUE(form->CAD.Layers[5].Visible);
+  EXPECT_FALSE(form->actLay5->isChecked());
+  form->actLay5->trigger();
+  EXPECT_TRUE(form->actLay5->isChecked());
+  EXPECT_TRUE(form->CAD.Layers[15].Visible);
+  // Base-point layer follows its switch; a pick then misses the hidden symbol.
+  form->actLay0->trigger();
+  EXPECT_FALSE(form->CAD.Layers[0].Visible);
+}
+
+TEST_F(GrafikaTest, PointChoiceLendsAPointToTheCaller) {
+  QWidget caller;
+  form->PickCaller = &caller;
+  form->actGetPoint->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000) + QPoint(40, 0));  // empty paper
+  EXPECT_FALSE(form->PointPicked);
+  EXPECT_FALSE(caller.isVisible());
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650080, 240030));
+  EXPECT_TRUE(form->PointPicked);
+  EXPECT_EQ(form->PickedPoint.Psz, "3");
+  EXPECT_TRUE(caller.isVisible());
+  EXPECT_EQ(form->VP->Task(), cad::TTask::None);
+
+  // Point info shows the number and code in the fourth panel.
+  form->actPoinInfo->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  EXPECT_EQ(Panel(3), "101 K");
+}
+
+TEST_F(GrafikaTest, DistanceMeasuredOrCancelled) {
+  form->actDistance->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  QTest::mouseClick(form->VP, Qt::RightButton, {}, Screen(650050, 240000));
+  EXPECT_EQ(Panel(3), "");
+  EXPECT_EQ(form->CAD.FindObject(20040116), nullptr);
+
+  form->actDistance->trigger();
+  const QPoint a = Screen(650000, 240000), b = Screen(650100, 240000);
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, a);
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, b);
+  // The clicks fall on whole pixels: the length is that of the pixels' drawing positions.
+  const cad::TPoint2D pa = form->VP->View.ToDrawing(a.x(), a.y()), pb = form->VP->View.ToDrawing(b.x(), b.y());
+  EXPECT_EQ(Panel(3), "Táv= " + RealToText(0, 3, std::hypot(pb.X - pa.X, pb.Y - pa.Y)));
+  EXPECT_EQ(form->CAD.FindObject(20040116), nullptr);
+}
+
+TEST_F(GrafikaTest, CursorPositionAndProjectionInTheStatusBar) {
+  QTest::mouseMove(form->VP, Screen(650050, 240050));
+  const cad::TPoint2D p = form->VP->CursorPoint();
+  char want[64];
+  std::snprintf(want, sizeof want, "Y: %6.3f X: %6.3f", p.X, p.Y);
+  EXPECT_EQ(Panel(0), want);
+  EXPECT_EQ(Panel(1), GetMapSheetCode(6, p.X, p.Y));
+  form->CenterOn(100, 100);
+  QTest::mouseMove(form->VP, Screen(100, 100));
+  EXPECT_EQ(Panel(1), "EOV");
+}
+
+TEST_F(GrafikaTest, SheetCodeOnlyInsideTheSheetSystem) {
+  Munkater.Vetulet = 1;
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(400000, 240000), "HDR");
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(650000, 32000), "HDR");
+  EXPECT_EQ(TfrmGrafika::SheetPanelText(400000.001, 32000.001), GetMapSheetCode(6, 400000.001, 32000.001));
+  EXPECT_NE(TfrmGrafika::SheetPanelText(650000, 240000), "HDR");
+}
+
+TEST_F(GrafikaTest, AreaMeasuringLeavesItsPolygon) {
+  form->actArea->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240000));
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
+  QTest::mouseDClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
+  const cad::TObject* o = form->CAD.FindObject(20040117);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Kind, cad::TObjKind::Polygon);
+  EXPECT_EQ(o->Layer, 3);
+  EXPECT_EQ(o->Points.size(), 3u);
+  // Cancelled before three corners: nothing stays.
+  form->actRedraw->trigger();
+  form->actArea->trigger();
+  QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
+  QTest::mouseClick(form->VP, Qt::RightButton, {}, Screen(650000, 240000));
+  EXPECT_EQ(form->CAD.FindObject(20040117), nullptr);
+}
+
+TEST(GrafikaPlacement, ReadFromAndWrittenToItsSection) {
+  const auto dir = std::filesystem::temp_directory_path() / "grafika_placement";
+  std::filesystem::create_directories(dir);
+  Options = TOptions(dir / "Kovandor.ini");
+  {
+    TIniFile ini(Options.IniFile);
+    ini.WriteString("Grafika", "Left", "10");
+    ini.WriteString("Grafika", "Top", "20");
+    ini.WriteString("Grafika", "Width", "700");
+    ini.WriteString("Grafika", "Height", "500");
+    ini.WriteString("Grafika", "WindowState", "7");  // unknown: the state stays
+    ini.UpdateFile();
+  }
+  {
+    TfrmGrafika form;
+    EXPECT_EQ(form.geometry(), QRect(10, 20, 700, 500));
+    EXPECT_FALSE(form.isMaximized());
+    form.setGeometry(30, 40, 800, 600);
+  }
+  TIniFile ini(Options.IniFile);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "Left", 0), 30);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "Width", 0), 800);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "WindowState", -1), 0);
+  EXPECT_FALSE(ini.ReadString("Grafika", "ToolbarState", "").empty());
+  Options = TOptions();
+}
+
+TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
+  form->CAD.Clear();
+  QTest::keyClick(form.get(), Qt::Key_F);
+  EXPECT_GT(form->CAD.ObjectsCount(), 0);
+  form->ShowPoint("103");
+  EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
+  EXPECT_NEAR(form->VP->View.Center.Y, 240100, 1e-9);
+  form->ShowPoint("nincs");
+  EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
+}
+
+// Renders the workspace for a person to look at (written beside the other test files).
+TEST_F(GrafikaTest, RendersTheWorkspaceToAPicture) {
+  // The window itself, with its toolbars and status bar.
+  QTest::mouseMove(form->VP, Screen(650050, 240050));
+  const auto window = std::filesystem::temp_directory_path() / "planview_window.png";
+  EXPECT_TRUE(form->grab().save(QString::fromStdString(window.string())));
+  // The drawing alone at a larger size.
+  form->VP->View.Width = 1400;
+  form->VP->View.Height = 1000;
+  form->VP->ZoomExtents();
+  QImage img(1400, 1000, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    EXPECT_GT(form->VP->Render(p), 50);
+  }
+  const auto file = std::filesystem::temp_directory_path() / "planview_proba.png";
+  EXPECT_TRUE(img.save(QString::fromStdString(file.string())));
+}

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+
+#include <any>
+#include <cstdio>
+#include <fstream>
+
+#include <QThread>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "common/inifile.h"
+#include "common/vsstring.h"
+#include "core/kvkjfile.h"
+#include "core/myinfolist.h"
+#include "kvmx/kvmx_main.h"
+#include "mainwin_fixture.h"
+#include "ui/menutable.h"
+#include "ui/companion.h"
+#include "ui/startup.h"
+#include "ui/tfrmnaplo.h"
+#include "ui/tfrmkovandor.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindow : public kvtest::ScratchSettings {
+ protected:
+  void SetUp() override {
+    ScratchSettings::SetUp();
+    SetMaintainerMode(false);
+    win = std::make_unique<TfrmKovandor>();
+    TWorkspaceOps ops;
+    ops.choose = [this](const std::string&, std::string& name, int) {
+      if (next.empty()) return false;
+      name = next;
+      return true;
+    };
+    win->SetWorkspaceOps(ops);
+  }
+  void TearDown() override {
+    win.reset();
+    ScratchSettings::TearDown();
+  }
+  void Open(const std::string& name) {
+    next = name;
+    win->mnuMegnyitMunkaterClick();
+  }
+  bool Visible(const char* menu) const { return win->Item(menu)->isVisible(); }
+  bool ToolbarShown(const char* bar) const { return !win->Toolbar(bar)->isHidden(); }
+
+  std::unique_ptr<TfrmKovandor> win;
+  std::string next;
+};
+
+const char* const kWsMenus[] = {"mnuJkv", "mnuKoord", "mnuSzamitasok", "mnuVizsg"};
+const char* const kWsBars[] = {"TBKoord", "TBMjk", "TBSzamitasok", "TBVizsgalatok"};
+
+TEST_F(MainWindow, MenusFollowTheWorkspaceState) {
+  // After creation: the workspace menus are there, their toolbars are not.
+  for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
+  for (const char* t : kWsBars) EXPECT_FALSE(ToolbarShown(t)) << t;
+  EXPECT_TRUE(ToolbarShown("TBMunkater"));
+  EXPECT_EQ(win->windowTitle(), "Kovandor");
+
+  MakeWorkspace("A");
+  Open("A");
+  EXPECT_EQ(win->windowTitle(), "Kovandor - A");
+  for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
+  for (const char* t : kWsBars) EXPECT_TRUE(ToolbarShown(t)) << t;
+
+  win->mnuMunkaterCloseClick();
+  EXPECT_EQ(win->windowTitle(), "Kovandor");
+  EXPECT_FALSE(Munkater.IsOpen());
+  EXPECT_TRUE(Options.WorkspaceDir.empty());
+  for (const char* m : kWsMenus) EXPECT_FALSE(Visible(m)) << m;
+  for (const char* t : kWsBars) EXPECT_FALSE(ToolbarShown(t)) << t;
+
+  Open("A");
+  for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
+}
+
+TEST_F(MainWindow, MaintainerAndNeverShownItems) {
+  for (const char* item : {"mnuJkvRepair", "mnu800x600", "mnu1024x768", "mnuErrLimEdit"}) {
+    EXPECT_FALSE(win->Item(item)->isVisible()) << item;
+  }
+  win->SetMaintainerItems(true);
+  for (const char* item : {"mnuJkvRepair", "mnu800x600", "mnu1024x768", "mnuErrLimEdit"})
+    EXPECT_TRUE(win->Item(item)->isVisible()) << item;
+  // Items the menu holds but never shows stay hidden in maintainer mode too, and on no toolbar.
+  for (const TMenuItemDef& d : MainMenuItems()) {
+    if (!(d.flags & mfNeverShown)) continue;
+    EXPECT_FALSE(win->Item(d.name)->isVisible()) << d.name;
+    for (const TToolbarDef& t : MainToolbars())
+      EXPECT_FALSE(win->Toolbar(t.name)->actions().contains(win->Item(d.name))) << d.name;
+  }
+  EXPECT_FALSE(win->Item("mnuSugoUpdate")->isEnabled());
+}
+
+TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes) {
+  EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
+  EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuSzamTajek")->isEnabled());
+  win->SetCommand("mnuSzamTajek", [] {});
+  EXPECT_TRUE(win->Item("mnuSzamTajek")->isEnabled());
+  struct {
+    const char* item;
+    const char* key;
+  } keys[] = {{"mnuUjMunkater", "Ctrl+N"}, {"mnuMegnyitMunkater", "Ctrl+O"}, {"mnuSave", "Ctrl+S"},
+              {"mnuTorolMunkater", "Ctrl+T"}, {"mnuKilep", "Alt+F4"},     {"mnuOptions", "Ctrl+B"},
+              {"mnuJkvSzerk", "Ctrl+J"},   {"mnuJkvNyomtat", "Ctrl+P"},    {"mnuKoordSzerk", "Ctrl+K"},
+              {"Kvetkezablak1", "Ctrl+F6"}, {"mnuSugoTartalom", "F1"},     {"mnuSugoTippek", "Alt+F1"},
+              {"mnuSugoNevjegy", "Ctrl+F1"}};
+  for (const auto& k : keys)
+    EXPECT_EQ(win->Item(k.item)->shortcut(), QKeySequence(k.key, QKeySequence::PortableText)) << k.item;
+}
+
+TEST_F(MainWindow, OpeningBSavesAFirst) {
+  MakeWorkspace("A");
+  MakeWorkspace("B");
+  Open("A");
+  AddOrMergePoint(Point("101", 650000, 240000));
+  Naplo().AddApt("sor az A naplójában");
+  Open("B");
+  EXPECT_EQ(Munkater.Nev, "B");
+  EXPECT_EQ(GetPointCount(), 0);
+  EXPECT_EQ(Naplo().Count(0), 0);
+  TKoordList a;
+  EXPECT_EQ(LoadKoordListFrom(projects() / "A" / "A.kvkj", a), KvkjLoad::Loaded);
+  ASSERT_EQ(a.Count(), 1);
+  EXPECT_TRUE(fs::exists(projects() / "A" / "A.kvlg"));
+  EXPECT_EQ(TIniFile(settings() / "Kovandor.ini").ReadString("Main", "Munkater", ""), "A");
+}
+
+TEST_F(MainWindow, AFailedOpenLeavesTheClosedStateAndNoSaveOverwritesA) {
+  MakeWorkspace("A");
+  Open("A");
+  AddOrMergePoint(Point("101", 650000, 240000));
+  AddOrMergePoint(Point("102", 650010, 240010));
+  Open("nincs ilyen");
+  ASSERT_EQ(ui.Texts(MsgKind::Error), std::vector<std::string>{"Érvénytelen munkaterület"});
+  EXPECT_FALSE(Munkater.IsOpen());
+  EXPECT_TRUE(Options.WorkspaceDir.empty());
+  EXPECT_EQ(win->windowTitle(), "Kovandor");
+  for (const char* m : kWsMenus) EXPECT_FALSE(Visible(m)) << m;
+  // Later saves find no workspace: A keeps its two points.
+  win->mnuSaveClick();
+  win->tmrAutoSaveTimer();
+  win->SaveAllForClose();
+  TKoordList a;
+  ASSERT_EQ(LoadKoordListFrom(projects() / "A" / "A.kvkj", a), KvkjLoad::Loaded);
+  EXPECT_EQ(a.Count(), 2);
+}
+
+TEST_F(MainWindow, AnUnreadableFileOfBIsKeptAsideAndBStillOpens) {
+  MakeWorkspace("B");
+  const fs::path bad = projects() / "B" / "B.kvkj";
+  WriteFileAtomic(bad, "this is not a coordinate list");
+  Open("B");
+  EXPECT_EQ(Munkater.Nev, "B");
+  EXPECT_EQ(GetPointCount(), 0);
+  bool asideFound = false;
+  for (const auto& e : fs::directory_iterator(projects() / "B"))
+    asideFound |= e.path().filename().string().rfind("B.kvkj.", 0) == 0;
+  EXPECT_TRUE(asideFound);
+  AddOrMergePoint(Point("7", 1, 2));
+  win->mnuSaveClick();
+  // The set-aside file still holds its bytes.
+  for (const auto& e : fs::directory_iterator(projects() / "B"))
+    if (e.path().filename().string().rfind("B.kvkj.", 0) == 0)
+      EXPECT_EQ(ReadFileBytes(e.path()), "this is not a coordinate list");
+}
+
+TEST_F(MainWindow, ClosingWithoutAWorkspaceWritesOnlyTheSettings) {
+  win->SaveAllForClose();
+  EXPECT_TRUE(fs::exists(settings() / "Kovandor.ini"));
+  EXPECT_TRUE(fs::is_empty(projects()));
+}
+
+TEST_F(MainWindow, AutoSaveTimerOnlyWithAPositiveInterval) {
+  win->SetAutoSave(true, 0);
+  EXPECT_EQ(win->AutoSaveTimer(), nullptr);
+  win->SetAutoSave(false, 5);
+  EXPECT_EQ(win->AutoSaveTimer(), nullptr);
+  win->SetAutoSave(true, 3);
+  ASSERT_NE(win->AutoSaveTimer(), nullptr);
+  EXPECT_EQ(win->AutoSaveTimer()->interval(), 3 * 60000);
+  EXPECT_TRUE(win->AutoSaveTimer()->isActive());
+}
+
+TEST_F(MainWindow, AutoSaveShowsItsStatusAndSaves) {
+  MakeWorkspace("A");
+  Open("A");
+  AddOrMergePoint(Point("1", 10, 20));
+  ui.statusHistory.clear();
+  win->tmrAutoSaveTimer();
+  ASSERT_FALSE(ui.statusHistory.empty());
+  EXPECT_EQ(ui.statusHistory.front(), "Automatikus mentés...");
+  EXPECT_TRUE(fs::exists(projects() / "A" / "A.kvkj"));
+}
+
+TEST_F(MainWindow, PlacementFromTheSettingsFile) {
+  struct {
+    const char* ini;
+    Qt::WindowStates state;
+    QRect geometry;  // checked only for the normal state
+  } cases[] = {
+      {"[Main]\r\nWindowstate=0\r\n", Qt::WindowNoState, QRect(0, 0, 640, 480)},
+      {"[Main]\r\nWindowstate=0\r\nLeft=10\r\nTop=20\r\nWidth=700\r\nHeight=500\r\n", Qt::WindowNoState,
+       QRect(10, 20, 700, 500)},
+      {"[Main]\r\nWindowstate=2\r\n", Qt::WindowMaximized, {}},
+  };
+  for (const auto& c : cases) {
+    WriteFileAtomic(settings() / "Kovandor.ini", c.ini);
+    TfrmKovandor w;
+    w.ApplyPlacementFromIni();
+    EXPECT_EQ(w.windowState(), c.state) << c.ini;
+    if (!c.geometry.isNull()) EXPECT_EQ(w.geometry(), c.geometry) << c.ini;
+  }
+  // Any other state keeps the designed placement.
+  WriteFileAtomic(settings() / "Kovandor.ini", "[Main]\r\nWindowstate=7\r\nLeft=300\r\nWidth=900\r\n");
+  TfrmKovandor w;
+  const QRect designed = w.geometry();
+  w.ApplyPlacementFromIni();
+  EXPECT_EQ(w.geometry(), designed);
+  EXPECT_EQ(w.windowState(), Qt::WindowNoState);
+}
+
+TEST_F(MainWindow, ToolbarPositionsSurviveARestart) {
+  win->Toolbar("TBTools")->setVisible(false);
+  win->SaveToolbarPositions();
+  TfrmKovandor again;
+  again.LoadToolbarPositions();
+  EXPECT_TRUE(again.Toolbar("TBTools")->isHidden());
+}
+
+// ---- field-book import
+
+const std::string kData = KV_TEST_DATA;
+
+TEST_F(MainWindow, ImportSummaryHasOneLinePerReadFileAndOneBoxPerFailedFile) {
+  const fs::path junk = root_ / "szemet.txt";
+  WriteFileAtomic(junk, "ez nem mérési jegyzőkönyv\r\n");
+  const std::vector<std::string> files = {kData + "/kvmx/geoprofi/konyv.mjk", junk.string(),
+                                          kData + "/kvmx/kvjk/minta.kvjk"};
+  TJkv rec;
+  const std::vector<std::string> summary = ImportRecordFiles(files, 1, false, rec);
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[0], kImportSummaryHeader);
+  EXPECT_EQ(summary[1], DashLine());
+  EXPECT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_EQ(ui.shown.at(0).caption, "Mérési jegyzőkönyv betöltés");
+  // Columns: name 21, type 21, stations, observations and size 11 each, right-aligned.
+  TJkv one;
+  ASSERT_TRUE(import_mjk_by_type(files[0], one, false, 1));
+  std::string type;
+  GetMjkType(type, files[0]);
+  const std::string expected = PadRight("konyv.mjk", 20) + PadRight(type, 20) + PadLeft(IntToText(one.ApCount), 10) +
+                               PadLeft(IntToText(one.MpCount), 10) +
+                               PadLeft(IntToText(static_cast<int32_t>(fs::file_size(files[0]))), 10);
+  EXPECT_EQ(summary[2], expected);
+  EXPECT_EQ(summary[2].substr(0, 21), "konyv.mjk            ");
+  EXPECT_EQ(summary[2].substr(42, 11), std::string(10 - IntToText(one.ApCount).size(), ' ') + " " +
+                                           IntToText(one.ApCount));
+  EXPECT_EQ(rec.ApCount, one.ApCount + [&] {
+    TJkv k;
+    import_mjk_by_type(files[2], k, false, 1);
+    return k.ApCount;
+  }());
+}
+
+TEST_F(MainWindow, ImportOfOnlyUnreadableFilesShowsNoSummary) {
+  const fs::path junk = root_ / "a.mjk";
+  WriteFileAtomic(junk, "semmi");
+  win->chooseRecordFiles = [&](std::vector<std::string>& files, int32_t& index) {
+    files = {junk.string(), (root_ / "nincs.mjk").string()};
+    index = 1;
+    return true;
+  };
+  bool summaryShown = false;
+  ui.dialogHandlers[kDlgInfoList] = [&](const std::any&) {
+    summaryShown = true;
+    return std::any();
+  };
+  win->mnuJkvBetoltClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Error).size(), 2u);
+  EXPECT_FALSE(summaryShown);
+  EXPECT_EQ(Jkv.ApCount, 0);
+}
+
+TEST_F(MainWindow, ImportShowsTheSummaryUnderItsCaptions) {
+  win->chooseRecordFiles = [&](std::vector<std::string>& files, int32_t& index) {
+    files = {kData + "/kvmx/kvjk/minta.kvjk"};
+    index = 1;
+    return true;
+  };
+  InfoListRequest shown;
+  ui.dialogHandlers[kDlgInfoList] = [&](const std::any& r) {
+    shown = std::any_cast<InfoListRequest>(r);
+    return std::any();
+  };
+  win->mnuJkvBetoltClick();
+  EXPECT_EQ(shown.caption, "Mérési jegyzőkönyvek");
+  EXPECT_EQ(shown.header, "Betöltött mérési jegyzőkönyvek");
+  EXPECT_EQ(shown.lines.size(), 3u);
+  EXPECT_GT(Jkv.ApCount, 0);
+}
+
+TEST_F(MainWindow, MissingCompanionsAndManualSayWhatIsMissing) {
+  win->programFolder = root_.string();
+  win->mnuCalculatorClick();
+  win->mnuGeoCodeClick();
+  win->mnuSugoTartalomClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Error),
+            (std::vector<std::string>{"A Számológép nincs telepítve!",
+                                      "A PSION/GeoCode kiolvasó program nincs telepítve!",
+                                      "A Felhasználói Kézikönyv nincs telepítve"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A companion that listens on its socket, as a running calculator does.
+class FakeCompanion {
+ public:
+  explicit FakeCompanion(const std::string& cls) : path_(CompanionSocketPath(cls)) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    unlink(path_.c_str());
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0;
+  }
+  ~FakeCompanion() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return ok_; }
+  // The command lines received so far (the probe connections send nothing).
+  std::string Received() {
+    std::string all;
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) break;
+      char buf[64];
+      ssize_t n;
+      while ((n = read(c, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+      close(c);
+    }
+    return all;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+TEST_F(MainWindow, ARunningCalculatorIsRaisedNotStartedAgainAndClosedWithTheProgram) {
+  // A stand-in program file that would leave a mark when started.
+  const fs::path calc = root_ / "kvcalc";
+  const fs::path mark = root_ / "elindult";
+  WriteFileAtomic(calc, "#!/bin/sh\ntouch '" + mark.string() + "'\n");
+  fs::permissions(calc, fs::perms::owner_all);
+  win->programFolder = root_.string();
+  {
+    FakeCompanion running("TfrmKovandorCalc");
+    ASSERT_TRUE(running.ok());
+    win->mnuCalculatorClick();
+    EXPECT_EQ(running.Received(), "RAISE\n");
+    win->close();  // the close command reaches the running calculator
+    EXPECT_NE(running.Received().find("CLOSE\n"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(mark));
+  // None running: the program file is started with its argument.
+  win->mnuCalculatorClick();
+  for (int i = 0; i < 200 && !fs::exists(mark); ++i) QThread::msleep(10);
+  EXPECT_TRUE(fs::exists(mark));
+}
+
+TEST_F(MainWindow, TheActiveLogWindowOwnsTheShortcutsItShares) {
+  auto* naplo = new TfrmNaplo(Naplo());
+  win->HostNaplo(naplo);
+  win->show();
+  win->MdiArea()->setActiveSubWindow(win->MdiArea()->subWindowList().front());
+  QApplication::processEvents();
+  // Ctrl+S saves the log page as text while the log is active; its Ctrl+F6 ("Grafika >>") is
+  // disabled without a plan view, so Ctrl+F6 still goes to the next window.
+  EXPECT_TRUE(win->Item("mnuSave")->shortcut().isEmpty());
+  EXPECT_EQ(win->Item("Kvetkezablak1")->shortcut(), QKeySequence("Ctrl+F6"));
+  EXPECT_EQ(win->Item("mnuOptions")->shortcut(), QKeySequence("Ctrl+B"));
+  win->MdiArea()->setActiveSubWindow(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(win->Item("mnuSave")->shortcut(), QKeySequence("Ctrl+S"));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "common/inifile.h"
+#include "common/zlbarchive.h"
+#include "mainwin_fixture.h"
+#include "ui/tfrmoptions.h"
+#include "ui/tfrmtips.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDialog : public kvtest::ScratchSettings {};
+
+TEST_F(SettingsDialog, OkWritesKovandorIniAndTheWorkspacePart) {
+  MakeWorkspace("A");
+  Munkater.Nev = "A";
+  Options.WorkspaceDir = (projects() / "A").string() + "/";
+  TfrmOptions dlg;
+  dlg.edtRefCf->clear();
+  dlg.edtRefCf->setFocus();
+  QTest::keyClicks(dlg.edtRefCf, "0,13");  // the comma becomes a point while typing
+  EXPECT_EQ(dlg.edtRefCf->text(), "0.13");
+  dlg.edtPszInc->clear();
+  dlg.cmbPointStore->setCurrentIndex(1);
+  dlg.cmbPointSoreZ->setCurrentIndex(1);
+  dlg.edtStartPsz->setText("5001");
+  dlg.udMaxtiz->setValue(2);
+  dlg.shpWin->SetColor(0x00112233);
+  bool layersSet = false;
+  dlg.setupLayers = [&] { layersSet = true; };
+  dlg.btnOKClick();
+  EXPECT_TRUE(layersSet);
+  EXPECT_DOUBLE_EQ(Options.RefCf, 0.13);
+  EXPECT_EQ(Options.PszInc, 0);
+  EXPECT_EQ(Options.PointStore, 1);
+  EXPECT_EQ(Options.PointStoreZ, 1);
+
+  TIniFile ini(settings() / "Kovandor.ini");
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTiz", 0), 2);
+  EXPECT_EQ(ini.ReadInteger("Grafika", "Háttér", 0), 0x00112233);
+  TIniFile mkt(projects() / "A.mkt");
+  EXPECT_EQ(mkt.ReadString("Munkater", "StartPsz", ""), "5001");
+  EXPECT_EQ(mkt.ReadInteger("Munkater", "PointStore", 9), 1);
+  EXPECT_EQ(mkt.ReadInteger("Munkater", "PszInc", 9), 0);
+}
+
+TEST_F(SettingsDialog, PolicyAndScaleOutsideTheirListsSelectNothing) {
+  Options.PointStore = 3;
+  Options.PointStoreZ = 3;
+  Options.GraphScale = 3;  // not one of the nine
+  TfrmOptions dlg;
+  dlg.cmbGraphScale->setCurrentIndex(4);
+  Options.GraphScale = 3;
+  dlg.CopyOptionsToControls();
+  EXPECT_EQ(dlg.cmbPointStore->currentIndex(), -1);
+  EXPECT_EQ(dlg.cmbGraphScale->currentIndex(), 4);  // keeps its position
+  dlg.CopyControlsToOptions();
+  EXPECT_EQ(Options.PointStore, -1);  // the merge treats it like 1
+  EXPECT_EQ(Options.PointStoreZ, -1);
+  EXPECT_DOUBLE_EQ(Options.GraphScale, 4);
+}
+
+TEST_F(SettingsDialog, ADeletedLogoClearsTheLogoSettings) {
+  const fs::path logo = root_ / "logo.png";
+  WriteFileAtomic(logo, "x");
+  TfrmOptions dlg;
+  Options.LogoFilename = logo.string();
+  Options.LogoUse = true;
+  dlg.CopyOptionsToControls();
+  EXPECT_EQ(dlg.edtLogo->text().toStdString(), logo.string());
+  fs::remove(logo);
+  dlg.CopyOptionsToControls();
+  EXPECT_TRUE(dlg.edtLogo->text().isEmpty());
+  EXPECT_FALSE(dlg.cbLogo->isChecked());
+  EXPECT_TRUE(Options.LogoFilename.empty());
+  EXPECT_FALSE(Options.LogoUse);
+}
+
+TEST_F(SettingsDialog, PointCodeEditorKeepsCodesUnique) {
+  TfrmOptions dlg;
+  dlg.vlePontjel->setRowCount(0);
+  auto* ed = new TfrmPontJelEdit(dlg.vlePontjel, &dlg);
+  ed->SetUpModeless(true, "", "");
+  struct {
+    const char* code;
+    const char* sign;
+    const char* error;  // nullptr: accepted
+  } cases[] = {{"kb", "kő", nullptr},
+               {"KB", "VAS", "Ilyen kódú pont már szerepel egyszer!"},
+               {"", "VAS", "Nem adott meg rövid kódot!"},
+               {"VC", "", "Nem adott meg pontjelet!"},
+               {"vc", "vascső", nullptr}};
+  for (const auto& c : cases) {
+    ui.shown.clear();
+    ed->edtShort->setText(c.code);
+    ed->edtPontjel->setText(c.sign);
+    ed->btnOkClick();
+    if (c.error) {
+      ASSERT_EQ(ui.shown.size(), 1u) << c.code;
+      EXPECT_EQ(ui.shown[0].text, c.error);
+    } else {
+      EXPECT_TRUE(ui.shown.empty()) << c.code;
+      EXPECT_TRUE(ed->edtShort->text().isEmpty());  // ready for the next row
+    }
+  }
+  const auto rows = dlg.PointCodeRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"KB", "KŐ"}));
+  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"VC", "VASCSŐ"}));
+  // Replace mode puts the edited row where the current row is.
+  dlg.vlePontjel->setCurrentCell(0, 0);
+  ed->SetUpModeless(false, "VC", "CSŐ");
+  ed->btnOkClick();
+  EXPECT_EQ(dlg.PointCodeRows()[0], (std::pair<std::string, std::string>{"VC", "CSŐ"}));
+  EXPECT_EQ(dlg.PointCodeRows().size(), 2u);
+}
+
+TEST_F(SettingsDialog, PointCodeFilesAreCp1250LinesAndLoadingReplacesTheTable) {
+  const fs::path file = root_ / "kodok.kvpk";
+  WriteFileAtomic(file, Utf8ToCp1250("KB=KŐ\r\nCV=CÖVEK\r\n"));
+  TfrmOptions dlg;
+  dlg.vlePontjel->setRowCount(0);
+  dlg.vlePontjel->insertRow(0);
+  dlg.vlePontjel->setItem(0, 0, new QTableWidgetItem("OLD"));
+  dlg.vlePontjel->setItem(0, 1, new QTableWidgetItem("RÉGI"));
+  dlg.LoadPointCodes(file.string());
+  ASSERT_EQ(dlg.PointCodeRows().size(), 2u);
+  EXPECT_EQ(dlg.PointCodeRows()[1].second, "CÖVEK");
+  const fs::path out = root_ / "ki.kvpk";
+  dlg.SavePointCodes(out.string());
+  EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(file));
+  // After OK the sign list of new points offers the loaded signs.
+  dlg.btnOKClick();
+  EXPECT_EQ(Options.PontjelLista, (std::vector<std::string>{"KŐ", "CÖVEK"}));
+  dlg.CopyOptionsToControls();
+  EXPECT_EQ(dlg.cmbPontJel->count(), 2);
+}
+
+TEST(Colours, ColorRefIsBgrInTheLowThreeBytes) {
+  EXPECT_EQ(ColorRefToQColor(0x000000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ColorRefToQColor(0x00FF0000), QColor(0, 0, 255));
+  EXPECT_EQ(QColorToColorRef(QColor(0x12, 0x34, 0x56)), 0x00563412);
+  EXPECT_EQ(AciColorRef(0), 0x00FFFFFF);
+  EXPECT_EQ(AciColorRef(1), 0x000000FF);
+  EXPECT_EQ(AciColorRef(2), 0x0000FFFF);
+  EXPECT_EQ(AciColorRef(3), 0x0000FF00);
+  EXPECT_EQ(AciColorRef(5), 0x00FF0000);
+}
+
+// ---- tips window
+
+class TipsWindow : public kvtest::ScratchSettings {};
+
+TEST_F(TipsWindow, MissingArchiveShowsNoTipsAndWritesNothing) {
+  const fs::path tip = root_ / "kovandor.tip";
+  auto* w = new TfrmTips(nullptr, tip.string());
+  w->ShowRandomTip();
+  EXPECT_EQ(w->Rtf->toPlainText(), "még nincsenek tippek...");
+  w->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(fs::exists(tip));
+}
+
+TEST_F(TipsWindow, SaveReplacesATipOfTheSameNameAndDeleteEmpties) {
+  const fs::path tip = root_ / "kovandor.tip";
+  {
+    TZLBArchive zlb;
+    zlb.CreateArchive(tip.string());
+    zlb.AddStream("1.html", std::string_view("<p>egy tipp</p>"));
+    zlb.CloseArchive();
+  }
+  auto* w = new TfrmTips(nullptr, tip.string());
+  for (int i = 0; i < 3; ++i) {
+    w->ShowRandomTip();
+    EXPECT_EQ(w->Rtf->toPlainText(), "egy tipp");
+    EXPECT_EQ(w->TipName(), "1.html");
+  }
+  w->btnEditClick();
+  w->Rtf->setPlainText("javított tipp");
+  w->btnSaveClick();
+  EXPECT_EQ(w->TipCount(), 1);
+  w->ShowRandomTip();
+  EXPECT_EQ(w->Rtf->toPlainText(), "javított tipp");
+  w->btnDelClick();
+  EXPECT_EQ(w->TipCount(), 0);
+  EXPECT_EQ(w->Rtf->toPlainText(), "még nincsenek tippek...");
+  w->close();
+  QApplication::processEvents();
+}
+
+TEST_F(TipsWindow, ClosingWithTheBoxClearedStoresTipsOff) {
+  auto* w = new TfrmTips(nullptr, (root_ / "kovandor.tip").string());
+  w->cbTips->setChecked(false);
+  w->btnCloseClick();
+  QApplication::processEvents();
+  EXPECT_FALSE(Options.Tips);
+  EXPECT_FALSE(TIniFile(settings() / "Kovandor.ini").ReadBool("Main", "Tips", true));
+}
+
+}  // namespace
