@@ -1,0 +1,134 @@
+#include "kvmx/geoeasy.h"
+
+#include <cmath>
+
+#include "common/cp1250.h"
+#include "common/gama_debug.h"
+#include "common/importnote.h"
+#include "common/uiport.h"
+#include "kvmx/kvmx_main.h"
+#include "kvmx/kvmx_utils.h"
+
+namespace kv {
+
+std::vector<TGeoPair> SplitGeoPairs(std::string_view line) {
+  std::vector<TGeoPair> pairs;
+  size_t p = 0;
+  while ((p = line.find('{', p)) != std::string_view::npos) {
+    const size_t end = line.find('}', p + 1);
+    const std::string_view inner = line.substr(p + 1, end == std::string_view::npos ? std::string_view::npos : end - p - 1);
+    TGeoPair words;
+    size_t i = 0;
+    while (i < inner.size()) {
+      while (i < inner.size() && (inner[i] == ' ' || inner[i] == '\t')) ++i;
+      const size_t start = i;
+      while (i < inner.size() && inner[i] != ' ' && inner[i] != '\t') ++i;
+      if (i > start) words.emplace_back(inner.substr(start, i - start));
+    }
+    pairs.push_back(std::move(words));
+    if (end == std::string_view::npos) break;
+    p = end + 1;
+  }
+  return pairs;
+}
+
+}  // namespace kv
+
+using namespace kv;
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / M_PI;
+
+bool ReadGeo(const std::string& FileName, TJkv& Rec) {
+  DebugLog("kvmx.import_geo_mjk.begin");
+  const std::vector<std::string> lines = ReadRawLines(FileName);
+  const std::string file = FileNameOnly(FileName);
+  const double date = FileDateOnly(FileName);
+  Rec.ApCount = 0;
+  Rec.MpCount = 0;
+  Rec.Header = {};
+  Rec.Header[0] = RecordNameOf(FileName);
+  std::string station, stationCode, target;  // names carry over to lines without them
+  size_t n = 0;
+  for (const std::string& raw : lines) {
+    ++n;
+    const std::vector<TGeoPair> pairs = SplitGeoPairs(Cp1250ToUtf8(raw));
+    // Keys are compared whole: {21 ...} or {51 ...} opens nothing.
+    bool isStation = false, isObs = false;
+    for (const TGeoPair& p : pairs) {
+      if (p.empty()) continue;
+      if (p[0] == "2") isStation = true;
+      if (p[0] == "5") isObs = true;
+    }
+    if (!isStation && !isObs) continue;
+    auto number = [&](const std::string& code, const std::string& value) {
+      double v = 0;
+      if (!ParseNumber(value, v)) FailImport(FileName, n, "a(z) {" + code + "} érték nem szám: '" + value + "'");
+      return v;
+    };
+    if (isStation) {
+      double h = 0;
+      stationCode.clear();
+      for (const TGeoPair& p : pairs) {
+        if (p.size() != 2) continue;
+        if (p[0] == "2") station = p[1];
+        else if (p[0] == "3") h = number(p[0], p[1]);
+        else if (p[0] == "4") stationCode = p[1];
+      }
+      TJkvAp& a = AddStation(Rec, FileName, n);
+      a.Psz = CutChars(station, kJkvPszLen);
+      a.Jel = CutChars(stationCode, kJkvJelLen);
+      a.H = h;
+      a.Zk = kJkvNoValue;
+      a.Datum = date;
+      a.Mjk = CutChars(Rec.Header[0], kJkvApTextLen);
+      a.Tag = 1;
+      a.RpCalc = 0;
+    }
+    if (isObs) {
+      double l = kJkvNoValue, z = kJkvNoValue, t = kJkvNoValue, jm = 0;
+      std::string code = stationCode;  // an observation without its own code takes the station's
+      for (const TGeoPair& p : pairs) {
+        if (p.size() != 2) continue;
+        if (p[0] == "5") target = p[1];
+        else if (p[0] == "4") code = p[1];
+        else if (p[0] == "6") jm = number(p[0], p[1]);
+        else if (p[0] == "7") l = number(p[0], p[1]) * kRadToDeg;
+        else if (p[0] == "8") z = number(p[0], p[1]) * kRadToDeg;
+        else if (p[0] == "9") t = number(p[0], p[1]);
+      }
+      TJkvMp& m = AddObservation(Rec, FileName, n);
+      if (Rec.ApCount == 0) {
+        m.Ap = kJkvNoStation;
+        AddImportSkipped(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
+      } else {
+        m.Ap = Rec.ApCount;
+      }
+      m.Psz = CutChars(target, kJkvPszLen);
+      m.Jel = CutChars(code, kJkvJelLen);
+      m.Jm = jm;
+      m.Apt = MatchRptFelt(m.Psz, m.Jel) ? 1 : 0;
+      m.L = l;
+      m.Z = z;
+      m.T = t;
+      m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = m.Tir = kJkvNoValue;
+    }
+  }
+  DebugLog("kvmx.import_geo_mjk.end");
+  return Rec.ApCount > 0 && Rec.MpCount > 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool import_geo_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
+  return RunImport(FileName, [&] { return ReadGeo(FileName, Rec); });
+}
+
+void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) {
+  Ui().Message(MsgKind::Warning, "Ez a funkció még nem készült el", kAppTitle);
+}
+
+}  // extern "C"

@@ -1,0 +1,105 @@
+#include "kvmx/geoeasy.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "common/uiport.h"
+#include "kvmx/kvmx_main.h"
+#include "kvmx/kvmx_utils.h"
+#include "kvmx_fixtures.h"
+
+using namespace kv;
+using kvtest::Data;
+
+namespace {
+
+constexpr int32_t kGeoFilter = 8;
+constexpr double kRad = 180.0 / M_PI;
+
+class GeoEasy : public kvtest::KvmxTest {};
+
+}  // namespace
+
+// A station with base and detail sightings; lines whose keys only begin with 2 or 5 ({21 ...},
+// {51 ...}) are neither; an observation's own code 4, a code value with blanks ignored; a second
+// station without code whose sighting takes none.
+TEST_F(GeoEasy, FieldBook) {
+  TJkv r;
+  ASSERT_TRUE(import_geo_mjk(Data("geo/terep.geo"), r, false)) << ImportNoteText();
+  EXPECT_EQ(r.Header[0], "terep");
+  ASSERT_EQ(r.ApCount, 2);
+  ASSERT_EQ(r.MpCount, 4);
+  const TJkvAp& s = r.Ap[1];
+  EXPECT_EQ(s.Psz, "100");
+  EXPECT_EQ(s.Jel, "FA");
+  EXPECT_DOUBLE_EQ(s.H, 1.55);
+  EXPECT_EQ(s.Zk, kJkvNoValue);
+  EXPECT_EQ(s.Tag, 1);
+  EXPECT_EQ(s.Mjk, "terep");
+  EXPECT_EQ(s.Datum, FileDateOnly(Data("geo/terep.geo")));
+  const TJkvMp& m = r.Mp[1];
+  EXPECT_EQ(m.Ap, 1);
+  EXPECT_EQ(m.Psz, "101");
+  EXPECT_EQ(m.Jel, "FA");  // the station's code
+  EXPECT_DOUBLE_EQ(m.Jm, 1.5);
+  EXPECT_NEAR(m.L, 90.0, 1e-5);
+  EXPECT_NEAR(m.Z, 90.0, 1e-5);
+  EXPECT_DOUBLE_EQ(m.T, 25.31);
+  EXPECT_EQ(m.L1, kJkvNoValue);
+  EXPECT_EQ(m.Tir, kJkvNoValue);
+  EXPECT_EQ(m.Apt, MatchRptFelt("101", "FA") ? 1 : 0);
+  const TJkvMp& own = r.Mp[2];
+  EXPECT_EQ(own.Psz, "102");
+  EXPECT_EQ(own.Jel, "KERT");
+  EXPECT_NEAR(own.Z, 1.6 * kRad, 1e-9);
+  EXPECT_EQ(own.T, kJkvNoValue);  // no code 9: no distance
+  EXPECT_EQ(r.Mp[3].Jel, "FA");   // {4 ket szo} has blanks: ignored
+  EXPECT_EQ(r.Mp[3].Z, kJkvNoValue);
+  EXPECT_EQ(r.Mp[4].Ap, 2);
+  EXPECT_EQ(r.Mp[4].Jel, "");
+  EXPECT_DOUBLE_EQ(r.Mp[4].T, 120.5);
+}
+
+TEST_F(GeoEasy, BadContent) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t ap;  // station of the first observation when ok
+  } cases[] = {
+      {"{2 0}\r\n{2 1} {3 magas}\r\n{5 2} {7 1.0}\r\n", false, 0},
+      {"{2 1}\r\n{5 2} {9 10,5}\r\n", false, 0},
+      {"{5 2} {7 1.0}\r\n{2 1}\r\n{5 3} {7 1.0}\r\n", true, kJkvNoStation},
+  };
+  for (const Case& c : cases) {
+    const std::string f = kvtest::Scratch("hibas.geo");
+    kvtest::WriteBytes(f, c.text);
+    TJkv r;
+    EXPECT_EQ(import_geo_mjk(f, r, false), c.ok) << c.text;
+    if (c.ok)
+      EXPECT_EQ(r.Mp[1].Ap, c.ap);
+    else
+      EXPECT_NE(ImportFailureText().find("hibas.geo 2. sor"), std::string::npos) << ImportFailureText();
+  }
+}
+
+TEST_F(GeoEasy, ExportWritesNothing) {
+  ScriptedUiPort ui;
+  UiPortScope scope{ui};
+  const std::string f = kvtest::Scratch("ki.geo");
+  std::filesystem::remove(f);
+  TJkv r;
+  export_geo_mjk(r, {}, f);
+  EXPECT_FALSE(std::filesystem::exists(f));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, "Ez a funkció még nem készült el");
+  EXPECT_EQ(ui.shown[0].caption, "Kovandor");
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Warning);
+}
+
+TEST_F(GeoEasy, BothDispatchers) {
+  TJkv a, b;
+  ASSERT_TRUE(import_mjk_auto(Data("geo/terep.geo"), a, false)) << ImportNoteText();
+  ASSERT_TRUE(import_mjk_by_type(Data("geo/terep.geo"), b, false, kGeoFilter));
+  EXPECT_EQ(a.MpCount, 4);
+  EXPECT_TRUE(JkvEqual(a, b));
+}
