@@ -5,7 +5,7 @@
 #include "common/gama_debug.h"
 #include "common/importnote.h"
 #include "common/vsstring.h"
-#include "kvmx/commatext.h"
+#include "common/commatext.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
 

@@ -11,7 +11,7 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "kvmx/commatext.h"
+#include "common/commatext.h"
 #include "kvmx/kvmx_main.h"
 
 namespace kv {

@@ -11,7 +11,7 @@
 #include "common/gama_debug.h"
 #include "common/importnote.h"
 #include "common/vsstring.h"
-#include "kvmx/commatext.h"
+#include "common/commatext.h"
 #include "kvmx/face_reading.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"

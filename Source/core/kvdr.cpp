@@ -8,7 +8,7 @@
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "core/commatext.h"
+#include "common/commatext.h"
 #include "core/munkater.h"
 #include "core/options.h"
 

@@ -8,7 +8,7 @@
 #include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/vsstring.h"
-#include "core/commatext.h"
+#include "common/commatext.h"
 
 namespace kv {
 

@@ -11,7 +11,7 @@
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zstream.h"
-#include "core/commatext.h"
+#include "common/commatext.h"
 #include "core/kvdr.h"
 #include "core/kvsc.h"
 #include "core/mvonal.h"

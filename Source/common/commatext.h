@@ -1,4 +1,4 @@
-// Comma texts: the list form of the drawing files. Items are joined with commas; an item holding
+// Comma texts: the list form of the drawing files and of several field-book lines. Items are joined with commas; an item holding
 // a blank (or any control character), a comma or a double quote is put in double quotes with its
 // inner quotes doubled. Splitting treats commas and blanks outside quotes as separators.
 #pragma once

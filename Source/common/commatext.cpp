@@ -1,4 +1,4 @@
-#include "core/commatext.h"
+#include "common/commatext.h"
 
 namespace kv {
 
