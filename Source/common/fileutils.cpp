@@ -1,4 +1,5 @@
 #include "common/fileutils.h"
+#include "common/vsstring.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -94,23 +95,10 @@ std::u32string FoldedCodePoints(std::string_view utf8) {
 bool ParseWholeInteger(std::string_view s, int64_t& value) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-  if (ec != std::errc() || end != s.data() + s.size() || v > uint64_t(INT64_MAX)) return false;
+  bool negative;
+  uint64_t v;
+  int base;
+  if (!ParseIntegerText(s, negative, v, base) || v > uint64_t(INT64_MAX)) return false;
   value = negative ? -int64_t(v) : int64_t(v);
   return true;
 }

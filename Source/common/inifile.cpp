@@ -1,4 +1,5 @@
 #include "common/inifile.h"
+#include "common/vsstring.h"
 
 #include <array>
 #include <charconv>
@@ -75,24 +76,10 @@ bool SplitKeyLine(std::string_view raw, std::string_view& key, std::string_view&
 }
 
 bool ParseInt32(std::string_view s, int32_t& out) {
-  s = Trim(s);
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  }
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  bool negative;
+  uint64_t v;
+  int base;
+  if (!ParseIntegerText(Trim(s), negative, v, base)) return false;
   if (base == 16) {
     // Hexadecimal texts cover the 32 bits, as colours are sometimes written.
     if (v > 0xFFFFFFFFull) return false;

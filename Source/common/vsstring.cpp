@@ -335,4 +335,23 @@ std::string GetMapSheetCode(int level, double y, double x) {
   return sheet + "-" + digits;
 }
 
+bool ParseIntegerText(std::string_view s, bool& negative, uint64_t& magnitude, int& base) {
+  negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  base = 10;
+  if (!s.empty() && s.front() == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
 }  // namespace kv

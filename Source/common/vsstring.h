@@ -32,6 +32,9 @@ std::string IntToText(int32_t value);
 // Classic integer parse: leading blanks, sign, "$" or "0x" hexadecimal; the value of the
 // leading part that parsed, 0 when none did or the text is empty.
 int32_t TextToInt(std::string_view text);
+// Strict whole-text form of the same syntax (sign, "$" or "0x" hexadecimal, no blanks): the sign,
+// the magnitude and the base; false when the text is not exactly one such number.
+bool ParseIntegerText(std::string_view text, bool& negative, uint64_t& magnitude, int& base);
 // "%<width>.<decimals>f" with "." as decimal point (C rounding).
 std::string RealToText(int width, int decimals, double value);
 // Real with "." and an optional exponent; the leading part that parsed, 0 when none did.
