@@ -8,6 +8,7 @@
 #include "common/datetime.h"
 #include "common/inifile.h"
 #include "common/vsstring.h"
+#include "core/osszeforgat.h"
 
 namespace kv {
 
@@ -23,10 +24,8 @@ double Wrap180(double x) {
 
 // Into [0, 360); a value a rounding error below a full circle is 0.
 double Wrap360(double x) {
-  x = std::fmod(x, 360.0);
-  if (x < 0) x += 360.0;
-  if (x >= 360.0 || 360.0 - x < 1e-9) x = 0.0;
-  return x;
+  x = WrapDeg360(x);
+  return 360.0 - x < 1e-9 ? 0.0 : x;
 }
 
 // The mean of two angles on the circle (the shorter arc between them).
@@ -50,22 +49,14 @@ bool Empty(const std::string& s) { return TrimSpaces(s).empty(); }
 
 std::string JkvAddStationRefusal(const TJkv& rec) {
   if (rec.ApCount >= kJkvMaxAp)
-    return "A mérési jegyzőkönyv betelt: legfeljebb " + std::to_string(kJkvMaxAp) +
-           " álláspontot tartalmazhat, új álláspont nem vehető fel.";
+    return "A mérési jegyzőkönyv már " + IntToText(kJkvMaxAp) + " álláspontot tartalmaz, új álláspont nem vehető fel.";
   return {};
 }
 
 std::string JkvAddObservationRefusal(const TJkv& rec) {
   if (rec.MpCount >= kJkvMaxMp)
-    return "A mérési jegyzőkönyv betelt: legfeljebb " + std::to_string(kJkvMaxMp) +
-           " mérést tartalmazhat, új irányzott pont nem vehető fel.";
+    return "A mérési jegyzőkönyv már " + IntToText(kJkvMaxMp) + " mérést tartalmaz, új irányzott pont nem vehető fel.";
   return {};
-}
-
-TJkvAp NewStationSlot() {
-  TJkvAp ap;
-  ap.Zk = kJkvNoValue;
-  return ap;
 }
 
 TJkvMp NewObservationSlot() {
@@ -76,23 +67,6 @@ TJkvMp NewObservationSlot() {
   mp.Suly = kJkvNoValue;
   mp.Tir = kJkvNoValue;
   return mp;
-}
-
-void DeleteStation(TJkv& rec, int32_t index) {
-  if (index < 1 || index > rec.ApCount) return;
-  for (int32_t i = index; i < rec.ApCount; ++i) {
-    rec.Ap[i] = rec.Ap[i + 1];
-    rec.Ap[i].Id = i;
-  }
-  --rec.ApCount;
-  rec.Ap.Truncate(rec.ApCount);
-  for (int32_t j = 1; j <= rec.MpCount; ++j) {
-    TJkvMp& mp = rec.Mp[j];
-    if (mp.Ap == index)
-      mp.Ap = kJkvNoStation;
-    else if (mp.Ap > index)
-      --mp.Ap;
-  }
 }
 
 void DeleteObservation(TJkv& rec, int32_t index) {
@@ -138,7 +112,7 @@ double FaceMeanDistance(double t1, double t2, bool& warn) {
 }
 
 double OtherFaceDirection(double l) { return Wrap360(l + 180.0); }
-double OtherFaceZenith(double z) { return Wrap360(360.0 - z); }
+double OtherFaceVertical(double v, bool elevation) { return Wrap360((elevation ? 180.0 : 360.0) - v); }
 
 std::string FormatEditorAngle(int decimals, double deg) { return FormatAngleDms(decimals, Wrap360(deg)); }
 

@@ -1,6 +1,8 @@
 // Edits of the measurement record that the record window and its editors make on their working
-// copy: adding and deleting stations and observations, the prism constants, the face means of the
-// observation editor and the reading of its fields, station navigation and the FreeGeo project.
+// copy: capacities, deleting observations, the prism constants, the face means of the observation
+// editor and the reading of its fields, station navigation and the FreeGeo project. (A station is
+// added by AddStation of core/apsel.h and removed by RemoveStationKeepObservations of
+// core/osszeforgat.h.)
 #pragma once
 
 #include <cstdint>
@@ -16,15 +18,10 @@ namespace kv {
 std::string JkvAddStationRefusal(const TJkv& rec);
 std::string JkvAddObservationRefusal(const TJkv& rec);
 
-// A fresh station and observation slot: everything empty, and the values that mean "not yet
-// computed" set as such (Zk, Tir and Suly -99999), so no leftovers of a deleted slot survive.
-TJkvAp NewStationSlot();
+// A fresh observation slot: no value in any face or mean, and the orientation's values not yet
+// computed (Tir and Suly -99999), so no leftovers of a deleted slot survive.
 TJkvMp NewObservationSlot();
 
-// Removes station index (1-based): the others close the gap and get their new positions as ids;
-// the observations stay, those of the removed station belong to no station afterwards (Ap -1),
-// those of later stations follow their station. An index outside the stations changes nothing.
-void DeleteStation(TJkv& rec, int32_t index);
 // Removes observation index (1-based); the later ones move one place down. Outside: nothing.
 void DeleteObservation(TJkv& rec, int32_t index);
 
@@ -44,9 +41,10 @@ double FaceMeanDirection(double l1, double l2, bool& warn);
 // Vertical angles as zenith angles (elevation false) or elevation angles.
 double FaceMeanVertical(double v1, double v2, bool elevation, bool& warn);
 double FaceMeanDistance(double t1, double t2, bool& warn);
-// The other face of a direction (+180 in [0, 360)) and of a zenith angle (360 - z).
+// The other face of a direction (+180 in [0, 360)) and of a vertical angle: 360 - z for a
+// zenith angle, 180 - e for an elevation angle.
 double OtherFaceDirection(double l);
-double OtherFaceZenith(double z);
+double OtherFaceVertical(double v, bool elevation);
 // An angle as the editor writes it: "D-MM-SS" with `decimals` decimals of the seconds, a value
 // that rounds up to a full circle written as 0.
 std::string FormatEditorAngle(int decimals, double deg);

@@ -10,6 +10,7 @@
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "core/mjkedit.h"
+#include "core/osszeforgat.h"
 
 using namespace kv;
 
@@ -44,6 +45,7 @@ double Dms(const char* text) { return ParseAngleDms(text); }
 
 }  // namespace
 
+// The record window deletes a station with RemoveStationKeepObservations.
 TEST(MjkEdit, DeleteStationClosesTheGapAndOrphansItsObservations) {
   TJkv r = Record({"1", "2", "3", "4"}, {{2, "a", 1, 0, 0, 0},
                                          {3, "b", 1, 0, 0, 0},
@@ -51,7 +53,7 @@ TEST(MjkEdit, DeleteStationClosesTheGapAndOrphansItsObservations) {
                                          {4, "d", 0, 0, 0, 0},
                                          {-1, "e", 0, 0, 0, 0},
                                          {2, "f", 0, 0, 0, 0}});
-  DeleteStation(r, 2);
+  RemoveStationKeepObservations(r, 2);
   ASSERT_EQ(r.ApCount, 3);
   EXPECT_EQ(r.MpCount, 6);
   const char* psz[] = {"1", "3", "4"};
@@ -64,13 +66,13 @@ TEST(MjkEdit, DeleteStationClosesTheGapAndOrphansItsObservations) {
 
   // The last station, a station without observations and an index outside change as they should.
   TJkv s = Record({"1", "2"}, {{1, "a", 1, 0, 0, 0}});
-  DeleteStation(s, 2);
+  RemoveStationKeepObservations(s, 2);
   EXPECT_EQ(s.ApCount, 1);
   EXPECT_EQ(s.Mp[1].Ap, 1);
-  DeleteStation(s, 5);
-  DeleteStation(s, 0);
+  RemoveStationKeepObservations(s, 5);
+  RemoveStationKeepObservations(s, 0);
   EXPECT_EQ(s.ApCount, 1);
-  DeleteStation(s, 1);
+  RemoveStationKeepObservations(s, 1);
   EXPECT_EQ(s.ApCount, 0);
   EXPECT_EQ(s.Mp[1].Ap, -1);
 }
@@ -119,7 +121,6 @@ TEST(MjkEdit, CapacitiesRefuseTheSlotBeyondTheLast) {
   EXPECT_NE(JkvAddStationRefusal(r).find("2000"), std::string::npos);
   EXPECT_NE(JkvAddObservationRefusal(r).find("50000"), std::string::npos);
 
-  EXPECT_EQ(NewStationSlot().Zk, kJkvNoValue);
   const TJkvMp mp = NewObservationSlot();
   EXPECT_EQ(mp.Tir, kJkvNoValue);
   EXPECT_EQ(mp.Suly, kJkvNoValue);
@@ -184,7 +185,9 @@ TEST(MjkEdit, FaceMeans) {
 
   EXPECT_EQ(FormatEditorAngle(0, OtherFaceDirection(Dms("180-00-00"))), "0-00-00");
   EXPECT_EQ(FormatEditorAngle(0, OtherFaceDirection(Dms("10-20-30"))), "190-20-30");
-  EXPECT_EQ(FormatEditorAngle(0, OtherFaceZenith(Dms("87-43-28"))), "272-16-32");
+  EXPECT_EQ(FormatEditorAngle(0, OtherFaceVertical(Dms("87-43-28"), false)), "272-16-32");
+  EXPECT_EQ(FormatEditorAngle(0, OtherFaceVertical(Dms("2-16-32"), true)), "177-43-28");
+  EXPECT_EQ(FormatEditorAngle(0, OtherFaceVertical(Dms("359-00-00"), true)), "181-00-00");
 }
 
 TEST(MjkEdit, ReadsTheObservationEditorsFields) {
