@@ -37,6 +37,7 @@
 #include "core/options.h"
 #include "kvmx/kvmx_main.h"
 #include "ui/qtuiport.h"
+#include "ui/tfrmkovandor.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmjkmpedit.h"
@@ -522,15 +523,15 @@ void TfrmMjk::pmApDelClick() {
 }
 
 void TfrmMjk::pmIpModifyClick() {
+  if (!lvMp->selectionModel()->hasSelection()) return;
   const std::vector<int32_t> sel = SelectedObservations();
-  if (sel.empty()) return;
+  if (sel.empty()) {
+    MsgError("Nincs módosítható irány");
+    return;
+  }
   TfrmMjkMpEdit& ed = frmMjkMpEdit();
   ed.onStored = [this] { cmbApPszChange(); };
   if (sel.size() == 1) {
-    if (sel.front() == 0) {
-      MsgError("Nincs módosítható irány");
-      return;
-    }
     ed.EditObservation(WorkRec, sel.front());
   } else {
     ed.EditObservations(WorkRec, sel);
@@ -648,7 +649,7 @@ void TfrmMjk::ExportStations() {
 
 TfrmMjk& frmMjk() {
   static QPointer<TfrmMjk> dlg;
-  if (!dlg) dlg = new TfrmMjk(nullptr);
+  if (!dlg) dlg = new TfrmMjk(frmKovandor);  // over the main window, gone with it
   return *dlg;
 }
 

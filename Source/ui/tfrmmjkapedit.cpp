@@ -24,6 +24,7 @@
 #include "core/options.h"
 #include "ui/edithelpers.h"
 #include "ui/qtuiport.h"
+#include "ui/tfrmkovandor.h"
 
 namespace kv {
 
@@ -253,7 +254,7 @@ void TfrmMjkApEdit::btnCancelClick() {
 
 TfrmMjkApEdit& frmMjkApEdit() {
   static QPointer<TfrmMjkApEdit> dlg;
-  if (!dlg) dlg = new TfrmMjkApEdit(nullptr);
+  if (!dlg) dlg = new TfrmMjkApEdit(frmKovandor);  // over the main window, gone with it
   return *dlg;
 }
 

@@ -20,6 +20,7 @@
 #include "core/options.h"
 #include "ui/edithelpers.h"
 #include "ui/qtuiport.h"
+#include "ui/tfrmkovandor.h"
 
 namespace kv {
 
@@ -455,7 +456,7 @@ void TfrmMjkMpEdit::btnTClick() {
 
 TfrmMjkMpEdit& frmMjkMpEdit() {
   static QPointer<TfrmMjkMpEdit> dlg;
-  if (!dlg) dlg = new TfrmMjkMpEdit(nullptr);
+  if (!dlg) dlg = new TfrmMjkMpEdit(frmKovandor);  // over the main window, gone with it
   return *dlg;
 }
 

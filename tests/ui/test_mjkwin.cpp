@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,8 @@
 #include "kvmx/kvmx_main.h"
 #include "mainwin_fixture.h"
 #include "uitest_util.h"
+#include "ui/filedialogs.h"
+#include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmmjk.h"
 #include "ui/tfrmmjkapedit.h"
@@ -517,4 +521,28 @@ TEST_F(MjkWindow, MainMenuItemsHaveTheirCommands) {
     EXPECT_TRUE(main.HasCommand(item)) << item;
     EXPECT_TRUE(main.Item(item)->isEnabled()) << item;
   }
+}
+
+// The save dialog shows the filter asked for and tells which one the user left chosen (the
+// record export decides the format by it).
+TEST(FileSaveDialog, PreselectsAndReturnsTheFilterIndex) {
+  QtUiPort port;
+  RegisterFileDialogs(port);
+  FileDialogRequest req;
+  req.filter = "A (*.a)|*.a|B (*.b)|*.b|C (*.c)|*.c";
+  req.filterIndex = 2;
+  req.fileName = "ki";
+  QString shown;
+  kvtest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    shown = dlg->selectedNameFilter();
+    dlg->selectNameFilter(dlg->nameFilters().at(2));
+    dlg->selectFile(QDir::temp().filePath("ki.c"));
+    static_cast<QDialog*>(dlg)->accept();
+  });
+  const auto a = std::any_cast<FileDialogAnswer>(port.RunDialog(kDlgFileSave, req));
+  EXPECT_EQ(shown, "B (*.b)");
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(a.filterIndex, 3);
 }
