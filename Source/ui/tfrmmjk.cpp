@@ -611,7 +611,7 @@ void TfrmMjk::Button1Click() {
 
 bool TfrmMjk::ChooseStations(const std::string& caption, const TJkv& rec, TApIDList& ids) {
   if (chooseStations) return chooseStations(caption, rec, ids);
-  return TfrmApSel::Choose(caption, rec, ids, 0, this);
+  return TfrmApSel::Choose(caption, rec, ids, 0, isVisible() ? this : parentWidget());
 }
 
 void TfrmMjk::ExportStations() {
