@@ -271,7 +271,7 @@ void RandomDistanceErrorsCommand() {
                    "Biztos, hogy folytatni kívánja?"))
     return;
   AddRandomDistanceErrors(0, 7);
-  MsgInfo("Kész");
+  ShowMessage("Kész");
 }
 
 }  // namespace kv

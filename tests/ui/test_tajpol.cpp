@@ -425,6 +425,7 @@ TEST_F(TajPolMenu, MainMenuOpensTheWindowAndClosingSavesTheRecord) {
   MakeWorkspace("W");
   ASSERT_TRUE(win.OpenWorkspaceByName("W"));
   EXPECT_TRUE(win.Item("mnuSzamTajek")->isEnabled());
+  EXPECT_TRUE(win.Toolbar("TBSzamitasok")->actions().contains(win.Item("mnuSzamTajek")));  // its button
   Jkv.ApCount = 1;
   Jkv.Ap[1].Id = 1;
   Jkv.Ap[1].Psz = "ST";
