@@ -490,6 +490,9 @@ void TfrmTajPol::ComputeOrientationOf(int32_t st) {
   lstMpID.clear();
   for (const TOrientRow& r : orientation_.Rows) lstMpID.push_back(r.Mp);
   mpModel->SetRows(orientation_.Rows);
+  // A station's directions are few: the columns fit their texts (a huge set keeps its widths).
+  if (mpModel->rowCount() <= 1000)
+    for (int c = 0; c < mpModel->columnCount(); ++c) lvMP->resizeColumnToContents(c);
   if (!orientation_.Oriented()) return;
   btnApplyZk->setEnabled(true);
   edtZk->setText(Q(FormatAngleDms(env_.Opt.Maxang, orientation_.Zk)));

@@ -360,6 +360,21 @@ TEST(TajPolWindow, NavigationBetweenStationsAndSetsOfOnePoint) {
   EXPECT_FALSE(w.dpStn->isHidden());
 }
 
+TEST(TajPolWindow, ARecordWithoutStationsComputesNothing) {
+  Job job;
+  Window win(job);
+  TfrmTajPol& w = win.w;
+  EXPECT_EQ(w.CurrentStation(), 0);
+  EXPECT_EQ(w.mpModel->rowCount(), 0);
+  for (QAction* a : {w.btnApplyZk, w.btnCalcRpt, w.btnCalcPol, w.btnCalcKulp}) EXPECT_FALSE(a->isEnabled());
+  for (QAction* a : {w.tbiFirst, w.tbiNext, w.tbiRewind, w.tbiForward, w.tbiLast, w.tbiCalcPol, w.tbiCalcTaj, w.tbiOnOff})
+    a->trigger();
+  w.btnCalcRptClick();
+  w.btnApplyZkXClick();
+  EXPECT_TRUE(job.port.shown.empty());
+  EXPECT_EQ(job.log.Count(0) + job.log.Count(1), 0);
+}
+
 TEST(TajPolWindow, EccentricStationFromTheCentreList) {
   Job job;
   // E stood 5 m from the centre C; T1 and T2 are known. Orientation of the readings: 123 degrees.
