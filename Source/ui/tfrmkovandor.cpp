@@ -46,9 +46,13 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmapsel.h"
 #include "ui/tfrmmunkater.h"
+#include "ui/tfrmmjkprintoptions.h"
+#include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/tfrmtajir.h"
 
 namespace kv {
 
@@ -388,6 +392,10 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
+  SetCommand("mnuJkvApManager", [this] { TfrmApSel::ManageStations(Jkv, this); });
+  SetCommand("mnuJkvOsszeforgat", [this] { TfrmOsszeforgat::MergeDirectionSets(Jkv, this); });
+  SetCommand("mnuJkvTajir", [this] { TfrmTajIr::ManageOrientedDirections(Jkv, this); });
+  SetCommand("mnuJkvNyomtat", [this] { PrintJkvCommand(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();
