@@ -320,8 +320,7 @@ void TfrmOsszeforgat::tbiTurnClick() {
 
 void TfrmOsszeforgat::tbiOKClick() {
   MergeAccepted = MergeCount > 0;
-  if (MergeAccepted)
-    for (const std::string& line : pendingReport_) Naplo().AddApt(line);
+  if (MergeAccepted) Naplo().AddLines(npApt, pendingReport_);
   pendingReport_.clear();
   accept();
 }
