@@ -47,6 +47,7 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
+#include "ui/tfrmmjk.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmmjkprintoptions.h"
 #include "ui/tfrmosszeforgat.h"
@@ -396,6 +397,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvOsszeforgat", [this] { TfrmOsszeforgat::MergeDirectionSets(Jkv, this); });
   SetCommand("mnuJkvTajir", [this] { TfrmTajIr::ManageOrientedDirections(Jkv, this); });
   SetCommand("mnuJkvNyomtat", [this] { PrintJkvCommand(this); });
+  SetCommand("mnuJkvSzerk", [] { frmMjk().EditJkv(0); });
+  SetCommand("mnuJkvExportMJK", [] { frmMjk().ExportStations(); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

@@ -38,6 +38,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/edithelpers.h"
 
 namespace kv {
 
@@ -200,25 +201,6 @@ void SetRow(QTableWidget* t, int r, const QString& code, const QString& sign) {
   t->setItem(r, 1, new QTableWidgetItem(sign));
 }
 
-// Every key of a numeric edit goes through the numeric key filter.
-class NumericKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const QString t = k->text();
-    if (t.size() != 1 || t[0].unicode() < 0x20) return false;
-    char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
-    if (!FilterNumericKey(c)) return true;
-    if (c != t[0].unicode()) {
-      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
-      return true;
-    }
-    return false;
-  }
-};
-
 }  // namespace
 
 TfrmPontJelEdit::TfrmPontJelEdit(QTableWidget* table, QWidget* parent) : QDialog(parent), table_(table) {
@@ -233,12 +215,7 @@ TfrmPontJelEdit::TfrmPontJelEdit(QTableWidget* table, QWidget* parent) : QDialog
   edtShort->setObjectName("edtShort");
   edtShort->setMaxLength(6);
   edtShort->setToolTip("max 3 karakter");
-  for (QLineEdit* e : {edtPontjel, edtShort})
-    connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {
-      const int pos = e->cursorPosition();
-      e->setText(UpperQ(s));
-      e->setCursorPosition(pos);
-    });
+  for (QLineEdit* e : {edtPontjel, edtShort}) MakeUpperCaseEdit(e);
   auto* btnOk = new QPushButton("OK", this);
   btnOk->setObjectName("btnOk");
   btnOk->setDefault(true);
