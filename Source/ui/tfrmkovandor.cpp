@@ -36,6 +36,7 @@
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"
 #include "core/mjk.h"
+#include "core/mjkmaint.h"
 #include "core/munkater.h"
 #include "core/myinfolist.h"
 #include "core/naplo.h"
@@ -54,6 +55,7 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmtajpol.h"
 
 namespace kv {
 
@@ -399,6 +401,12 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvNyomtat", [this] { PrintJkvCommand(this); });
   SetCommand("mnuJkvSzerk", [] { frmMjk().EditJkv(0); });
   SetCommand("mnuJkvExportMJK", [] { frmMjk().ExportStations(); });
+  SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
+  SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
+  SetCommand("mnuJkvRepair", [] { RepairJkv(); });
+  SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
+  // Számítások
+  SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();
