@@ -4,6 +4,7 @@
 
 #include "common/datetime.h"
 #include "common/vsstring.h"
+#include "core/mjkedit.h"
 #include "core/myinputbox.h"
 
 namespace kv {
@@ -138,12 +139,8 @@ void ApplyStationsPrismConstant(TJkv& rec, const TApIDList& ids, double mm) {
 }
 
 bool AddStation(TJkv& rec, const TJkvAp& entered, std::string& refusal) {
-  refusal.clear();
-  if (rec.ApCount >= kJkvMaxAp) {
-    refusal = "A mérési jegyzőkönyv már " + IntToText(kJkvMaxAp) +
-              " álláspontot tartalmaz, új álláspont nem vehető fel.";
-    return false;
-  }
+  refusal = JkvAddStationRefusal(rec);
+  if (!refusal.empty()) return false;
   const int32_t pos = rec.ApCount + 1;
   TJkvAp ap;
   ap.Id = pos;

@@ -2,14 +2,10 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDateEdit>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -23,10 +19,12 @@
 #include "common/datetime.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "core/mjkedit.h"
 #include "core/mjkquery.h"
 #include "core/myinputbox.h"
 #include "core/options.h"
 #include "ui/startup.h"
+#include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmyinputbox.h"
 
 namespace kv {
@@ -43,68 +41,6 @@ struct WaitCursor {
 
 const char* const kHeaders[kApSelColumns] = {"Pontszám", "Jel", "h", "dátum", "mérési jegyzőkönyv",
                                              "Femérő neve", "Műszer", "Adatrögzítő", "ID"};
-
-// The small entry form "Új" uses when no station editor was installed.
-bool DefaultNewStationEditor(TJkvAp& ap, QWidget* parent) {
-  QDialog dlg(parent);
-  dlg.setObjectName("frmUjAllaspont");
-  dlg.setWindowTitle("Álláspont");
-  auto* form = new QFormLayout(&dlg);
-  auto edit = [&](const char* name, const char* label) {
-    auto* e = new QLineEdit(&dlg);
-    e->setObjectName(name);
-    form->addRow(label, e);
-    return e;
-  };
-  QLineEdit* psz = edit("edtPsz", "Pontszám:");
-  psz->setMaxLength(static_cast<int>(kJkvPszLen));
-  QLineEdit* jel = edit("edtJel", "Jel:");
-  jel->setMaxLength(static_cast<int>(kJkvJelLen));
-  QLineEdit* h = edit("edtH", "Műszermagasság:");
-  h->setText("0.000");
-  auto* datum = new QDateEdit(QDate::currentDate(), &dlg);
-  datum->setObjectName("dtpDatum");
-  datum->setDisplayFormat("yyyy.MM.dd.");
-  form->addRow("Dátum:", datum);
-  QLineEdit* mjk = edit("edtMjk", "Mérési jegyzőkönyv:");
-  QLineEdit* fn = edit("edtFn", "Felmérő neve:");
-  QLineEdit* ar = edit("edtAr", "Adatrögzítő:");
-  QLineEdit* instr = edit("edtInstr", "Műszer:");
-  for (QLineEdit* e : {mjk, fn, ar, instr}) e->setMaxLength(static_cast<int>(kJkvApTextLen));
-  auto* buttons = new QDialogButtonBox(&dlg);
-  QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  ok->setObjectName("btnOK");
-  ok->setDefault(true);
-  buttons->addButton("Mégsem", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
-    if (psz->text().trimmed().isEmpty()) {
-      MsgError("Hibás álláspont pontszám");
-      psz->setFocus();
-      return;
-    }
-    try {
-      StrictTextToReal(h->text().toStdString());
-    } catch (const std::exception&) {
-      MsgError("Hibás műszermagasság: " + h->text().toStdString());
-      h->setFocus();
-      return;
-    }
-    dlg.accept();
-  });
-  if (dlg.exec() != QDialog::Accepted) return false;
-  ap.Psz = psz->text().trimmed().toStdString();
-  ap.Jel = jel->text().toStdString();
-  ap.H = StrictTextToReal(h->text().toStdString());
-  const QDate d = datum->date();
-  ap.Datum = EncodeDate(d.year(), d.month(), d.day());
-  ap.Mjk = mjk->text().toStdString();
-  ap.Fn = fn->text().toStdString();
-  ap.Ar = ar->text().toStdString();
-  ap.Instr = instr->text().toStdString();
-  return true;
-}
 
 TfrmApSel::NewStationEditor& Editor() {
   static TfrmApSel::NewStationEditor editor;
@@ -413,15 +349,14 @@ void TfrmApSel::SelectAllRows() { lvAp->selectAll(); }
 void TfrmApSel::NewStation() {
   if (SelMode != 2) return;
   // The capacity is checked before anything is asked, so no typing is lost to a refusal.
-  std::string refusal;
-  if (WorkRec.ApCount >= kJkvMaxAp) {
-    AddStation(WorkRec, TJkvAp{}, refusal);
+  std::string refusal = JkvAddStationRefusal(WorkRec);
+  if (!refusal.empty()) {
     MsgError(refusal);
     return;
   }
   TJkvAp entered;
-  const NewStationEditor& editor = Editor() ? Editor() : NewStationEditor(DefaultNewStationEditor);
-  if (!editor(entered, this)) return;
+  const bool ok = Editor() ? Editor()(entered, this) : frmMjkApEdit().EnterStation(entered);
+  if (!ok) return;
   if (!AddStation(WorkRec, entered, refusal)) {
     MsgError(refusal);
     return;

@@ -39,8 +39,8 @@ class TfrmApSel : public QDialog {
   // The manager on a working copy of Rec; Rec := the copy and true after OK.
   static bool ManageStations(TJkv& rec, QWidget* parent = nullptr);
 
-  // The editor "Új" asks the new station's data with: true and the data after OK. The record
-  // window's station editor may take this place; the default is a small entry form.
+  // The editor "Új" asks the new station's data with: true and the data after OK. Empty: the
+  // record window's station editor in its entry mode.
   using NewStationEditor = std::function<bool(TJkvAp& entered, QWidget* parent)>;
   static void SetNewStationEditor(NewStationEditor editor);
 

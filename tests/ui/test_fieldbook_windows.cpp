@@ -24,6 +24,7 @@
 #include "ui/printtextlist.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmkovandor.h"
+#include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmjkprintoptions.h"
 #include "ui/tfrmmyinputbox.h"
 #include "ui/tfrmosszeforgat.h"
@@ -150,12 +151,6 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
   rec.MpCount = 2;
   const TJkv original = rec;
   bool editorCalled = false;
-  TfrmApSel::SetNewStationEditor([&](TJkvAp& ap, QWidget*) {
-    editorCalled = true;
-    ap.Psz = "új";
-    ap.H = 1.25;
-    return true;
-  });
 
   QString shownDefault;
   kvtest::WhenModal([&](QWidget* w) {
@@ -170,6 +165,13 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
     AnswerInputBox("3");
     dlg->PrismConstant();
     dlg->SetRpCalc(2);
+    // "Új" asks through the record window's station editor.
+    WhenModalOf<TfrmMjkApEdit>([&](TfrmMjkApEdit* ed) {
+      editorCalled = true;
+      ed->edtPsz->setText("új");
+      ed->edtH->setText("1.25");
+      ed->btnOK->click();
+    });
     dlg->findChild<QAction*>("tbiNew")->trigger();
     EXPECT_EQ(dlg->RowCount(), 4);
     ui.answers.push_back(true);
@@ -189,6 +191,7 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
   EXPECT_EQ(rec.Ap[3].Psz, "ÚJ");
   EXPECT_EQ(rec.Ap[3].Id, 3);
   EXPECT_EQ(rec.Ap[3].Zk, kJkvNoValue);
+  EXPECT_DOUBLE_EQ(rec.Ap[3].H, 1.25);
   EXPECT_DOUBLE_EQ(rec.Mp[1].T, 100.003);
   EXPECT_EQ(rec.Mp[2].Ap, 2);
   EXPECT_DOUBLE_EQ(rec.Mp[2].T, 100.003);
@@ -211,6 +214,7 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
   EXPECT_NE(ui.Texts(MsgKind::Error).back().find("Hibás dátum"), std::string::npos);
 
   // A full record refuses "Új" before the editor opens.
+  TfrmApSel::SetNewStationEditor([&](TJkvAp&, QWidget*) { return editorCalled = true; });
   TJkv full;
   for (int32_t i = 1; i <= kJkvMaxAp; ++i) full.Ap[i].Id = i;
   full.ApCount = kJkvMaxAp;
