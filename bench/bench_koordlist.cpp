@@ -175,6 +175,13 @@ void BM_SaveKvkj(benchmark::State& st) {
 }
 BENCHMARK(BM_SaveKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// ... its records and stream without the normalising and the file ...
+void BM_EncodeKvkj(benchmark::State& st) {
+  const TKoords& pts = Points(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(EncodeKvkj(pts).size());
+}
+BENCHMARK(BM_EncodeKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // ... against zlib alone on the same bytes.
 void BM_ZlibLevel9Only(benchmark::State& st) {
   BinWriter w;
@@ -201,10 +208,23 @@ void BM_LoadKvkj(benchmark::State& st) {
 }
 BENCHMARK(BM_LoadKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ... against inflating alone.
+// ... the records out of the stream, without the file and the index ...
+void BM_DecodeKvkj(benchmark::State& st) {
+  const std::string z = EncodeKvkj(Points(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(DecodeKvkj(z).size());
+}
+BENCHMARK(BM_DecodeKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ... against inflating alone (into one reused buffer, so only zlib is timed).
 void BM_ZlibInflateOnly(benchmark::State& st) {
   const std::string z = EncodeKvkj(Points(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(ZDecompress(z).size());
+  std::string buf(size_t(1) << 20, '\0');
+  for (auto _ : st) {
+    ZInflater in(z);
+    size_t total = 0;
+    while (!in.AtEnd()) total += in.Read(buf.data(), buf.size());
+    benchmark::DoNotOptimize(total);
+  }
 }
 BENCHMARK(BM_ZlibInflateOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

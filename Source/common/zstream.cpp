@@ -26,58 +26,91 @@ void Feed(z_stream& zs, std::string_view data, size_t& fed) {
 
 }  // namespace
 
-std::string ZCompress(std::string_view data, int level) {
-  if (level < -1 || level > 9) throw std::invalid_argument("ZCompress: level must be -1..9");
+struct ZDeflater::Stream {
   z_stream zs{};
-  if (deflateInit(&zs, level) != Z_OK) throw std::bad_alloc();
-  std::string out;
+};
+
+ZDeflater::ZDeflater(int level, size_t expectedInput) : s_(std::make_unique<Stream>()) {
+  if (level < -1 || level > 9) throw std::invalid_argument("ZCompress: level must be -1..9");
+  if (deflateInit(&s_->zs, level) != Z_OK) throw std::bad_alloc();
+  // Reserved, not written: the pages the stream does not reach are never touched. Only a hint;
+  // without the room the stream grows as it goes.
+  if (expectedInput > 0 && expectedInput <= uLong(-1)) {
+    try {
+      out_.reserve(deflateBound(&s_->zs, uLong(expectedInput)));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+ZDeflater::~ZDeflater() { deflateEnd(&s_->zs); }
+
+void ZDeflater::Run(std::string_view data, bool finish) {
+  z_stream& zs = s_->zs;
   char block[65536];
   size_t fed = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
+  for (;;) {
     Feed(zs, data, fed);
+    const bool all = fed == data.size();
+    if (!finish && all && zs.avail_in == 0) return;
     zs.next_out = reinterpret_cast<Bytef*>(block);
     zs.avail_out = sizeof block;
-    rc = deflate(&zs, fed == data.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_ERROR) {
-      deflateEnd(&zs);
-      throw std::runtime_error("ZCompress: deflate failed");
-    }
-    out.append(block, sizeof block - zs.avail_out);
+    const int rc = deflate(&zs, finish && all ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) throw std::runtime_error("ZCompress: deflate failed");
+    out_.append(block, sizeof block - zs.avail_out);
+    if (rc == Z_STREAM_END) return;
   }
-  deflateEnd(&zs);
-  return out;
+}
+
+void ZDeflater::Write(std::string_view data) { Run(data, false); }
+
+std::string ZDeflater::Finish(std::string_view last) {
+  Run(last, true);
+  return std::move(out_);
+}
+
+std::string ZCompress(std::string_view data, int level) { return ZDeflater(level, data.size()).Finish(data); }
+
+struct ZInflater::Stream {
+  z_stream zs{};
+};
+
+ZInflater::ZInflater(std::string_view data, size_t max_size)
+    : s_(std::make_unique<Stream>()), data_(data), max_(max_size) {
+  if (inflateInit(&s_->zs) != Z_OK) throw std::bad_alloc();
+}
+
+ZInflater::~ZInflater() { inflateEnd(&s_->zs); }
+
+size_t ZInflater::Read(char* buf, size_t n) {
+  z_stream& zs = s_->zs;
+  size_t done = 0;
+  while (done < n && !ended_) {
+    Feed(zs, data_, fed_);
+    const uInt room = uInt(std::min(n - done, kPiece));
+    zs.next_out = reinterpret_cast<Bytef*>(buf + done);
+    zs.avail_out = room;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t got = room - zs.avail_out;
+    const bool stuck = got == 0 && zs.avail_in == 0 && fed_ == data_.size();
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR)
+      throw FormatError("Sérült tömörített adat.");
+    if (got > max_ - total_) throw FormatError("A kitömörített adat nagyobb a megengedettnél.");
+    total_ += got;
+    done += got;
+    if (rc == Z_STREAM_END)
+      ended_ = true;
+    else if (stuck)
+      throw FormatError("Csonka tömörített adat.");
+  }
+  return done;
 }
 
 std::string ZDecompress(std::string_view data, size_t max_size) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+  ZInflater z(data, max_size);
   std::string out;
   char block[65536];
-  size_t fed = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    Feed(zs, data, fed);
-    zs.next_out = reinterpret_cast<Bytef*>(block);
-    zs.avail_out = sizeof block;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t got = sizeof block - zs.avail_out;
-    const bool stuck = got == 0 && zs.avail_in == 0 && fed == data.size();
-    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) {
-      inflateEnd(&zs);
-      throw FormatError("Sérült tömörített adat.");
-    }
-    if (got > max_size - out.size()) {
-      inflateEnd(&zs);
-      throw FormatError("A kitömörített adat nagyobb a megengedettnél.");
-    }
-    out.append(block, got);
-    if (rc != Z_STREAM_END && stuck) {
-      inflateEnd(&zs);
-      throw FormatError("Csonka tömörített adat.");
-    }
-  }
-  inflateEnd(&zs);
+  while (!z.AtEnd()) out.append(block, z.Read(block, sizeof block));
   return out;
 }
 

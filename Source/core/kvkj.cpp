@@ -7,7 +7,14 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <iterator>
+#include <type_traits>
 #include <unordered_map>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "common/cp1250.h"
 #include "common/uiport.h"
@@ -65,6 +72,42 @@ uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
   return static_cast<uint32_t>(h) | 1u;  // 0 never occurs, so it can mark a free slot
 }
 
+// Fresh memory costs one fault per page when it is first written, and for the hundreds of
+// megabytes of a large list those faults, not our code, set the time. Large arrays are therefore
+// allocated first, marked for huge pages, and only then written, so a 2 MiB page takes one fault.
+// A hint only: where the kernel does not take it nothing changes.
+void AdviseHugePages(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
+template <class T>
+void Regrow(std::vector<T>& v, size_t cap) {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  std::vector<T> w;
+  w.reserve(cap);
+  AdviseHugePages(w.data(), w.capacity() * sizeof(T));
+  w.insert(w.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  v.swap(w);
+}
+
+// Room for one more element. The factor is four, not two: every regrowth writes the whole array
+// again into fresh pages, while capacity not yet reached costs address space only.
+template <class T>
+void RoomForOne(std::vector<T>& v) {
+  if (v.size() == v.capacity()) Regrow(v, std::max<size_t>(16, v.capacity() * 4));
+}
+
 double Dist(double ay, double ax, double by, double bx) {
   double d, b;
   kvmath::pol_yx(ay, ax, by, bx, d, b);
@@ -72,6 +115,10 @@ double Dist(double ay, double ax, double by, double bx) {
 }
 
 }  // namespace
+
+void ReserveKoords(TKoords& v, size_t n) {
+  if (v.capacity() < n) Regrow(v, n);
+}
 
 std::string GeneratePsz() {
   std::uniform_int_distribution<int32_t> dist(0, 2147483646);
@@ -96,9 +143,23 @@ struct TKoordList::Index {
   void Reset(size_t expected) {
     size_t cap = 16;
     while (cap < expected * 2 + 2) cap <<= 1;
-    slots.assign(cap, Slot{});
+    FreshSlots(cap);
+    next.clear();
+    if (next.capacity() < expected) Regrow(next, expected);
+    next.resize(expected, -1);
+  }
+
+  // An empty table of cap slots.
+  void FreshSlots(size_t cap) {
+    if (slots.capacity() >= cap) {
+      slots.assign(cap, Slot{});
+    } else {
+      std::vector<Slot> fresh;
+      Regrow(fresh, cap);
+      fresh.resize(cap);
+      slots.swap(fresh);
+    }
     used = 0;
-    next.assign(expected, -1);
   }
 
   void Place(const Slot& slot) {
@@ -114,21 +175,48 @@ struct TKoordList::Index {
     while (cap < minSlots) cap <<= 1;
     std::vector<Slot> old;
     old.swap(slots);
-    slots.assign(cap, Slot{});
-    used = 0;
+    FreshSlots(cap);
     for (const Slot& sl : old)
       if (sl.hash != 0) Place(sl);
   }
 
-  // The slot of the key, or npos.
-  size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+  // The slot of the key, or (found false) the free slot where its probe ended and a new key goes.
+  struct Probe {
+    size_t slot;
+    uint32_t hash;
+    bool found;
+  };
+  Probe Seek(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
     const size_t mask = slots.size() - 1;
-    for (size_t s = h & mask; slots[s].hash != 0; s = (s + 1) & mask) {
+    size_t s = h & mask;
+    for (; slots[s].hash != 0; s = (s + 1) & mask) {
       if (slots[s].hash != h) continue;
       const TKoord& p = items[static_cast<size_t>(slots[s].first)];
-      if (p.Vetulet == vetulet && p.Psz == psz) return s;
+      if (p.Vetulet == vetulet && p.Psz == psz) return {s, h, true};
     }
-    return std::string::npos;
+    return {s, h, false};
+  }
+  Probe Seek(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    return Seek(items, psz, vetulet, KeyHash(psz, vetulet));
+  }
+
+  // The slot of the key, or npos.
+  size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+    const Probe pr = Seek(items, psz, vetulet, h);
+    return pr.found ? pr.slot : std::string::npos;
+  }
+
+  // Record idx is the only one of a key not in the table; pr is the probe that missed it, taken
+  // with no change of the table since.
+  void Insert(const Probe& pr, int32_t idx) {
+    next[static_cast<size_t>(idx)] = -1;
+    if ((used + 1) * 2 > slots.size()) {
+      Grow(slots.size() * 2);
+      Place(Slot{pr.hash, idx, idx});
+      return;
+    }
+    slots[pr.slot] = Slot{pr.hash, idx, idx};
+    ++used;
   }
 
   int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
@@ -139,15 +227,13 @@ struct TKoordList::Index {
   // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
   void Link(const TKoords& items, int32_t idx) {
     const TKoord& p = items[static_cast<size_t>(idx)];
-    const uint32_t h = KeyHash(p.Psz, p.Vetulet);
-    const size_t s = Lookup(items, p.Psz, p.Vetulet, h);
-    next[static_cast<size_t>(idx)] = -1;
-    if (s == std::string::npos) {
-      if ((used + 1) * 2 > slots.size()) Grow(slots.size() * 2);
-      Place(Slot{h, idx, idx});
+    const Probe pr = Seek(items, p.Psz, p.Vetulet);
+    if (!pr.found) {
+      Insert(pr, idx);
       return;
     }
-    Slot& sl = slots[s];
+    next[static_cast<size_t>(idx)] = -1;
+    Slot& sl = slots[pr.slot];
     if (idx > sl.last) {  // the usual case: appended at the end
       next[static_cast<size_t>(sl.last)] = idx;
       sl.last = idx;
@@ -356,23 +442,37 @@ void TKoordList::Clear() {
 
 void TKoordList::ReleaseMemory() {
   TKoords().swap(items_);
+  index_ = std::make_unique<Index>();
   Rebuild();
 }
 
 void TKoordList::Reserve(size_t n) {
-  items_.reserve(n);
+  if (items_.capacity() < n) Regrow(items_, n);
   if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
-  index_->next.reserve(n);
+  if (index_->next.capacity() < n) Regrow(index_->next, n);
 }
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 
 void TKoordList::Append(TKoord&& p) {
+  RoomForOne(items_);
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
+  RoomForOne(index_->next);
   index_->next.push_back(-1);
   index_->Link(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
+}
+
+int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
+  RoomForOne(items_);
+  items_.push_back(std::move(p));
+  const int32_t idx = static_cast<int32_t>(items_.size() - 1);
+  RoomForOne(index_->next);
+  index_->next.push_back(-1);
+  index_->Insert(Index::Probe{slot, hash, false}, idx);
+  if (grid_) grid_->Add(items_.back(), idx);
+  return idx;
 }
 
 void TKoordList::Set(int32_t i, TKoord p) {
@@ -430,22 +530,19 @@ TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
   TKoord n = Normalized(p, s.WorkspaceVetulet);
-  const int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
-  if (i < 0) {
-    Append(std::move(n));
-    return Count() - 1;
-  }
-  Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, s.PointStore, s.PointStoreZ));
+  // One probe serves both outcomes: a miss leaves the free slot where the new key goes.
+  const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
+  if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
+  const int32_t i = index_->slots[pr.slot].first;
+  Set(i, MergeRecords(items_[static_cast<size_t>(i)], std::move(n), s.PointStore, s.PointStoreZ));
   return i;
 }
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t workspaceVetulet) {
   TKoord n = Normalized(p, workspaceVetulet);
-  int32_t i = IndexOfPoint(n.Psz, n.Vetulet);
-  if (i < 0) {
-    Append(std::move(n));
-    return Count() - 1;
-  }
+  const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
+  if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
+  int32_t i = index_->slots[pr.slot].first;
   int32_t yx = options.PointStore;
   int32_t zp = options.PointStoreZ;
   if (options.PointStoreAsk) {
@@ -473,7 +570,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t 
       return Count() - 1;
     }
   }
-  Set(i, MergeRecords(items_[static_cast<size_t>(i)], n, yx, zp));
+  Set(i, MergeRecords(items_[static_cast<size_t>(i)], std::move(n), yx, zp));
   return i;
 }
 

@@ -114,6 +114,9 @@ class TKoordList {
   struct Index;
   struct Grid;
   void Rebuild();
+  // Appends a record whose key the index does not hold; slot and hash come from the probe that
+  // missed it. Returns its index.
+  int32_t AppendNewKey(TKoord&& p, size_t slot, uint32_t hash);
   int32_t NearIndex(double x, double y) const;
   int32_t NearestIndex(double y, double x, int32_t vetulet) const;
 
@@ -128,6 +131,10 @@ struct TKoordCount {
   operator int32_t() const { return KoordList.Count(); }
 };
 inline constexpr TKoordCount KoordCount{};
+
+// Room for n records in v without reallocating. A large array gets its memory in the form that
+// is cheapest to fill (the list's own storage is grown the same way).
+void ReserveKoords(TKoords& v, size_t n);
 
 // Normalised number or code: what code page 1250 cannot hold as "?", the one upper-casing, cut to
 // 20 characters.

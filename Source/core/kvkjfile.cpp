@@ -1,5 +1,6 @@
 #include "core/kvkjfile.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/atomicfile.h"
@@ -70,52 +71,100 @@ TKoord ReadKoordRecord(BinReader& r) {
   return p;
 }
 
+namespace {
+// Records go through the compressor a batch at a time, so the uncompressed image of a large list
+// (107 bytes a point) is never held whole beside the list and its stream.
+constexpr size_t kBatchRecords = 8192;
+}  // namespace
+
 std::string EncodeKvkj(const TKoords& items) {
-  BinWriter w;
-  w.Bytes("QKJ3");
-  w.Int32(static_cast<int32_t>(items.size()));
-  for (const TKoord& p : items) WriteKoordRecord(w, p);
-  return ZCompress(w.Data(), 9);
+  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
+  BinWriter head;
+  head.Bytes("QKJ3");
+  head.Int32(static_cast<int32_t>(items.size()));
+  z.Write(head.Data());
+  for (size_t i = 0; i < items.size(); i += kBatchRecords) {
+    BinWriter w;
+    const size_t end = std::min(items.size(), i + kBatchRecords);
+    for (size_t j = i; j < end; ++j) WriteKoordRecord(w, items[j]);
+    z.Write(w.Data());
+  }
+  return z.Finish();
 }
 
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
-  const std::string data = ZDecompress(fileBytes);
-  BinReader r(data, what);
+  // Inflated a batch at a time, straight into the records.
+  ZInflater z(fileBytes);
+  // A damaged stream is reported as such even when its beginning already shows another fault,
+  // so the whole stream is read before any fault of the content is thrown.
+  auto drain = [&z] {
+    char sink[65536];
+    while (!z.AtEnd()) z.Read(sink, sizeof sink);
+  };
+  std::string head(4, '\0');
+  head.resize(z.Read(head.data(), 4));
   size_t recSize = kKoordRecordSize;
   int layout = 3;
-  if (data.size() >= 11 && data.compare(0, 11, "Kovandor100") == 0) {
-    r.Skip(11);
-    recSize = kOld1Size;
-    layout = 1;
-  } else if (data.size() >= 4 && data.compare(0, 4, "QKJ2") == 0) {
-    r.Skip(4);
+  if (head == "QKJ2") {
     recSize = kOld2Size;
     layout = 2;
-  } else if (data.size() >= 4 && data.compare(0, 4, "QKJ3") == 0) {
-    r.Skip(4);
-  } else {
-    throw FormatError(kKvkjBadFormat);
+  } else if (head != "QKJ3") {
+    std::string more(7, '\0');
+    more.resize(z.Read(more.data(), 7));
+    head += more;
+    if (head != "Kovandor100") {
+      drain();
+      throw FormatError(kKvkjBadFormat);
+    }
+    recSize = kOld1Size;
+    layout = 1;
   }
-  const int32_t n = r.Int32();
-  if (n < 0 || static_cast<uint64_t>(n) * recSize > r.Remaining())
-    r.Fail("a pontok száma (" + std::to_string(n) + ") nem fér el az állományban");
-  TKoords items(static_cast<size_t>(n));
+  const size_t magic = head.size();
+  std::string count(4, '\0');
+  count.resize(z.Read(count.data(), 4));
+  head += count;
+  BinReader hr(head, what);
+  hr.Skip(magic);
+  if (count.size() < 4) drain();
+  const int32_t n = hr.Int32();
+  const auto tooMany = [&] {
+    drain();
+    hr.Fail("a pontok száma (" + std::to_string(n) + ") nem fér el az állományban");
+  };
+  if (n < 0) tooMany();
+
+  TKoords items;
+  // No stream inflates to more than about 1032 times its size: a count beyond that is damage,
+  // and no room is taken for it in advance.
+  const uint64_t possible = static_cast<uint64_t>(fileBytes.size()) * 1032 / recSize + 1;
+  ReserveKoords(items, static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), possible)));
   const double today = Today();
-  for (TKoord& p : items) {
-    if (layout == 3) {
-      p = ReadKoordRecord(r);
-      continue;
+  std::string buf;
+  for (size_t done = 0; done < static_cast<size_t>(n);) {
+    const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
+    buf.resize(batch * recSize);
+    if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
+    BinReader r(buf, what);
+    for (size_t k = 0; k < batch; ++k) {
+      if (layout == 3) {
+        items.push_back(ReadKoordRecord(r));
+        continue;
+      }
+      TKoord p;
+      ReadBase(r, p);
+      if (layout == 2) {
+        p.Datum = r.DateTime();
+        p.Forras = r.Byte();
+      } else {
+        p.Datum = today;
+        p.Forras = 0;
+        if (p.Psz.empty()) p.Psz = GeneratePsz();
+      }
+      items.push_back(std::move(p));
     }
-    ReadBase(r, p);
-    if (layout == 2) {
-      p.Datum = r.DateTime();
-      p.Forras = r.Byte();
-    } else {
-      p.Datum = today;
-      p.Forras = 0;
-      if (p.Psz.empty()) p.Psz = GeneratePsz();
-    }
+    done += batch;
   }
+  drain();
   return items;
 }
 

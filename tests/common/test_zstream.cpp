@@ -53,6 +53,35 @@ TEST(ZStream, DamagedTruncatedAndOversizedStreamsFail) {
   EXPECT_EQ(kv::ZDecompress(z, data.size()), data);
 }
 
+TEST(ZStream, PiecesInAndOut) {
+  const std::string data = Sample();
+  kv::ZDeflater z(9);
+  for (size_t i = 0; i < data.size(); i += 100003) z.Write(std::string_view(data).substr(i, 100003));
+  const std::string stream = z.Finish();
+  EXPECT_EQ(kv::ZDecompress(stream), data);
+
+  // Read back in odd pieces: each full until the end, then nothing.
+  kv::ZInflater in(stream);
+  std::string back;
+  char piece[777];
+  size_t got;
+  while ((got = in.Read(piece, sizeof piece)) == sizeof piece) back.append(piece, got);
+  back.append(piece, got);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(in.Read(piece, sizeof piece), 0u);
+  EXPECT_EQ(back, data);
+
+  // A cut stream fails where the data runs out, not sooner.
+  kv::ZInflater cut(std::string_view(stream).substr(0, stream.size() / 2));
+  EXPECT_EQ(cut.Read(piece, sizeof piece), sizeof piece);
+  EXPECT_THROW(
+      {
+        while (cut.Read(piece, sizeof piece) > 0) {
+        }
+      },
+      kv::FormatError);
+}
+
 TEST(ZStream, Crc32MatchesTheCheckValueAndChains) {
   const std::string s = "123456789";
   EXPECT_EQ(kv::Crc32(s.data(), s.size()), 0xCBF43926u);

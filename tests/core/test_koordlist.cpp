@@ -481,6 +481,11 @@ TEST(KoordListIndex, AgreesWithALinearScanAfterRandomChanges) {
           ref[i].Psz = want;
         }
       }
+    } else if (op == 95) {
+      list.Reserve(ref.size() + static_cast<size_t>(pick(500)));  // storage moved, index kept
+    } else if (op == 96) {
+      list.ReleaseMemory();  // a fresh fill one record at a time
+      for (const TKoord& p : ref) list.Append(p);
     } else {
       TKoordList copy = list;  // copies keep a working index
       list = std::move(copy);

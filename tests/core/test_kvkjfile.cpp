@@ -120,6 +120,43 @@ TEST(KvkjDecode, BadFilesThrowFormatError) {
   EXPECT_THROW(DecodeKvkj(ZCompress("QK", 9)), FormatError);
 }
 
+TEST(KvkjDecode, ListsLongerThanOneBatchRoundTripAndAreChecked) {
+  // Enough records to cross several of the batches the stream is written and read in.
+  TKoords items(20001);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TKoord& p = items[i];
+    p.Psz = "P" + std::to_string(i);
+    p.Y = 650000 + static_cast<double>(i) * 0.125;
+    p.X = 240000 - static_cast<double>(i);
+    p.Z = static_cast<double>(i % 7);
+    p.Apt = static_cast<uint8_t>(i % 2);
+    p.Jel = i % 3 ? "CÖVEK" : "";
+    p.Vetulet = static_cast<int32_t>(i % 7);
+    p.Datum = 45000.5;
+    p.Forras = static_cast<uint8_t>(i % 20);
+    p.Mjk = i % 5 ? "" : "ő" + std::to_string(i % 100);
+  }
+  const std::string file = EncodeKvkj(items);
+  EXPECT_EQ(DecodeKvkj(file), items);
+
+  // The same image with a count one larger, one smaller (trailing bytes carry no meaning), and
+  // with a damaged check sum that only the end of the stream shows.
+  std::string raw = ZDecompress(file);
+  ASSERT_EQ(raw.size(), 8 + items.size() * kKoordRecordSize);
+  auto withCount = [&](uint32_t n) {
+    std::string r = raw;
+    for (int b = 0; b < 4; ++b) r[4 + b] = static_cast<char>((n >> (8 * b)) & 0xFF);
+    return ZCompress(r, 9);
+  };
+  EXPECT_THROW(DecodeKvkj(withCount(20002)), FormatError);
+  const TKoords fewer = DecodeKvkj(withCount(20000));
+  ASSERT_EQ(fewer.size(), 20000u);
+  EXPECT_EQ(fewer.back(), items[19999]);
+  std::string badSum = file;
+  badSum.back() ^= 1;
+  EXPECT_THROW(DecodeKvkj(badSum), FormatError);
+}
+
 TEST_F(KvkjFileTest, EmptyListIsTheEightByteContent) {
   ScriptedUiPort ui;
   UiPortScope scope(ui);
