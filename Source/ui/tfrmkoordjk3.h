@@ -19,6 +19,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
 class QMenu;
 class QStatusBar;
 class QTableView;
@@ -71,6 +72,10 @@ class TfrmKoordJk3 : public QDialog {
 
   // Lines of the print command for the selected rows (what PrintSelected hands to the preview).
   std::vector<std::string> PrintLines() const;
+  // The text of a cell as the grid shows it.
+  QString CellText(int row, int column) const;
+  // The grid's current sort column.
+  int SortColumn() const;
 
   QTableView* sgPoints;
   QComboBox *tcApt, *tcVet, *tcSrc;
@@ -80,14 +85,15 @@ class TfrmKoordJk3 : public QDialog {
   QStatusBar* sbKj;
   QLabel* panels[5];
   QToolBar *tbFilter, *tbModify, *tbId, *tbSearch, *tbBottom;
-  QAction *actEdit, *actNew, *actBulk, *actPrint, *actGrafika, *actAcad, *actSzjk, *actCopy, *actDelete,
+  QAction *actEdit, *actNew, *actPrint, *actGrafika, *actAcad, *actSzjk, *actCopy, *actDelete,
       *actSelectAll, *actIdPlus, *actIdMinus, *actOK, *actCancel;
   QMenu* pmGrid;
+  QMainWindow* frame;  // holds the movable toolbars and the status bar
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* obj, QEvent* e) override;
+  void reject() override;
 
  private:
   void LoadSettings();
@@ -95,11 +101,21 @@ class TfrmKoordJk3 : public QDialog {
   void UpdateStatus();
   void UpdateDateEnabled();
   bool PassesFilter(const TKoord& p) const;
+  std::vector<int> SelectedRows() const;
+  void SelectOnly(int row);
 
   TKoordList* list_;
   TKoordGridModel* model_ = nullptr;
   bool accepted_ = false;
-  int lastMouseY_ = -1;  // over the grid's viewport; -1 = no mouse seen (keyboard use)
 };
+
+// The log-page search on a list: for each point of `indexes`, the last line of its page (the
+// base-point page for base points, the detail-survey page for detail points) that holds the
+// point's number followed by a blank within its first nine characters and the leading digits of
+// its Y and X; the page of that line (line div pageLen + 1) goes into the point's Szjk. Returns
+// the indexes whose Szjk was set.
+std::vector<int32_t> SearchLogPagesIn(TKoords& points, const std::vector<int32_t>& indexes,
+                                      const std::vector<std::string>& aptLines,
+                                      const std::vector<std::string>& rptLines, int32_t pageLen);
 
 }  // namespace kv

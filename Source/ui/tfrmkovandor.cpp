@@ -46,6 +46,8 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
@@ -388,6 +390,13 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
+  // Koordináták
+  SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
+  SetCommand("mnuKoordKezi", [] {
+    TfrmKoordBevitel dlg;
+    TKoord p;
+    if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
+  });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

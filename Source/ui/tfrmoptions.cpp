@@ -38,6 +38,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/edithelpers.h"
 
 namespace kv {
 
@@ -187,8 +188,6 @@ bool TfrmColorSel::Execute(int32_t& Color) {
 
 namespace {
 
-QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
-
 int FindCodeRow(QTableWidget* t, const QString& code) {
   for (int r = 0; r < t->rowCount(); ++r)
     if (t->item(r, 0) && t->item(r, 0)->text() == code) return r;
@@ -200,24 +199,6 @@ void SetRow(QTableWidget* t, int r, const QString& code, const QString& sign) {
   t->setItem(r, 1, new QTableWidgetItem(sign));
 }
 
-// Every key of a numeric edit goes through the numeric key filter.
-class NumericKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const QString t = k->text();
-    if (t.size() != 1 || t[0].unicode() < 0x20) return false;
-    char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
-    if (!FilterNumericKey(c)) return true;
-    if (c != t[0].unicode()) {
-      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
-      return true;
-    }
-    return false;
-  }
-};
 
 }  // namespace
 
