@@ -46,6 +46,7 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmkoordimport.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
@@ -388,6 +389,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
+  // Koordináták
+  SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

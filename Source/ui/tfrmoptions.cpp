@@ -38,6 +38,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/numerickey.h"
 
 namespace kv {
 
@@ -199,25 +200,6 @@ void SetRow(QTableWidget* t, int r, const QString& code, const QString& sign) {
   t->setItem(r, 0, new QTableWidgetItem(code));
   t->setItem(r, 1, new QTableWidgetItem(sign));
 }
-
-// Every key of a numeric edit goes through the numeric key filter.
-class NumericKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const QString t = k->text();
-    if (t.size() != 1 || t[0].unicode() < 0x20) return false;
-    char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
-    if (!FilterNumericKey(c)) return true;
-    if (c != t[0].unicode()) {
-      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
-      return true;
-    }
-    return false;
-  }
-};
 
 }  // namespace
 
