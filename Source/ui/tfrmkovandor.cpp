@@ -47,6 +47,7 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
@@ -397,6 +398,7 @@ void TfrmKovandor::InstallCommands() {
     TKoord p;
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });
+  SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -302,6 +303,14 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
     EXPECT_EQ(w.Points[1].Y, 650200.123456789);
     EXPECT_EQ(w.Points[1].X, 240100.0);
     EXPECT_EQ(w.Points[3].Jel, "");  // the other "7" untouched
+    // A selection of rows apart from each other follows its points through a sort.
+    SelectRow(w, RowOf(w, "101"));
+    SelectRow(w, RowOf(w, "A12"), true);
+    w.sgPoints->horizontalHeader()->setSortIndicator(8, Qt::AscendingOrder);  // by date
+    std::vector<int32_t> sel = w.SelectedIndexes();
+    std::sort(sel.begin(), sel.end());
+    EXPECT_EQ(sel, (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(w.RowToIndex(0), 2);  // 9 May first
     // A double click on the header row sorts and opens nothing.
     bool opened = false;
     {
