@@ -37,6 +37,7 @@
 #include "ui/printtextlist.h"
 #include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmkoordjk3.h"
+#include "ui/tfrmgrafika.h"
 #include "ui/tfrmkovandor.h"
 
 using namespace kv;
@@ -514,6 +515,23 @@ TEST_F(KoordJk3Test, LaterWindowsAreShownDisabledAndIdToolbarOnlyForMaintainers)
     s.EditSelected();
     EXPECT_EQ(ui.Texts(MsgKind::Info).size(), 1u);
   });
+}
+
+TEST_F(KoordJk3Test, JumpCentresThePlanViewOnTheCurrentPoint) {
+  KoordList.Assign(list.Items());
+  TfrmGrafika g;
+  g.resize(600, 400);
+  g.show();
+  frmGrafika = &g;
+  Open([&](TfrmKoordJk3& w) {
+    SelectRow(w, RowOf(w, "101"));
+    QTest::keyClick(w.sgPoints, Qt::Key_G, Qt::ControlModifier);
+    const cad::TRect2D v = g.VP->View.Visible();
+    EXPECT_NEAR((v.Left + v.Right) / 2, 650123.4567, 1e-6);
+    EXPECT_NEAR((v.Bottom + v.Top) / 2, 240321.1234, 1e-6);
+    EXPECT_TRUE(w.isVisible());  // the list stays open
+  });
+  frmGrafika = nullptr;
 }
 
 TEST_F(KoordJk3Test, MainMenuOpensTheListAndTakesAManualPoint) {
