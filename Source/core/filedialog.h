@@ -15,11 +15,13 @@ struct FileDialogRequest {
   std::string folder;      // initial folder
   std::string fileName;    // proposed name
   bool overwritePrompt = false;  // the save dialog asks before choosing an existing file
+  int filterIndex = 0;           // 1-based filter shown first; 0 the first one
 };
 
 struct FileDialogAnswer {
   bool ok = false;
   std::string fileName;  // full name when ok
+  int filterIndex = 0;   // 1-based filter the user left chosen (0 when unknown)
 };
 
 // Asks the dialog; false (name untouched) when cancelled.

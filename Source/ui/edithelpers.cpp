@@ -10,7 +10,7 @@ namespace kv {
 
 QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
 
-void MakeUpperCase(QLineEdit* edit) {
+void MakeUpperCaseEdit(QLineEdit* edit) {
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& s) {
     const QString up = UpperQ(s);
     if (up == s) return;
@@ -21,8 +21,16 @@ void MakeUpperCase(QLineEdit* edit) {
 }
 
 void MakeUpperCase(QComboBox* combo) {
-  if (QLineEdit* e = combo->lineEdit()) MakeUpperCase(e);
+  if (QLineEdit* e = combo->lineEdit()) MakeUpperCaseEdit(e);
 }
+
+QDate ToQDate(double dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return QDate(y, m, d);
+}
+
+double FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
 
 QDateTime ToQDateTime(double dt) {
   int y, m, d, h, mi, sec, ms;

@@ -1,10 +1,17 @@
-// What many edits share: upper-case typing and the date pickers' values.
+// Helpers of the program's edits: the numeric and the upper-case edits, and the dates of the
+// date pickers.
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QString>
 
-class QLineEdit;
+#include "common/datetime.h"
+#include "common/vsstring.h"
+
+#include "ui/numerickey.h"  // NumericKeyFilter, the numeric edits' key filter
+
 class QComboBox;
 
 namespace kv {
@@ -12,11 +19,16 @@ namespace kv {
 // The one upper-casing of numbers and codes, for Qt text.
 QString UpperQ(const QString& s);
 
-// What the user types into the edit (or the editable combo box) is upper-cased as typed.
-void MakeUpperCase(QLineEdit* edit);
+// An edit (or editable combo box) whose typed text turns upper case as the program's point
+// numbers and codes are.
+void MakeUpperCaseEdit(QLineEdit* e);
 void MakeUpperCase(QComboBox* combo);
 
-// TDateTime (days since 1899-12-30, local time) to and from the date pickers' value.
+// A TDateTime's day for a date picker, and back (midnight).
+QDate ToQDate(double dt);
+double FromQDate(const QDate& q);
+
+// TDateTime (days since 1899-12-30, local time) to and from a date-and-time picker's value.
 QDateTime ToQDateTime(double dt);
 double FromQDateTime(const QDateTime& t);
 

@@ -26,7 +26,12 @@ std::any Run(const FileDialogRequest& r, bool save) {
   QFileDialog dlg(ActiveParent(), Q(r.title), Q(r.folder));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!r.filter.empty()) dlg.setNameFilter(QtFileFilter(r.filter));
+  QStringList filters;
+  if (!r.filter.empty()) {
+    filters = QtFileFilter(r.filter).split(";;");
+    dlg.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
+  }
   QString ext = Q(r.defaultExt);
   if (ext.startsWith('.')) ext.remove(0, 1);
   dlg.setDefaultSuffix(ext);
@@ -36,6 +41,7 @@ std::any Run(const FileDialogRequest& r, bool save) {
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
     a.ok = true;
     a.fileName = S(dlg.selectedFiles().first());
+    a.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
   }
   return a;
 }

@@ -25,7 +25,6 @@
 #include "core/options.h"
 #include "kvvetulet/kvvetulet.h"
 #include "ui/edithelpers.h"
-#include "ui/numerickey.h"
 
 namespace kv {
 
@@ -59,7 +58,7 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   edtPsz = NewEdit(p1, "edtPsz", nullptr);
   edtPsz->setMaxLength(static_cast<int>(kPszLen));
   edtPsz->setToolTip("Megadása kötelező");
-  MakeUpperCase(edtPsz);
+  MakeUpperCaseEdit(edtPsz);
   edtY = NewEdit(p1, "edtY", numeric);
   edtY->setToolTip("Megadása kötelező");
   edtX = NewEdit(p1, "edtX", numeric);
@@ -124,7 +123,7 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   edtEpsz = NewEdit(p2, "edtEpsz", nullptr);
   edtEpsz->setMaxLength(static_cast<int>(kKoordTextLen));
   edtEpsz->setToolTip("Számítási jegyzőkönyv oldalszáma");
-  MakeUpperCase(edtEpsz);
+  MakeUpperCaseEdit(edtEpsz);
   btnTorol = new QPushButton("Töröl", p2);
   btnTorol->setObjectName("btnTorol");
   btnTorol->setToolTip("Alap Y, X és Z koordináta törlése");

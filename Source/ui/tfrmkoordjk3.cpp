@@ -394,7 +394,7 @@ TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), l
   edtSearch = new QLineEdit(tbSearch);
   edtSearch->setObjectName("edtSearch");
   edtSearch->setToolTip("Adja meg a pontszámot");
-  MakeUpperCase(edtSearch);
+  MakeUpperCaseEdit(edtSearch);
   tbSearch->addWidget(new QLabel("Keresés:", tbSearch));
   tbSearch->addWidget(edtSearch);
   frame->addToolBar(Qt::TopToolBarArea, tbSearch);

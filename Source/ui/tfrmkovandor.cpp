@@ -47,12 +47,17 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmapsel.h"
 #include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordjk3.h"
+#include "ui/tfrmmjk.h"
 #include "ui/tfrmmunkater.h"
+#include "ui/tfrmmjkprintoptions.h"
+#include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/tfrmtajir.h"
 #include "ui/tfrmtajpol.h"
 
 namespace kv {
@@ -393,6 +398,12 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
+  SetCommand("mnuJkvApManager", [this] { TfrmApSel::ManageStations(Jkv, this); });
+  SetCommand("mnuJkvOsszeforgat", [this] { TfrmOsszeforgat::MergeDirectionSets(Jkv, this); });
+  SetCommand("mnuJkvTajir", [this] { TfrmTajIr::ManageOrientedDirections(Jkv, this); });
+  SetCommand("mnuJkvNyomtat", [this] { PrintJkvCommand(this); });
+  SetCommand("mnuJkvSzerk", [] { frmMjk().EditJkv(0); });
+  SetCommand("mnuJkvExportMJK", [] { frmMjk().ExportStations(); });
   SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
   SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
   SetCommand("mnuJkvRepair", [] { RepairJkv(); });

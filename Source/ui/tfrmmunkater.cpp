@@ -17,21 +17,10 @@
 #include "core/mainwindowhooks.h"
 #include "core/munkater.h"
 #include "core/workspace.h"
+#include "ui/edithelpers.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
-
-namespace {
-
-QDate ToQDate(double dt) {
-  int y, m, d;
-  DecodeDate(dt, y, m, d);
-  return QDate(y, m, d);
-}
-
-double FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
-
-}  // namespace
 
 TfrmMunkater::TfrmMunkater(QWidget* parent) : QDialog(parent) {
   setObjectName("frmMunkater");

@@ -39,7 +39,6 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
-#include "ui/numerickey.h"
 
 namespace kv {
 
@@ -214,12 +213,7 @@ TfrmPontJelEdit::TfrmPontJelEdit(QTableWidget* table, QWidget* parent) : QDialog
   edtShort->setObjectName("edtShort");
   edtShort->setMaxLength(6);
   edtShort->setToolTip("max 3 karakter");
-  for (QLineEdit* e : {edtPontjel, edtShort})
-    connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {
-      const int pos = e->cursorPosition();
-      e->setText(UpperQ(s));
-      e->setCursorPosition(pos);
-    });
+  for (QLineEdit* e : {edtPontjel, edtShort}) MakeUpperCaseEdit(e);
   auto* btnOk = new QPushButton("OK", this);
   btnOk->setObjectName("btnOk");
   btnOk->setDefault(true);
