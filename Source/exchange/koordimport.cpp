@@ -177,6 +177,13 @@ void CannotOpen(const fs::path& file) {
 
 double StampDate(double d) { return d != 0 ? d : Today(); }
 
+// Every 1024th step: the events wait, the progress bar follows.
+void Step(const TImportParams& par, size_t i, size_t total) {
+  if ((i & 1023) != 0) return;
+  if (par.Progress) par.Progress(static_cast<int64_t>(i), static_cast<int64_t>(total));
+  Ui().PumpMessages();
+}
+
 bool IsBlankLine(std::string_view s) { return TrimSpaces(s).find_first_not_of("\t\r") == std::string::npos; }
 
 }  // namespace
@@ -200,7 +207,7 @@ TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, cons
   }
   c.Read = static_cast<int32_t>(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    if ((i & 1023) == 0) Ui().PumpMessages();
+    Step(par, i, items.size());
     if (!MatchKoordFilter(par.Filter, items[i])) continue;
     sink(items[i]);
     ++c.Added;
@@ -245,7 +252,7 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
   const size_t need = layout == 1 ? 3 : (layout == 4 ? 5 : 4);
   const double datum = StampDate(par.Datum);
   for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if ((ln & 1023) == 0) Ui().PumpMessages();
+    Step(par, ln, lines.size());
     std::vector<std::string> f = SplitCommaText(lines[ln]);
     if (f.size() < 3) continue;  // not a point line
     ++c.Read;
@@ -323,7 +330,7 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
   const size_t need = static_cast<size_t>(std::max({l.ColPsz, l.ColY, l.ColX, 1}));
   const double datum = StampDate(par.Datum);
   for (size_t ln = static_cast<size_t>(std::max(0, l.HeaderLines)); ln < lines.size(); ++ln) {
-    if ((ln & 1023) == 0) Ui().PumpMessages();
+    Step(par, ln, lines.size());
     if (IsBlankLine(lines[ln])) continue;
     ++c.Read;
     std::vector<std::string> f = SplitCommaText(lines[ln], l.Sep);

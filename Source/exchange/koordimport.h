@@ -46,6 +46,9 @@ struct TImportParams {
   double Datum = 0;      // date stamped on the text layouts' points (0: today)
   bool AngleDms = false; // W84 geographic input in packed DMS instead of decimal degrees
   TKoordFelt Filter;
+  // Called now and then with the position and the total (records or lines) where the format
+  // knows them, for the dialog's progress bar.
+  std::function<void(int64_t done, int64_t total)> Progress;
 };
 
 struct TImportCount {

@@ -3,52 +3,33 @@
 #pragma once
 
 #include <QDate>
-#include <QEvent>
-#include <QKeyEvent>
+#include <QDateTime>
 #include <QLineEdit>
-#include <QObject>
 #include <QString>
 
 #include "common/datetime.h"
 #include "common/vsstring.h"
 
+#include "ui/numerickey.h"  // NumericKeyFilter, the numeric edits' key filter
+
+class QComboBox;
+
 namespace kv {
 
-// Every key of a numeric edit goes through the numeric key filter (digits, "-" and "."; a comma
-// becomes a point). Install one on each edit: edit->installEventFilter(filter).
-class NumericKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    const QString t = k->text();
-    if (t.size() != 1 || t[0].unicode() < 0x20) return false;
-    char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
-    if (!FilterNumericKey(c)) return true;
-    if (c != t[0].unicode()) {
-      if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
-      return true;
-    }
-    return false;
-  }
-};
+// The one upper-casing of numbers and codes, for Qt text.
+QString UpperQ(const QString& s);
 
-// An edit whose typed text turns upper case as the program's point numbers and codes are.
-inline void MakeUpperCaseEdit(QLineEdit* e) {
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {
-    const int pos = e->cursorPosition();
-    e->setText(QString::fromStdString(UpperCaseKv(s.toStdString())));
-    e->setCursorPosition(pos);
-  });
-}
+// An edit (or editable combo box) whose typed text turns upper case as the program's point
+// numbers and codes are.
+void MakeUpperCaseEdit(QLineEdit* e);
+void MakeUpperCase(QComboBox* combo);
 
 // A TDateTime's day for a date picker, and back (midnight).
-inline QDate ToQDate(double dt) {
-  int y, m, d;
-  DecodeDate(dt, y, m, d);
-  return QDate(y, m, d);
-}
-inline double FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
+QDate ToQDate(double dt);
+double FromQDate(const QDate& q);
+
+// TDateTime (days since 1899-12-30, local time) to and from a date-and-time picker's value.
+QDateTime ToQDateTime(double dt);
+double FromQDateTime(const QDateTime& t);
 
 }  // namespace kv

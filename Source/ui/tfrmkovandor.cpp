@@ -48,6 +48,9 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
+#include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordimport.h"
+#include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmjk.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmmjkprintoptions.h"
@@ -407,6 +410,14 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  // Koordináták
+  SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
+  SetCommand("mnuKoordKezi", [] {
+    TfrmKoordBevitel dlg;
+    TKoord p;
+    if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
+  });
+  SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

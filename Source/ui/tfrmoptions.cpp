@@ -188,8 +188,6 @@ bool TfrmColorSel::Execute(int32_t& Color) {
 
 namespace {
 
-QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
-
 int FindCodeRow(QTableWidget* t, const QString& code) {
   for (int r = 0; r < t->rowCount(); ++r)
     if (t->item(r, 0) && t->item(r, 0)->text() == code) return r;

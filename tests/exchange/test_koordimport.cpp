@@ -392,3 +392,30 @@ TEST(KoordImportInstrument, DispatchCountsAndMerges) {
   c = ImportKoordFile(KoordFormat::Delimited, kData / "nincs.txt", par, s.sink);
   EXPECT_TRUE(ImportFailed());
 }
+
+TEST(KoordImportText, ProgressFollowsTheLines) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i) + " 650000 250000\n";
+  const fs::path f = WriteTemp("sok.txt", text);
+  std::vector<std::pair<int64_t, int64_t>> seen;
+  TImportParams par;
+  par.Progress = [&](int64_t done, int64_t total) { seen.emplace_back(done, total); };
+  Scratch s;
+  EXPECT_EQ(ImportTextLayout(f, 1, par, s.sink).Added, 3000);
+  const std::vector<std::pair<int64_t, int64_t>> want = {{0, 3000}, {1024, 3000}, {2048, 3000}};
+  EXPECT_EQ(seen, want);
+}
+
+// A field-book JOB file: the station and the computed point carry coordinates, the point with
+// only its measurements is listed, not stored.
+TEST(KoordImportInstrument, GeodimeterJob) {
+  Scratch s;
+  TImportParams par;
+  par.Apt = 0;
+  const TImportCount c = ImportKoordFile(KoordFormat::Geodimeter, kData / "geodimeter" / "meres.job", par, s.sink);
+  EXPECT_EQ(c.Added, 2);
+  ExpectPoint(s, "ST1", 650000, 250000, 120.15, "", 0);
+  ExpectPoint(s, "201", 650017.901, 250017.752, 120.532, "KO", 0);
+  EXPECT_EQ(s.Get("202"), nullptr);
+  EXPECT_TRUE(NoteMentions("meres.job, 23. sor"));
+}
