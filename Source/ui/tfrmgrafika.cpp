@@ -18,6 +18,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/tfrmkoordbevitel.h"
 
 namespace kv {
 
@@ -297,10 +298,11 @@ void TfrmGrafika::ObjectPicked(int32_t index) {
   if (!FindPointNear(p, o.Origin.Y, o.Origin.X)) return;
   PickedPoint = p;
   if (PickMode == 1) {
-    // The point entry dialog is not part of this window yet: the data go to the status bar.
     // Stopped first: the end of an operation empties the panel.
     VP->StopTask();
     SetPanel(3, p.Psz + " " + p.Jel);
+    TfrmKoordBevitel dlg(this);
+    dlg.EditPoint(p.Psz, Munkater.Vetulet);  // shows the point; nothing is stored
   } else if (PickMode == 2) {
     PointPicked = true;
     VP->StopTask();

@@ -25,10 +25,11 @@
 #include "core/kvkjfile.h"
 #include "core/munkater.h"
 #include "core/options.h"
-#include "ui/numerickey.h"
+#include "ui/edithelpers.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmkoordimporttxt.h"
+#include "ui/tfrmkoordjk3.h"
 
 namespace kv {
 
@@ -40,9 +41,12 @@ int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, INT32_MAX); }
 
 }  // namespace
 
-void OpenKoordListWindow(QWidget* /*parent*/) {
-  // The list window opens the way its menu item opens it.
-  if (frmKovandor && frmKovandor->HasCommand("mnuKoordSzerk")) frmKovandor->Item("mnuKoordSzerk")->trigger();
+void OpenKoordListWindow(QWidget* parent) {
+  // The list window opens the way its menu item opens it; without the main window, directly.
+  if (frmKovandor && frmKovandor->HasCommand("mnuKoordSzerk"))
+    frmKovandor->Item("mnuKoordSzerk")->trigger();
+  else
+    TfrmKoordJk3::Execute(parent);
 }
 
 TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
@@ -68,8 +72,8 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
     lo->setObjectName(QString::fromLatin1(minName));
     hi->setObjectName(QString::fromLatin1(maxName));
     if (numeric) {
-      InstallNumericKeyFilter(lo);
-      InstallNumericKeyFilter(hi);
+      lo->installEventFilter(new NumericKeyFilter(lo));
+      hi->installEventFilter(new NumericKeyFilter(hi));
     }
     auto* l = new QLabel(QString::fromUtf8(label));
     l->setAlignment(Qt::AlignCenter);

@@ -22,7 +22,7 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "ui/numerickey.h"
+#include "ui/edithelpers.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -159,20 +159,13 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   edtZAlap = new QLineEdit(QStringLiteral("0.0"));
   edtZAlap->setObjectName(QStringLiteral("edtZAlap"));
   edtZAlap->setToolTip(QStringLiteral("Z koordináta alapértéke"));
-  InstallNumericKeyFilter(edtZAlap);
+  edtZAlap->installEventFilter(new NumericKeyFilter(edtZAlap));
   colLay->addWidget(edtZAlap, 2, 3);
   edtJelAlap = new QLineEdit;
   edtJelAlap->setObjectName(QStringLiteral("edtJelAlap"));
   edtJelAlap->setToolTip(QStringLiteral("Jel vagy kód alapértéke"));
   edtJelAlap->setMaxLength(static_cast<int>(kJelLen));
-  connect(edtJelAlap, &QLineEdit::textEdited, this, [this](const QString& t) {
-    const QString up = Q(UpperCaseKv(S(t)));
-    if (up != t) {
-      const int pos = edtJelAlap->cursorPosition();
-      edtJelAlap->setText(up);
-      edtJelAlap->setCursorPosition(pos);
-    }
-  });
+  MakeUpperCase(edtJelAlap);
   colLay->addWidget(edtJelAlap, 2, 4);
   top->addLayout(colLay);
 

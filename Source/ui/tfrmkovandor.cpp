@@ -46,7 +46,9 @@
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
+#include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmkoordimport.h"
+#include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
@@ -390,6 +392,12 @@ void TfrmKovandor::InstallCommands() {
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
   // Koordináták
+  SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
+  SetCommand("mnuKoordKezi", [] {
+    TfrmKoordBevitel dlg;
+    TKoord p;
+    if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
+  });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {

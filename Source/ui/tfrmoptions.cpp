@@ -38,7 +38,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
-#include "ui/numerickey.h"
+#include "ui/edithelpers.h"
 
 namespace kv {
 
@@ -188,8 +188,6 @@ bool TfrmColorSel::Execute(int32_t& Color) {
 
 namespace {
 
-QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
-
 int FindCodeRow(QTableWidget* t, const QString& code) {
   for (int r = 0; r < t->rowCount(); ++r)
     if (t->item(r, 0) && t->item(r, 0)->text() == code) return r;
@@ -200,6 +198,7 @@ void SetRow(QTableWidget* t, int r, const QString& code, const QString& sign) {
   t->setItem(r, 0, new QTableWidgetItem(code));
   t->setItem(r, 1, new QTableWidgetItem(sign));
 }
+
 
 }  // namespace
 

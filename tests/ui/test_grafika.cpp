@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "common/vsstring.h"
 #include "core/myinfolist.h"
 #include "ui/tfrmgrafika.h"
+#include "uitest_util.h"
 
 using namespace kv;
 
@@ -113,10 +115,16 @@ TEST_F(GrafikaTest, PointChoiceLendsAPointToTheCaller) {
   EXPECT_TRUE(caller.isVisible());
   EXPECT_EQ(form->VP->Task(), cad::TTask::None);
 
-  // Point info shows the number and code in the fourth panel.
+  // Point info shows the number and code in the fourth panel and the point in the entry dialog.
   form->actPoinInfo->trigger();
+  QString caption;
+  kvtest::WhenModal([&](QWidget* w) {
+    caption = w->windowTitle();
+    static_cast<QDialog*>(w)->reject();
+  });
   QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
   EXPECT_EQ(Panel(3), "101 K");
+  EXPECT_EQ(caption, QStringLiteral("Pont módosítás: 101 [EOV]"));
 }
 
 TEST_F(GrafikaTest, DistanceMeasuredOrCancelled) {

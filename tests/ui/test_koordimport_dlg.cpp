@@ -25,6 +25,7 @@
 #include "mainwin_fixture.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordimporttxt.h"
+#include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmkovandor.h"
 #include "uitest_util.h"
 
@@ -152,6 +153,29 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
   EXPECT_EQ(Get("P0")->Forras, 3);
   EXPECT_EQ(Get("P0")->Datum, EncodeDate(2020, 1, 2));
   EXPECT_EQ(Saved().Count(), 10);
+}
+
+// Without the main window the list window opens directly, on the list as the import left it.
+TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
+  AnswerFile(Write("tiz.kvkj", EncodeKvkj(TenPoints())));
+  QString listTitle;
+  int listRows = -1;
+  kvtest::WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TfrmKoordImport*>(w);
+    ASSERT_NE(d, nullptr);
+    kvtest::WhenModal([&](QWidget* l) {
+      auto* jk = qobject_cast<TfrmKoordJk3*>(l);
+      ASSERT_NE(jk, nullptr);
+      listTitle = jk->windowTitle();
+      listRows = static_cast<int>(jk->Points.size());
+      jk->close();
+    });
+    QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
+  });
+  TfrmKoordImport::Execute(nullptr);
+  EXPECT_TRUE(listTitle.startsWith(QStringLiteral("Koordináta jegyzék"))) << listTitle.toStdString();
+  EXPECT_EQ(listRows, 10);
+  EXPECT_EQ(KoordList.Count(), 10);  // the list window's Cancel keeps what the import stored
 }
 
 TEST_F(KoordImportDlg, DamagedNativeFileStoresNothing) {

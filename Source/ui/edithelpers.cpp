@@ -1,0 +1,58 @@
+#include "ui/edithelpers.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "common/datetime.h"
+#include "common/vsstring.h"
+
+namespace kv {
+
+QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
+
+bool NumericKeyFilter::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* k = static_cast<QKeyEvent*>(e);
+  const QString t = k->text();
+  if (t.size() != 1 || t[0].unicode() < 0x20) return false;
+  char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
+  if (!FilterNumericKey(c)) return true;
+  if (c != t[0].unicode()) {
+    if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
+    return true;
+  }
+  return false;
+}
+
+void MakeUpperCase(QLineEdit* edit) {
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& s) {
+    const QString up = UpperQ(s);
+    if (up == s) return;
+    const int pos = edit->cursorPosition();
+    edit->setText(up);
+    edit->setCursorPosition(pos);
+  });
+}
+
+void MakeUpperCase(QComboBox* combo) {
+  if (QLineEdit* e = combo->lineEdit()) MakeUpperCase(e);
+}
+
+QDateTime ToQDateTime(double dt) {
+  int y, m, d, h, mi, sec, ms;
+  DecodeDate(dt, y, m, d);
+  DecodeTime(dt, h, mi, sec, ms);
+  return QDateTime(QDate(y, m, d), QTime(h, mi, sec, ms));
+}
+
+double FromQDateTime(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime tm = t.time();
+  const double day = EncodeDate(d.year(), d.month(), d.day());
+  const double time = EncodeTime(tm.hour(), tm.minute(), tm.second(), tm.msec());
+  // Before the epoch the fraction still runs forward from midnight.
+  return day < 0 ? day - time : day + time;
+}
+
+}  // namespace kv

@@ -1,0 +1,815 @@
+#include "ui/tfrmkoordjk3.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/datetime.h"
+#include "common/inifile.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/kvkj.h"
+#include "core/munkater.h"
+#include "core/myinputbox.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "ui/edithelpers.h"
+#include "ui/printtextlist.h"
+#include "ui/startup.h"
+#include "ui/tfrmgrafika.h"
+#include "ui/tfrmkoordbevitel.h"
+
+namespace kv {
+
+namespace {
+
+QString Q8(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kSection = "KJ_Options";
+constexpr const char* kToolbarSection = "KJ_Toolbars";
+constexpr int kColumns = 13;
+constexpr int kIdColumn = 12;
+const char* const kHeaders[kColumns] = {"",    "Pontszám", "Y",   "X",    "Z",    "Kód/Jel", "Vetület",
+                                        "Forrás", "Dátum", "Mjk", "Szjk", "Epsz", "ID"};
+
+// Order of numbers and codes as a surveyor reads them: runs of digits by their value, the rest
+// character by character ("2" before "10", "A9" before "A10").
+int NaturalCompare(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && digit(a[ie])) ++ie;
+      while (je < b.size() && digit(b[je])) ++je;
+      size_t is = i, js = j;
+      while (is + 1 < ie && a[is] == '0') ++is;
+      while (js + 1 < je && b[js] == '0') ++js;
+      if (ie - is != je - js) return ie - is < je - js ? -1 : 1;
+      if (const int c = a.substr(is, ie - is).compare(b.substr(js, je - js)); c != 0) return c < 0 ? -1 : 1;
+      i = ie;
+      j = je;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+template <class T>
+int Cmp(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QPixmap KindPixmap(bool base) {
+  QPixmap pm(14, 14);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  if (base) {
+    p.setBrush(QColor(0xd0, 0x20, 0x20));
+    const QPointF tri[3] = {{7, 1.5}, {12.5, 12}, {1.5, 12}};
+    p.drawPolygon(tri, 3);
+  } else {
+    p.setBrush(QColor(0x20, 0x60, 0xd0));
+    p.drawEllipse(QPointF(7, 7), 4, 4);
+  }
+  return pm;
+}
+
+// Paints the kind picture of column 0 in the middle of its cell.
+class KindDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const QPixmap pm = index.data(Qt::DecorationRole).value<QPixmap>();
+    o.icon = QIcon();
+    o.features &= ~QStyleOptionViewItem::HasDecoration;
+    o.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+    if (!pm.isNull())
+      painter->drawPixmap(option.rect.center() - QPoint(pm.width() / 2, pm.height() / 2), pm);
+  }
+};
+
+}  // namespace
+
+// The grid's rows: indexes into the working copy, in the order shown. Cells are formatted when
+// they are painted, so a list of any length costs one integer per row.
+class TKoordGridModel : public QAbstractTableModel {
+ public:
+  TKoordGridModel(const TKoords& points, QObject* parent)
+      : QAbstractTableModel(parent), points_(points), base_(KindPixmap(true)), detail_(KindPixmap(false)) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+
+  int32_t Index(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)] : -1;
+  }
+  const std::vector<int32_t>& Rows() const { return rows_; }
+
+  QString Text(int row, int col) const {
+    const int32_t i = Index(row);
+    if (i < 0 || i >= static_cast<int32_t>(points_.size())) return {};
+    const TKoord& p = points_[static_cast<size_t>(i)];
+    switch (col) {
+      case 1: return Q8(p.Psz);
+      case 2: return Q8(RealToText(0, decimals_, p.Y));
+      case 3: return Q8(RealToText(0, decimals_, p.X));
+      case 4: return Q8(RealToText(0, decimals_, p.Z));
+      case 5: return Q8(p.Jel);
+      case 6: return Q8(VetuletName(p.Vetulet));
+      case 7: return p.Forras < KrdSrcNames.size() ? Q8(KrdSrcNames[p.Forras]) : QStringLiteral("?");
+      case 8: return Q8(FormatShortDate(p.Datum));
+      case 9: return Q8(p.Mjk);
+      case 10: return Q8(p.Szjk);
+      case 11: return Q8(p.ErPsz);
+      case kIdColumn: return QString::number(i);
+      default: return {};
+    }
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return Text(index.row(), index.column());
+    if (role == Qt::DecorationRole && index.column() == 0) {
+      const int32_t i = Index(index.row());
+      if (i < 0) return {};
+      return points_[static_cast<size_t>(i)].Apt != 0 ? base_ : detail_;
+    }
+    if (role == Qt::TextAlignmentRole) {
+      const int c = index.column();
+      if (c >= 2 && c <= 4) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+      return QString::fromUtf8(kHeaders[section]);
+    return QAbstractTableModel::headerData(section, o, role);
+  }
+
+  void SetDecimals(int d) { decimals_ = d; }
+
+  // New rows (refresh), kept in the current sort order.
+  void SetRows(std::vector<int32_t> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    SortRows();
+    endResetModel();
+  }
+
+  void sort(int column, Qt::SortOrder order) override {
+    sortColumn_ = column;
+    order_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int32_t> before;
+    before.reserve(static_cast<size_t>(persistent.size()));
+    for (const QModelIndex& p : persistent) before.push_back(Index(p.row()));
+    SortRows();
+    // Where each index went, for the few persistent indexes (the current cell).
+    if (!persistent.isEmpty()) {
+      std::unordered_map<int32_t, int> rowOf;
+      rowOf.reserve(rows_.size());
+      for (size_t r = 0; r < rows_.size(); ++r) rowOf.emplace(rows_[r], static_cast<int>(r));
+      QModelIndexList after;
+      for (qsizetype k = 0; k < persistent.size(); ++k) {
+        const auto it = rowOf.find(before[static_cast<size_t>(k)]);
+        after.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, persistent[k].column()));
+      }
+      changePersistentIndexList(persistent, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
+  int SortColumn() const { return sortColumn_; }
+
+  void InsertRow(int row, int32_t index) {
+    row = std::clamp(row, 0, static_cast<int>(rows_.size()));
+    beginInsertRows({}, row, row);
+    rows_.insert(rows_.begin() + row, index);
+    endInsertRows();
+  }
+  void RowChanged(int row) { emit dataChanged(this->index(row, 0), this->index(row, kColumns - 1)); }
+
+ private:
+  int Compare(int32_t a, int32_t b) const {
+    const TKoord& p = points_[static_cast<size_t>(a)];
+    const TKoord& q = points_[static_cast<size_t>(b)];
+    switch (sortColumn_) {
+      case 0: return Cmp(p.Apt, q.Apt);
+      case 1: return NaturalCompare(p.Psz, q.Psz);
+      case 2: return Cmp(p.Y, q.Y);
+      case 3: return Cmp(p.X, q.X);
+      case 4: return Cmp(p.Z, q.Z);
+      case 5: return NaturalCompare(p.Jel, q.Jel);
+      case 6: return Cmp(p.Vetulet, q.Vetulet);
+      case 7: return Cmp(p.Forras, q.Forras);
+      case 8: return Cmp(p.Datum, q.Datum);
+      case 9: return NaturalCompare(p.Mjk, q.Mjk);
+      case 10: return NaturalCompare(p.Szjk, q.Szjk);
+      case 11: return NaturalCompare(p.ErPsz, q.ErPsz);
+      default: return 0;
+    }
+  }
+  void SortRows() {
+    const bool desc = order_ == Qt::DescendingOrder;
+    // Equal keys keep list order in both directions.
+    std::sort(rows_.begin(), rows_.end(), [&](int32_t a, int32_t b) {
+      const int c = Compare(a, b);
+      if (c != 0) return desc ? c > 0 : c < 0;
+      return a < b;
+    });
+  }
+
+  const TKoords& points_;
+  std::vector<int32_t> rows_;
+  int decimals_ = 3;
+  int sortColumn_ = 1;
+  Qt::SortOrder order_ = Qt::AscendingOrder;
+  QPixmap base_, detail_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), list_(list ? list : &KoordList) {
+  setObjectName("frmKoordJk3");
+  setWindowTitle("Koordináta jegyzék");
+  setSizeGripEnabled(true);
+
+  frame = new QMainWindow(this);
+  frame->setWindowFlags(Qt::Widget);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(frame);
+
+  model_ = new TKoordGridModel(Points, this);
+  sgPoints = new QTableView(frame);
+  sgPoints->setObjectName("sgPoints");
+  sgPoints->setModel(model_);
+  sgPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sgPoints->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  sgPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgPoints->setAlternatingRowColors(true);
+  sgPoints->setWordWrap(false);
+  sgPoints->setItemDelegateForColumn(0, new KindDelegate(sgPoints));
+  sgPoints->verticalHeader()->hide();
+  sgPoints->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  sgPoints->verticalHeader()->setDefaultSectionSize(21);
+  sgPoints->horizontalHeader()->setDefaultSectionSize(75);
+  sgPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  sgPoints->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+  sgPoints->setSortingEnabled(true);
+  sgPoints->setColumnWidth(0, 24);
+  sgPoints->setContextMenuPolicy(Qt::CustomContextMenu);
+  frame->setCentralWidget(sgPoints);
+
+  // Filters
+  tbFilter = new QToolBar("Pont filter", frame);
+  tbFilter->setObjectName("tbFilter");
+  tcApt = new QComboBox(tbFilter);
+  tcApt->setObjectName("tcApt");
+  tcApt->addItems({"--Mind--", "Alappont", "Részletpont"});
+  tcVet = new QComboBox(tbFilter);
+  tcVet->setObjectName("tcVet");
+  tcVet->addItem("--Mind--");
+  for (const std::string& v : VetuletNames) tcVet->addItem(Q8(v));
+  tcSrc = new QComboBox(tbFilter);
+  tcSrc->setObjectName("tcSrc");
+  cbDatum = new QCheckBox("Dátum:", tbFilter);
+  cbDatum->setObjectName("cbDatum");
+  cbDatum->setToolTip("Szűrés dátum szerint");
+  dtpKezd = new QDateTimeEdit(tbFilter);
+  dtpKezd->setObjectName("dtpKezd");
+  dtpKezd->setToolTip("Kezdő dátum");
+  dtpZar = new QDateTimeEdit(tbFilter);
+  dtpZar->setObjectName("dtpZar");
+  dtpZar->setToolTip("Záró dátum");
+  for (QDateTimeEdit* d : {dtpKezd, dtpZar}) {
+    d->setDisplayFormat("yyyy.MM.dd.");
+    d->setCalendarPopup(true);
+  }
+  tbFilter->addWidget(new QLabel("Rendűség:", tbFilter));
+  tbFilter->addWidget(tcApt);
+  tbFilter->addWidget(new QLabel("Vetület:", tbFilter));
+  tbFilter->addWidget(tcVet);
+  tbFilter->addWidget(new QLabel("Forrás:", tbFilter));
+  tbFilter->addWidget(tcSrc);
+  tbFilter->addWidget(cbDatum);
+  tbFilter->addWidget(dtpKezd);
+  tbFilter->addWidget(new QLabel("-tól", tbFilter));
+  tbFilter->addWidget(dtpZar);
+  tbFilter->addWidget(new QLabel("-ig", tbFilter));
+  frame->addToolBar(Qt::TopToolBarArea, tbFilter);
+
+  // Commands
+  tbModify = new QToolBar("Módosítás", frame);
+  tbModify->setObjectName("tbModify");
+  tbModify->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  pmGrid = new QMenu(this);
+  auto command = [&](const char* name, const char* text, const QKeySequence& key, const char* hint,
+                     void (TfrmKoordJk3::*fn)(), bool gridOnly) {
+    auto* a = new QAction(QString::fromUtf8(text), this);
+    a->setObjectName(name);
+    a->setToolTip(QString::fromUtf8(hint));
+    a->setStatusTip(QString::fromUtf8(hint));
+    if (!key.isEmpty()) a->setShortcut(key);
+    // Keys that change or take the list work only in the grid, so typing in the search box or
+    // a filter never deletes or copies points.
+    a->setShortcutContext(gridOnly ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
+    if (fn) connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    tbModify->addAction(a);
+    pmGrid->addAction(a);
+    if (gridOnly) sgPoints->addAction(a);
+    else addAction(a);
+    return a;
+  };
+  actEdit = command("actEdit", "Módosít", Qt::Key_F2, "A kijelölt pont(ok) módosítása", &TfrmKoordJk3::EditSelected,
+                    false);
+  actNew = command("actNew", "Új pont", Qt::Key_Insert, "Új pont bevitele a koordináta jegyzékbe",
+                   &TfrmKoordJk3::NewPoint, false);
+  actPrint = command("actPrint", "Nyomtat", QKeySequence("Ctrl+P"), "A kijelölt pont(ok) nyomtatása",
+                     &TfrmKoordJk3::PrintSelected, false);
+  actGrafika = command("actGrafika", "Grafika", QKeySequence("Ctrl+G"), "Pontra ugrás a Grafika ablakban",
+                       &TfrmKoordJk3::JumpToPlanView, false);
+  actAcad = command("actAcad", "AutoCAD®", {}, "Kijelölt pontok rajzolása az aktív AutoCAD® rajzba", nullptr, false);
+  actAcad->setEnabled(false);  // the drawing into AutoCAD comes with its own window
+  actSzjk = command("actSzjk", "Számítási jkv. oldalszám", QKeySequence("Ctrl+S"),
+                    "A Napló tartalmából kigyűjti a kijelölt pont(ok) számítási jegyzőkönyvbeli oldalszámát",
+                    &TfrmKoordJk3::SearchLogPages, false);
+  actCopy = command("actCopy", "Másolás vágólapra", QKeySequence("Ctrl+C"),
+                    "A kijelölt pontok adatainak másolása a vágólapra", &TfrmKoordJk3::CopySelected, true);
+  actDelete = command("actDelete", "Töröl...", Qt::Key_Delete, "A kijelölt pont(ok) törlése a koordináta jegyzékből",
+                      &TfrmKoordJk3::DeleteSelected, true);
+  actSelectAll = command("actSelectAll", "Mindent kijelöl", QKeySequence("Ctrl+A"), "Az összes pont kijelölése",
+                         &TfrmKoordJk3::SelectAll, true);
+  frame->addToolBar(Qt::TopToolBarArea, tbModify);
+
+  tbId = new QToolBar("ID", frame);
+  tbId->setObjectName("tbId");
+  actIdPlus = tbId->addAction("ID+", this, [this] { sgPoints->setColumnHidden(kIdColumn, false); });
+  actIdMinus = tbId->addAction("ID-", this, [this] { sgPoints->setColumnHidden(kIdColumn, true); });
+  frame->addToolBar(Qt::TopToolBarArea, tbId);
+
+  frame->addToolBarBreak(Qt::TopToolBarArea);
+  tbSearch = new QToolBar("Keresés", frame);
+  tbSearch->setObjectName("tbSearch");
+  edtSearch = new QLineEdit(tbSearch);
+  edtSearch->setObjectName("edtSearch");
+  edtSearch->setToolTip("Adja meg a pontszámot");
+  MakeUpperCase(edtSearch);
+  tbSearch->addWidget(new QLabel("Keresés:", tbSearch));
+  tbSearch->addWidget(edtSearch);
+  frame->addToolBar(Qt::TopToolBarArea, tbSearch);
+
+  tbBottom = new QToolBar(frame);
+  tbBottom->setObjectName("tbBottom");
+  tbBottom->setMovable(false);
+  tbBottom->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* spacer = new QWidget(tbBottom);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  tbBottom->addWidget(spacer);  // keeps OK and Mégsem at the right edge
+  actOK = tbBottom->addAction("OK", this, [this] { Accept(); });
+  actOK->setObjectName("actOK");
+  actOK->setToolTip("Változások mentése és a koordináta jegyzék bezárása");
+  actCancel = tbBottom->addAction("Mégsem", this, [this] { Cancel(); });
+  actCancel->setObjectName("actCancel");
+  actCancel->setToolTip("Koordináta jegyzék bezárása a változások mentése nélkül");
+  frame->addToolBar(Qt::BottomToolBarArea, tbBottom);
+
+  sbKj = new QStatusBar(frame);
+  sbKj->setObjectName("sbKj");
+  sbKj->setSizeGripEnabled(false);
+  const int widths[5] = {120, 120, 120, 120, 100};
+  for (int i = 0; i < 5; ++i) {
+    panels[i] = new QLabel(sbKj);
+    panels[i]->setFixedWidth(widths[i]);
+    sbKj->addWidget(panels[i]);
+  }
+  frame->setStatusBar(sbKj);
+
+  connect(sgPoints, &QTableView::doubleClicked, this, [this] { EditSelected(); });
+  connect(sgPoints, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { pmGrid->popup(sgPoints->viewport()->mapToGlobal(p)); });
+  connect(edtSearch, &QLineEdit::returnPressed, this, [this] { Search(); });
+
+  // Creation.
+  sgPoints->setColumnHidden(kIdColumn, true);
+  LoadSettings();
+  tbId->setVisible(MaintainerMode());
+  dtpZar->setDateTime(ToQDateTime(Today() + 1));
+  dtpKezd->setDateTime(ToQDateTime(EncodeDate(1980, 1, 1)));
+  Points.clear();
+
+  for (QComboBox* c : {tcApt, tcVet, tcSrc})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { RefreshGrid(); });
+  connect(cbDatum, &QCheckBox::toggled, this, [this] {
+    UpdateDateEnabled();
+    RefreshGrid();
+  });
+  for (QDateTimeEdit* d : {dtpKezd, dtpZar})
+    connect(d, &QDateTimeEdit::dateTimeChanged, this, [this] {
+      if (cbDatum->isChecked()) RefreshGrid();
+    });
+}
+
+TfrmKoordJk3::~TfrmKoordJk3() = default;
+
+bool TfrmKoordJk3::Execute(QWidget* owner, TKoordList* list) {
+  TfrmKoordJk3 w(owner, list);
+  return w.ShowModalOnList();
+}
+
+bool TfrmKoordJk3::ShowModalOnList() {
+  Points = list_->Items();
+  accepted_ = false;
+  exec();
+  return accepted_;
+}
+
+void TfrmKoordJk3::LoadSettings() {
+  int w = 700, h = 500, left = -1, top = -1;
+  int apt = 1, vet = Munkater.Vetulet + 1, src = 0;
+  bool datum = false;
+  std::string toolbars;
+  if (!Options.IniFile.empty()) {
+    TIniFile ini(Options.IniFile);
+    w = ini.ReadInteger(kSection, "Width", w);
+    h = ini.ReadInteger(kSection, "Height", h);
+    left = ini.ReadInteger(kSection, "Left", -1);
+    top = ini.ReadInteger(kSection, "Top", -1);
+    apt = ini.ReadInteger(kSection, "Renduseg", apt);
+    vet = ini.ReadInteger(kSection, "Vetulet", vet);
+    src = ini.ReadInteger(kSection, "Forras", src);
+    datum = ini.ReadBool(kSection, "Datum_szures", datum);
+    toolbars = ini.ReadString(kToolbarSection, "State", "");
+  }
+  w = std::max(w, 200);
+  h = std::max(h, 150);
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                        : QRect(0, 0, 1024, 768);
+  if (left < 0) left = (screen.width() - w) / 2;
+  if (top < 0) top = (screen.height() - h) / 2;
+  setGeometry(left, top, w, h);
+  auto pick = [](QComboBox* c, int i) { c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0); };
+  pick(tcApt, apt);
+  pick(tcVet, vet);
+  cbDatum->setChecked(datum);
+  if (!toolbars.empty()) frame->restoreState(QByteArray::fromHex(QByteArray::fromStdString(toolbars)));
+  tcSrc->addItem("--Mind--");
+  for (const std::string& s : KrdSrcNames) tcSrc->addItem(Q8(s));
+  pick(tcSrc, src);
+}
+
+void TfrmKoordJk3::SaveSettings() {
+  if (Options.IniFile.empty()) return;
+  try {
+    TIniFile ini(Options.IniFile);
+    const QRect g = geometry();
+    ini.WriteInteger(kSection, "Left", g.left());
+    ini.WriteInteger(kSection, "Top", g.top());
+    ini.WriteInteger(kSection, "Width", g.width());
+    ini.WriteInteger(kSection, "Height", g.height());
+    ini.WriteInteger(kSection, "Renduseg", tcApt->currentIndex());
+    ini.WriteInteger(kSection, "Vetulet", tcVet->currentIndex());
+    ini.WriteInteger(kSection, "Forras", tcSrc->currentIndex());
+    ini.WriteBool(kSection, "Datum_szures", cbDatum->isChecked());
+    ini.WriteString(kToolbarSection, "State", frame->saveState().toHex().toUpper().toStdString());
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    // The window's placement is not worth losing the list for: the list is still written back.
+    MsgError(e.what());
+  }
+}
+
+void TfrmKoordJk3::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous()) return;
+  setWindowTitle(Q8("Koordináta jegyzék - " + Munkater.Nev));
+  UpdateDateEnabled();
+  RefreshGrid();
+  sgPoints->setFocus();
+}
+
+void TfrmKoordJk3::closeEvent(QCloseEvent* e) {
+  accepted_ = false;
+  QDialog::closeEvent(e);
+}
+
+void TfrmKoordJk3::reject() {
+  accepted_ = false;
+  QDialog::reject();
+}
+
+void TfrmKoordJk3::UpdateDateEnabled() {
+  dtpKezd->setEnabled(cbDatum->isChecked());
+  dtpZar->setEnabled(cbDatum->isChecked());
+}
+
+bool TfrmKoordJk3::PassesFilter(const TKoord& p) const {
+  if (const int k = tcVet->currentIndex(); k > 0 && p.Vetulet != k - 1) return false;
+  if (const int k = tcSrc->currentIndex(); k > 0 && p.Forras != k - 1) return false;
+  if (cbDatum->isChecked()) {
+    const double from = FromQDateTime(dtpKezd->dateTime()), to = FromQDateTime(dtpZar->dateTime());
+    if (p.Datum < from || p.Datum > to) return false;
+  }
+  switch (tcApt->currentIndex()) {
+    case 1: return p.Apt == 1;
+    case 2: return p.Apt == 0;
+    default: return true;
+  }
+}
+
+void TfrmKoordJk3::RefreshGrid() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  panels[4]->setText("Frissítés...");
+  model_->SetDecimals(Options.Maxtiz);
+  std::vector<int32_t> rows;
+  rows.reserve(Points.size());
+  for (size_t i = 0; i < Points.size(); ++i)
+    if (PassesFilter(Points[i])) rows.push_back(static_cast<int32_t>(i));
+  model_->SetRows(std::move(rows));
+  QApplication::restoreOverrideCursor();
+  panels[4]->clear();
+  UpdateStatus();
+}
+
+void TfrmKoordJk3::UpdateStatus() {
+  panels[0]->setText(QString("Pontok száma: %1").arg(Points.size()));
+  panels[1]->setText(QString("Alappont: %1").arg(CountPointsByKind(Points, 1)));
+  panels[2]->setText(QString("Részletpont: %1").arg(CountPointsByKind(Points, 0)));
+  panels[3]->setText(QString("Megjelenítve: %1").arg(model_->rowCount()));
+}
+
+int32_t TfrmKoordJk3::RowToIndex(int row) const { return model_->Index(row); }
+int TfrmKoordJk3::RowCount() const { return model_->rowCount(); }
+QString TfrmKoordJk3::CellText(int row, int column) const { return model_->Text(row, column); }
+int TfrmKoordJk3::SortColumn() const { return model_->SortColumn(); }
+
+std::vector<int> TfrmKoordJk3::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& r : sgPoints->selectionModel()->selection())
+    for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+std::vector<int32_t> TfrmKoordJk3::SelectedIndexes() const {
+  std::vector<int32_t> out;
+  for (int row : SelectedRows())
+    if (const int32_t i = RowToIndex(row); i >= 0) out.push_back(i);
+  return out;
+}
+
+void TfrmKoordJk3::SelectOnly(int row) {
+  const QModelIndex i = model_->index(row, 1);
+  sgPoints->selectionModel()->setCurrentIndex(
+      i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmKoordJk3::Search() {
+  const QString typed = UpperQ(edtSearch->text());
+  const int col = model_->SortColumn();
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (UpperQ(model_->Text(row, col)).startsWith(typed)) {
+      SelectOnly(row);
+      sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
+      return;
+    }
+  }
+  MsgError("Nincs ilyen pontszám!");
+}
+
+void TfrmKoordJk3::EditSelected() {
+  // Works from the keyboard as well as from the mouse: only the selection counts. A double
+  // click on the header row never gets here, the header is not part of the grid's cells.
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  if (rows.size() > 1) {
+    MsgInfo("Több pont együttes módosítása még nem lehetséges; jelöljön ki egyetlen pontot!");
+    return;
+  }
+  const int row = rows.front();
+  const int32_t i = RowToIndex(row);
+  if (i < 0) return;
+  TKoord p = Points[static_cast<size_t>(i)];
+  TfrmKoordBevitel dlg(this);
+  if (!dlg.EditRecord(p)) return;
+  Points[static_cast<size_t>(i)] = p;
+  model_->RowChanged(row);  // no refresh: the row stays even when it no longer passes the filter
+}
+
+void TfrmKoordJk3::NewPoint() {
+  TfrmKoordBevitel dlg(this);
+  dlg.cbApt->setChecked(true);
+  TKoord p;
+  if (!dlg.NewPoint(p)) return;
+  const size_t before = Points.size();
+  AddOrMergePointIn(Points, p);
+  if (Points.size() == before) {
+    // Merged into a stored record: its row (when shown) shows the merged values.
+    const int32_t i = IndexOfPointIn(Points, NormalizePsz(p.Psz), p.Vetulet < 0 ? Munkater.Vetulet : p.Vetulet);
+    const auto& r = model_->Rows();
+    if (const auto it = std::find(r.begin(), r.end(), i); it != r.end()) {
+      const int row = static_cast<int>(it - r.begin());
+      model_->RowChanged(row);
+      SelectOnly(row);
+      UpdateStatus();
+      return;
+    }
+    if (i < 0) return;
+    const int cur = sgPoints->currentIndex().isValid() ? sgPoints->currentIndex().row() : 0;
+    model_->InsertRow(cur, i);
+    SelectOnly(cur);
+  } else {
+    const int cur = sgPoints->currentIndex().isValid() ? sgPoints->currentIndex().row() : 0;
+    model_->InsertRow(cur, static_cast<int32_t>(Points.size() - 1));
+    SelectOnly(cur);
+  }
+  UpdateStatus();
+}
+
+void TfrmKoordJk3::DeleteSelected() {
+  const std::vector<int32_t> sel = SelectedIndexes();
+  if (sel.empty()) return;
+  if (!MsgQuestion("Biztos abban, hogy törölni kívánja a kijelölt ponto(ka)t?")) return;
+  // Every record with the number and projection of a selected point goes, not only the first.
+  auto key = [](const TKoord& p) { return p.Psz + '\n' + std::to_string(p.Vetulet); };
+  std::unordered_set<std::string> keys;
+  keys.reserve(sel.size());
+  for (int32_t i : sel) keys.insert(key(Points[static_cast<size_t>(i)]));
+  std::erase_if(Points, [&](const TKoord& p) { return keys.count(key(p)) != 0; });
+  RefreshGrid();
+}
+
+void TfrmKoordJk3::CopySelected() {
+  QString text;
+  for (int row : SelectedRows()) {
+    for (int c = 1; c <= 11; ++c) {
+      if (c > 1) text += '\t';
+      text += model_->Text(row, c);
+    }
+    text += '\n';
+  }
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void TfrmKoordJk3::SelectAll() { sgPoints->selectAll(); }
+
+std::vector<std::string> TfrmKoordJk3::PrintLines() const {
+  std::vector<std::string> lines;
+  const int d = Options.Maxtiz;
+  const bool dashes = tcApt->currentIndex() == 1;
+  for (int32_t i : SelectedIndexes()) {
+    const TKoord& p = Points[static_cast<size_t>(i)];
+    lines.push_back(PadRight(p.Psz, 10) + PadRight(p.Jel, 10) + RealToText(12, d, p.Y) + RealToText(12, d, p.X) +
+                    RealToText(9, d, p.Z));
+    if (dashes) lines.push_back(DashLine());
+  }
+  return lines;
+}
+
+void TfrmKoordJk3::PrintSelected() {
+  std::string subtitle;
+  if (!InputStringOk("Koordináta jegyzék", "Alcím:", subtitle)) return;
+  int32_t start = 1;
+  if (!InputIntOk("Koordináta jegyzék nyomtatás", "Kezdő oldalszám:", start)) return;
+  TextListPrint job;
+  job.lines = PrintLines();
+  job.info = "Vetület: -";
+  job.listHeader = "Psz        Jel              Y           X         Z      megjegyzés";
+  job.title = "Koordináta jegyzék";
+  job.subtitle = subtitle;
+  job.startPage = start;
+  GetTextListPrinter()(job);
+}
+
+void TfrmKoordJk3::JumpToPlanView() {
+  const QModelIndex cur = sgPoints->currentIndex();
+  const int32_t i = cur.isValid() ? RowToIndex(cur.row()) : -1;
+  if (i < 0 || !frmGrafika) return;
+  frmGrafika->ShowPoint(Points[static_cast<size_t>(i)].Psz);
+  QWidget* w = frmGrafika;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(frmGrafika->parentWidget())) w = sub;
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+std::vector<int32_t> SearchLogPagesIn(TKoords& points, const std::vector<int32_t>& indexes,
+                                      const std::vector<std::string>& aptLines,
+                                      const std::vector<std::string>& rptLines, int32_t pageLen) {
+  // The leading digits of a coordinate: "%0.3f" cut before the last digit in front of the point.
+  auto searchText = [](double v) {
+    std::string t = RealToText(0, 3, v);
+    t.resize(t.find('.') - 1);
+    return std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) ? t : std::string();
+  };
+  struct Pending {
+    int32_t index;
+    std::string y, x;
+  };
+  std::vector<int32_t> found;
+  for (int page = 0; page < 2; ++page) {
+    const std::vector<std::string>& lines = page == 0 ? aptLines : rptLines;
+    // The points that look on this page, by number; each is taken off once it is found.
+    std::unordered_map<std::string_view, std::vector<Pending>> byPsz;
+    size_t maxLen = 0;
+    for (int32_t i : indexes) {
+      const TKoord& p = points[static_cast<size_t>(i)];
+      if ((p.Apt != 0) != (page == 0)) continue;
+      Pending pd{i, searchText(p.Y), searchText(p.X)};
+      if (p.Psz.empty() || pd.y.empty() || pd.x.empty()) continue;  // an empty text never matches
+      byPsz[p.Psz].push_back(std::move(pd));
+      maxLen = std::max(maxLen, p.Psz.size());
+    }
+    if (byPsz.empty()) continue;
+    // From the last line up: the first match is the one nearest the end of the page. Every
+    // candidate number of a line is a text that starts in its first nine characters and is
+    // followed by a blank, so the lines are read once, whatever the number of points.
+    for (size_t li = lines.size(); li-- > 0 && !byPsz.empty();) {
+      const std::string_view line = lines[li];
+      for (size_t s = 0; s < 9 && s < line.size(); ++s) {
+        for (size_t e = s; e < line.size() && e - s <= maxLen; ++e) {
+          if (line[e] != ' ') continue;
+          const auto it = byPsz.find(line.substr(s, e - s));
+          if (it == byPsz.end()) continue;
+          auto& list = it->second;
+          for (auto p = list.begin(); p != list.end();) {
+            if (line.find(p->y) != std::string_view::npos && line.find(p->x) != std::string_view::npos) {
+              const int32_t pg = static_cast<int32_t>(li) / std::max(pageLen, 1) + 1;
+              points[static_cast<size_t>(p->index)].Szjk = Utf8Left(IntToText(pg), kKoordTextLen);
+              found.push_back(p->index);
+              p = list.erase(p);
+            } else {
+              ++p;
+            }
+          }
+          if (list.empty()) byPsz.erase(it);
+          if (byPsz.empty()) break;
+        }
+        if (byPsz.empty()) break;
+      }
+    }
+  }
+  return found;
+}
+
+void TfrmKoordJk3::SearchLogPages() {
+  const std::vector<int32_t> sel = SelectedIndexes();
+  if (sel.empty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::vector<int32_t> found = SearchLogPagesIn(Points, sel, Naplo().Lines(NaploPageIndex(npApt)),
+                                                      Naplo().Lines(NaploPageIndex(npRpt)), Options.PageLen);
+  if (!found.empty()) emit model_->dataChanged(model_->index(0, 10), model_->index(model_->rowCount() - 1, 10));
+  QApplication::restoreOverrideCursor();
+}
+
+void TfrmKoordJk3::Accept() {
+  accepted_ = true;
+  SaveSettings();
+  list_->Assign(Points);
+  QDialog::accept();
+}
+
+void TfrmKoordJk3::Cancel() { reject(); }
+
+}  // namespace kv
