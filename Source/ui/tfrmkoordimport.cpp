@@ -52,7 +52,6 @@ void OpenKoordListWindow(QWidget* parent) {
 TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmKoordImport"));
   setWindowTitle(QStringLiteral("Koordináta betöltés"));
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   auto* top = new QVBoxLayout(this);
   top->addWidget(new QLabel(QStringLiteral("Koordináta formátum:")));
