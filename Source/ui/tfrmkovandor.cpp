@@ -36,6 +36,7 @@
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"
 #include "core/mjk.h"
+#include "core/mjkmaint.h"
 #include "core/munkater.h"
 #include "core/myinfolist.h"
 #include "core/naplo.h"
@@ -52,6 +53,7 @@
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/tfrmtajpol.h"
 
 namespace kv {
 
@@ -391,6 +393,10 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
+  SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
+  SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
+  SetCommand("mnuJkvRepair", [] { RepairJkv(); });
+  SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
@@ -399,6 +405,8 @@ void TfrmKovandor::InstallCommands() {
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
+  // Számítások
+  SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

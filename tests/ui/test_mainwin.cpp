@@ -111,9 +111,9 @@ TEST_F(MainWindow, MaintainerAndNeverShownItems) {
 TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes) {
   EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuSzamTajek")->isEnabled());
-  win->SetCommand("mnuSzamTajek", [] {});
-  EXPECT_TRUE(win->Item("mnuSzamTajek")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuSzamSv")->isEnabled());
+  win->SetCommand("mnuSzamSv", [] {});
+  EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   struct {
     const char* item;
     const char* key;
