@@ -1,7 +1,6 @@
 #include "ui/edithelpers.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "common/datetime.h"
@@ -10,20 +9,6 @@
 namespace kv {
 
 QString UpperQ(const QString& s) { return QString::fromStdString(UpperCaseKv(s.toStdString())); }
-
-bool NumericKeyFilter::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  auto* k = static_cast<QKeyEvent*>(e);
-  const QString t = k->text();
-  if (t.size() != 1 || t[0].unicode() < 0x20) return false;
-  char c = t[0].unicode() < 0x80 ? static_cast<char>(t[0].unicode()) : '\0';
-  if (!FilterNumericKey(c)) return true;
-  if (c != t[0].unicode()) {
-    if (auto* edit = qobject_cast<QLineEdit*>(o)) edit->insert(QString(QChar(c)));
-    return true;
-  }
-  return false;
-}
 
 void MakeUpperCase(QLineEdit* edit) {
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& s) {

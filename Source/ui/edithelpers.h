@@ -1,8 +1,7 @@
-// What many edits share: the numeric key filter, upper-case typing and the date pickers' values.
+// What many edits share: upper-case typing and the date pickers' values.
 #pragma once
 
 #include <QDateTime>
-#include <QObject>
 #include <QString>
 
 class QLineEdit;
@@ -12,14 +11,6 @@ namespace kv {
 
 // The one upper-casing of numbers and codes, for Qt text.
 QString UpperQ(const QString& s);
-
-// Every printable key of the edits it is installed on goes through FilterNumericKey: a comma
-// becomes a point, and only digits, "-" and "." pass.
-class NumericKeyFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override;
-};
 
 // What the user types into the edit (or the editable combo box) is upper-cased as typed.
 void MakeUpperCase(QLineEdit* edit);

@@ -25,6 +25,7 @@
 #include "core/options.h"
 #include "kvvetulet/kvvetulet.h"
 #include "ui/edithelpers.h"
+#include "ui/numerickey.h"
 
 namespace kv {
 

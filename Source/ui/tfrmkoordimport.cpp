@@ -25,7 +25,7 @@
 #include "core/kvkjfile.h"
 #include "core/munkater.h"
 #include "core/options.h"
-#include "ui/edithelpers.h"
+#include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmkoordimporttxt.h"
@@ -71,8 +71,8 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
     lo->setObjectName(QString::fromLatin1(minName));
     hi->setObjectName(QString::fromLatin1(maxName));
     if (numeric) {
-      lo->installEventFilter(new NumericKeyFilter(lo));
-      hi->installEventFilter(new NumericKeyFilter(hi));
+      InstallNumericKeyFilter(lo);
+      InstallNumericKeyFilter(hi);
     }
     auto* l = new QLabel(QString::fromUtf8(label));
     l->setAlignment(Qt::AlignCenter);

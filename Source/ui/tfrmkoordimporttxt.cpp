@@ -23,6 +23,7 @@
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "ui/edithelpers.h"
+#include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -159,7 +160,7 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   edtZAlap = new QLineEdit(QStringLiteral("0.0"));
   edtZAlap->setObjectName(QStringLiteral("edtZAlap"));
   edtZAlap->setToolTip(QStringLiteral("Z koordináta alapértéke"));
-  edtZAlap->installEventFilter(new NumericKeyFilter(edtZAlap));
+  InstallNumericKeyFilter(edtZAlap);
   colLay->addWidget(edtZAlap, 2, 3);
   edtJelAlap = new QLineEdit;
   edtJelAlap->setObjectName(QStringLiteral("edtJelAlap"));

@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
+#include <exception>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,7 +169,7 @@ class TKoordGridModel : public QAbstractTableModel {
     if (role == Qt::DisplayRole) return Text(index.row(), index.column());
     if (role == Qt::DecorationRole && index.column() == 0) {
       const int32_t i = Index(index.row());
-      if (i < 0) return {};
+      if (i < 0 || i >= static_cast<int32_t>(points_.size())) return {};
       return points_[static_cast<size_t>(i)].Apt != 0 ? base_ : detail_;
     }
     if (role == Qt::TextAlignmentRole) {
@@ -469,7 +469,7 @@ void TfrmKoordJk3::LoadSettings() {
   int apt = 1, vet = Munkater.Vetulet + 1, src = 0;
   bool datum = false;
   std::string toolbars;
-  if (!Options.IniFile.empty()) {
+  if (!Options.IniFile.empty()) try {
     TIniFile ini(Options.IniFile);
     w = ini.ReadInteger(kSection, "Width", w);
     h = ini.ReadInteger(kSection, "Height", h);
@@ -480,6 +480,8 @@ void TfrmKoordJk3::LoadSettings() {
     src = ini.ReadInteger(kSection, "Forras", src);
     datum = ini.ReadBool(kSection, "Datum_szures", datum);
     toolbars = ini.ReadString(kToolbarSection, "State", "");
+  } catch (const std::exception&) {
+    // An unreadable settings file leaves the window at its defaults; the list still opens.
   }
   w = std::max(w, 200);
   h = std::max(h, 150);

@@ -397,6 +397,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
   SetCommand("mnuJkvRepair", [] { RepairJkv(); });
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
+  // Számítások
+  SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
@@ -405,8 +407,6 @@ void TfrmKovandor::InstallCommands() {
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
-  // Számítások
-  SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

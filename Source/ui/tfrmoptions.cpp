@@ -39,6 +39,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
+#include "ui/numerickey.h"
 
 namespace kv {
 
@@ -198,7 +199,6 @@ void SetRow(QTableWidget* t, int r, const QString& code, const QString& sign) {
   t->setItem(r, 0, new QTableWidgetItem(code));
   t->setItem(r, 1, new QTableWidgetItem(sign));
 }
-
 
 }  // namespace
 
