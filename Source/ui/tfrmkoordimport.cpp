@@ -29,6 +29,7 @@
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmkoordimporttxt.h"
+#include "ui/tfrmkoordjk3.h"
 
 namespace kv {
 
@@ -40,15 +41,17 @@ int64_t Clamp32(int64_t v) { return std::min<int64_t>(v, INT32_MAX); }
 
 }  // namespace
 
-void OpenKoordListWindow(QWidget* /*parent*/) {
-  // The list window opens the way its menu item opens it.
-  if (frmKovandor && frmKovandor->HasCommand("mnuKoordSzerk")) frmKovandor->Item("mnuKoordSzerk")->trigger();
+void OpenKoordListWindow(QWidget* parent) {
+  // The list window opens the way its menu item opens it; without the main window, directly.
+  if (frmKovandor && frmKovandor->HasCommand("mnuKoordSzerk"))
+    frmKovandor->Item("mnuKoordSzerk")->trigger();
+  else
+    TfrmKoordJk3::Execute(parent);
 }
 
 TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmKoordImport"));
   setWindowTitle(QStringLiteral("Koordináta betöltés"));
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   auto* top = new QVBoxLayout(this);
   top->addWidget(new QLabel(QStringLiteral("Koordináta formátum:")));

@@ -22,6 +22,7 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "ui/edithelpers.h"
 #include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 
@@ -165,14 +166,7 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   edtJelAlap->setObjectName(QStringLiteral("edtJelAlap"));
   edtJelAlap->setToolTip(QStringLiteral("Jel vagy kód alapértéke"));
   edtJelAlap->setMaxLength(static_cast<int>(kJelLen));
-  connect(edtJelAlap, &QLineEdit::textEdited, this, [this](const QString& t) {
-    const QString up = Q(UpperCaseKv(S(t)));
-    if (up != t) {
-      const int pos = edtJelAlap->cursorPosition();
-      edtJelAlap->setText(up);
-      edtJelAlap->setCursorPosition(pos);
-    }
-  });
+  MakeUpperCase(edtJelAlap);
   colLay->addWidget(edtJelAlap, 2, 4);
   top->addLayout(colLay);
 

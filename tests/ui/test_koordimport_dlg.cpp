@@ -25,6 +25,7 @@
 #include "mainwin_fixture.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordimporttxt.h"
+#include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmkovandor.h"
 #include "uitest_util.h"
 
@@ -154,6 +155,29 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
   EXPECT_EQ(Saved().Count(), 10);
 }
 
+// Without the main window the list window opens directly, on the list as the import left it.
+TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
+  AnswerFile(Write("tiz.kvkj", EncodeKvkj(TenPoints())));
+  QString listTitle;
+  int listRows = -1;
+  kvtest::WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TfrmKoordImport*>(w);
+    ASSERT_NE(d, nullptr);
+    kvtest::WhenModal([&](QWidget* l) {
+      auto* jk = qobject_cast<TfrmKoordJk3*>(l);
+      ASSERT_NE(jk, nullptr);
+      listTitle = jk->windowTitle();
+      listRows = static_cast<int>(jk->Points.size());
+      jk->close();
+    });
+    QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
+  });
+  TfrmKoordImport::Execute(nullptr);
+  EXPECT_TRUE(listTitle.startsWith(QStringLiteral("Koordináta jegyzék"))) << listTitle.toStdString();
+  EXPECT_EQ(listRows, 10);
+  EXPECT_EQ(KoordList.Count(), 10);  // the list window's Cancel keeps what the import stored
+}
+
 TEST_F(KoordImportDlg, DamagedNativeFileStoresNothing) {
   std::string good = EncodeKvkj(TenPoints());
   const fs::path cases[] = {Write("nemzlib.kvkj", "ez nem koordináta jegyzék"),
@@ -213,6 +237,41 @@ TEST_F(KoordImportDlg, TextLayoutStampsFiltersAndListsSkippedLines) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(Saved().Count(), 2);
   EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// The geocentric position on the WGS84 ellipsoid, worked out here apart from the program's own
+// conversion.
+void Geocentric(double latDeg, double lonDeg, double h, double& x, double& y, double& z) {
+  const double a = 6378137.0, e2 = 0.00669437999014;
+  const double lat = latDeg * M_PI / 180, lon = lonDeg * M_PI / 180;
+  const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
+  x = (n + h) * std::cos(lat) * std::cos(lon);
+  y = (n + h) * std::cos(lat) * std::sin(lon);
+  z = (n * (1 - e2) + h) * std::sin(lat);
+}
+
+// Layout 4 with W84 and DMS: latitude and longitude in either angle form become geocentric X, Y, Z.
+TEST_F(KoordImportDlg, Wgs84DmsLinesBecomeGeocentric) {
+  const fs::path f = WriteText("w84.txt",
+                               "W1 47°30'15.25\" 19°1'30\" 150.0 KÖ\n"
+                               "W2 47.301525 19.013 150.0 FA\n");
+  TfrmKoordImport d;
+  d.cmbFormat->setCurrentIndex(4);
+  d.cmbVet->setCurrentIndex(kVetW84);
+  d.rbDms->setChecked(true);
+  AnswerFile(f);
+  d.btnBetoltClick();
+  double x, y, z;
+  Geocentric(47 + 30 / 60.0 + 15.25 / 3600, 19 + 1 / 60.0 + 30 / 3600.0, 150, x, y, z);
+  for (const char* psz : {"W1", "W2"}) {
+    SCOPED_TRACE(psz);
+    const TKoord* p = Get(psz, kVetW84);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->X, x, 0.01);
+    EXPECT_NEAR(p->Y, y, 0.01);
+    EXPECT_NEAR(p->Z, z, 0.01);
+  }
+  EXPECT_EQ(Get("W1", kVetW84)->Jel, "KÖ");
 }
 
 // Format 13 through the delimited-text dialog, driven as the user drives it.
@@ -326,14 +385,11 @@ TEST_F(KoordImportTxtDlg, Wgs84LatitudeLongitudeBecomeGeocentric) {
   ASSERT_EQ(KoordList.Count(), 2);
   const TKoord* g = Get("G1", kVetW84);
   ASSERT_NE(g, nullptr);
-  // Independent of the conversion routine: the geocentric position of 47.5 N, 19 E, 150 m on
-  // the WGS84 ellipsoid.
-  const double a = 6378137.0, e2 = 0.00669437999014;
-  const double lat = 47.5 * M_PI / 180, lon = 19.0 * M_PI / 180;
-  const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
-  EXPECT_NEAR(g->X, (n + 150) * std::cos(lat) * std::cos(lon), 0.01);
-  EXPECT_NEAR(g->Y, (n + 150) * std::cos(lat) * std::sin(lon), 0.01);
-  EXPECT_NEAR(g->Z, (n * (1 - e2) + 150) * std::sin(lat), 0.01);
+  double x, y, z;
+  Geocentric(47.5, 19.0, 150, x, y, z);
+  EXPECT_NEAR(g->X, x, 0.01);
+  EXPECT_NEAR(g->Y, y, 0.01);
+  EXPECT_NEAR(g->Z, z, 0.01);
   // Already geocentric: stored as it stands.
   EXPECT_DOUBLE_EQ(Get("G2", kVetW84)->Y, 4081000.0);
   EXPECT_DOUBLE_EQ(Get("G2", kVetW84)->X, 1405000.0);
