@@ -166,7 +166,7 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   edtJelAlap->setObjectName(QStringLiteral("edtJelAlap"));
   edtJelAlap->setToolTip(QStringLiteral("Jel vagy kód alapértéke"));
   edtJelAlap->setMaxLength(static_cast<int>(kJelLen));
-  MakeUpperCase(edtJelAlap);
+  MakeUpperCaseEdit(edtJelAlap);
   colLay->addWidget(edtJelAlap, 2, 4);
   top->addLayout(colLay);
 
