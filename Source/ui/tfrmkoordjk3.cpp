@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -298,6 +299,12 @@ TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), l
   sgPoints->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
   sgPoints->setSortingEnabled(true);
   sgPoints->setColumnWidth(0, 24);
+  {
+    // The source names and the full date must be readable without widening by hand.
+    const QFontMetrics fm(sgPoints->font());
+    sgPoints->setColumnWidth(7, fm.horizontalAdvance(QStringLiteral("Poláris pont")) + 16);
+    sgPoints->setColumnWidth(8, fm.horizontalAdvance(QStringLiteral("2000.00.00.")) + 16);
+  }
   sgPoints->setContextMenuPolicy(Qt::CustomContextMenu);
   frame->setCentralWidget(sgPoints);
 
