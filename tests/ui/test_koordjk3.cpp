@@ -39,37 +39,12 @@
 #include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmgrafika.h"
 #include "ui/tfrmkovandor.h"
+#include "uitest_util.h"
 
 using namespace kv;
+using kvtest::WhenShown;
 
 namespace {
-
-// Watches for a modal window of type T (the list window stays modal underneath while its entry
-// dialog is open) and runs action on it once; the watch ends with the scope of its handle.
-class Watch {
- public:
-  explicit Watch(QTimer* t) : t_(t) {}
-  Watch(Watch&& o) noexcept : t_(o.t_) { o.t_ = nullptr; }
-  ~Watch() { delete t_.data(); }
-
- private:
-  QPointer<QTimer> t_;
-};
-
-template <class T>
-[[nodiscard]] Watch WhenShown(std::function<void(T*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-  return Watch(timer);
-}
 
 // A double click as the window system delivers it: press, release, double click, release.
 void DoubleClick(QWidget* w, QPoint at) {

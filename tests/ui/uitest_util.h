@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,33 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     }
   });
   timer->start();
+}
+
+// Watches for a modal window of type T (the list window stays modal underneath while its entry
+// dialog is open) and runs action on it once; the watch ends with the scope of its handle.
+class Watch {
+ public:
+  explicit Watch(QTimer* t) : t_(t) {}
+  Watch(Watch&& o) noexcept : t_(o.t_) { o.t_ = nullptr; }
+  ~Watch() { delete t_.data(); }
+
+ private:
+  QPointer<QTimer> t_;
+};
+
+template <class T>
+[[nodiscard]] Watch WhenShown(std::function<void(T*)> action) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      action(w);
+    }
+  });
+  timer->start();
+  return Watch(timer);
 }
 
 }  // namespace kvtest
