@@ -121,10 +121,7 @@ std::vector<std::string> SplitRawLines(std::string_view bytes) {
   return lines;
 }
 
-namespace {
-
-// The number a text begins with (blanks skipped); false when it begins with none.
-bool LeadingNumber(std::string_view line, double& v) {
+bool ReadLeadingNumber(std::string_view line, double& v) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   const std::string rest(line.substr(i));
@@ -137,13 +134,11 @@ bool LeadingNumber(std::string_view line, double& v) {
                               rest[0] == '+' || rest[0] == '.');
 }
 
-}  // namespace
-
 bool LoadItrPrm(const std::filesystem::path& file, TItrPrm& prm) {
   const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(file));
   TItrPrm scratch;
   for (size_t i = 0; i < 6; ++i) {
-    if (i >= lines.size() || !LeadingNumber(lines[i], scratch.P[i]))
+    if (i >= lines.size() || !ReadLeadingNumber(lines[i], scratch.P[i]))
       throw FormatError("Hibás ITR paraméter fájl: " + file.filename().string() + ", " + std::to_string(i + 1) +
                         ". sor: nem számmal kezdődik");
   }

@@ -130,6 +130,8 @@ void ComputeDistAndMeanErrors(TKozosPontList& points, TTrafoPrm& prm);
 // its date and time line. Numbers with maxtiz decimals.
 std::vector<std::string> FitReportLines(const TKozosPontList& points, const TTrafoPrm& prm, int maxtiz,
                                         const std::string& timeText);
+// The number a line begins with (blanks and tabs skipped, the rest ignored); false when none.
+bool ReadLeadingNumber(std::string_view line, double& value);
 // Splits raw file bytes into lines (CR LF, LF or CR ends; a last line without an end counts).
 std::vector<std::string> SplitRawLines(std::string_view bytes);
 

@@ -226,6 +226,7 @@ TEST_F(TrafoWindows, Dat2m1SetsAndRefusals) {
   EXPECT_EQ(w.Set.Name, "b.all");
   w.LoadPrmFile(Write("bad.prm", "1\r\n2\r\n").string(), 2);
   EXPECT_EQ(w.Set.Kind, pkAll);
+  w.cmbVetTo->setCurrentIndex(1);
   w.btnCalcClick();
   EXPECT_EQ(ui.Texts(MsgKind::Error).back(), "Nincs átszámítandó pont");
 
