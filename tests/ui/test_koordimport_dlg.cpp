@@ -131,7 +131,7 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
   AnswerFile(f);
   for (int round = 0; round < 2; ++round) {
     bool accepted = false;
-    kvtest::WhenModal([&](QWidget* w) {
+    auto watch1 = kvtest::WhenModal([&](QWidget* w) {
       auto* d = qobject_cast<TfrmKoordImport*>(w);
       ASSERT_NE(d, nullptr);
       QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
@@ -160,10 +160,10 @@ TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
   AnswerFile(Write("tiz.kvkj", EncodeKvkj(TenPoints())));
   QString listTitle;
   int listRows = -1;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch2 = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKoordImport*>(w);
     ASSERT_NE(d, nullptr);
-    kvtest::WhenModal([&](QWidget* l) {
+    auto watch3 = kvtest::WhenModal([&](QWidget* l) {
       auto* jk = qobject_cast<TfrmKoordJk3*>(l);
       ASSERT_NE(jk, nullptr);
       listTitle = jk->windowTitle();
@@ -282,7 +282,7 @@ class KoordImportTxtDlg : public KoordImportDlg {
     TfrmKoordImport d;
     d.cmbFormat->setCurrentIndex(13);
     d.cmbVet->setCurrentIndex(vet);
-    kvtest::WhenModal([act](QWidget* w) {
+    auto watch4 = kvtest::WhenModal([act](QWidget* w) {
       auto* t = qobject_cast<TfrmKoordImportTxt*>(w);
       ASSERT_NE(t, nullptr);
       act(*t);
