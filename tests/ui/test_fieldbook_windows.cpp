@@ -357,13 +357,14 @@ TEST_F(FieldBookWindows, PrintCommandFromTheMainWindow) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     EXPECT_EQ(dlg->windowTitle(), "Mérési jegyzőkönyv nyomtatás - Válassza ki a nyomtatandó álláspontokat");
     dlg->SetRowChecked(0, false);
-    auto watch19 = kvtest::WhenModal<TfrmMjkPrintOptions>([](TfrmMjkPrintOptions* opt) {
-      opt->rbExtract->setChecked(true);
-      opt->edtFn->setText("Kiss Ádám");
-      opt->edtMsz->setText("12/2005");
-      opt->btnOK->click();
-    });
     dlg->btnOK->click();
+  });
+  // Opens once the chooser has closed.
+  auto watch19 = kvtest::WhenModal<TfrmMjkPrintOptions>([](TfrmMjkPrintOptions* opt) {
+    opt->rbExtract->setChecked(true);
+    opt->edtFn->setText("Kiss Ádám");
+    opt->edtMsz->setText("12/2005");
+    opt->btnOK->click();
   });
   win.Item("mnuJkvNyomtat")->trigger();
   SetTextListPrinter(nullptr);

@@ -163,14 +163,13 @@ TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
   auto watch2 = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKoordImport*>(w);
     ASSERT_NE(d, nullptr);
-    auto watch3 = kvtest::WhenModal([&](QWidget* l) {
-      auto* jk = qobject_cast<TfrmKoordJk3*>(l);
-      ASSERT_NE(jk, nullptr);
-      listTitle = jk->windowTitle();
-      listRows = static_cast<int>(jk->Points.size());
-      jk->close();
-    });
     QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
+  });
+  // The list opens once the import dialog has closed.
+  auto watch3 = kvtest::WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* jk) {
+    listTitle = jk->windowTitle();
+    listRows = static_cast<int>(jk->Points.size());
+    jk->close();
   });
   TfrmKoordImport::Execute(nullptr);
   EXPECT_TRUE(listTitle.startsWith(QStringLiteral("Koordináta jegyzék"))) << listTitle.toStdString();
