@@ -286,6 +286,23 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   setObjectName("frmOptions");
   setWindowTitle("Program beállítások");
   BuildPages();
+  askSaveCodesFile = [this] {
+    return QFileDialog::getSaveFileName(this, "Pontkódok mentése", QString::fromStdString(Options.Projects),
+                                        "Kovandor pontkódok (*.kvpk)");
+  };
+  askOpenCodesFile = [this] {
+    return QFileDialog::getOpenFileName(this, "Pontkódok betöltése", QString::fromStdString(Options.Projects),
+                                        "Kovandor pontkódok (*.kvpk)");
+  };
+  askLogoFile = [this] {
+    return QFileDialog::getOpenFileName(
+        this, "Logo", edtLogo->text(),
+        "Mind (*.png *.jpg *.jpeg *.bmp *.ico);;JPEG Image File (*.jpg *.jpeg);;Bitképek (*.bmp);;Ikonok (*.ico)");
+  };
+  askProjectsFolder = [this] {
+    return QFileDialog::getExistingDirectory(
+        this, "Válassza ki azt a mappát amelyben a munkatarületeket tárolni kívánja", edtProjects->text());
+  };
   Options.LoadFromIni();
   CopyOptionsToControls();
   SetPage(0);
@@ -1022,16 +1039,14 @@ void TfrmOptions::LoadPointCodes(const std::string& file) {
 }
 
 void TfrmOptions::SavePointCodesDialog() {
-  QString file = QFileDialog::getSaveFileName(this, "Pontkódok mentése", Q8(Options.Projects),
-                                              "Kovandor pontkódok (*.kvpk)");
+  QString file = askSaveCodesFile ? askSaveCodesFile() : QString();
   if (file.isEmpty()) return;
   if (!file.endsWith(".kvpk", Qt::CaseInsensitive)) file += ".kvpk";
   SavePointCodes(file.toStdString());
 }
 
 void TfrmOptions::LoadPointCodesDialog() {
-  const QString file = QFileDialog::getOpenFileName(this, "Pontkódok betöltése", Q8(Options.Projects),
-                                                    "Kovandor pontkódok (*.kvpk)");
+  const QString file = askOpenCodesFile ? askOpenCodesFile() : QString();
   if (!file.isEmpty()) LoadPointCodes(file.toStdString());
 }
 
@@ -1047,9 +1062,7 @@ bool TfrmOptions::LoadLogoPicture(const QString& file) {
 }
 
 void TfrmOptions::imgLogoDblClick() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, "Logo", edtLogo->text(),
-      "Mind (*.png *.jpg *.jpeg *.bmp *.ico);;JPEG Image File (*.jpg *.jpeg);;Bitképek (*.bmp);;Ikonok (*.ico)");
+  const QString file = askLogoFile ? askLogoFile() : QString();
   if (file.isEmpty()) return;
   edtLogo->setText(file);
   LoadLogoPicture(file);
@@ -1061,8 +1074,7 @@ void TfrmOptions::btnSelectProjDirClick() {
     MsgInfo("A munkaterületek mappáját csak akkor lehet megváltoztatni, ha nincs megnyitott munkaterület.");
     return;
   }
-  const QString dir = QFileDialog::getExistingDirectory(
-      this, "Válassza ki azt a mappát amelyben a munkatarületeket tárolni kívánja", edtProjects->text());
+  const QString dir = askProjectsFolder ? askProjectsFolder() : QString();
   if (!dir.isEmpty()) edtProjects->setText(dir);
 }
 

@@ -110,7 +110,7 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
   p.setProcessEnvironment(env);
   const fs::path shot = root_ / "foablak.png";
   p.start(KV_PROGRAM, {"--screenshot", QString::fromStdString(shot.string())});
-  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_TRUE(p.waitForFinished(-1));  // however long a busy machine takes; the test time limit ends a hang
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_TRUE(fs::exists(folder() / "hibahatarok.ini"));

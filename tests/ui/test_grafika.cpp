@@ -32,7 +32,7 @@ class GrafikaTest : public ::testing::Test {
     form = std::make_unique<TfrmGrafika>();
     form->resize(900, 700);
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    kvtest::WaitExposed(form.get());
     form->actRedraw->trigger();
     form->actZoomAll->trigger();
   }
@@ -118,7 +118,7 @@ TEST_F(GrafikaTest, PointChoiceLendsAPointToTheCaller) {
   // Point info shows the number and code in the fourth panel and the point in the entry dialog.
   form->actPoinInfo->trigger();
   QString caption;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch1 = kvtest::WhenModal([&](QWidget* w) {
     caption = w->windowTitle();
     static_cast<QDialog*>(w)->reject();
   });

@@ -131,7 +131,7 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
   AnswerFile(f);
   for (int round = 0; round < 2; ++round) {
     bool accepted = false;
-    kvtest::WhenModal([&](QWidget* w) {
+    auto watch1 = kvtest::WhenModal([&](QWidget* w) {
       auto* d = qobject_cast<TfrmKoordImport*>(w);
       ASSERT_NE(d, nullptr);
       QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
@@ -160,17 +160,16 @@ TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
   AnswerFile(Write("tiz.kvkj", EncodeKvkj(TenPoints())));
   QString listTitle;
   int listRows = -1;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch2 = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKoordImport*>(w);
     ASSERT_NE(d, nullptr);
-    kvtest::WhenModal([&](QWidget* l) {
-      auto* jk = qobject_cast<TfrmKoordJk3*>(l);
-      ASSERT_NE(jk, nullptr);
-      listTitle = jk->windowTitle();
-      listRows = static_cast<int>(jk->Points.size());
-      jk->close();
-    });
     QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
+  });
+  // The list opens once the import dialog has closed.
+  auto watch3 = kvtest::WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* jk) {
+    listTitle = jk->windowTitle();
+    listRows = static_cast<int>(jk->Points.size());
+    jk->close();
   });
   TfrmKoordImport::Execute(nullptr);
   EXPECT_TRUE(listTitle.startsWith(QStringLiteral("Koordináta jegyzék"))) << listTitle.toStdString();
@@ -282,7 +281,7 @@ class KoordImportTxtDlg : public KoordImportDlg {
     TfrmKoordImport d;
     d.cmbFormat->setCurrentIndex(13);
     d.cmbVet->setCurrentIndex(vet);
-    kvtest::WhenModal([act](QWidget* w) {
+    auto watch4 = kvtest::WhenModal([act](QWidget* w) {
       auto* t = qobject_cast<TfrmKoordImportTxt*>(w);
       ASSERT_NE(t, nullptr);
       act(*t);

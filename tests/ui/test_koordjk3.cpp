@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QPointer>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -42,7 +41,7 @@
 #include "uitest_util.h"
 
 using namespace kv;
-using kvtest::WhenShown;
+using kvtest::WhenModal;
 
 namespace {
 
@@ -93,10 +92,10 @@ class KoordJk3Test : public kvtest::ScratchSettings {
     TfrmKoordJk3 w(nullptr, &list);
     w.tcApt->setCurrentIndex(0);  // every kind and projection, unless the check says otherwise
     w.tcVet->setCurrentIndex(0);
-    auto watch1 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* shown) {
+    auto watch1 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* shown) {
       // Shortcuts go to the active window only.
       shown->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(shown));
+      kvtest::WaitActive(shown);
       check(*shown);
       if (shown->isVisible()) shown->Cancel();
     });
@@ -168,7 +167,7 @@ TEST_F(KoordJk3Test, FirstOpeningDefaultsAndSettingsKeptByOkOnly) {
   }
   auto openWith = [&](int vet, bool ok) {
     TfrmKoordJk3 w(nullptr, &list);
-    auto watch2 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
+    auto watch2 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
       s->tcVet->setCurrentIndex(vet);
       s->tcSrc->setCurrentIndex(3);
       ok ? s->Accept() : s->Cancel();
@@ -267,7 +266,7 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
     SelectRow(w, 2);
     ASSERT_EQ(w.RowToIndex(2), 1);
     QString caption;
-    auto watch3 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch3 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       caption = d->windowTitle();
       d->cmbJel->setEditText("ÚJ");
       d->btnOKClick();
@@ -287,21 +286,15 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
     std::sort(sel.begin(), sel.end());
     EXPECT_EQ(sel, (std::vector<int32_t>{0, 5}));
     EXPECT_EQ(w.RowToIndex(0), 2);  // 9 May first
-    // A double click on the header row sorts and opens nothing.
+    // A double click on the header row sorts and opens nothing (an editor would be a modal
+    // window that nobody answers, which fails the test).
+    const QHeaderView* h = w.sgPoints->horizontalHeader();
+    DoubleClick(h->viewport(), QPoint(h->sectionViewportPosition(3) + 5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(w.SortColumn(), 3);  // the clicks did reach the header
     bool opened = false;
-    {
-      auto watch4 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
-        opened = true;
-        d->reject();
-      });
-      const QHeaderView* h = w.sgPoints->horizontalHeader();
-      DoubleClick(h->viewport(), QPoint(h->sectionViewportPosition(3) + 5, 5));
-      QTest::qWait(60);
-      EXPECT_FALSE(opened);
-      EXPECT_EQ(w.SortColumn(), 3);  // the clicks did reach the header
-    }
     // The same edit through a double click on a row.
-    auto watch5 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch5 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       opened = true;
       d->reject();
     });
@@ -319,7 +312,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
   Open([&](TfrmKoordJk3& w) {
     // A new number: appended, its row put at the current row.
     SelectRow(w, 1);
-    auto watch6 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch6 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       EXPECT_TRUE(d->cbApt->isChecked());
       EXPECT_EQ(d->edtPsz->text(), "2001");
       d->edtPsz->setText("300");
@@ -335,7 +328,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
     EXPECT_EQ(w.RowCount(), 7);
     EXPECT_EQ(Panel(w, 0), "Pontok száma: 7");
     // "101" again in EOV: merged into the stored record, no second row.
-    auto watch7 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch7 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       d->edtPsz->setText("101");
       d->edtY->setText("650124.4567");
       d->edtX->setText("240322.1234");
@@ -350,7 +343,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
     EXPECT_EQ(w.RowCount(), 7);
     EXPECT_EQ(w.CellText(w.sgPoints->currentIndex().row(), 2), "650123.957");
     // Cancel in the entry dialog changes nothing.
-    auto watch8 = WhenShown<TfrmKoordBevitel>([](TfrmKoordBevitel* d) { d->reject(); });
+    auto watch8 = WhenModal<TfrmKoordBevitel>([](TfrmKoordBevitel* d) { d->reject(); });
     w.NewPoint();
     EXPECT_EQ(w.Points.size(), 7u);
   });
@@ -515,7 +508,7 @@ TEST_F(KoordJk3Test, MainMenuOpensTheListAndTakesAManualPoint) {
   ASSERT_TRUE(main.Item("mnuKoordKezi")->isEnabled());
   KoordList.Assign(list.Items());
   bool shown = false;
-  auto watch9 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* w) {
+  auto watch9 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* w) {
     shown = true;
     EXPECT_EQ(w->Points.size(), 6u);
     w->Accept();
@@ -523,7 +516,7 @@ TEST_F(KoordJk3Test, MainMenuOpensTheListAndTakesAManualPoint) {
   main.Item("mnuKoordSzerk")->trigger();
   EXPECT_TRUE(shown);
   Options.StartPsz = "55";
-  auto watch10 = WhenShown<TfrmKoordBevitel>([](TfrmKoordBevitel* d) {
+  auto watch10 = WhenModal<TfrmKoordBevitel>([](TfrmKoordBevitel* d) {
     d->edtY->setText("1");
     d->edtX->setText("2");
     d->btnOKClick();
@@ -549,7 +542,7 @@ TEST_F(KoordJk3Test, LongListOpensAndSortsWithoutAPause) {
   w.tcApt->setCurrentIndex(0);
   w.tcVet->setCurrentIndex(0);
   const auto t0 = Clock::now();
-  auto watch11 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
+  auto watch11 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
     openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     EXPECT_EQ(s->RowCount(), n);
     auto t = Clock::now();

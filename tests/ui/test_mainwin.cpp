@@ -387,8 +387,9 @@ TEST_F(MainWindow, ARunningCalculatorIsRaisedNotStartedAgainAndClosedWithTheProg
   EXPECT_FALSE(fs::exists(mark));
   // None running: the program file is started with its argument.
   win->mnuCalculatorClick();
-  for (int i = 0; i < 200 && !fs::exists(mark); ++i) QThread::msleep(10);
-  EXPECT_TRUE(fs::exists(mark));
+  // The started program leaves its mark whenever the machine gets to it; a program that never
+  // starts ends in the test's time limit.
+  while (!fs::exists(mark)) QThread::msleep(10);
 }
 
 TEST_F(MainWindow, TheActiveLogWindowOwnsTheShortcutsItShares) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -133,12 +135,23 @@ TEST_F(SettingsDialog, PointCodeFilesAreCp1250LinesAndLoadingReplacesTheTable) {
   dlg.vlePontjel->insertRow(0);
   dlg.vlePontjel->setItem(0, 0, new QTableWidgetItem("OLD"));
   dlg.vlePontjel->setItem(0, 1, new QTableWidgetItem("RÉGI"));
-  dlg.LoadPointCodes(file.string());
+  // Through the table's own "Betöltés" and "Mentés" items; Cancel in either does nothing.
+  auto item = [&](const char* name) {
+    QAction* a = dlg.findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+  dlg.pages->setCurrentIndex(5);  // the items act on the point-code page only
+  dlg.askOpenCodesFile = [] { return QString(); };
+  item("TBXItem2")->trigger();
+  ASSERT_EQ(dlg.PointCodeRows().size(), 1u);
+  dlg.askOpenCodesFile = [&] { return QString::fromStdString(file.string()); };
+  item("TBXItem2")->trigger();
   ASSERT_EQ(dlg.PointCodeRows().size(), 2u);
   EXPECT_EQ(dlg.PointCodeRows()[1].second, "CÖVEK");
-  const fs::path out = root_ / "ki.kvpk";
-  dlg.SavePointCodes(out.string());
-  EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(file));
+  dlg.askSaveCodesFile = [&] { return QString::fromStdString((root_ / "ki").string()); };
+  item("TBXItem1")->trigger();  // a name typed without its extension gets it
+  EXPECT_EQ(ReadFileBytes(root_ / "ki.kvpk"), ReadFileBytes(file));
   // After OK the sign list of new points offers the loaded signs.
   dlg.btnOKClick();
   EXPECT_EQ(Options.PontjelLista, (std::vector<std::string>{"KŐ", "CÖVEK"}));
