@@ -59,6 +59,8 @@
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmtranszf.h"
+#include "ui/tfrmtrafo.h"
 
 namespace kv {
 
@@ -422,6 +424,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
+  SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
