@@ -162,6 +162,12 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
+// The workspace commands that act on the open workspace: without one they are disabled, in the
+// menu and on the toolbar alike.
+bool NeedsOpenWorkspace(const std::string& item) {
+  return item == "mnuMunkaterModify" || item == "mnuSave" || item == "mnuMunkaterInfo" || item == "mnuMunkaterClose";
+}
+
 }  // namespace
 
 QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
@@ -235,6 +241,8 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmKovandor::~TfrmKovandor() {
+  // The children close after this part of the window is gone: their activation must not reach it.
+  disconnect(mdi_, nullptr, this, nullptr);
   if (frmKovandor == this) frmKovandor = nullptr;
   if (MainWindowHooks() == this) SetMainWindowHooks(nullptr);
 }
@@ -391,7 +399,11 @@ void TfrmKovandor::BuildWindowMenu() {
 void TfrmKovandor::InstallCommands() {
   // Munkaterület
   SetCommand("mnuMegnyitMunkater", [this] { mnuMegnyitMunkaterClick(); });
-  SetCommand("mnuSave", [this] { mnuSaveClick(); });
+  SetCommand("mnuSave", [this] {
+    mnuSaveClick();
+    // The user asked for the save: the status line says that it is done.
+    if (Munkater.IsOpen()) Ui().SetStatusText("Mentve");
+  });
   SetCommand("mnuMunkaterClose", [this] { mnuMunkaterCloseClick(); });
   SetCommand("mnuKilep", [this] { mnuKilepClick(); });
   // Eszközök
@@ -496,7 +508,8 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
   commands_[item] = std::move(command);
   const auto it = std::find_if(MainMenuItems().begin(), MainMenuItems().end(),
                                [&](const TMenuItemDef& d) { return item == d.name; });
-  a->setEnabled(it == MainMenuItems().end() || !(it->flags & mfDisabled));
+  a->setEnabled((it == MainMenuItems().end() || !(it->flags & mfDisabled)) &&
+                (!NeedsOpenWorkspace(item) || Munkater.IsOpen()));
 }
 
 void TfrmKovandor::SetWorkspaceOps(TWorkspaceOps ops) {
@@ -571,6 +584,11 @@ void TfrmKovandor::RedrawPlanView() {
   if (plan_.redraw) plan_.redraw();
 }
 
+void TfrmKovandor::ShowAllInPlanView() {
+  if (plan_.redraw) plan_.redraw();
+  if (plan_.zoomAll) plan_.zoomAll();
+}
+
 void TfrmKovandor::UpdateShortcutOwners() {
   // A shortcut that the active child uses as well is that child's while it is active.
   QList<QAction*> childActions;
@@ -614,6 +632,8 @@ void TfrmKovandor::SetAutoSave(bool on, int minutes) {
 }
 
 void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
+  for (const char* item : {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo", "mnuMunkaterClose"})
+    Item(item)->setEnabled(visible && commands_.count(item) > 0);
   const bool bars = Item("mnuTbFoablak")->isChecked();
   for (const TToolbarDef& t : MainToolbars())
     if (t.workspace) {
