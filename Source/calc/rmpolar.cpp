@@ -59,7 +59,7 @@ void PolarDetailStation(TTajPolEnv& env, const TStationIndex& index, int32_t st,
     return;
   }
 
-  // The station's report is gathered and handed to the log in one piece.
+  // The station's report is gathered and handed to the log as one block.
   std::vector<std::string> out;
   out.push_back("");
   out.push_back(FormatDateTime(calc::NowOf(env)));
