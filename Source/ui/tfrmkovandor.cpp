@@ -68,6 +68,8 @@
 #include "ui/tfrmrmpolar.h"
 #include "ui/tfrmszabadap3.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmtranszf.h"
+#include "ui/tfrmtrafo.h"
 
 namespace kv {
 
@@ -427,6 +429,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamEgyIr", [this] { ExecuteEgyIr(this); });
   SetCommand("mnuSzamEgymetsz", [this] { ShowEgyenesMetsz(this); });
   SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
+  SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
+  SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
