@@ -42,6 +42,7 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmpointstore.h"
+#include "ui/tfrmrmpolar.h"
 #include "ui/tfrmtips.h"
 #include "ui/version.h"
 
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   kv::RegisterInputBox(port);
   kv::RegisterWorkspaceDialogs(port);
   port.RegisterDialog(kv::kPointStoreDialog, [](const std::any& r) { return kv::RunPointStoreDialog(r); });
+  kv::RegisterApMagWarnDialog(port);
   kv::SetTextListPrinter([](const kv::TextListPrint& p) {
     kv::PrintTextList(p.lines, p.info, p.listHeader, p.title, p.subtitle, p.startPage, p.jobNumber);
   });

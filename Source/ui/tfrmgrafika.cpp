@@ -149,6 +149,7 @@ void TfrmGrafika::BuildActions() {
   });
   actGetPoint = act("actGetPoint", "Pont választás", [this] {
     PickMode = 2;
+    PointPicked = false;
     VP->StartTask(cad::TTask::SelectObject);
   });
   actGetPoint->setVisible(false);
@@ -294,6 +295,12 @@ void TfrmGrafika::EndTask(cad::TTask task, bool finished) {
   }
   (void)finished;
   ResetCursor();
+  // A point choice given up (right button, Esc) gives the hidden caller back as well.
+  if (task == cad::TTask::SelectObject && PickMode == 2 && !PointPicked && PickCaller) {
+    PickCaller->show();
+    PickCaller->raise();
+    PickCaller->activateWindow();
+  }
 }
 
 void TfrmGrafika::ObjectPicked(int32_t index) {
@@ -345,6 +352,10 @@ void TfrmGrafika::Wheel(int delta) {
 }
 
 void TfrmGrafika::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && VP->Task() != cad::TTask::None) {
+    VP->StopTask();
+    return;
+  }
   if (e->key() == Qt::Key_F && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     actRedraw->trigger();
     return;

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -59,6 +60,14 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmegyenesmetsz.h"
+#include "ui/tfrmegyir.h"
+#include "ui/tfrmelometszes.h"
+#include "ui/tfrmhatrametsz.h"
+#include "ui/tfrmivmetszes.h"
+#include "ui/tfrmoldalmetszes.h"
+#include "ui/tfrmrmpolar.h"
+#include "ui/tfrmszabadap3.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
@@ -425,6 +434,14 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamRmpolar", [this] { RunWithJobCommandsLocked([this] { ExecutePolarDetailSurvey(this); }); });
+  SetCommand("mnuSzamMetszElo", [this] { ExecuteElometszes(this); });
+  SetCommand("mnuSzamMetszHatra", [this] { ExecuteHatrametsz(this); });
+  SetCommand("mnuSzamMetszIv", [this] { ExecuteIvmetszes(this); });
+  SetCommand("mnuSzamMetszOldal", [this] { ExecuteOldalmetszes(this); });
+  SetCommand("mnuSzamEgyIr", [this] { ExecuteEgyIr(this); });
+  SetCommand("mnuSzamEgymetsz", [this] { ShowEgyenesMetsz(this); });
+  SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
@@ -512,6 +529,51 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
                 (!NeedsOpenWorkspace(item) || Munkater.IsOpen()));
 }
 
+void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
+  if (lockDepth_ > 0) {  // already locked by an outer run
+    fn();
+    return;
+  }
+  // The top menu of every item, so whole job menus can be switched.
+  std::map<std::string, std::string> parent;
+  for (const TMenuItemDef& d : MainMenuItems()) parent[d.name] = d.parent;
+  auto top = [&](std::string name) {
+    for (int guard = 0; guard < 16 && !parent[name].empty(); ++guard) name = parent[name];
+    return name;
+  };
+  static const std::set<std::string> jobMenus = {"mnuJkv", "mnuKoord", "mnuSzamitasok", "mnuVizsg"};
+  static const std::set<std::string> workspaceItems = {"mnuUjMunkater",   "mnuMegnyitMunkater", "mnuMunkaterModify",
+                                                       "mnuSave",         "mnuMunkaterClose",   "mnuArcive",
+                                                       "mnuRestore",      "mnuTorolMunkater",   "mnuBiztMentes"};
+  std::vector<std::pair<QAction*, bool>> saved;
+  for (const auto& [name, action] : actions_) {
+    if (!jobMenus.count(top(name)) && !workspaceItems.count(name) && !jobMenus.count(name)) continue;
+    saved.emplace_back(action, action->isEnabled());
+    action->setEnabled(false);
+  }
+  for (const std::string& m : jobMenus)
+    if (QMenu* menu = Menu(m)) {
+      saved.emplace_back(menu->menuAction(), menu->menuAction()->isEnabled());
+      menu->menuAction()->setEnabled(false);
+    }
+  const bool autoSave = tmrAutoSave_ && tmrAutoSave_->isActive();
+  if (autoSave) tmrAutoSave_->stop();
+  ++lockDepth_;
+  auto restore = [&] {
+    --lockDepth_;
+    // Backwards: an action saved twice gets its first, true state last.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) it->first->setEnabled(it->second);
+    if (autoSave && tmrAutoSave_) tmrAutoSave_->start();
+  };
+  try {
+    fn();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 void TfrmKovandor::SetWorkspaceOps(TWorkspaceOps ops) {
   ws_ = std::move(ops);
   if (!ws_.choose)
@@ -571,6 +633,7 @@ void TfrmKovandor::WorkspaceOpened() {
 }
 
 void TfrmKovandor::WorkspaceClosed() {
+  CloseEgyenesMetszWindows();
   UpdateCaption();
   ShowWorkspaceMenus(false);
 }
@@ -648,6 +711,7 @@ void TfrmKovandor::UpdateCaption() {
 }
 
 void TfrmKovandor::ApplyClosedState() {
+  CloseEgyenesMetszWindows();  // its lists name points of the closed workspace
   Munkater.Clear();
   Options.WorkspaceDir.clear();
   if (plan_.clear) plan_.clear();

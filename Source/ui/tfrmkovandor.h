@@ -104,6 +104,12 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void SaveToolbarPositions();
   void LoadToolbarPositions();
 
+  // Runs fn with the commands that change job data disabled (the workspace commands and the job
+  // menus, with their toolbar buttons and shortcuts, and the auto-save); their states come back
+  // afterwards, also when fn throws. Long runs that pump events use it against re-entry.
+  void RunWithJobCommandsLocked(const std::function<void()>& fn);
+  bool JobCommandsLocked() const { return lockDepth_ > 0; }
+
   // Menu handlers.
   void mnuMegnyitMunkaterClick();
   bool OpenWorkspaceByName(const std::string& name);
@@ -157,6 +163,7 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   QAction* windowListSep_ = nullptr;
   std::vector<QAction*> windowListItems_;
   bool closing_ = false;
+  int lockDepth_ = 0;
 };
 
 extern TfrmKovandor* frmKovandor;
