@@ -58,7 +58,9 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmsokszogv2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmterszam.h"
 
 namespace kv {
 
@@ -410,6 +412,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
+  SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
