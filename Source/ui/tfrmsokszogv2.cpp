@@ -32,9 +32,6 @@ namespace kv {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
 // Given point: a filled triangle; new point: a ring.
 QIcon PointIcon(bool given) {
   QPixmap pm(16, 16);

@@ -28,9 +28,6 @@ namespace kv {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
 QPushButton* Button(const char* text) {
   auto* b = new QPushButton(text);
   b->setAutoDefault(false);

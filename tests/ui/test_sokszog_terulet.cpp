@@ -148,8 +148,9 @@ TEST(TraverseWindow, DefinitionsListLoadDeleteAndReverse) {
   EXPECT_EQ(s.w->RowNumbers(), (std::vector<std::string>{"101", "102", "103"}));
   EXPECT_EQ(s.w->Sv.Rend, 64 + 256);
 
-  EXPECT_FALSE(s.w->LoadTraverse("A"));
-  EXPECT_EQ(s.w->lvSv->topLevelItemCount(), 0);
+  EXPECT_FALSE(s.w->LoadTraverse("A"));  // the window stays as it was
+  EXPECT_EQ(s.w->lvSv->topLevelItemCount(), 3);
+  EXPECT_EQ(s.w->edtVsz->text(), "12");
   s.oneAnswers = {2};  // "10"
   s.w->btnOpenClick();
   EXPECT_EQ(s.w->edtVsz->text(), "10");
@@ -314,7 +315,7 @@ TEST(AreaWindow, NewEditDeleteAndPlanView) {
   }
   auto areas = ReadKvdr(s.kvdr).Areas;
   ASSERT_EQ(areas.size(), 5u);
-  EXPECT_EQ(areas[1].Name, "SQ");
+  EXPECT_EQ(areas[0].Name, "SQ");
   EXPECT_EQ(areas[4].Items, (std::vector<std::string>{"1", "2", "4", "3"}));
 
   // "Grafika >": the centre of the found points; a shape without any found point is refused.
@@ -361,7 +362,11 @@ TEST(AreaSelect, OkDoubleClickAndClose) {
   std::string name = "x";
   {
     TfrmTerSelect sel(nullptr, kvdr);
-    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) { d->btnOk->click(); });
+    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) {
+      d->btnOk->click();  // nothing to take: the window stays
+      EXPECT_TRUE(d->isVisible());
+      d->btnClose->click();
+    });
     EXPECT_FALSE(sel.Execute(name));  // no shape
     EXPECT_EQ(name, "");
   }
