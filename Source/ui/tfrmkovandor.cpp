@@ -61,6 +61,8 @@
 #include "ui/tfrmsokszogv2.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmterszam.h"
+#include "ui/tfrmtranszf.h"
+#include "ui/tfrmtrafo.h"
 
 namespace kv {
 
@@ -414,6 +416,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
   SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
+  SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
+  SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
