@@ -131,7 +131,6 @@ bool TSokszogSzamitas::Gather() {
     pn.Elore = 0;
     if (!dist(pn.Psz, Pontok[static_cast<size_t>(n - 1)].Psz, pn.Hatra)) return Fail("A záró oldal hossza ismeretlen!");
   }
-  if (Tipus == kSvFitted) DebugLog("----> Beillesztett sokszögvonal <-----");
   for (int i = 1; i <= n - 1; ++i) {
     TSokszogPont& p = Pontok[static_cast<size_t>(i)];
     const std::string& back = Pontok[static_cast<size_t>(i - 1)].Psz;
@@ -244,6 +243,7 @@ bool TSokszogSzamitas::ComputeStartOriented() {
 }
 
 bool TSokszogSzamitas::ComputeFitted() {
+  DebugLog("----> Beillesztett sokszögvonal <-----");
   if (!Gather()) return false;
   const int n = static_cast<int>(Pontok.size()) - 1;
   SzogZaro = SzogHatar = 0;
