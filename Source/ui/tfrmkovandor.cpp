@@ -68,7 +68,9 @@
 #include "ui/tfrmoldalmetszes.h"
 #include "ui/tfrmrmpolar.h"
 #include "ui/tfrmszabadap3.h"
+#include "ui/tfrmsokszogv2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmterszam.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
 
@@ -442,6 +444,8 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamEgyIr", [this] { ExecuteEgyIr(this); });
   SetCommand("mnuSzamEgymetsz", [this] { ShowEgyenesMetsz(this); });
   SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
+  SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
+  SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták

@@ -123,9 +123,11 @@ TEST_F(MainWindow, MaintainerAndNeverShownItems) {
 TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes) {
   EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuSzamSv")->isEnabled());
-  win->SetCommand("mnuSzamSv", [] {});
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
+  EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuJkvChangeRptSz")->isEnabled());
+  win->SetCommand("mnuJkvChangeRptSz", [] {});
+  EXPECT_TRUE(win->Item("mnuJkvChangeRptSz")->isEnabled());
   struct {
     const char* item;
     const char* key;
