@@ -58,6 +58,7 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
 
 namespace kv {
@@ -410,6 +411,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
