@@ -97,6 +97,7 @@ void TfrmAdjResults::FormShow() {
     it->setText(3, Q(RealToText(0, dec, p.Z)));
     for (int k = 0; k < 3; ++k) it->setText(4 + k, Q(RealToText(0, dec, s[static_cast<size_t>(k)])));
   }
+  for (int c = 0; c < lvRes->columnCount(); ++c) lvRes->resizeColumnToContents(c);
   if (lvRes->topLevelItemCount() > 0) {
     lvRes->setCurrentItem(lvRes->topLevelItem(0));
     lvRes->topLevelItem(0)->setSelected(true);
