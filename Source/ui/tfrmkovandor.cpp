@@ -60,6 +60,8 @@
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmtranszf.h"
+#include "ui/tfrmtrafo.h"
 
 namespace kv {
 
@@ -412,6 +414,8 @@ void TfrmKovandor::InstallCommands() {
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
+  SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
+  SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
