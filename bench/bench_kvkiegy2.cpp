@@ -1,5 +1,5 @@
 // The adjustment engine on a 2D network of 2000 points (a 40 x 50 grid, 100 m apart), every
-// point a station sighting its neighbours within 2.3 grid steps with a direction and a distance
+// point a station sighting its neighbours within 2 grid steps with a direction and a distance
 // (about 50000 observations), with four fixed corners or as a free network over all points.
 // The approximate positions are off by up to 5 cm. Peak memory: run one case per process
 // (--benchmark_filter) and read the "peak_MB" counter.
@@ -47,7 +47,7 @@ kv::TGkf Network(bool free) {
       for (int di = -2; di <= 2; ++di)
         for (int dj = -2; dj <= 2; ++dj) {
           const int a = i + di, b = j + dj;
-          if ((di == 0 && dj == 0) || a < 0 || b < 0 || a >= nx || b >= ny || di * di + dj * dj > 5) continue;
+          if ((di == 0 && dj == 0) || a < 0 || b < 0 || a >= nx || b >= ny || di * di + dj * dj > 4) continue;
           const double dx = di * step, dy = dj * step;
           double t = std::atan2(dy, dx) * 180 / 3.14159265358979323846;
           if (t < 0) t += 360;
