@@ -69,6 +69,7 @@
 #include "ui/tfrmrmpolar.h"
 #include "ui/tfrmszabadap3.h"
 #include "ui/tfrmsokszogv2.h"
+#include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmterszam.h"
 #include "ui/tfrmtranszf.h"
@@ -446,6 +447,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
   SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
   SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
+  SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
