@@ -125,7 +125,7 @@ extern "C" void export_kovandor_kvjk(const TJkv& Rec, const TApIDList& Stations,
 }
 
 extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     const std::vector<std::string> lines = ReadRawLines(FileName);
     Rec.Clear();
     Rec.Header[0] = RecordNameOf(FileName);
@@ -179,9 +179,9 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
         m.L1 = angle(f[4], "irányérték");
         m.L2 = angle(f[5], "irányérték");
         m.L = angle(f[6], "irányérték");
-        m.Z1 = angle(f[7], "zenitszög");
-        m.Z2 = angle(f[8], "zenitszög");
-        m.Z = angle(f[9], "zenitszög");
+        m.Z1 = CheckedZenith(angle(f[7], "zenitszög"), FileName, lineNo);
+        m.Z2 = CheckedZenith(angle(f[8], "zenitszög"), FileName, lineNo);
+        m.Z = CheckedZenith(angle(f[9], "zenitszög"), FileName, lineNo);
         m.T1 = number(f[10], "távolság", kJkvNoValue);
         m.T2 = number(f[11], "távolság", kJkvNoValue);
         m.T = number(f[12], "távolság", kJkvNoValue);
