@@ -1,5 +1,6 @@
 #include "kvmx/kvjk.h"
 
+#include "common/importnote.h"
 #include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
@@ -148,7 +149,11 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
       const std::string& tag = f[0];
       if (tag == "KVJK") {
         if (f.size() < 2) FailImport(FileName, lineNo, "a verziósorból hiányzik a verziószám");
-        if (f[1] != "2") break;  // another version: what was read so far stays
+        if (f[1] != "2") {  // another version: what was read so far stays
+          AddImportSkipped(FileNameOnly(FileName) + " " + std::to_string(lineNo) + ". sor: a(z) " + f[1] +
+                           ". verziójú kvjk nem olvasható, a beolvasás itt véget ért");
+          break;
+        }
       } else if (tag == "AP") {
         if (f.size() < 10)
           FailImport(FileName, lineNo, "az állásponti sor " + std::to_string(f.size()) + " mezőből áll, 10 kell");

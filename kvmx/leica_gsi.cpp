@@ -191,6 +191,16 @@ TJkvAp& StoreGsiStation(TJkv& rec, const std::vector<TGsiWord>& words, const TPo
 // A length word (87, 88, and the heights of code blocks) in metres with its sign.
 double GsiSignedLength(const TGsiWord& w) { return GsiLengthToMetres(w) * w.sign; }
 
+// The height of a code block's word: false when the word holds no length (some programs put a
+// point code there), and the block then sets no height.
+bool CodeBlockHeight(const TGsiWord* w, double& height) {
+  if (!w) return false;
+  double v = 0;
+  if (!ParseNumber(w->data.empty() ? std::string_view("0") : w->data, v)) return false;
+  height = GsiSignedLength(*w);
+  return true;
+}
+
 // The lines of a file without their line ends, as views of its bytes.
 std::vector<std::string_view> RawLineViews(const std::string& bytes) {
   std::vector<std::string_view> lines;
@@ -285,14 +295,14 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
         const TGsiWord* w43 = FindGsiWord(words, 43);
         const TGsiWord* w44 = FindGsiWord(words, 44);
         if (kind41 == "2" || kind41 == "21") {
-          if (w44) codeSignal = GsiSignedLength(*w44);
+          CodeBlockHeight(w44, codeSignal);
           if (!fileHasStationBlocks()) {
             TJkvAp& a = NewGsiStation(rec, file, n, today, mjk);
             if (w42) a.Psz = StoredPointName(Text(w42->data));
-            if (w43) a.H = GsiSignedLength(*w43);
+            CodeBlockHeight(w43, a.H);
           }
         } else if (kind41 == "3") {
-          if (w42) codeSignal = GsiSignedLength(*w42);
+          CodeBlockHeight(w42, codeSignal);
         }
       }
     } catch (const FormatError& e) {
