@@ -1,5 +1,10 @@
-// One field-book reader (KV_FUZZ_READER names it) over arbitrary bytes.
+// One field-book reader over arbitrary bytes; the program's name says which ("fuzz_gsi": gsi), so
+// one object serves every reader's target.
+#include <errno.h>
+
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "common/errors.h"
@@ -43,8 +48,11 @@ const Entry kReaders[] = {
 };
 
 const Entry& Chosen() {
+  const char* name = program_invocation_short_name;
+  if (std::strncmp(name, "fuzz_", 5) == 0) name += 5;
   for (const Entry& e : kReaders)
-    if (std::strcmp(e.name, KV_FUZZ_READER) == 0) return e;
+    if (std::strcmp(e.name, name) == 0) return e;
+  std::fprintf(stderr, "no reader for the program name %s\n", program_invocation_short_name);
   std::abort();
 }
 
