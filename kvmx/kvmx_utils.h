@@ -199,6 +199,8 @@ class TFacePairing {
   // The earliest open reading of the station and target that agrees, or 0.
   int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
   void Clear() { open_.clear(); }
+  // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
+  void Reserve(size_t pairs) { open_.reserve(pairs); }
 
  private:
   struct Reading {

@@ -1,6 +1,7 @@
 #include "kvmx/leica_gsi.h"
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "common/atomicfile.h"
@@ -117,8 +118,11 @@ double GsiLengthToMetres(const TGsiWord& w) {
 }
 
 int32_t GetGsiWordLength(const std::string& file) {
-  const std::vector<std::string> lines = ReadRawLines(file);
-  return !lines.empty() && !lines[0].empty() && lines[0][0] == '*' ? 16 : 8;
+  // The first byte decides: the file is not read whole for it.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw FileError("A fájl nem nyitható meg: " + file);
+  char c = 0;
+  return in.get(c) && c == '*' ? 16 : 8;
 }
 
 void NoteGsiSkipped(const std::string& file, size_t line, const std::string& why) {
@@ -228,6 +232,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   const std::string mjk = CutChars(FileNameOnly(file), kJkvApTextLen);
   const double today = Today();
   TFacePairing pairing(kGsiFaceTolerance);
+  pairing.Reserve(lines.size());
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
