@@ -624,6 +624,7 @@ void TfrmKovandor::UpdateCaption() {
 void TfrmKovandor::ApplyClosedState() {
   Munkater.Clear();
   Options.WorkspaceDir.clear();
+  ReleaseWorkspaceLock();  // another copy may open it now
   if (plan_.clear) plan_.clear();
   ShowWorkspaceMenus(false);
   UpdateCaption();

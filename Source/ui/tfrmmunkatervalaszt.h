@@ -62,6 +62,7 @@ class TfrmMunkaterValaszt : public QDialog {
   std::string preselect_;
   std::string chosen_;
   bool ok_ = false;
+  uint8_t mode_ = kMunkaterOpen;
 };
 
 // The one chooser of the program, made on first use.
