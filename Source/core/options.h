@@ -40,6 +40,10 @@ std::string UserDocumentsFolder();
 // The default workspaces folder: <documents>/Kovandor/Munkater, <home>/Kovandor/Munkater where no
 // documents folder is set. User data never lands beside the program or in its build folder.
 std::string DefaultProjects();
+// Defaults of the settings that name outside addresses (Kovandor.ini may set them).
+inline constexpr const char* kDefaultKmlIconServer = "http://maps.google.com";
+inline constexpr const char* kDefaultManufacturer = "Kovandor";
+inline constexpr const char* kDefaultManufacturerUrl = "http://www.kovandor.hu";
 
 class TOptions {
  public:
@@ -101,6 +105,10 @@ class TOptions {
   std::string Theme = "Default";
   bool LogRed = false;
   bool AutoUpdate = true;
+  // The KML icons' server and the maker named in LandXML files (read from Kovandor.ini only).
+  std::string KmlIconServer = kDefaultKmlIconServer;
+  std::string ProductManufacturer = kDefaultManufacturer;
+  std::string ProductUrl = kDefaultManufacturerUrl;
 
   // Window placements written by SaveToIni; the windows themselves read them back.
   struct TPlacement {

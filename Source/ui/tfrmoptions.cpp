@@ -337,6 +337,9 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
   return c;
 }
 
+// Point-store policies: 0 keep, 1 new, 2 mean; any other value acts as 1.
+int ShownPolicy(int32_t policy) { return policy >= 0 && policy <= 2 ? policy : 1; }
+
 }  // namespace
 
 void TfrmOptions::BuildPages() {
@@ -690,17 +693,14 @@ void TfrmOptions::BuildPages() {
     v->addWidget(ub);
     v->addWidget(bb);
   }
-  // Egyéb
+  // "Egyéb" holds only a hidden group: an empty page gets no entry in the list. The check box
+  // stays, so that the setting goes through the dialog unchanged.
   {
-    QWidget* p = AddPage(pages, lvOptMenu, "Egyéb");
-    auto* v = new QVBoxLayout(p);
-    auto* box = new QGroupBox(p);
+    auto* box = new QGroupBox(this);
     box->setVisible(false);
     auto* bl = new QVBoxLayout(box);
     cbAutoUpdate = Check(box, "cbAutoUpdate", "Frissítések automatikus keresése");
     bl->addWidget(cbAutoUpdate);
-    v->addWidget(box);
-    v->addStretch();
   }
   connect(lvOptMenu, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) pages->setCurrentIndex(row);
@@ -931,7 +931,16 @@ void TfrmOptions::CopyOptionsToControls() {
     shp[i]->SetColor(l.Szin);
     cmbLw[i]->setCurrentIndex(std::clamp<int>(l.Vonalvastagsag, 1, 5) - 1);
     cmbTh[i]->setCurrentIndex(std::clamp<int>(l.Betumeret, 1, 25) - 1);
-    cmbStyle[i]->setCurrentIndex(cmbStyle[i]->findText(Q8(l.Betutipus)));
+    // A font this system lacks stays the layer's choice: it is offered in its sorted place, so
+    // that the list shows it and OK writes it back unchanged.
+    const QString font = Q8(l.Betutipus);
+    if (!font.isEmpty() && cmbStyle[i]->findText(font) < 0) {
+      int at = 0;
+      while (at < cmbStyle[i]->count() && QString::compare(cmbStyle[i]->itemText(at), font, Qt::CaseInsensitive) < 0)
+        ++at;
+      cmbStyle[i]->insertItem(at, font);
+    }
+    cmbStyle[i]->setCurrentIndex(cmbStyle[i]->findText(font));
   }
   rptPszMin->setText(Q8(Options.RptPszMin));
   rptPszMax->setText(Q8(Options.RptPszMax));
@@ -984,8 +993,9 @@ void TfrmOptions::CopyOptionsToControls() {
   cmbPontJel->setCurrentText(Q8(Options.UjPontJel));
   edtPszInc->setText(QString::number(Options.PszInc));
   edtPageLen->setText(QString::number(Options.PageLen));
-  cmbPointStore->setCurrentIndex(Options.PointStore >= 0 && Options.PointStore <= 2 ? Options.PointStore : -1);
-  cmbPointSoreZ->setCurrentIndex(Options.PointStoreZ >= 0 && Options.PointStoreZ <= 2 ? Options.PointStoreZ : -1);
+  // A policy outside the list (3, a new workspace's) acts as "Új" and is shown so.
+  cmbPointStore->setCurrentIndex(ShownPolicy(Options.PointStore));
+  cmbPointSoreZ->setCurrentIndex(ShownPolicy(Options.PointStoreZ));
   edtPointStoreDist->setValue(Options.PointStoreDist);
   chkPointStoreAsk->setChecked(Options.PointStoreAsk);
   cbAutoSave->setChecked(Options.AutoSave);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/atomicfile.h"
@@ -166,10 +167,12 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
     t = type;
     return true;
   };
-  // The trace goes to stderr and debug.txt; stderr is this process's own.
+  // The trace goes to debug.txt, and to stderr when asked for; stderr is this process's own.
+  setenv("KOVANDOR_TRACE", "1", 1);
   testing::internal::CaptureStderr();
   for (type = 1; type <= 3; ++type) Trigger(w, "tbiExport");
   const std::string trace = testing::internal::GetCapturedStderr();
+  unsetenv("KOVANDOR_TRACE");
   EXPECT_TRUE(std::filesystem::exists(dir / "report.kvdf"));
   EXPECT_TRUE(std::filesystem::exists(dir / "report.rtf"));
   for (const char* n : {"report_00001.tif", "report_00002.tif", "report_00003.tif"})

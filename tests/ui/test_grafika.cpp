@@ -219,6 +219,16 @@ TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
   EXPECT_NEAR(form->VP->View.Center.Y, 240100, 1e-9);
   form->ShowPoint("nincs");
   EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
+  // Far out, the jump zooms in to the drawing scale; closer in, the zoom stays.
+  const double paper = form->PaperPixelsPerUnit();
+  EXPECT_NEAR(paper, form->VP->logicalDpiX() / 25.4 / Options.GraphScale, 1e-12);
+  form->VP->View.PixelsPerUnit = paper / 50;
+  form->ShowPoint("101");
+  EXPECT_DOUBLE_EQ(form->VP->View.PixelsPerUnit, paper);
+  form->VP->View.PixelsPerUnit = paper * 8;
+  form->ShowPoint("103");
+  EXPECT_DOUBLE_EQ(form->VP->View.PixelsPerUnit, paper * 8);
+  EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
 }
 
 // Renders the workspace for a person to look at (written beside the other test files).

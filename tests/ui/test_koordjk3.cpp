@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "common/datetime.h"
+#include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
@@ -406,7 +408,7 @@ TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
     ASSERT_EQ(p.lines.size(), 2u);
     EXPECT_EQ(p.lines[0], "101        K            650123.457  240321.123  101.500");
     EXPECT_EQ(p.lines[1], "2001                    650050.000  240400.000    0.000");
-    EXPECT_EQ(p.info, "Vetület: -");
+    EXPECT_EQ(p.info, "Vetület: EOV, " + VetuletName(3));  // the projections of the printed points
     EXPECT_EQ(p.listHeader, "Psz        Jel              Y           X         Z      megjegyzés");
     EXPECT_EQ(p.title, "Koordináta jegyzék");
     EXPECT_EQ(p.subtitle, "Alcím 1");
@@ -417,10 +419,21 @@ TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
     const std::vector<std::string> lines = w.PrintLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], std::string(80, '-'));
+    // No selection: every row the list shows, in its order; their one projection is printed.
+    w.tcVet->setCurrentIndex(1);  // EOV only
+    w.sgPoints->clearSelection();
+    ASSERT_TRUE(w.SelectedIndexes().empty());
+    ui.dialogAnswers = {InputBoxAnswer{true, ""}, InputBoxAnswer{true, "1"}};
+    w.PrintSelected();
+    ASSERT_EQ(printed.size(), 2u);
+    ASSERT_EQ(printed[1].lines.size(), 2u * static_cast<size_t>(w.RowCount()));
+    EXPECT_GT(w.RowCount(), 0);
+    EXPECT_EQ(printed[1].lines[0].substr(0, 11), PadRight(w.CellText(0, 1).toStdString(), 10));
+    EXPECT_EQ(printed[1].info, "Vetület: EOV");
     // A cancelled subtitle prints nothing.
     ui.dialogAnswers = {InputBoxAnswer{false, ""}};
     w.PrintSelected();
-    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed.size(), 2u);
     // Copy: the shown texts of the selected rows, one line each, tab-separated.
     SelectRow(w, 0);
     QTest::keyClick(w.sgPoints, Qt::Key_C, Qt::ControlModifier);
@@ -560,6 +573,32 @@ TEST_F(KoordJk3Test, LongListOpensAndSortsWithoutAPause) {
   w.ShowModalOnList();
   std::printf("[ figures  ] 10^5 points: open %.0f ms, sort by Y %.0f ms, sort by number %.0f ms\n", openMs, sortYMs,
               sortPszMs);
+}
+
+}  // namespace
+
+namespace {
+
+// Columns of numbers hold the widest coordinate of the country's grid at the chosen decimals;
+// a width the user drags is kept by the next window of the run and written with its options.
+TEST_F(KoordJk3Test, NumberColumnsFitTheWidestCoordinateAndDraggedWidthsStay) {
+  list.Append(P("W1", 6378137.25, -27436.5, 4500123.5, 1, 6, 0, EncodeDate(2024, 5, 10)));
+  Open([&](TfrmKoordJk3& w) {
+    const QFontMetrics fm(w.sgPoints->font());
+    QHeaderView* h = w.sgPoints->horizontalHeader();
+    EXPECT_GE(h->sectionSize(2), fm.horizontalAdvance("999999.999"));
+    EXPECT_GE(h->sectionSize(3), fm.horizontalAdvance("-999999.999"));
+    EXPECT_GE(h->sectionSize(2), fm.horizontalAdvance("6378137.250"));  // a geocentric value of the list
+    EXPECT_GE(h->sectionSize(4), fm.horizontalAdvance("4500123.500"));
+    h->resizeSection(5, 333);  // as a drag does
+    w.RefreshGrid();
+    EXPECT_EQ(h->sectionSize(5), 333);
+    w.Accept();  // OK writes the window's options
+  });
+  Open([&](TfrmKoordJk3& w) {
+    EXPECT_EQ(w.sgPoints->horizontalHeader()->sectionSize(5), 333);
+  });
+  EXPECT_EQ(TIniFile(Options.IniFile).ReadInteger("KJ_Options", "Oszlop5", 0), 333);
 }
 
 }  // namespace

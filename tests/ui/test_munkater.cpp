@@ -244,29 +244,41 @@ TEST_F(MunkaterUi, NewModeChecksTheNameAndCreatesTheWorkspace) {
   EXPECT_EQ(hooks.opened, 1);
 }
 
+// "Új" saves the open workspace first. A chooser asked to open a workspace closes once the new
+// one is open (and answers no name, so nothing is opened twice); in the other modes it stays,
+// listing the new workspace.
 TEST_F(MunkaterUi, NewFromTheChooserSavesTheOpenWorkspaceFirst) {
-  WriteMkt(projects / "K1.mkt", "Név=K1\r\n");
-  ASSERT_TRUE(kv::OpenWorkspace("K1"));
-  kv::TfrmMunkaterValaszt dlg;
-  int savesWhenAsked = -1;
-  std::vector<std::string> after;
-  auto watch7 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
-    auto watch8 = kvtest::WhenModal<kv::TfrmMunkater>([&](kv::TfrmMunkater* m) {
-      savesWhenAsked = hooks.saves;
-      m->edtNev->setText("K2");
-      QTest::mouseClick(m->btnOK, Qt::LeftButton);
+  for (uint8_t mode : {kv::kMunkaterOpen, kv::kMunkaterArchive}) {
+    SCOPED_TRACE(int(mode));
+    fs::remove_all(projects);
+    fs::create_directories(projects);
+    hooks.saves = hooks.redraws = 0;
+    WriteMkt(projects / "K1.mkt", "Név=K1\r\n");
+    ASSERT_TRUE(kv::OpenWorkspace("K1"));
+    kv::TfrmMunkaterValaszt dlg;
+    int savesWhenAsked = -1;
+    bool stillShown = true;
+    std::vector<std::string> after;
+    auto watch7 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+      auto watch8 = kvtest::WhenModal<kv::TfrmMunkater>([&](kv::TfrmMunkater* m) {
+        savesWhenAsked = hooks.saves;
+        m->edtNev->setText("K2");
+        QTest::mouseClick(m->btnOK, Qt::LeftButton);
+      });
+      dlg.btnNew->trigger();
+      stillShown = dlg.isVisible();
+      after = Column(dlg, 0);
+      if (stillShown) dlg.btnCancel->trigger();
     });
-    dlg.btnNew->trigger();
-    after = Column(dlg, 0);
-    dlg.btnCancel->trigger();
-  });
-  std::string name;
-  dlg.PickWorkspace("Munkaterület megnyitás", kv::kMunkaterOpen, name);
-  EXPECT_EQ(savesWhenAsked, 1);
-  EXPECT_EQ(hooks.redraws, 1);
-  EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
-  EXPECT_EQ(kv::Munkater.Nev, "K2");
-  EXPECT_EQ(name, "");
+    std::string name;
+    dlg.PickWorkspace("Munkaterület", mode, name);
+    EXPECT_EQ(savesWhenAsked, 1);
+    EXPECT_EQ(hooks.redraws, 1);
+    EXPECT_EQ(stillShown, mode != kv::kMunkaterOpen);
+    if (stillShown) EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
+    EXPECT_EQ(kv::Munkater.Nev, "K2");
+    EXPECT_EQ(name, "");
+  }
 }
 
 TEST(FileDialogs, FiltersBecomeQtFilters) {

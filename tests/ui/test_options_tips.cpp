@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -94,19 +95,37 @@ TEST_F(SettingsDialog, WorkspacesFolderIsChosenOnlyWithoutAnOpenWorkspace) {
   Options.WorkspaceDir.clear();
 }
 
-TEST_F(SettingsDialog, PolicyAndScaleOutsideTheirListsSelectNothing) {
-  Options.PointStore = 3;
-  Options.PointStoreZ = 3;
-  Options.GraphScale = 3;  // not one of the nine
-  TfrmOptions dlg;
+// No list of the dialog is blank: a policy outside the list (3, a new workspace's) shows as the
+// "Új" it acts as, and OK stores that choice; a font the system lacks shows as stored and stays;
+// the font lists hold the system's families, sorted; the empty "Egyéb" page has no entry. A scale
+// outside the list keeps the list's position.
+TEST_F(SettingsDialog, EveryListShowsTheStoredChoice) {
+  TfrmOptions dlg;  // reads the settings file into Options
   dlg.cmbGraphScale->setCurrentIndex(4);
   Options.GraphScale = 3;
+  Options.PointStore = 3;
+  Options.PointStoreZ = 0;
+  Options.Foliak[0].Betutipus = "Nincs Ilyen Betű";
+  Options.Foliak[1].Betutipus = "Arial";
   dlg.CopyOptionsToControls();
-  EXPECT_EQ(dlg.cmbPointStore->currentIndex(), -1);
+  EXPECT_EQ(dlg.cmbPointStore->currentText(), "Új");
+  EXPECT_EQ(dlg.cmbPointSoreZ->currentText(), "Régi");
   EXPECT_EQ(dlg.cmbGraphScale->currentIndex(), 4);  // keeps its position
+  EXPECT_EQ(dlg.cmbStyle[0]->currentText(), "Nincs Ilyen Betű");
+  EXPECT_EQ(dlg.cmbStyle[1]->currentText(), "Arial");
+  for (QComboBox* c : dlg.cmbStyle) {
+    EXPECT_FALSE(c->currentText().isEmpty());
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    QStringList sorted = items;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(items, sorted);
+  }
+  for (int i = 0; i < dlg.lvOptMenu->count(); ++i) EXPECT_NE(dlg.lvOptMenu->item(i)->text(), "Egyéb");
   dlg.CopyControlsToOptions();
-  EXPECT_EQ(Options.PointStore, -1);  // the merge treats it like 1
-  EXPECT_EQ(Options.PointStoreZ, -1);
+  EXPECT_EQ(Options.PointStore, 1);
+  EXPECT_EQ(Options.PointStoreZ, 0);
+  EXPECT_EQ(Options.Foliak[0].Betutipus, "Nincs Ilyen Betű");
   EXPECT_DOUBLE_EQ(Options.GraphScale, 4);
 }
 
