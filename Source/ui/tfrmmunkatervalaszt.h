@@ -66,7 +66,6 @@ class TfrmMunkaterValaszt : public QDialog {
   TColumnWidths* widths_ = nullptr;
   std::string chosen_;
   bool ok_ = false;
-  uint8_t mode_ = kMunkaterOpen;
 };
 
 // The one chooser of the program, made on first use.
