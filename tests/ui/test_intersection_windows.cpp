@@ -253,7 +253,7 @@ class PickTest : public ::testing::Test {
     grafika = std::make_unique<TfrmGrafika>();
     grafika->resize(900, 700);
     grafika->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grafika.get()));
+    kvtest::WaitExposed(grafika.get());
     grafika->actRedraw->trigger();
     grafika->actZoomAll->trigger();
   }

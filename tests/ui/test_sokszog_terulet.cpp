@@ -204,7 +204,7 @@ TEST(TraverseWindow, ShownOffscreen) {
   s.w->btnSvCalcClick();
   s.w->show();
   s.w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(s.w.get()));
+  kvtest::WaitActive(s.w.get());
   QTest::keyClick(s.w->cmbPsz, Qt::Key_F6);  // the window's own shortcut: accept
   EXPECT_EQ(s.t.opt.SvSzam, 7);
   if (const char* out = std::getenv("KV_SHOT_DIR")) s.w->grab().save(QString(out) + "/sokszog.png");
@@ -350,8 +350,8 @@ TEST(AreaWindow, ShownOffscreen) {
   s.w->show();
   QApplication::processEvents();
   s.Select(s.w->lstTer, "SQ");
-  QTest::qWait(250);  // the running sums follow on their own
-  EXPECT_EQ(s.w->lblTer->text(), "100.00000");
+  // The running sums follow on their own.
+  kvtest::WaitUntil([&] { return s.w->lblTer->text() == "100.00000"; });
   if (const char* out = std::getenv("KV_SHOT_DIR")) s.w->grab().save(QString(out) + "/terszam.png");
   s.w->close();
 }
