@@ -54,16 +54,19 @@ TEST_F(VizsgalMenu, IdentityWindowMovesPointsAndStaysOpen) {
   w.btnAddSelClick();
   EXPECT_EQ(w.CheckPoints(), std::vector<std::string>{"B"});
   EXPECT_EQ(w.AllPoints(), (std::vector<std::string>{"A", "C"}));
-  bool listShown = false;
-  kvtest::WhenModal([&](QWidget* m) {
-    listShown = true;
-    m->close();
-  });
+  ScriptedUiPort port;
+  UiPortScope scope(port);
+  int lists = 0;
+  port.dialogHandlers["ShowInfoList"] = [&](const std::any&) {
+    ++lists;
+    return std::any();
+  };
   w.btnOkClick();
-  EXPECT_TRUE(listShown);
+  EXPECT_EQ(lists, 1);
   w.edtLim->setText("");
-  kvtest::WhenModal([&](QWidget* m) { m->close(); });
   w.btnOkClick();  // "Nem adott meg hibahatárt!" and the window stays
+  ASSERT_EQ(port.shown.size(), 1u);
+  EXPECT_EQ(port.shown[0].text, "Nem adott meg hibahatárt!");
   w.btnAddAllClick();
   EXPECT_TRUE(w.AllPoints().empty());
   w.btnRemAllClick();
