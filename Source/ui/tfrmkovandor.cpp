@@ -74,6 +74,8 @@
 #include "ui/tfrmterszam.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
+#include "ui/tfrmkoordaz.h"
+#include "ui/vizsgalui.h"
 
 namespace kv {
 
@@ -450,6 +452,22 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
+  // Vizsgálatok
+  SetCommand("mnuVizsgTav", [this] { CheckDistances(this); });
+  SetCommand("mnuVizsgTajekozas", [this] { CheckOrientation(this); });
+  SetCommand("mnuVizsgTajirSzam", [this] { CheckOrientationCount(this); });
+  SetCommand("mnuVizsgTajirHossz", [this] { CheckOrientationLength(this); });
+  SetCommand("mnuVizsgApKoord", [this] { CheckStationCoords(this); });
+  SetCommand("mnuVizsgIpKoordApt", [this] { CheckSightedPointCoords(this); });
+  SetCommand("mnuVizsgIpKoordRpt", [this] { CheckSightedDetailCoords(this); });
+  SetCommand("mnuVizsgKoordAz", [this] { TfrmKoordAz::CheckCoordIdentity(this); });
+  SetCommand("mnuVizsgSzabRpt", [this] { CheckIrregularDetailSurvey(this); });
+  SetCommand("mnuVizsgRpTobbszor", [this] { CheckRepeatedDetailPoints(this); });
+  SetCommand("mnuVizsgNemMertAP", [this] { CheckUnmeasuredPoints(true, this); });
+  SetCommand("mnuVizsgNemMertRP", [this] { CheckUnmeasuredPoints(false, this); });
+  SetCommand("mnuVizsgKollimacio", [this] { CheckCollimation(this); });
+  SetCommand("mnuVizsgIndexhiba", [this] { CheckIndexError(this); });
+  SetCommand("mnuVizsgMjkKonziszt", [this] { CheckJkvConsistency(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {

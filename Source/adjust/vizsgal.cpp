@@ -1,0 +1,722 @@
+#include "adjust/vizsgal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "calc/tajpol.h"
+#include "common/angutils.h"
+#include "common/datetime.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/hibahatar.h"
+#include "core/kvkj.h"
+#include "core/mjk.h"
+#include "core/munkater.h"
+#include "core/myinputbox.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "core/vetulet.h"
+#include "kvinterpreter/kvinterpreter.h"
+#include "kvmath/kvmath.h"
+
+namespace kv {
+
+namespace {
+
+
+std::string L(std::string_view s, int w) { return PadRight(s, w); }
+std::string R(std::string_view s, int w) { return PadLeft(s, w); }
+std::string Count6(int64_t n) { return PadLeft(std::to_string(n), 6); }
+
+struct Ctx {
+  TVizsgalEnv& env;
+  std::string Num(int width, double v) const { return RealToText(width, env.Opt.Maxtiz, v); }
+  std::string Ang(double deg) const { return FormatAngleDms(env.Opt.Maxang, deg); }
+  bool Find(std::string_view psz, TKoord& p) const { return env.Koord.FindPointVet(psz, env.Vetulet, p); }
+  double Now() const { return env.Now ? env.Now() : kv::Now(); }
+  std::string DateTime() const { return FormatShortDate(Now()) + " " + FormatLongTime(Now()); }
+  bool ValidStation(int32_t id) const { return id >= 1 && id <= env.Jkv.ApCount; }
+  // The station an observation names, or an empty one for an orphan.
+  const TJkvAp& StationOf(int32_t ap) const {
+    static const TJkvAp none{};
+    return ValidStation(ap) ? env.Jkv.Ap[ap] : none;
+  }
+};
+
+// The observations of each station (by the position its Ap names), in record order: built once
+// per run so that no check walks the record once per station.
+std::vector<std::vector<int32_t>> ByStation(const TJkv& jkv) {
+  std::vector<std::vector<int32_t>> by(static_cast<size_t>(std::max(jkv.ApCount, 0)) + 1);
+  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
+    const int32_t ap = jkv.Mp[j].Ap;
+    if (ap >= 1 && ap <= jkv.ApCount) by[static_cast<size_t>(ap)].push_back(j);
+  }
+  return by;
+}
+
+const std::vector<int32_t>& ObsOf(const std::vector<std::vector<int32_t>>& by, int32_t id) {
+  static const std::vector<int32_t> none;
+  return id >= 1 && static_cast<size_t>(id) < by.size() ? by[static_cast<size_t>(id)] : none;
+}
+
+// The progress of a check: "Vizsgálat folyamatban" without a cancel button.
+class Progress {
+ public:
+  Progress(const std::string& text, int64_t max) { Ui().ProgressBegin(text, max); }
+  ~Progress() { Ui().ProgressEnd(); }
+  void Step(int64_t position) { Ui().ProgressStep(position); }
+};
+
+void NoCoordLines(std::vector<std::string>& out, const TJkvAp& ap) {
+  out.emplace_back();
+  out.push_back("Az álláspontnak nincs koordinátája: " + ap.Psz + " MJK: " + ap.Mjk);
+}
+
+void PutHeader(std::vector<std::string>& lines, const std::string& header) {
+  lines.insert(lines.begin(), {header, DashLine()});
+}
+
+bool Excluded(const TJkvMp& m) { return m.Suly == kJkvExcluded; }
+
+// The distance formula with every "{T}" (upper case only, as the setting is written) replaced.
+std::string WithDistance(std::string text, const std::string& value) {
+  for (size_t p = text.find("{T}"); p != std::string::npos; p = text.find("{T}", p + value.size()))
+    text.replace(p, 3, value);
+  return text;
+}
+
+}  // namespace
+
+TVizsgalEnv GlobalVizsgalEnv() { return TVizsgalEnv{Jkv, KoordList, Options, Hibahatar, Munkater.Vetulet, {}}; }
+
+std::string CheckChooserCaption(const std::string& title) {
+  return title + " - Válassza ki a vizsgálandó álláspontokat";
+}
+
+double SampleStdDev(const std::vector<double>& v) {
+  if (v.size() < 2) return 0;
+  double mean = 0;
+  for (double x : v) mean += x;
+  mean /= static_cast<double>(v.size());
+  double s = 0;
+  for (double x : v) s += (x - mean) * (x - mean);
+  return std::sqrt(s / static_cast<double>(v.size() - 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Distances.
+
+TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
+  Ctx c{env};
+  env.Opt.DistLimit = formula;
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  std::vector<double> dev;
+  int32_t bad = 0, good = 0;
+  const auto by = ByStation(env.Jkv);
+  Progress progress(kCheckProgress, env.Jkv.MpCount);
+  for (int32_t id : ids) {
+    if (!c.ValidStation(id)) continue;
+    const TJkvAp& ap = env.Jkv.Ap[id];
+    TKoord s;
+    const bool stationKnown = c.Find(ap.Psz, s);
+    for (int32_t j : ObsOf(by, id)) {
+      progress.Step(j);
+      const TJkvMp& m = env.Jkv.Mp[j];
+      TKoord t;
+      if (!stationKnown || !c.Find(m.Psz, t)) continue;
+      // The target's kind comes from the list; without a zenith there is no horizontal distance.
+      if (t.Apt == 0 || m.T == 0 || m.T == kJkvNoValue || m.Z == kJkvNoValue) continue;
+      double dc, bearing;
+      kvmath::pol(s, t, dc, bearing);
+      const std::string text = WithDistance(env.Opt.DistLimit, RealToText(0, env.Opt.Maxtiz, dc));
+      double limit = 0;
+      try {
+        kvinterpreter::Value v;
+        kvinterpreter::Solve_Expression(text.c_str(), v);
+        limit = v.AsDouble();
+      } catch (const std::exception&) {
+        MsgError("Érvénytelen hibahatár érték vagy függvény: " + env.Opt.DistLimit + " A továbbiakban a program " +
+                 "0.05" + "m hibahatárral fog számolni");
+        env.Opt.DistLimit = "0.05";
+        limit = 0.05;
+      }
+      char mark = ' ';
+      const double dm =
+          ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, s.Z, m.T, m.Z, (s.Y + t.Y) / 2, (s.X + t.X) / 2);
+      const double mr = TextToReal(c.Num(9, dm)), cr = TextToReal(c.Num(9, dc));
+      const bool faulty = std::fabs(cr - mr) > limit;
+      (faulty ? bad : good)++;
+      dev.push_back(dc - dm);
+      out.push_back(L(ap.Psz, 13) + L(m.Psz, 13) + c.Num(9, dm) + std::string(1, mark) + c.Num(9, dc) +
+                    c.Num(9, cr - mr) + " " + c.Num(5, limit) + "  " + (faulty ? "H" : "J") + "  " + ap.Mjk);
+    }
+  }
+  out.push_back(DashLine());
+  out.push_back("    Hibás mérések száma: " + Count6(bad));
+  out.push_back("Megfelelő mérések száma: " + Count6(good));
+  if (dev.size() >= 2) out.push_back("  Eltérések középhibája: " + R(c.Num(0, SampleStdDev(dev)), 6));
+  PutHeader(out, "Álláspont     Irányzott pont   Tv(mért) Tv(szám) Eltérés Hibah H/J Mjk");
+  rep.Header = "Távmérési hibák";
+  rep.Info = "Hibahatár: " + env.Opt.DistLimit;
+  return rep;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Orientation.
+
+namespace {
+
+std::string CoordFields(const Ctx& c, const TKoord& p) {
+  return R(c.Num(0, p.Y), 25) + " " + R(c.Num(0, p.X), 10) + " " + (p.Z == 0 ? std::string(11, ' ') : R(c.Num(0, p.Z), 10));
+}
+
+std::string HeightField(const Ctx& c, double h) { return h == 0 ? std::string(7, ' ') : R(c.Num(0, h), 6); }
+
+}  // namespace
+
+TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  TJkv copy = env.Jkv;  // the orientation writes into the copy only
+  TNaplo log;
+  TTajPolEnv tenv{copy, env.Koord, env.Opt, env.Limits, log, env.Vetulet, {}, env.Now, {}};
+  std::vector<double> secs, cms;
+  int32_t bad = 0, good = 0, none = 0;
+  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
+  const auto by = ByStation(copy);
+  for (int32_t st = 1; st <= copy.ApCount; ++st) {
+    if (!chosen.count(st)) continue;
+    const TJkvAp& ap = copy.Ap[st];
+    Progress progress("Vizsgálat: " + ap.Psz, copy.MpCount);
+    TKoord s;
+    if (!c.Find(ap.Psz, s)) {
+      NoCoordLines(out, ap);
+      continue;
+    }
+    const TOrientation o = ComputeOrientation(tenv, st);
+    if (!o.Oriented()) {
+      out.emplace_back();
+      out.push_back(c.DateTime());
+      out.push_back("Tájékozás vizsgálata");
+      out.push_back(EqualsLine());
+      out.push_back("Álláspont: " + ap.Psz + " " + s.Jel + "  Mérési jegyzőkönyv: " + ap.Mjk);
+      out.push_back(EqualsLine());
+      out.push_back("Nincs tájékozó irány!");
+      ++none;
+      continue;
+    }
+    const double zk = copy.Ap[st].Zk;
+    out.emplace_back();
+    out.push_back(c.DateTime());
+    out.push_back("Tájékozás vizsgálata             " + R("Mérési jkv: " + ap.Mjk, 46));
+    out.push_back(EqualsLine());
+    out.push_back("Álláspont:                                Y           X             Z        h/H");
+    out.push_back(DashLine());
+    out.push_back(L(ap.Psz, 10) + L(s.Jel, 10) + CoordFields(c, s) + " " + HeightField(c, ap.H));
+    out.emplace_back();
+    out.push_back("Tájékozó irányok:");
+    out.push_back(DashLine());
+    // The directions that take part: a base-point sighting with a mean direction and a known target.
+    struct Row {
+      int32_t j;
+      TKoord t;
+    };
+    std::vector<Row> rows;
+    for (int32_t j : ObsOf(by, st)) {
+      const TJkvMp& m = copy.Mp[j];
+      TKoord t;
+      if (m.Apt == 0 || m.L == kJkvNoValue || !c.Find(m.Psz, t)) continue;
+      rows.push_back({j, t});
+      out.push_back(L(t.Psz, 10) + L(t.Jel, 10) + CoordFields(c, t) + " " + HeightField(c, m.Jm));
+    }
+    out.emplace_back();
+    out.push_back(EqualsLine());
+    out.push_back("Tájékozás:");
+    out.push_back("Psz        Jel           Irányérték     Súly   Táj.szög   Eltérés Hibahatár H/J");
+    out.push_back(DashLine());
+    for (const Row& r : rows) {
+      progress.Step(r.j);
+      const TJkvMp& m = copy.Mp[r.j];
+      double d, b;
+      kvmath::pol(s, r.t, d, b);
+      std::string weight, limitText;
+      if (!Excluded(m)) {
+        const double limit = EvalLimitFormula(formula, d / 1000.0);
+        const bool faulty = std::fabs(static_cast<double>(m.Elt)) > limit;
+        (faulty ? bad : good)++;
+        weight = RealToText(0, 0, m.Suly);
+        limitText = RealToText(7, 0, limit) + "\"" + (faulty ? " H" : " J");
+        secs.push_back(m.Elt);
+        cms.push_back(m.EltCm);
+      } else {
+        weight = "kizárt";
+      }
+      out.push_back(L(m.Psz, 10) + L(m.Jel, 10) + R(c.Ang(m.L), 10) + R(weight, 9) + R(c.Ang(m.Tir), 10) + " " +
+                    R(std::to_string(m.Elt) + "\" [", 8) + R(EltCmText(m.EltCm) + "]", 4) + limitText);
+    }
+    out.push_back(DashLine());
+    out.push_back(R("Zk= " + c.Ang(zk), 54));
+  }
+  out.emplace_back();
+  out.push_back(DashLine());
+  out.push_back("Tájékozó irány nélküli álláspontok száma: " + Count6(none));
+  out.push_back("            Hibás tájékozó irányok száma: " + Count6(bad));
+  out.push_back("        Megfelelő tájékozó irányok száma: " + Count6(good));
+  if (secs.size() >= 2)
+    out.push_back("              Irányeltérések középhibája: " + R(c.Num(0, SampleStdDev(secs)), 6) + "\" " +
+                  R(c.Num(0, SampleStdDev(cms)), 6) + "cm");
+  rep.Header = "Tájékozás vizsgálata";
+  rep.Info = "Hibahatár: " + formula + " [\"]";
+  return rep;
+}
+
+int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
+  int32_t n = 0;
+  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
+    const TJkvMp& m = jkv.Mp[j];
+    if (m.Ap == id && m.Apt == 1 && !Excluded(m)) ++n;
+  }
+  return n;
+}
+
+TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids, int32_t minimum) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  const auto by = ByStation(env.Jkv);
+  int32_t bad = 0, good = 0;
+  for (int32_t id : ids) {
+    if (!c.ValidStation(id)) continue;
+    int32_t n = 0;
+    for (int32_t j : ObsOf(by, id))
+      if (env.Jkv.Mp[j].Apt == 1 && !Excluded(env.Jkv.Mp[j])) ++n;
+    const TJkvAp& ap = env.Jkv.Ap[id];
+    if (n < minimum) {
+      ++bad;
+      out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + R(std::to_string(n), 10) + R(std::to_string(minimum), 10) +
+                    R("", 10) + ap.Mjk);
+    } else {
+      ++good;
+    }
+  }
+  out.emplace_back();
+  out.push_back(DashLine());
+  out.push_back("    Hibás álláspontok száma: " + Count6(bad));
+  out.push_back("Megfelelő álláspontok száma: " + Count6(good));
+  PutHeader(out, "Álláspont          Tájékozó irány    Minimum           Mérési jkv");
+  rep.Header = "Tájékozó irányok száma";
+  rep.Info = "Egy álláspontról mért tájékozó irányok száma < " + std::to_string(minimum);
+  return rep;
+}
+
+TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids, double maximum, double minimum) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  const auto by = ByStation(env.Jkv);
+  int32_t bad = 0, good = 0;
+  for (int32_t id : ids) {
+    if (!c.ValidStation(id)) continue;
+    const TJkvAp& ap = env.Jkv.Ap[id];
+    TKoord s;
+    const bool stationKnown = c.Find(ap.Psz, s);
+    for (int32_t j : ObsOf(by, id)) {
+      const TJkvMp& m = env.Jkv.Mp[j];
+      if (m.Apt == 0 || Excluded(m)) continue;
+      double d = m.T;
+      TKoord t;
+      if (!(d > 0) && stationKnown && c.Find(m.Psz, t)) {
+        double b;
+        kvmath::pol(s, t, d, b);
+      }
+      if (!(d > 0)) continue;
+      if (d < minimum || d > maximum) {
+        ++bad;
+        out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, d), 10) + R("", 10) +
+                      ap.Mjk);
+      } else {
+        ++good;
+      }
+    }
+  }
+  out.emplace_back();
+  out.push_back(DashLine());
+  out.push_back("    Hibás tájékozó irányok száma: " + Count6(bad));
+  out.push_back("Megfelelő tájékozó irányok száma: " + Count6(good));
+  PutHeader(out, "Álláspont             Tájékozó irány           Távolság           Mérési jkv");
+  rep.Header = "Tájékozó irányok hossza";
+  rep.Info = "Tájékozó irányok hossza kisebb mint " + ShortestRealText(minimum) + " m vagy nagyobb mint " +
+             ShortestRealText(maximum) + " m";
+  return rep;
+}
+
+TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
+  const auto by = ByStation(env.Jkv);
+  int32_t bad = 0, good = 0;
+  Progress progress(kCheckProgress, env.Jkv.MpCount);
+  for (int32_t st = 1; st <= env.Jkv.ApCount; ++st) {
+    if (!chosen.count(st)) continue;
+    const TJkvAp& ap = env.Jkv.Ap[st];
+    TKoord s;
+    if (!c.Find(ap.Psz, s)) {
+      NoCoordLines(out, ap);
+      continue;
+    }
+    double longest = 0;
+    for (int32_t j : ObsOf(by, st)) {
+      const TJkvMp& m = env.Jkv.Mp[j];
+      TKoord t;
+      if (m.Apt == 0 || Excluded(m) || !c.Find(m.Psz, t)) continue;
+      double d, b;
+      kvmath::pol(s, t, d, b);
+      longest = std::max(longest, d);
+    }
+    const double limit = EvalLimitFormula(formula, longest);
+    for (int32_t j : ObsOf(by, st)) {
+      progress.Step(j);
+      const TJkvMp& m = env.Jkv.Mp[j];
+      if (m.Apt != 0) continue;
+      if (m.T != kJkvNoValue && m.T >= limit) {
+        ++bad;
+        out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, longest), 10) +
+                      R(c.Num(0, m.T), 10) + " " + ap.Mjk);
+      } else {
+        ++good;
+      }
+    }
+  }
+  out.emplace_back();
+  out.push_back(DashLine());
+  out.push_back("    Hibás részletmérések száma: " + Count6(bad));
+  out.push_back("Megfelelő részletmérések száma: " + Count6(good));
+  PutHeader(out, "Álláspont             Irányzott pont     Tájékozó irány Részletpnt Mérési jkv");
+  rep.Header = "Szabálytalan részetmérés";
+  rep.Info = "Hibahatár: " + formula + " (ahol {t}: legnagyobb tájékozó irány)";
+  return rep;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two-face errors.
+
+namespace {
+
+TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSeconds, bool collimation) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  const auto by = ByStation(env.Jkv);
+  int32_t bad = 0, good = 0;
+  for (int32_t id : ids) {
+    if (!c.ValidStation(id)) continue;
+    const TJkvAp& ap = env.Jkv.Ap[id];
+    out.push_back("Álláspont  Jel        Mérési jegyzőkönyv");
+    out.push_back(EqualsLine());
+    out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + ap.Mjk);
+    out.push_back(DashLine());
+    out.push_back(collimation ? "Mért pont  Jel           L1          L2        Középérték   Koll. hiba  H/J"
+                              : "Mért pont  Jel           Z1          Z2        Középérték   Indexhiba   H/J");
+    out.push_back(EqualsLine());
+    std::vector<double> errs;
+    for (int32_t j : ObsOf(by, id)) {
+      const TJkvMp& m = env.Jkv.Mp[j];
+      if (m.Apt == 0 || Excluded(m)) continue;
+      const double f1 = collimation ? m.L1 : m.Z1, f2 = collimation ? m.L2 : m.Z2, mean = collimation ? m.L : m.Z;
+      if (f1 < 0 || f2 < 0) continue;
+      double e;
+      if (collimation) {
+        double d = f2 - f1;
+        if (d < 0) d += 360;
+        e = (d - 180) / 2;
+      } else {
+        e = (360 - (f1 + f2)) / 2;
+      }
+      const double sec = e * 3600;
+      errs.push_back(sec);
+      const bool faulty = std::fabs(e) > maxSeconds / 3600.0 + 1e-12;
+      (faulty ? bad : good)++;
+      out.push_back(L(m.Psz, 10) + L(m.Jel, 10) + R(c.Ang(f1), 11) + R(c.Ang(f2), 11) + R(c.Ang(mean), 11) +
+                    R(RealToText(11, env.Opt.Maxang, sec), 11) + "  " + (faulty ? "H" : "J"));
+    }
+    if (!errs.empty()) {
+      double mean = 0;
+      for (double x : errs) mean += x;
+      mean /= static_cast<double>(errs.size());
+      char buf[160];
+      std::snprintf(buf, sizeof buf,
+                    collimation ? " Kollimáció hiba középértéke: %0.1f szórása: %0.1f" : " Indexhiba középértéke: %0.1f szórása: %0.1f",
+                    mean, SampleStdDev(errs));
+      out.push_back(DashLine());
+      out.push_back(buf);
+    } else {
+      out.push_back(" Nincs két távcsőállásban mért irány");
+    }
+    out.emplace_back();
+  }
+  out.emplace_back();
+  out.push_back(DashLine());
+  out.push_back("    Hibás irányok száma: " + Count6(bad));
+  out.push_back("Megfelelő irányok száma: " + Count6(good));
+  rep.Header = collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata";
+  rep.Info = (collimation ? "Kollimáció hiba max: " : "Indexhiba max: ") + std::to_string(maxSeconds) + " mp";
+  return rep;
+}
+
+}  // namespace
+
+TCheckReport CheckCollimationReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSeconds) {
+  return TwoFaceReport(env, ids, maxSeconds, true);
+}
+
+TCheckReport CheckIndexErrorReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSeconds) {
+  return TwoFaceReport(env, ids, maxSeconds, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coordinates and record consistency.
+
+TCheckReport CheckStationCoordsReport(TVizsgalEnv& env, const TApIDList& ids) {
+  Ctx c{env};
+  TCheckReport rep;
+  Progress progress("Vizsgálat folymataban", static_cast<int64_t>(ids.size()));
+  for (size_t k = 0; k < ids.size(); ++k) {
+    progress.Step(static_cast<int64_t>(k));
+    if (!c.ValidStation(ids[k])) continue;
+    const TJkvAp& ap = env.Jkv.Ap[ids[k]];
+    TKoord p;
+    if (!c.Find(ap.Psz, p)) rep.Lines.push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + " " + ap.Mjk);
+  }
+  if (!rep.Lines.empty()) PutHeader(rep.Lines, "Álláspont      Jel             Mérési jegyzőkönyv");
+  rep.Header = "Hiányzó álláspont koordináták";
+  rep.Info = "Az alábbi álláspontoknak nincsenek koordinátái";
+  return rep;
+}
+
+TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, uint8_t flag) {
+  Ctx c{env};
+  TCheckReport rep;
+  Progress progress(kCheckProgress, env.Jkv.MpCount);
+  auto look = [&](int32_t j) {
+    progress.Step(j);
+    const TJkvMp& m = env.Jkv.Mp[j];
+    TKoord p;
+    if (m.Apt != flag || c.Find(m.Psz, p)) return;
+    const TJkvAp& ap = c.StationOf(m.Ap);
+    rep.Lines.push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + L(m.Psz, 14) + L(m.Jel, 14) + " " + ap.Mjk);
+  };
+  if (flag == 1) {
+    const auto by = ByStation(env.Jkv);
+    for (int32_t id : ids)
+      for (int32_t j : ObsOf(by, id)) look(j);
+  } else {
+    for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) look(j);
+  }
+  if (!rep.Lines.empty())
+    PutHeader(rep.Lines, "Álláspont      Jel            Irányzott pont Jel             Mérési jegyzőkönyv");
+  rep.Header = flag == 1 ? "Hiányzó irányzott alapppont koordináták" : "Hiányzó irányzott részletpont koordináták";
+  rep.Info = flag == 1 ? "Az alábbi irányzott alappontoknak nincsenek koordinátái"
+                       : "Az alábbi irányzott részletpontoknak nincsenek koordinátái";
+  return rep;
+}
+
+TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
+  TCheckReport rep;
+  std::unordered_set<std::string_view> named;
+  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) named.insert(env.Jkv.Mp[j].Psz);
+  for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) named.insert(env.Jkv.Ap[i].Psz);
+  Progress progress(kCheckProgress, env.Koord.Count());
+  for (int32_t i = 0; i < env.Koord.Count(); ++i) {
+    progress.Step(i);
+    const TKoord& p = env.Koord[i];
+    if (p.Apt != flag || named.count(p.Psz)) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %14.3f %14.3f %14.3f ", p.Y, p.X, p.Z);
+    rep.Lines.push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + buf + R(VetuletName(p.Vetulet), 3));
+  }
+  if (!rep.Lines.empty())
+    PutHeader(rep.Lines, "Pontszám        Jel                 Y              X              Z      Vetület");
+  rep.Header = flag == 1 ? "Nem mért alappontok" : "Nem mért részetpontok";
+  rep.Info = flag == 1 ? "Az alábbi alappontok nem szerepelnek a mérési jegyzőkönyvben"
+                       : "Az alábbi részletpontok nem szerepelnek a mérési jegyzőkönyvben";
+  return rep;
+}
+
+TCheckReport CheckRepeatedDetailReport(TVizsgalEnv& env, const TApIDList& ids) {
+  Ctx c{env};
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
+  // Each detail number's observations in record order, and each observation's place in its list.
+  std::unordered_map<std::string_view, std::vector<int32_t>> byNumber;
+  std::vector<uint32_t> place(static_cast<size_t>(std::max(env.Jkv.MpCount, 0)) + 1, 0);
+  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    if (m.Apt != 0) continue;
+    std::vector<int32_t>& v = byNumber[m.Psz];
+    place[static_cast<size_t>(j)] = static_cast<uint32_t>(v.size());
+    v.push_back(j);
+  }
+  auto stationLine = [&](int32_t ap) {
+    const TJkvAp& a = c.StationOf(ap);
+    return "  Álláspont: " + L(a.Psz, 15) + L(a.Jel, 15) + a.Mjk;
+  };
+  int32_t groups = 0;
+  Progress progress(kCheckProgress, env.Jkv.MpCount);
+  for (int32_t i = 1; i <= env.Jkv.MpCount; ++i) {
+    const TJkvMp& m = env.Jkv.Mp[i];
+    if (m.Apt != 0 || !chosen.count(m.Ap)) continue;
+    progress.Step(i);
+    const std::vector<int32_t>& v = byNumber[m.Psz];
+    const size_t k = place[static_cast<size_t>(i)];
+    if (k + 1 >= v.size()) continue;
+    out.push_back("Részletpont: " + L(m.Psz, 15) + L(m.Jel, 15));
+    out.push_back(stationLine(m.Ap));
+    for (size_t q = k + 1; q < v.size(); ++q) out.push_back(stationLine(env.Jkv.Mp[v[q]].Ap));
+    ++groups;
+  }
+  if (groups == 0) {
+    rep.Lines.clear();
+    rep.Message = "Nincs többször előforduló részletpont";
+    return rep;
+  }
+  out.push_back(DashLine());
+  out.push_back("Többször előforduló pontszámok: " + Count6(groups));
+  PutHeader(out, "             Pontszám        Pontjel         Mérési jegyzőkönyv");
+  rep.Header = "Többször előforduló részletpontok";
+  return rep;
+}
+
+TCheckReport CheckJkvConsistencyReport(TVizsgalEnv& env) {
+  TCheckReport rep;
+  std::vector<std::string>& out = rep.Lines;
+  out.push_back("Álláspont  Jel        Mérési jegyzőkönyv");
+  out.push_back(EqualsLine());
+  std::unordered_set<int32_t> stationIds;
+  for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) stationIds.insert(env.Jkv.Ap[i].Id);
+  char buf[256];
+  for (int32_t a = 1; a <= env.Jkv.MpCount; ++a) {
+    const TJkvMp& m = env.Jkv.Mp[a];
+    if (!stationIds.count(m.Ap)) {
+      std::snprintf(buf, sizeof buf, "ÁP ID hiba: MP: %d, Psz: %s, ApID: %d", a, m.Psz.c_str(), m.Ap);
+      out.push_back(buf);
+    }
+    std::string_view p = m.Psz;
+    while (!p.empty() && static_cast<unsigned char>(p.front()) <= ' ') p.remove_prefix(1);
+    while (!p.empty() && static_cast<unsigned char>(p.back()) <= ' ') p.remove_suffix(1);
+    if (p.empty()) {
+      std::snprintf(buf, sizeof buf, "MP Psz hiba: MP: %d, Psz:", a);
+      out.push_back(buf);
+    }
+  }
+  for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) {
+    if (env.Jkv.Ap[i].Id == i) continue;
+    std::snprintf(buf, sizeof buf, "ÁP IDX hiba: AP: %d, ID: %d", i, env.Jkv.Ap[i].Id);
+    out.push_back(buf);
+  }
+  rep.Header = "Mérési jegyzkönyv vizsgálata";
+  rep.Info = "Konzisztencia vizsgálat";
+  return rep;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coordinate identity.
+
+TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::string>& check,
+                                    const std::vector<std::string>& all, const std::string& limitText,
+                                    const std::function<void(int)>& progress) {
+  Ctx c{env};
+  TIdentityResult res;
+  if (all.empty()) {
+    res.Error = "Nincs mivel összehasonlítani a vizsgálandó pontokat!";
+    return res;
+  }
+  if (check.empty()) {
+    res.Error = "Nincs mit összehasonlítani";
+    return res;
+  }
+  if (limitText.empty()) {
+    res.Error = "Nem adott meg hibahatárt!";
+    return res;
+  }
+  const double limit = std::fabs(TextToReal(limitText));
+  if (limit == 0 || !std::isfinite(limit)) {
+    res.Error = "Érvénytelen hibahatár!";
+    return res;
+  }
+  // A grid of cells one limit wide over the points of all, each cell keeping its points in the
+  // order of all: the first point within the limit is the one of lowest order among the nine
+  // cells around the point.
+  struct Pt {
+    int32_t order;
+    TKoord p;
+  };
+  std::vector<Pt> pts;
+  pts.reserve(all.size());
+  for (size_t k = 0; k < all.size(); ++k) {
+    TKoord p;
+    if (c.Find(all[k], p)) pts.push_back({static_cast<int32_t>(k), p});
+  }
+  auto cellOf = [&](double v) { return static_cast<int64_t>(std::floor(v / limit)); };
+  auto key = [](int64_t cy, int64_t cx) { return (static_cast<uint64_t>(cy) << 32) ^ static_cast<uint64_t>(cx & 0xffffffff); };
+  std::unordered_map<uint64_t, std::vector<int32_t>> grid;
+  for (size_t k = 0; k < pts.size(); ++k) grid[key(cellOf(pts[k].p.Y), cellOf(pts[k].p.X))].push_back(static_cast<int32_t>(k));
+  std::vector<std::string>& out = res.Report.Lines;
+  out.push_back(DashLine());
+  std::vector<double> dists;
+  int32_t errors = 0;
+  for (size_t k = 0; k < check.size(); ++k) {
+    if (progress) progress(static_cast<int>(k));
+    TKoord p;
+    if (!c.Find(check[k], p)) continue;
+    const int64_t cy = cellOf(p.Y), cx = cellOf(p.X);
+    int32_t best = -1;
+    double bestD = 0;
+    for (int64_t dy = -1; dy <= 1; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const auto it = grid.find(key(cy + dy, cx + dx));
+        if (it == grid.end()) continue;
+        for (int32_t q : it->second) {
+          if (best >= 0 && pts[static_cast<size_t>(q)].order >= pts[static_cast<size_t>(best)].order) break;
+          double d, b;
+          kvmath::pol(p, pts[static_cast<size_t>(q)].p, d, b);
+          if (d <= limit) {
+            best = q;
+            bestD = d;
+            break;
+          }
+        }
+      }
+    const std::string head = L(p.Psz, 10) + R(c.Num(0, p.Y), 11) + R(c.Num(0, p.X), 11);
+    if (best < 0) {
+      ++errors;
+      out.push_back(head + " Hiba: nincs pont a hibahatáron belül");
+    } else {
+      const TKoord& q = pts[static_cast<size_t>(best)].p;
+      dists.push_back(bestD);
+      out.push_back(head);
+      out.push_back(L(q.Psz, 10) + R(c.Num(0, q.Y), 11) + R(c.Num(0, q.X), 11) + R(c.Num(0, limit), 6) +
+                    R(c.Num(0, bestD), 6));
+    }
+    out.push_back(DashLine());
+  }
+  out.emplace_back();
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Hibás tételek száma: %d db  %0.1f %%", errors,
+                errors * 100.0 / static_cast<double>(check.size()));
+  out.push_back(buf);
+  if (dists.size() >= 2) out.push_back("Középhiba          : " + c.Num(0, SampleStdDev(dists)));
+  res.Report.Header = "Koordináta azonosság";
+  res.Report.Info = "Hibahatár: " + limitText;
+  return res;
+}
+
+}  // namespace kv

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "adjust/vizsgal.h"
+#include "common/uiport.h"
+#include "core/hibahatar.h"
+#include "core/kvkj.h"
+#include "core/naplo.h"
+#include "core/options.h"
+
+namespace {
+
+using kv::kJkvNoValue;
+using kv::TCheckReport;
+
+double Dms(double d, double m, double s) { return d + m / 60 + s / 3600; }
+
+// A small job of its own: record, list, settings, and the port that answers the boxes.
+struct Job {
+  kv::TJkv jkv;
+  kv::TKoordList koord;
+  kv::TOptions opt;
+  kv::THibahatar limits;
+  kv::TVizsgalEnv env{jkv, koord, opt, limits, 0, [] { return 38426.5; }};
+  kv::ScriptedUiPort port;
+  kv::UiPortScope scope{port};
+
+  Job() {
+    opt.Maxtiz = 3;
+    opt.Maxang = 0;
+    opt.SulyTav = true;
+  }
+  void Point(const std::string& psz, double y, double x, uint8_t apt = 1, double z = 0, const std::string& jel = "",
+             int vet = 0) {
+    kv::TKoord p;
+    p.Psz = psz;
+    p.Y = y;
+    p.X = x;
+    p.Z = z;
+    p.Jel = jel;
+    p.Apt = apt;
+    p.Vetulet = vet;
+    koord.Append(p);
+  }
+  int Station(const std::string& psz, double h = 0, const std::string& jel = "", const std::string& mjk = "") {
+    int i = ++jkv.ApCount;
+    jkv.Ap[i].Id = i;
+    jkv.Ap[i].Psz = psz;
+    jkv.Ap[i].Jel = jel;
+    jkv.Ap[i].H = h;
+    jkv.Ap[i].Mjk = mjk;
+    jkv.Ap[i].Zk = kJkvNoValue;
+    return i;
+  }
+  kv::TJkvMp& Obs(int st, const std::string& psz, double l, double z = 90, double t = 0, uint8_t apt = 1,
+                  double jm = 0, const std::string& jel = "") {
+    kv::TJkvMp& m = jkv.Mp[++jkv.MpCount];
+    m.Ap = st;
+    m.Psz = psz;
+    m.Jel = jel;
+    m.Apt = apt;
+    m.L = l;
+    m.Z = z;
+    m.T = t;
+    m.Jm = jm;
+    m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
+    return m;
+  }
+};
+
+bool Has(const TCheckReport& r, const std::string& text) {
+  return std::any_of(r.Lines.begin(), r.Lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// The station of the orientation tests (tests/calc): Zk 9-59-51, deviations -9, -19, 11 seconds.
+void Synthetic(Job& j) {
+  j.Point("1", 0, 0, 1, 100, "AP");
+  j.Point("T1", 100, 0);
+  j.Point("T2", 0, 200, 1, 95.25, "K");
+  j.Point("T3", -300, -300);
+  int st = j.Station("1", 1.5, "AP", "JKV1");
+  j.Obs(st, "T1", Dms(80, 0, 0), 90, 100);
+  j.Obs(st, "T2", Dms(349, 59, 50), 90, 0, 1, 1.2, "K");
+  j.Obs(st, "T3", Dms(215, 0, 20));
+}
+
+TEST(Vizsgal, OrientationOfTheSyntheticStation) {
+  Job j;
+  Synthetic(j);
+  j.Obs(1, "T1", kJkvNoValue);  // no mean direction: no row, counted nowhere
+  const kv::TJkv before = j.jkv;
+  const TCheckReport r = kv::CheckOrientationReport(j.env, {1}, "20/sqrt({t})");
+  EXPECT_EQ(j.jkv.Ap[1].Zk, before.Ap[1].Zk);  // the record itself is untouched
+  EXPECT_EQ(j.jkv.Mp[1].Tir, before.Mp[1].Tir);
+  // 20 / sqrt(0.1), 20 / sqrt(0.2), 20 / sqrt(0.424) rounded: 63, 45, 31.
+  EXPECT_TRUE(Has(r, "    -9\" [   0]     63\" J")) << r.Lines.size();
+  EXPECT_TRUE(Has(r, "   -19\" [  -2]     45\" J"));
+  EXPECT_TRUE(Has(r, "    11\" [   2]     31\" J"));
+  EXPECT_TRUE(Has(r, "Zk= 9-59-51"));
+  EXPECT_TRUE(Has(r, "            Hibás tájékozó irányok száma:       0"));
+  EXPECT_TRUE(Has(r, "        Megfelelő tájékozó irányok száma:       3"));
+  EXPECT_TRUE(Has(r, "              Irányeltérések középhibája:"));
+  EXPECT_EQ(r.Info, "Hibahatár: 20/sqrt({t}) [\"]");
+}
+
+TEST(Vizsgal, OrientationWithEveryDirectionExcluded) {
+  Job j;
+  Synthetic(j);
+  for (int k = 1; k <= 3; ++k) j.jkv.Mp[k].Suly = -99998;
+  const TCheckReport r = kv::CheckOrientationReport(j.env, {1}, "20/sqrt({t})");
+  EXPECT_TRUE(Has(r, "Nincs tájékozó irány!"));
+  EXPECT_TRUE(Has(r, "Tájékozó irány nélküli álláspontok száma:       1"));
+  EXPECT_FALSE(Has(r, "kizárt"));
+}
+
+TEST(Vizsgal, DistanceAgainstTheDefaultFormula) {
+  Job j;
+  j.opt.DistLimit = "10*SQRT({T}/1000)/100";
+  j.env.Vetulet = 5;  // a local system: no reduction to a projection plane
+  j.Point("A", 0, 0, 1, 0, "", 5);
+  j.Point("B", 300, 400, 1, 0, "", 5);
+  j.Point("R", 10, 10, 0, 0, "", 5);  // stored as a detail point: not compared
+  int st = j.Station("A", 0, "", "M1");
+  j.Obs(st, "B", 0, 90, 500.02);
+  j.Obs(st, "R", 0, 90, 14.0, 1);
+  const TCheckReport r = kv::CheckDistancesReport(j.env, {st}, j.opt.DistLimit);
+  ASSERT_EQ(r.Lines.size(), 2u + 1 + 3);
+  // c - m: 500.000 - 500.020; limit 10 * sqrt(0.5) / 100 = 0.071.
+  EXPECT_NE(r.Lines[2].find("-0.020 0.071  J  M1"), std::string::npos) << r.Lines[2];
+  EXPECT_FALSE(Has(r, "  Eltérések középhibája:"));  // one value only
+  // A lower-case {t} is not a placeholder: one message, then 0.05 from there on.
+  j.Obs(st, "B", 0, 90, 500.1);
+  const TCheckReport bad = kv::CheckDistancesReport(j.env, {st}, "10*SQRT({t}/1000)/100");
+  ASSERT_EQ(j.port.shown.size(), 1u);
+  EXPECT_EQ(j.opt.DistLimit, "0.05");
+  EXPECT_EQ(bad.Info, "Hibahatár: 0.05");
+  EXPECT_TRUE(Has(bad, "    Hibás mérések száma:       1"));
+}
+
+TEST(Vizsgal, CollimationAndIndexErrors) {
+  Job j;
+  j.opt.Maxang = 1;
+  int st = j.Station("S", 0, "", "M");
+  auto faces = [&](double l1, double l2, double z1, double z2, uint8_t apt = 1) {
+    kv::TJkvMp& m = j.Obs(st, "P", l1, z1, 0, apt);
+    m.L1 = l1;
+    m.L2 = l2;
+    m.Z1 = z1;
+    m.Z2 = z2;
+  };
+  faces(10, 190, 90, 270);
+  faces(10, Dms(190, 0, 20), 90, Dms(270, 0, 20));
+  faces(350, Dms(170, 0, 10), 90, Dms(270, 0, 60));
+  faces(10, kJkvNoValue, 90, kJkvNoValue);  // one face: not listed
+  faces(10, 250, 90, 300, 0);               // a detail point: never listed
+  const TCheckReport c = kv::CheckCollimationReport(j.env, {st}, 10);
+  EXPECT_TRUE(Has(c, "        0.0  J"));
+  EXPECT_TRUE(Has(c, "       10.0  J"));  // equal to the maximum: good
+  EXPECT_TRUE(Has(c, "        5.0  J"));
+  EXPECT_TRUE(Has(c, "    Hibás irányok száma:       0"));
+  EXPECT_TRUE(Has(c, "Megfelelő irányok száma:       3"));
+  const TCheckReport x = kv::CheckIndexErrorReport(j.env, {st}, 20);
+  EXPECT_TRUE(Has(x, "      -10.0  J"));
+  EXPECT_TRUE(Has(x, "      -30.0  H"));
+  EXPECT_TRUE(Has(x, " Indexhiba középértéke: -13.3 szórása: 15.3"));
+}
+
+TEST(Vizsgal, RepeatedDetailPointsAndOrphans) {
+  Job j;
+  const int a = j.Station("A", 0, "", "M1"), b = j.Station("B", 0, "", "M2"), c = j.Station("C", 0, "", "M3");
+  j.Obs(a, "500", 0, 90, 10, 0);
+  j.Obs(b, "500", 0, 90, 10, 0);
+  j.Obs(c, "500", 0, 90, 10, 0);
+  j.Obs(-1, "600", 0, 90, 10, 0);  // an orphan
+  j.Obs(b, "600", 0, 90, 10, 0);
+  TCheckReport r = kv::CheckRepeatedDetailReport(j.env, {a, b, c});
+  EXPECT_TRUE(Has(r, "Többször előforduló pontszámok:       2"));
+  // Unchosen first occurrence: reported from the next chosen one only.
+  r = kv::CheckRepeatedDetailReport(j.env, {b, c});
+  EXPECT_TRUE(Has(r, "Többször előforduló pontszámok:       1"));
+  r = kv::CheckRepeatedDetailReport(j.env, {c});
+  EXPECT_EQ(r.Message, "Nincs többször előforduló részletpont");
+  // The orphan prints empty station fields.
+  const TCheckReport s = kv::CheckSightedCoordsReport(j.env, {}, 0);
+  EXPECT_TRUE(Has(s, std::string(30, ' ') + "600"));
+}
+
+TEST(Vizsgal, ConsistencyAndUnmeasuredPoints) {
+  Job j;
+  j.Station("A");
+  j.Station("B");
+  j.jkv.Ap[2].Id = 7;
+  j.Obs(1, "x", 0);  // a record of an old file: a lower-case number
+  j.Obs(3, " ", 0);
+  const TCheckReport r = kv::CheckJkvConsistencyReport(j.env);
+  EXPECT_TRUE(Has(r, "ÁP ID hiba: MP: 2, Psz:  , ApID: 3"));
+  EXPECT_TRUE(Has(r, "MP Psz hiba: MP: 2, Psz:"));
+  EXPECT_TRUE(Has(r, "ÁP IDX hiba: AP: 2, ID: 7"));
+  j.Point("A", 1, 1);
+  j.Point("X", 2, 2);  // against "x" in the record: a case difference is not measured
+  j.Point("Q", 3, 3, 1, 0, "", 9);
+  const TCheckReport u = kv::CheckUnmeasuredReport(j.env, 1);
+  EXPECT_TRUE(Has(u, "X  "));
+  EXPECT_TRUE(Has(u, "   ?"));  // an unknown projection index
+  EXPECT_FALSE(Has(u, "A        "));
+}
+
+TEST(Vizsgal, CoordinateIdentityWithinTheLimit) {
+  Job j;
+  j.Point("P1", 100, 100);
+  j.Point("Q1", 100.05, 100);
+  j.Point("P2", 200, 200);
+  j.Point("Q2", 200.0501, 200);
+  auto res = kv::CoordIdentityReport(j.env, {"P1", "P2"}, {"Q1", "Q2"}, "0.05");
+  ASSERT_TRUE(res.Error.empty());
+  EXPECT_TRUE(Has(res.Report, "200.000 Hiba: nincs pont a hibahatáron belül"));
+  EXPECT_TRUE(Has(res.Report, "Q1" + std::string(14, ' ') + "100.050" + std::string(5, ' ') + "100.000  0.050  0.050"));
+  EXPECT_TRUE(Has(res.Report, "Hibás tételek száma: 1 db  50.0 %"));
+  EXPECT_FALSE(Has(res.Report, "Középhiba"));
+  EXPECT_EQ(kv::CoordIdentityReport(j.env, {"P1"}, {}, "0.05").Error, "Nincs mivel összehasonlítani a vizsgálandó pontokat!");
+  EXPECT_EQ(kv::CoordIdentityReport(j.env, {}, {"Q1"}, "0.05").Error, "Nincs mit összehasonlítani");
+  EXPECT_EQ(kv::CoordIdentityReport(j.env, {"P1"}, {"Q1"}, "").Error, "Nem adott meg hibahatárt!");
+  EXPECT_EQ(kv::CoordIdentityReport(j.env, {"P1"}, {"Q1"}, "abc").Error, "Érvénytelen hibahatár!");
+}
+
+}  // namespace
