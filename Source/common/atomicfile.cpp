@@ -142,10 +142,21 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   std::error_code ec;
   if (!in.is_open() || std::filesystem::is_directory(file, ec))
     throw FileError("A fájl nem nyitható meg: " + file.string());
-  std::ostringstream buf;
-  buf << in.rdbuf();
+  // One read into a buffer of the file's size (a stream copy would grow and copy it again and
+  // again); a file that grows meanwhile is read on to its end.
+  std::string bytes;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (!in.bad() && !in.eof()) {
+    char more[65536];
+    while (in.read(more, sizeof more) || in.gcount() > 0) bytes.append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw FileError("Olvasási hiba: " + file.string());
-  return std::move(buf).str();
+  return bytes;
 }
 
 }  // namespace kv
