@@ -170,10 +170,30 @@ std::filesystem::path BenchFile() {
 void BM_SaveKvkj(benchmark::State& st) {
   TKoordList list(Points(st.range(0)));
   const auto file = BenchFile();
-  for (auto _ : st) SaveKoordListTo(file, list);
+  for (auto _ : st) {
+    // A file that is not the one the list was saved to: the save writes it whole.
+    st.PauseTiming();
+    std::filesystem::remove(file);
+    st.ResumeTiming();
+    SaveKoordListTo(file, list);
+  }
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_SaveKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The close of a workspace whose list was read and not changed: the save the close makes.
+void BM_SaveUnchangedKvkj(benchmark::State& st) {
+  const auto file = BenchFile();
+  {
+    TKoordList list(Points(st.range(0)));
+    SaveKoordListTo(file, list);
+  }
+  TKoordList list;
+  LoadKoordListFrom(file, list);
+  for (auto _ : st) SaveKoordListTo(file, list);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SaveUnchangedKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // ... its records and stream without the normalising and the file ...
 void BM_EncodeKvkj(benchmark::State& st) {

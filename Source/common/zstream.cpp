@@ -118,4 +118,8 @@ uint32_t Crc32(const void* data, size_t length, uint32_t crc) {
   return uint32_t(crc32_z(crc, static_cast<const Bytef*>(data), length));
 }
 
+uint32_t Adler32(const void* data, size_t length, uint32_t adler) {
+  return uint32_t(adler32_z(adler, static_cast<const Bytef*>(data), length));
+}
+
 }  // namespace kv

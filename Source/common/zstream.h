@@ -60,5 +60,7 @@ std::string ZCompress(std::string_view data, int level = -1);
 // Throws FormatError on damaged or truncated data. max_size guards against decompression bombs.
 std::string ZDecompress(std::string_view data, size_t max_size = size_t(1) << 31);
 uint32_t Crc32(const void* data, size_t length, uint32_t crc = 0);
+// Adler-32, continued from adler (1 for a start).
+uint32_t Adler32(const void* data, size_t length, uint32_t adler = 1);
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "core/kvkjfile.h"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 #include "common/atomicfile.h"
@@ -77,24 +78,56 @@ namespace {
 constexpr size_t kBatchRecords = 8192;
 }  // namespace
 
-std::string EncodeKvkj(const TKoords& items) {
-  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
+namespace {
+// The uncompressed image, a batch at a time.
+template <class Sink>
+void ForEachImageBatch(const TKoords& items, Sink&& sink) {
   BinWriter head;
   head.Bytes("QKJ3");
   head.Int32(static_cast<int32_t>(items.size()));
-  z.Write(head.Data());
+  sink(head.Data());
   for (size_t i = 0; i < items.size(); i += kBatchRecords) {
     BinWriter w;
     const size_t end = std::min(items.size(), i + kBatchRecords);
     for (size_t j = i; j < end; ++j) WriteKoordRecord(w, items[j]);
-    z.Write(w.Data());
+    sink(w.Data());
   }
-  return z.Finish();
+}
+}  // namespace
+
+void TKvkjImageSum::Add(std::string_view bytes) {
+  crc = Crc32(bytes.data(), bytes.size(), crc);
+  adler = Adler32(bytes.data(), bytes.size(), adler);
+  length += bytes.size();
 }
 
+TKvkjImageSum KvkjImageSum(const TKoords& items) {
+  TKvkjImageSum sum;
+  ForEachImageBatch(items, [&sum](std::string_view bytes) { sum.Add(bytes); });
+  return sum;
+}
+
+namespace {
+std::string Encode(const TKoords& items, TKvkjImageSum* sum) {
+  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
+  ForEachImageBatch(items, [&z, sum](std::string_view bytes) {
+    if (sum) sum->Add(bytes);
+    z.Write(bytes);
+  });
+  return z.Finish();
+}
+}  // namespace
+
+std::string EncodeKvkj(const TKoords& items) { return Encode(items, nullptr); }
+
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
+  return DecodeKvkj(fileBytes, what, nullptr);
+}
+
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image) {
   // Inflated a batch at a time, straight into the records.
   ZInflater z(fileBytes);
+  TKvkjImageSum sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
   auto drain = [&z] {
@@ -103,6 +136,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
   };
   std::string head(4, '\0');
   head.resize(z.Read(head.data(), 4));
+  sum.Add(head);
   size_t recSize = kKoordRecordSize;
   int layout = 3;
   if (head == "QKJ2") {
@@ -111,6 +145,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
   } else if (head != "QKJ3") {
     std::string more(7, '\0');
     more.resize(z.Read(more.data(), 7));
+    sum.Add(more);
     head += more;
     if (head != "Kovandor100") {
       drain();
@@ -122,6 +157,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
   const size_t magic = head.size();
   std::string count(4, '\0');
   count.resize(z.Read(count.data(), 4));
+  sum.Add(count);
   head += count;
   BinReader hr(head, what);
   hr.Skip(magic);
@@ -144,6 +180,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
     const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
+    sum.Add(buf);
     BinReader r(buf, what);
     for (size_t k = 0; k < batch; ++k) {
       if (layout == 3) {
@@ -164,9 +201,56 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
     }
     done += batch;
   }
-  drain();
+  // Bytes past the records are part of the image: a file that holds them is not what a save
+  // would write.
+  while (!z.AtEnd()) {
+    char rest[65536];
+    sum.Add(std::string_view(rest, z.Read(rest, sizeof rest)));
+  }
+  if (image) *image = sum;
   return items;
 }
+
+namespace {
+
+// What a list file held when this process last read or wrote it: the image's fingerprint, and
+// the file's size and time then. A save whose image is the same, onto the file as it was left,
+// writes nothing; every change of the list (edits, imports, deletions, renumbering, a merge, or
+// what the load itself mended) changes the image.
+struct TKnownFile {
+  TKvkjImageSum image;
+  std::uintmax_t size = 0;
+  fs::file_time_type time;
+};
+std::map<std::string, TKnownFile>& KnownFiles() {
+  static std::map<std::string, TKnownFile> files;
+  return files;
+}
+std::string FileKey(const fs::path& file) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(file, ec);
+  return (ec ? file : p).string();
+}
+void Remember(const fs::path& file, const TKvkjImageSum& image) {
+  std::error_code ec, ec2;
+  TKnownFile k{image, fs::file_size(file, ec), fs::last_write_time(file, ec2)};
+  if (ec || ec2) {
+    KnownFiles().erase(FileKey(file));
+    return;
+  }
+  KnownFiles()[FileKey(file)] = k;
+}
+bool Known(const fs::path& file) { return KnownFiles().count(FileKey(file)) > 0; }
+bool HoldsAlready(const fs::path& file, const TKvkjImageSum& image) {
+  const auto it = KnownFiles().find(FileKey(file));
+  if (it == KnownFiles().end() || !(it->second.image == image)) return false;
+  std::error_code ec, ec2;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  const fs::file_time_type time = fs::last_write_time(file, ec2);
+  return !ec && !ec2 && size == it->second.size && time == it->second.time;
+}
+
+}  // namespace
 
 void SaveKoordListTo(const fs::path& file, TKoordList& list) {
   std::error_code ec;
@@ -176,7 +260,17 @@ void SaveKoordListTo(const fs::path& file, TKoordList& list) {
   }
   // Normalise first, then write one snapshot: whatever runs meanwhile cannot change the file.
   list.Normalize();
-  WriteFileAtomic(file, EncodeKvkj(list.Items()));
+  // Only a file this run read or wrote can hold the list already; the fingerprint of any other
+  // is taken on the way into the compressor.
+  TKvkjImageSum image;
+  if (Known(file)) {
+    image = KvkjImageSum(list.Items());
+    if (HoldsAlready(file, image)) return;
+    WriteFileAtomic(file, EncodeKvkj(list.Items()));
+  } else {
+    WriteFileAtomic(file, Encode(list.Items(), &image));
+  }
+  Remember(file, image);
 }
 
 namespace {
@@ -198,13 +292,16 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
   std::error_code ec;
   if (!fs::exists(file, ec)) return KvkjLoad::Missing;
   try {
-    list.Assign(DecodeKvkj(ReadFileBytes(file), file.string()));
+    TKvkjImageSum image;
+    list.Assign(DecodeKvkj(ReadFileBytes(file), file.string(), &image));
+    Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();
     return KvkjLoad::Loaded;
   } catch (const std::exception& e) {
     if (why) *why = e.what();
   }
   list.Clear();
+  KnownFiles().erase(FileKey(file));
   // Kept under a name that says so: the next save writes a fresh file beside it.
   const fs::path aside = FreeAsideName(file);
   fs::rename(file, aside, ec);

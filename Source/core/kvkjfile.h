@@ -3,6 +3,8 @@
 // records) are read and converted.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +27,19 @@ std::string EncodeKvkj(const TKoords& items);
 // counts that the content does not hold. Old layouts get today's date, source 0 and empty texts
 // where they carry none; empty numbers get a generated one.
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what = {});
+
+// The fingerprint of an uncompressed list image (CRC-32 and Adler-32 of its bytes, and its
+// length), taken as the bytes stream past: equal images have equal fingerprints.
+struct TKvkjImageSum {
+  uint32_t crc = 0, adler = 1;
+  uint64_t length = 0;
+  void Add(std::string_view bytes);
+  bool operator==(const TKvkjImageSum&) const = default;
+};
+// DecodeKvkj that also gives the fingerprint of the image the file holds.
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image);
+// The fingerprint of the image EncodeKvkj would compress for items.
+TKvkjImageSum KvkjImageSum(const TKoords& items);
 
 // The message for a file of another kind.
 extern const char* const kKvkjBadFormat;  // "Érvénytelen koordináta jegyzék formátum"

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -220,6 +221,50 @@ TEST_F(KvkjFileTest, OldFileIsWrittenBackInTheCurrentLayout) {
   EXPECT_EQ(content.substr(0, 4), "QKJ3");
   EXPECT_EQ(content.size(), 8u + 2 * 107);
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// A save of the list as it was read writes nothing: the file's bytes and time stay. Any change,
+// and a list that the load itself mended (a lower-case number), is written as before.
+TEST_F(KvkjFileTest, UnchangedListWritesNothingChangedIsSaved) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  auto stamp = [&] { return std::make_pair(ReadFileBytes(File()), fs::last_write_time(File())); };
+  // A file written by hand with a lower-case number: the load upper-cases it.
+  TKoord lower = K12();
+  lower.Psz = "k13";
+  WriteFileAtomic(File(), EncodeKvkj({K12(), lower}));
+  const auto old = fs::last_write_time(File()) - std::chrono::hours(1);
+  fs::last_write_time(File(), old);
+  LoadKoordList();
+  ASSERT_EQ(KoordCount, 2);
+  SaveKoordList();
+  EXPECT_NE(fs::last_write_time(File()), old);  // mended at load: written
+  EXPECT_EQ(LoadKoordListFrom(File(), KoordList), KvkjLoad::Loaded);
+  EXPECT_EQ(KoordList[1].Psz, "K13");
+
+  // Read, then saved unchanged (as the close does): nothing is written.
+  fs::last_write_time(File(), old);
+  LoadKoordList();
+  const auto before = stamp();
+  SaveKoordList();
+  SaveKoordList();
+  EXPECT_EQ(stamp(), before);
+
+  // One changed field: saved, and read back equal.
+  TKoord p = KoordList[0];
+  p.Z = 126.5;
+  KoordList.AddOrMergePoint(p, Options, 0);
+  SaveKoordList();
+  EXPECT_NE(stamp().first, before.first);
+  const TKoords saved = KoordList.Items();
+  LoadKoordList();
+  EXPECT_EQ(KoordList.Items(), saved);
+
+  // The file changed on disk by someone else: the list is written over it as before.
+  const auto mine = stamp();
+  WriteFileAtomic(File(), EncodeKvkj({K12()}));
+  SaveKoordList();
+  EXPECT_EQ(ZDecompress(ReadFileBytes(File())), ZDecompress(mine.first));
 }
 
 TEST_F(KvkjFileTest, UnreadableFileIsSetAsideAndNeverOverwritten) {
