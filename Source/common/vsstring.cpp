@@ -305,34 +305,27 @@ int CountFileLines(const std::filesystem::path& file) {
   return open ? lines + 1 : lines;
 }
 
-std::string GetMapSheetCode(int level, double y, double x) {
-  // The sheet number and the quadrant digits are gathered in one real, written with 10 decimals
-  // and then read back digit by digit, so more than 10 levels cannot show.
-  const int levels = std::clamp(level, 1, 10);
-  const double r = std::trunc(x / 32000.0) - 1;
-  const double c = std::trunc((y - 384000.0) / 48000.0);
-  const double e = y < 864000.0 ? 10.0 : 100.0;
-  double s = r * e + c;
-  double yf = y / 48000.0;
-  double xf = x / 32000.0;
-  double scale = 1;
-  for (int k = 1; k <= levels; ++k) {
-    yf = (yf - std::trunc(yf)) * 2;
-    xf = (xf - std::trunc(xf)) * 2;
-    const double digit = std::trunc(yf) - 2 * std::trunc(xf) + 3;
-    scale /= 10;
-    s += digit * scale;
-  }
-  const std::string text = RealToText(0, 10, s);
-  const size_t point = text.find('.');
-  std::string sheet = text.substr(0, point);
+std::string EotrSheetNumber(int digits, double y, double x) {
+  const int64_t row = static_cast<int64_t>(std::trunc(x / 32000.0 - 1));
+  const int64_t col = static_cast<int64_t>(std::trunc(y / 48000.0 - 8));
+  // East of the 18th column the columns get two digits.
+  const int64_t base = y < 864000.0 ? row * 10 + col : row * 100 + col;
+  std::string sheet = std::to_string(base);
   if (sheet.size() < 2) sheet.insert(0, "0");
-  std::string digits;
-  if (point != std::string::npos)
-    for (size_t i = point + 1; i < text.size() && text[i] >= '1' && text[i] <= '9'; ++i) digits += text[i];
-  if (digits.empty()) return sheet;
-  if (digits.size() > 3) digits.insert(3, "-");
-  return sheet + "-" + digits;
+  std::string quads;
+  double u = y / 48000.0, v = x / 32000.0;
+  for (int k = 1; k <= digits; ++k) {
+    u = 2 * (u - std::trunc(u));
+    v = 2 * (v - std::trunc(v));
+    quads += static_cast<char>('0' + static_cast<int>(std::trunc(u)) - 2 * static_cast<int>(std::trunc(v)) + 3);
+  }
+  if (quads.empty()) return sheet;
+  if (quads.size() > 3) quads.insert(3, "-");
+  return sheet + "-" + quads;
+}
+
+std::string GetMapSheetCode(int level, double y, double x) {
+  return EotrSheetNumber(std::clamp(level, 1, 10), y, x);
 }
 
 bool ParseIntegerText(std::string_view s, bool& negative, uint64_t& magnitude, int& base) {

@@ -68,7 +68,11 @@ std::string TrimItem(const Titem& item, std::string_view text);
 // Lines of a text file (a last line without line end counts); 0 when it cannot be opened.
 int CountFileLines(const std::filesystem::path& file);
 
-// EOV map-sheet name of (Y, X) with Level quadrant digits (65-123-4, 65-123-456).
+// EOV map-sheet name of (Y, X) with Level quadrant digits (65-123-4, 65-123-456); the level is
+// brought into 1-10.
 std::string GetMapSheetCode(int level, double y, double x);
+// The EOTR sheet number of (Y, X) with that many quadrant digits (0: the 1:100 000 sheet): the one
+// computation behind the status bar and the map-sheet window.
+std::string EotrSheetNumber(int digits, double y, double x);
 
 }  // namespace kv

@@ -70,6 +70,7 @@
 #include "ui/tfrmszabadap3.h"
 #include "ui/tfrmsokszogv2.h"
 #include "ui/tfrmkiegy2.h"
+#include "ui/tfrmszelveny.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmterszam.h"
 #include "ui/tfrmtranszf.h"
@@ -424,6 +425,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuGeoCode", [this] { mnuGeoCodeClick(); });
   SetCommand("mnuCalculator", [this] { mnuCalculatorClick(); });
   SetCommand("mnuOptions", [this] { mnuOptionsClick(); });
+  SetCommand("mnuSzelv", [this] { ExecuteSzelveny(this); });
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
