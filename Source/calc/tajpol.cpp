@@ -348,6 +348,22 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     MsgError("Az álláspont nincs tájékozva, a részletpontok nem számíthatók");
     return false;
   }
+  // A table without a single point tells the user nothing: say why and write nothing.
+  bool anyDistance = false, anyComputable = false;
+  for (int32_t j = 1; j <= env.Jkv.MpCount && !anyComputable; ++j) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    if (m.Ap != st || m.Apt != 0 || m.T <= 0) continue;
+    anyDistance = true;
+    anyComputable = !NoValue(m.L) && !NoValue(m.Z);
+  }
+  if (!anyDistance) {
+    MsgError("Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!");
+    return false;
+  }
+  if (!anyComputable) {
+    MsgError("Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!");
+    return false;
+  }
   env.Log.AddRpt("");
   env.Log.AddRpt(ReportHeadTime(env));
   env.Log.AddRpt("Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/inifile.h"
@@ -227,6 +228,7 @@ void TfrmGrafika::ResetCursor() {
 
 void TfrmGrafika::actRedrawExecute() {
   if (!Plan.Redraw()) return;  // one is running already
+  VP->View.MinSymbolPixelsPerUnit = PaperPixelsPerUnit();
   VP->repaint();
 }
 
@@ -237,6 +239,7 @@ void TfrmGrafika::SetupLayers() {
   settingScale_ = true;
   cmbScale->setCurrentIndex(ScaleIndex(Options.GraphScale));
   settingScale_ = false;
+  VP->View.MinSymbolPixelsPerUnit = PaperPixelsPerUnit();
   VP->repaint();
 }
 
@@ -245,9 +248,18 @@ void TfrmGrafika::ScaleChanged(int index) {
   actRedraw->trigger();
 }
 
+double TfrmGrafika::PaperPixelsPerUnit() const {
+  const double dpi = VP->logicalDpiX() > 0 ? VP->logicalDpiX() : 96;
+  const double gs = Options.GraphScale > 0 ? Options.GraphScale : 1;
+  // A symbol unit is one millimetre at the drawing scale, and a unit is GraphScale metres.
+  return dpi / 25.4 / gs;
+}
+
 void TfrmGrafika::ShowPoint(const std::string& psz) {
   TKoord p;
   if (!FindPoint(psz, p)) return;
+  // A jump from the list must show the point readably, not as a speck in the whole job.
+  VP->View.PixelsPerUnit = std::max(VP->View.PixelsPerUnit, PaperPixelsPerUnit());
   CenterOn(p.Y, p.X);
 }
 

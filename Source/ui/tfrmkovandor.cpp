@@ -50,6 +50,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordexport.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmjk.h"
@@ -70,7 +71,10 @@
 #include "ui/tfrmoldalmetszes.h"
 #include "ui/tfrmrmpolar.h"
 #include "ui/tfrmszabadap3.h"
+#include "ui/tfrmsokszogv2.h"
+#include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmterszam.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
 
@@ -173,6 +177,12 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
+// The workspace commands that act on the open workspace: without one they are disabled, in the
+// menu and on the toolbar alike.
+bool NeedsOpenWorkspace(const std::string& item) {
+  return item == "mnuMunkaterModify" || item == "mnuSave" || item == "mnuMunkaterInfo" || item == "mnuMunkaterClose";
+}
+
 }  // namespace
 
 QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
@@ -246,6 +256,8 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmKovandor::~TfrmKovandor() {
+  // The children close after this part of the window is gone: their activation must not reach it.
+  disconnect(mdi_, nullptr, this, nullptr);
   if (frmKovandor == this) frmKovandor = nullptr;
   if (MainWindowHooks() == this) SetMainWindowHooks(nullptr);
 }
@@ -402,7 +414,11 @@ void TfrmKovandor::BuildWindowMenu() {
 void TfrmKovandor::InstallCommands() {
   // Munkaterület
   SetCommand("mnuMegnyitMunkater", [this] { mnuMegnyitMunkaterClick(); });
-  SetCommand("mnuSave", [this] { mnuSaveClick(); });
+  SetCommand("mnuSave", [this] {
+    mnuSaveClick();
+    // The user asked for the save: the status line says that it is done.
+    if (Munkater.IsOpen()) Ui().SetStatusText("Mentve");
+  });
   SetCommand("mnuMunkaterClose", [this] { mnuMunkaterCloseClick(); });
   SetCommand("mnuKilep", [this] { mnuKilepClick(); });
   // Eszközök
@@ -437,6 +453,9 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamOrto", [this] { ExecuteCalcOrto(this); });
   SetCommand("mnuSzamIrtav", [this] { ExecuteCalcIrTav(this); });
   SetCommand("mnuSzamMvonal", [] { frmMeresivonal().exec(); });
+  SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
+  SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
+  SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
@@ -447,6 +466,7 @@ void TfrmKovandor::InstallCommands() {
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
+  SetCommand("mnuKoordExport", [this] { TfrmKoordExport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();
@@ -519,7 +539,8 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
   commands_[item] = std::move(command);
   const auto it = std::find_if(MainMenuItems().begin(), MainMenuItems().end(),
                                [&](const TMenuItemDef& d) { return item == d.name; });
-  a->setEnabled(it == MainMenuItems().end() || !(it->flags & mfDisabled));
+  a->setEnabled((it == MainMenuItems().end() || !(it->flags & mfDisabled)) &&
+                (!NeedsOpenWorkspace(item) || Munkater.IsOpen()));
 }
 
 void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
@@ -640,6 +661,11 @@ void TfrmKovandor::RedrawPlanView() {
   if (plan_.redraw) plan_.redraw();
 }
 
+void TfrmKovandor::ShowAllInPlanView() {
+  if (plan_.redraw) plan_.redraw();
+  if (plan_.zoomAll) plan_.zoomAll();
+}
+
 void TfrmKovandor::UpdateShortcutOwners() {
   // A shortcut that the active child uses as well is that child's while it is active.
   QList<QAction*> childActions;
@@ -683,6 +709,8 @@ void TfrmKovandor::SetAutoSave(bool on, int minutes) {
 }
 
 void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
+  for (const char* item : {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo", "mnuMunkaterClose"})
+    Item(item)->setEnabled(visible && commands_.count(item) > 0);
   const bool bars = Item("mnuTbFoablak")->isChecked();
   for (const TToolbarDef& t : MainToolbars())
     if (t.workspace) {

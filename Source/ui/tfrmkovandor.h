@@ -85,6 +85,7 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void WorkspaceClosed() override;
   void SaveAll() override;
   void RedrawPlanView() override;
+  void ShowAllInPlanView() override;
 
   // Placement from Kovandor.ini, section Main: Windowstate 0 normal at Left, Top, Width, Height,
   // 1 minimised, 2 maximised, anything else the designed placement.

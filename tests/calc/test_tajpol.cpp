@@ -282,6 +282,34 @@ TEST(DetailPoints, HeightsSkipsAndRefusals) {
   EXPECT_EQ(empty.port.Texts(kv::MsgKind::Error).back(), "Erről az álláspontról nincs mérve részletpont!");
 }
 
+// Detail points without a usable distance give no table: the reason is shown and the log, the
+// list and the record stay as they were.
+TEST(DetailPoints, NothingComputableSaysWhyAndWritesNothing) {
+  struct Case {
+    double t, z;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 90, "Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!"},
+      {25, kJkvNoValue,
+       "Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Field f;
+    f.Obs(f.st, "201", 10, c.z, c.t, 0);
+    f.Obs(f.st, "202", 20, c.z, c.t, 0);
+    kv::ComputeOrientation(f.env, f.st);
+    const size_t lines = f.log.Lines(1).size();
+    EXPECT_FALSE(kv::ComputeDetailPoints(f.env, f.st));
+    EXPECT_EQ(f.port.Texts(kv::MsgKind::Error).back(), c.why);
+    EXPECT_EQ(f.log.Lines(1).size(), lines);
+    EXPECT_EQ(f.koord.Count(), 3);
+    EXPECT_EQ(f.saves, 0);
+    EXPECT_EQ(f.jkv.Ap[f.st].RpCalc, 0);
+  }
+}
+
 TEST(EccentricStation, FoundFromCentreAndTargets) {
   Job j;
   const double ey = 5000.4, ex = 3000.7, o = 123.4;
