@@ -139,7 +139,7 @@ TEST_F(MvWindows, LinesPointsAndTheirCommands) {
   EXPECT_GE(KoordList.IndexOfPoint("1", 0), 0);
 
   // A changed line hides the positions of its points.
-  auto edit = kvtest::WhenShown<TfrmMvAlapvonal>([](TfrmMvAlapvonal* d) {
+  auto edit = kvtest::WhenModal<TfrmMvAlapvonal>([](TfrmMvAlapvonal* d) {
     EXPECT_EQ(d->cmbVp->currentText(), "N");
     EXPECT_EQ(d->edtVm->text(), "100.000");
     d->edtVm->setText("99.9");
@@ -153,7 +153,7 @@ TEST_F(MvWindows, LinesPointsAndTheirCommands) {
   // Points: the start and the end are refused, just off the end is taken; numbers run on.
   Options.StartPsz = "2001";
   std::vector<std::string> codes;
-  auto add = kvtest::WhenShown<TfrmMvOrto>([&](TfrmMvOrto* d) {
+  auto add = kvtest::WhenModal<TfrmMvOrto>([&](TfrmMvOrto* d) {
     for (int i = 0; i < d->cmbJel->count(); ++i) codes.push_back(d->cmbJel->itemText(i).toStdString());
     EXPECT_EQ(d->edtPsz->text(), "2001");
     for (auto [a, b] : {std::pair{"0", "0"}, {"99.9", "0"}, {"99.9", "0.01"}}) {
@@ -174,7 +174,7 @@ TEST_F(MvWindows, LinesPointsAndTheirCommands) {
   ASSERT_EQ(Mvonalak[0].Pontok.size(), 3u);
   EXPECT_EQ(Mvonalak[0].Pontok[1].Psz, "2001");
   EXPECT_EQ(codes, (std::vector<std::string>{"KŐ", "CÖV"}));
-  auto again = kvtest::WhenShown<TfrmMvOrto>([&](TfrmMvOrto* d) {
+  auto again = kvtest::WhenModal<TfrmMvOrto>([&](TfrmMvOrto* d) {
     EXPECT_EQ(d->cmbJel->count(), 2);
     d->reject();
   });
@@ -182,7 +182,7 @@ TEST_F(MvWindows, LinesPointsAndTheirCommands) {
 
   // Changing a point shows its own number.
   w.sgMp->setCurrentCell(1, 0);
-  auto change = kvtest::WhenShown<TfrmMvOrto>([](TfrmMvOrto* d) {
+  auto change = kvtest::WhenModal<TfrmMvOrto>([](TfrmMvOrto* d) {
     EXPECT_EQ(d->edtPsz->text(), "2001");
     EXPECT_EQ(d->edtA->text(), "99.900");
     d->edtB->setText("2");
@@ -264,7 +264,7 @@ TEST_F(ReclassTest, VerdictHandSettingsAndCancel) {
   };
   for (const Case& c : cases) {
     TJkv before = rec;
-    auto watch = kvtest::WhenShown<TfrmJkvReclass>([&](TfrmJkvReclass* d) {
+    auto watch = kvtest::WhenModal<TfrmJkvReclass>([&](TfrmJkvReclass* d) {
       EXPECT_EQ(d->model->rowCount(), 3);
       EXPECT_EQ(d->model->data(d->model->index(1, 2), Qt::DisplayRole).toString(), "alappont");
       c.act(d);
@@ -275,7 +275,7 @@ TEST_F(ReclassTest, VerdictHandSettingsAndCancel) {
     rec = before;
   }
   TJkv empty;
-  auto watch = kvtest::WhenShown<TfrmJkvReclass>([](TfrmJkvReclass* d) {
+  auto watch = kvtest::WhenModal<TfrmJkvReclass>([](TfrmJkvReclass* d) {
     EXPECT_EQ(d->model->rowCount(), 0);
     d->btnOKClick();
   });
