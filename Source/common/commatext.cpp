@@ -34,7 +34,9 @@ std::string MakeCommaText(const std::vector<std::string>& items) {
   return out;
 }
 
-std::vector<std::string> SplitCommaText(std::string_view text) {
+std::vector<std::string> SplitCommaText(std::string_view text) { return SplitDelimitedText(text, ','); }
+
+std::vector<std::string> SplitDelimitedText(std::string_view text, char sep) {
   std::vector<std::string> items;
   size_t p = 0;
   const size_t n = text.size();
@@ -59,12 +61,12 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
         item += text[p++];
       }
     } else {
-      while (p < n && text[p] != ',' && !IsBlank(text[p])) item += text[p++];
+      while (p < n && text[p] != sep && !IsBlank(text[p])) item += text[p++];
     }
     items.push_back(std::move(item));
     skipBlanks();
-    if (p < n && text[p] == ',') {
-      // A comma at the very end still closes an (empty) item.
+    if (p < n && text[p] == sep) {
+      // A separator at the very end still closes an (empty) item.
       if (p + 1 == n) items.emplace_back();
       ++p;
       skipBlanks();

@@ -11,5 +11,7 @@ namespace kv {
 
 std::string MakeCommaText(const std::vector<std::string>& items);
 std::vector<std::string> SplitCommaText(std::string_view text);
+// The same split with another separator (blanks outside quotes still separate).
+std::vector<std::string> SplitDelimitedText(std::string_view text, char sep);
 
 }  // namespace kv

@@ -1,5 +1,8 @@
 #include "core/mvonal.h"
 
+#include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <set>
 #include <system_error>
 
@@ -8,8 +11,18 @@
 #include "common/errors.h"
 #include "common/uiport.h"
 #include "common/zstream.h"
+#include "common/commatext.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/vsstring.h"
 #include "core/kvdr.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
 #include "core/mjk.h"
+#include "core/munkater.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "kvmath/kvmath.h"
 
 namespace kv {
 
@@ -127,5 +140,156 @@ void LoadMvonalakFrom(const fs::path& file, std::vector<TMvonal>& lines) {
 
 void SaveMvonalak() { SaveMvonalakTo(MvonalFileName(), Mvonalak); }
 void LoadMvonalak() { LoadMvonalakFrom(MvonalFileName(), Mvonalak); }
+
+namespace {
+
+std::string Fmt(const char* fmt, double v, int decimals) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, fmt, decimals, v);
+  return buf;
+}
+
+// printf's "%-ws" counted in characters.
+std::string LeftIn(const std::string& s, size_t w) {
+  const size_t n = Utf8Length(s);
+  return n >= w ? s : s + std::string(w - n, ' ');
+}
+
+std::string Quoted(const std::string& s) {
+  if (s.find_first_of(" \t;\"") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Num3(double v) { return Fmt("%.*f", v, 3); }
+
+}  // namespace
+
+bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
+  if (index < 0 || index >= static_cast<int32_t>(lines.size())) return false;
+  TMvonal& line = lines[static_cast<size_t>(index)];
+  TKoord K, V;
+  if (!env.Koord.FindPointVet(line.Kezdo, env.Vetulet, K) || !env.Koord.FindPointVet(line.Veg, env.Vetulet, V))
+    return false;
+  if (line.Hossz == 0) {
+    MsgError(kMvZeroLength);
+    return false;
+  }
+  double D, T;
+  kvmath::pol(K, V, D, T);
+  const double m = D / line.Hossz;
+  const int dec = env.Opt.Maxtiz;
+  auto F = [&](double v) { return Fmt("%12.*f", v, dec); };
+  const double now = env.Now ? env.Now() : Now();
+  std::vector<std::string> head{"",
+                                FormatDateTime(now),
+                                "Ortogonálisan bemért pontok számítása",
+                                EqualsLine(),
+                                "Mérsési vonal  Pontszám                  Y            X",
+                                DashLine(),
+                                "Kezdőpont:     " + LeftIn(K.Psz, 19) + " " + F(K.Y) + " " + F(K.X),
+                                "  Végpont:     " + LeftIn(V.Psz, 19) + " " + F(V.Y) + " " + F(V.X),
+                                DashLine(),
+                                "Számított távolság: " + F(D),
+                                "     Mért távolság: " + F(line.Hossz),
+                                Fmt("        Méretarány: %0.*f", m, 6),
+                                DashLine(),
+                                "   Pontszám        a           b         Y           X        pontjel",
+                                DashLine()};
+  env.Log.AddLines(npRpt, head);
+  auto R = [&](double v) { return RealToText(0, dec, v); };
+  for (TMvPont& p : line.Pontok) {
+    double r, phi;
+    kvmath::pol_yx(0, 0, p.A, p.B, r, phi);
+    TKoord P;
+    kvmath::rec(K, m * r, T - std::numbers::pi / 2 + phi, P);
+    P.Psz = p.Psz;
+    P.Jel = p.Jel;
+    P.Z = 0;
+    P.Apt = 0;
+    P.Vetulet = env.Vetulet;
+    P.Datum = now;
+    P.Forras = 12;
+    env.Log.AddRpt(PadLeft(p.Psz, 10) + " " + PadLeft(R(p.A), 10) + " " + PadLeft(R(p.B), 10) + " " +
+                   PadLeft(R(P.Y), 10) + " " + PadLeft(R(P.X), 10) + "   " + p.Jel);
+    p.Y = P.Y;
+    p.X = P.X;
+    line.Szamitva = true;
+    env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
+    if (env.SaveKoord) env.SaveKoord();
+  }
+  return true;
+}
+
+bool CalcMvonal(int32_t index) {
+  TMvCalcEnv env{KoordList, Options, Naplo(), Munkater.Vetulet, [] { SaveKoordList(); }, {}};
+  return CalcMvonal(Mvonalak, index, env);
+}
+
+std::string MvonalakToText(const std::vector<TMvonal>& lines) {
+  std::string out = "KVMV;QMV1\r\n";
+  for (const TMvonal& l : lines) {
+    out += "MV;" + Quoted(l.Kezdo) + ";" + Quoted(l.Veg) + ";" + Num3(l.Hossz) + "\r\n";
+    for (const TMvPont& p : l.Pontok)
+      out += "MP;" + Quoted(p.Psz) + ";" + Quoted(p.Jel) + ";" + Num3(p.A) + ";" + Num3(p.B) + "\r\n";
+  }
+  return out;
+}
+
+void ExportMvonalak(const fs::path& file, const std::vector<TMvonal>& lines) {
+  WriteFileAtomic(file, Utf8ToCp1250(MvonalakToText(lines)));
+}
+
+void ExportMvonalak(const fs::path& file) { ExportMvonalak(file, Mvonalak); }
+
+bool MvonalakFromText(const std::string& text, std::vector<TMvonal>& lines) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string row = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(std::move(row));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  const std::vector<std::string> first = rows.empty() ? std::vector<std::string>{} : SplitDelimitedText(rows[0], ';');
+  if (first.empty() || first[0] != "KVMV") {
+    MsgError("Nem jó formátum");
+    return false;
+  }
+  auto field = [](const std::vector<std::string>& f, size_t i) { return i < f.size() ? f[i] : std::string(); };
+  bool haveLine = false;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> f = SplitDelimitedText(rows[i], ';');
+    if (f.empty()) continue;
+    if (f[0] == "MV") {
+      TMvonal l;
+      l.Kezdo = Utf8Left(field(f, 1), 20);
+      l.Veg = Utf8Left(field(f, 2), 20);
+      l.Hossz = TextToReal(field(f, 3));
+      lines.push_back(std::move(l));
+      haveLine = true;
+    } else if (f[0] == "MP" && haveLine) {
+      TMvPont p;
+      p.Psz = Utf8Left(field(f, 1), 20);
+      p.Jel = Utf8Left(field(f, 2), 20);
+      p.A = TextToReal(field(f, 3));
+      p.B = TextToReal(field(f, 4));
+      lines.back().Pontok.push_back(std::move(p));
+    }
+  }
+  return true;
+}
+
+bool ImportMvonalak(const fs::path& file, std::vector<TMvonal>& lines) {
+  return MvonalakFromText(Cp1250ToUtf8(ReadFileBytes(file)), lines);
+}
+
+bool ImportMvonalak(const fs::path& file) { return ImportMvonalak(file, Mvonalak); }
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,39 @@ void SaveMvonalakTo(const std::filesystem::path& file, const std::vector<TMvonal
 void LoadMvonalakFrom(const std::filesystem::path& file, std::vector<TMvonal>& lines);
 void SaveMvonalak();
 void LoadMvonalak();
+
+class TKoordList;
+class TOptions;
+class TNaplo;
+
+// The stores the computation of a line uses (the program's own through CalcMvonal(Index)).
+struct TMvCalcEnv {
+  TKoordList& Koord;
+  TOptions& Opt;
+  TNaplo& Log;
+  int32_t Vetulet = 0;
+  std::function<void()> SaveKoord;  // saves the coordinate list file after every point
+  std::function<double()> Now;      // date and time of the points and the report (default: now)
+};
+
+// Computes the points of line index of lines: scaled by the ratio of the computed and the measured
+// length, logged on the detail page, stored (source 12) with the list saved after each. False
+// when a line point is not in the coordinate list (nothing happens) or, with a message, when the
+// measured length is 0.
+bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env);
+bool CalcMvonal(int32_t index);
+
+// The *.kvmva text: "KVMV;QMV1", then per line "MV;start;end;length" and its "MP;number;code;a;b".
+// A field holding a blank, ";" or a double quote is put in double quotes (inner quotes doubled).
+std::string MvonalakToText(const std::vector<TMvonal>& lines);
+void ExportMvonalak(const std::filesystem::path& file, const std::vector<TMvonal>& lines);
+void ExportMvonalak(const std::filesystem::path& file);
+// Appends the lines of a *.kvmva text to lines. False, with "Nem jó formátum", when the first
+// line does not start with KVMV; nothing is imported then.
+bool MvonalakFromText(const std::string& text, std::vector<TMvonal>& lines);
+bool ImportMvonalak(const std::filesystem::path& file, std::vector<TMvonal>& lines);
+bool ImportMvonalak(const std::filesystem::path& file);
+
+inline constexpr const char* kMvZeroLength = "A mérési vonal mért hossza 0, a pontjai nem számíthatók";
 
 }  // namespace kv

@@ -65,6 +65,9 @@
 #include "ui/tfrmelometszes.h"
 #include "ui/tfrmhatrametsz.h"
 #include "ui/tfrmivmetszes.h"
+#include "ui/tfrmjkvreclass.h"
+#include "ui/tfrmkitmer.h"
+#include "ui/tfrmmeresivonal.h"
 #include "ui/tfrmoldalmetszes.h"
 #include "ui/tfrmrmpolar.h"
 #include "ui/tfrmszabadap3.h"
@@ -438,6 +441,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
   SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
   SetCommand("mnuJkvRepair", [] { RepairJkv(); });
+  SetCommand("TBXItem3", [this] { TfrmJkvReclass::Execute(Jkv, this); });
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
@@ -449,6 +453,10 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamEgyIr", [this] { ExecuteEgyIr(this); });
   SetCommand("mnuSzamEgymetsz", [this] { ShowEgyenesMetsz(this); });
   SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
+  SetCommand("mnuKitmer", [this] { ExecuteKituzesiMeret(this); });
+  SetCommand("mnuSzamOrto", [this] { ExecuteCalcOrto(this); });
+  SetCommand("mnuSzamIrtav", [this] { ExecuteCalcIrTav(this); });
+  SetCommand("mnuSzamMvonal", [] { frmMeresivonal().exec(); });
   SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
   SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
   SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });

@@ -326,7 +326,7 @@ TEST_F(LockTest, SurveyRunsWithTheJobCommandsDisabled) {
   std::vector<bool> before;
   for (const char* i : items) before.push_back(main.Item(i)->isEnabled());
   const bool jkvMenu = main.Menu("mnuJkv")->menuAction()->isEnabled();
-  EXPECT_TRUE(main.Item("mnuSave")->isEnabled());
+  EXPECT_TRUE(main.Item("mnuSzamTajek")->isEnabled());
   bool askedLocked = false;
   ui.dialogHandlers[kApMagWarnDialog] = [&](const std::any&) -> std::any {
     askedLocked = main.JobCommandsLocked();
@@ -345,11 +345,11 @@ TEST_F(LockTest, SurveyRunsWithTheJobCommandsDisabled) {
 
   // A run that fails gives the commands back as well.
   EXPECT_THROW(main.RunWithJobCommandsLocked([&] {
-    EXPECT_FALSE(main.Item("mnuSave")->isEnabled());
+    EXPECT_FALSE(main.Item("mnuSzamTajek")->isEnabled());
     throw std::runtime_error("hiba");
   }),
                std::runtime_error);
-  EXPECT_TRUE(main.Item("mnuSave")->isEnabled());
+  EXPECT_TRUE(main.Item("mnuSzamTajek")->isEnabled());
   EXPECT_FALSE(main.JobCommandsLocked());
 }
 
