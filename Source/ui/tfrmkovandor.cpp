@@ -61,6 +61,7 @@
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
+#include "ui/tfrmwgseov.h"
 
 namespace kv {
 
@@ -414,6 +415,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
+  SetCommand("mnuSzamWgsEov", [this] { ExecuteWgsEov(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
