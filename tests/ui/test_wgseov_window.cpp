@@ -204,7 +204,7 @@ TEST_F(WgsEovWindow, PairingFindsThePartnerAndConvertsTheList) {
   Add("E2", 651000.03, 201000, 300, 0);
   TfrmWgsEov w(nullptr, data_);
   {
-    auto watch = kvtest::WhenShown<TfrmKozospont>([](TfrmKozospont* d) {
+    auto watch = kvtest::WhenModal<TfrmKozospont>([](TfrmKozospont* d) {
       EXPECT_TRUE(d->cbAutoDst->isVisible());
       EXPECT_EQ(d->cmbSrc->currentText(), "W84");
       d->lstSrc->setCurrentRow(0);
