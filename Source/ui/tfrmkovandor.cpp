@@ -80,6 +80,7 @@
 #include "ui/tfrmtrafo.h"
 #include "ui/tfrmkoordaz.h"
 #include "ui/vizsgalui.h"
+#include "ui/tfrmwgseov.h"
 
 namespace kv {
 
@@ -478,6 +479,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuVizsgKollimacio", [this] { CheckCollimation(this); });
   SetCommand("mnuVizsgIndexhiba", [this] { CheckIndexError(this); });
   SetCommand("mnuVizsgMjkKonziszt", [this] { CheckJkvConsistency(this); });
+  SetCommand("mnuSzamWgsEov", [this] { ExecuteWgsEov(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {

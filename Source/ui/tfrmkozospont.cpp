@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "adjust/trafo.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
 #include "core/kvkj.h"
 #include "ui/qtuiport.h"
 
@@ -68,7 +72,8 @@ TfrmKozospont::TfrmKozospont(QWidget* parent) : QDialog(parent) {
   connect(cmbDst, &QComboBox::currentIndexChanged, this, [this] { cmbDstChange(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(lstSrc, &QListWidget::itemDoubleClicked, this, [this] { btnOKClick(); });
+  connect(lstSrc, &QListWidget::itemClicked, this, [this] { lstSrcClick(); });
+  connect(lstDst, &QListWidget::itemClicked, this, [this] { lstDstClick(); });
 }
 
 const TKoordList& TfrmKozospont::List() const { return Koord ? *Koord : KoordList; }
@@ -82,6 +87,58 @@ void TfrmKozospont::Execute(uint8_t SrcProj, uint8_t DstProj) {
   cbAutoDst->setChecked(false);
   Mode = 1;
   exec();
+}
+
+bool TfrmKozospont::ExecuteWgs(TWgsEovPoint& Pair) {
+  accepted_ = false;
+  cmbSrc->setCurrentIndex(kVetW84);
+  cmbDst->setCurrentIndex(0);
+  cmbSrc->setEnabled(false);
+  cmbDst->setEnabled(false);
+  Mode = 4;
+  cbAutoDst->show();
+  cbAutoDst->setChecked(true);
+  exec();
+  Pair = pair_;
+  return accepted_;
+}
+
+void TfrmKozospont::Select(QListWidget* lst, const std::string& psz) {
+  const auto found = lst->findItems(Q(psz), Qt::MatchExactly);
+  if (found.isEmpty()) return;
+  lst->setCurrentItem(found.first());
+  found.first()->setSelected(true);
+}
+
+// The first point of the other system within 0.1 m of the computed position, in list order.
+void TfrmKozospont::lstSrcClick() {
+  if (Mode != 4 || !cbAutoDst->isChecked() || !PartnerEov || !lstSrc->currentItem()) return;
+  TKoord w;
+  if (!List().FindPointVet(S(lstSrc->currentItem()->text()), kVetW84, w)) return;
+  double y, x, h;
+  try {
+    if (!PartnerEov(w, y, x, h)) return MsgError("A ponthoz nem számítható automatikus paraméterkészlet");
+  } catch (const std::exception& e) {
+    return MsgError(e.what());
+  }
+  for (const TKoord& p : List())
+    if (p.Vetulet == 0 && std::hypot(p.Y - y, p.X - x) < 0.1 && std::fabs(p.Z - h) < 0.1) return Select(lstDst, p.Psz);
+}
+
+void TfrmKozospont::lstDstClick() {
+  if (Mode != 4 || !cbAutoDst->isChecked() || !PartnerWgs || !lstDst->currentItem()) return;
+  TKoord e;
+  if (!List().FindPointVet(S(lstDst->currentItem()->text()), 0, e)) return;
+  double xw, yw, zw;
+  try {
+    if (!PartnerWgs(e, xw, yw, zw)) return MsgError("A ponthoz nem számítható automatikus paraméterkészlet");
+  } catch (const std::exception& ex) {
+    return MsgError(ex.what());
+  }
+  for (const TKoord& p : List())
+    if (p.Vetulet == kVetW84 &&
+        std::sqrt((p.X - xw) * (p.X - xw) + (p.Y - yw) * (p.Y - yw) + (p.Z - zw) * (p.Z - zw)) < 0.1)
+      return Select(lstSrc, p.Psz);
 }
 
 void TfrmKozospont::showEvent(QShowEvent* e) {
@@ -122,6 +179,17 @@ void TfrmKozospont::btnOKClick() {
     k.X2 = p2.X;
     k.In = true;
     if (AppendKozosPont(KozosPontList, k) && OnPaired) OnPaired();
+  } else if (Mode == 4) {
+    pair_ = TWgsEovPoint{};
+    pair_.Psz = Utf8Left(p1.Psz, 12);
+    pair_.Y = p2.Y;
+    pair_.X = p2.X;
+    pair_.H = p2.Z;
+    pair_.Xw = p1.X;
+    pair_.Yw = p1.Y;
+    pair_.Zw = p1.Z;
+    pair_.In = 1;
+    accepted_ = true;
   }
   accept();
 }

@@ -1,12 +1,16 @@
 // "Közös pontok összerendelése": pairs a point of one coordinate system with a point of another,
 // both from the coordinate list, into a common point. In plane mode (1) the pair goes to the fit
-// window's common points and the fit runs again.
+// window's common points and the fit runs again; in WGS84-EOV mode (4) one pair of a W84 and an
+// EOV point is handed back, and choosing a point on one side can look up its partner.
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
 #include <functional>
+
+#include "adjust/wgseov.h"
+#include "common/kvkj_inc.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +28,13 @@ class TfrmKozospont : public QDialog {
 
   // Plane pairing between the two projections (the lists disabled), shown modally.
   void Execute(uint8_t SrcProj, uint8_t DstProj);
+  // WGS84-EOV pairing (W84 source, EOV target); true with Pair when a pair was accepted.
+  bool ExecuteWgs(TWgsEovPoint& Pair);
+
+  // The partner search of mode 4: a W84 point's EOV position, an EOV point's WGS84 geocentric
+  // position; false when none can be computed.
+  std::function<bool(const TKoord&, double&, double&, double&)> PartnerEov;
+  std::function<bool(const TKoord&, double&, double&, double&)> PartnerWgs;
 
   uint8_t Mode = 1;  // 1 plane pairing, 4 WGS84-EOV pairing
   // Runs after a plane pair was appended (the fit window refits and shows its parameters).
@@ -42,6 +53,8 @@ class TfrmKozospont : public QDialog {
   void cmbSrcChange();
   void cmbDstChange();
   void btnOKClick();
+  void lstSrcClick();
+  void lstDstClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -49,6 +62,9 @@ class TfrmKozospont : public QDialog {
  private:
   const TKoordList& List() const;
   void Fill(QListWidget* lst, int vetulet);
+  void Select(QListWidget* lst, const std::string& psz);
+  TWgsEovPoint pair_;
+  bool accepted_ = false;
 };
 
 }  // namespace kv

@@ -1,0 +1,456 @@
+#include "adjust/wgseov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "adjust/trafo.h"
+#include "common/angutils.h"
+#include "common/atomicfile.h"
+#include "common/binio.h"
+#include "common/cp1250.h"
+#include "common/errors.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "common/zstream.h"
+#include "jengine/jengine.h"
+#include "kvvetulet/kvvetulet.h"
+
+namespace kv {
+
+namespace {
+
+const std::string kHeader = std::string("WGSEOV Parameter File") + '\0';  // 22 bytes
+constexpr size_t kSignatureSize = 129;
+
+// The centroid slots are 72 bytes: three Doubles and 48 unused.
+void PutSlot(BinWriter& w, const double v[3], const std::string& rest) {
+  for (int i = 0; i < 3; ++i) w.Double(v[i]);
+  std::string r = rest.substr(0, 48);
+  r.resize(48, '\0');
+  w.Bytes(r);
+}
+
+}  // namespace
+
+std::string EncodeWgsEovPrm(const TWgsEovPrm& p) {
+  BinWriter w;
+  w.Bytes(kHeader);
+  w.ShortString(p.Name, kWepNameLen);
+  PutSlot(w, p.S1, p.S1Rest);
+  PutSlot(w, p.S2, p.S2Rest);
+  for (const auto& row : p.R12)
+    for (double v : row) w.Double(v);
+  for (const auto& row : p.R21)
+    for (double v : row) w.Double(v);
+  for (double v : p.MeanErrors) w.Double(v);
+  w.Byte(p.Kind);
+  std::string sig = p.Signature.substr(0, kSignatureSize);
+  sig.resize(kSignatureSize, '\0');
+  w.Bytes(sig);
+  w.Double(p.Date);
+  return w.Take();
+}
+
+bool DecodeWgsEovPrm(std::string_view bytes, TWgsEovPrm& prm) {
+  if (bytes.size() < kWepSize || bytes.substr(0, 22) != kHeader) return false;
+  BinReader r(bytes.substr(0, kWepSize), "wep");
+  TWgsEovPrm p;
+  r.Skip(22);
+  p.Name = r.ShortString(kWepNameLen);
+  for (double& v : p.S1) v = r.Double();
+  p.S1Rest = r.Bytes(48);
+  for (double& v : p.S2) v = r.Double();
+  p.S2Rest = r.Bytes(48);
+  for (auto& row : p.R12)
+    for (double& v : row) v = r.Double();
+  for (auto& row : p.R21)
+    for (double& v : row) v = r.Double();
+  for (double& v : p.MeanErrors) v = r.Double();
+  p.Kind = r.Byte();
+  p.Signature = r.Bytes(kSignatureSize);
+  p.Date = r.Double();
+  prm = std::move(p);
+  return true;
+}
+
+void SaveWep(const TWgsEovPrm& prm, const std::filesystem::path& file) { WriteFileAtomic(file, EncodeWgsEovPrm(prm)); }
+
+bool LoadWep(TWgsEovPrm& prm, const std::filesystem::path& file) {
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(file);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!DecodeWgsEovPrm(bytes, prm)) {
+    MsgError(kWepInvalid);
+    return false;
+  }
+  return true;
+}
+
+// Each byte moves by an amount that depends on its position, within 1..255, so no stored byte
+// of a text is zero and the first zero ends it.
+std::string ScrambleSignature(std::string_view text) {
+  std::string out(kSignatureSize, '\0');
+  for (size_t i = 0; i < text.size() && i + 1 < kSignatureSize; ++i) {
+    const unsigned s = static_cast<unsigned char>(text[i]);
+    if (s == 0) break;
+    out[i] = static_cast<char>((s - 1 + i * 31 + 17) % 255 + 1);
+  }
+  return out;
+}
+
+std::string UnscrambleSignature(std::string_view stored) {
+  std::string out;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const unsigned b = static_cast<unsigned char>(stored[i]);
+    if (b == 0) break;
+    const unsigned shift = (i * 31 + 17) % 255;
+    out += static_cast<char>((b - 1 + 255 - shift) % 255 + 1);
+  }
+  return out;
+}
+
+void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file) {
+  const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(file));
+  TSevenPrm p;
+  p.Name = file.string();
+  double* v[7] = {&p.dx, &p.dy, &p.dz, &p.rx, &p.ry, &p.rz, &p.m};
+  for (size_t i = 0; i < 7; ++i)
+    if (i >= lines.size() || !ReadLeadingNumber(lines[i], *v[i]))
+      throw FormatError("Hibás 7 paraméteres fájl: " + file.filename().string() + ", " + std::to_string(i + 1) +
+                        ". sor: nem számmal kezdődik");
+  for (size_t i = 0; i < 5 && 7 + i < lines.size(); ++i) p.Texts[i] = Cp1250ToUtf8(lines[7 + i]);
+  prm = std::move(p);
+}
+
+namespace {
+
+std::string Shortest(double v) {
+  char buf[64];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
+}
+
+}  // namespace
+
+std::vector<std::array<std::string, 2>> SevenPrmGridRows(const TSevenPrm& p) {
+  return {{"dx", Shortest(p.dx)},
+          {"dy", Shortest(p.dy)},
+          {"dz", Shortest(p.dz)},
+          {"rx", Shortest(p.rx)},
+          {"ry", Shortest(p.ry)},
+          {"rz", Shortest(p.rz)},
+          {"méretarány", Shortest(p.m)},
+          {"súlypont Y", p.Texts[0]},
+          {"súlypont X", p.Texts[1]},
+          {"várható átlagos hiba", p.Texts[2]},
+          {"várható legnagyobb hiba", p.Texts[4]},
+          {"alkalmazhatóság", p.Texts[3]}};
+}
+
+std::string BuiltinFileName(int frame) { return frame == 1991 ? "data1.zlb" : "data2.zlb"; }
+
+TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file) {
+  std::string raw;
+  try {
+    raw = ReadFileBytes(file);
+  } catch (const std::exception&) {
+    return {};
+  }
+  // A national table has some thousands of points; nothing of ours needs more than this.
+  constexpr size_t kMaxPoints = 1 << 20;
+  const std::string content = ZDecompress(raw, 4 + kBuiltinRecordSize * kMaxPoints);
+  BinReader r(content, file.filename().string());
+  const int32_t n = r.Int32();
+  if (n < 0 || static_cast<size_t>(n) > r.Remaining() / kBuiltinRecordSize)
+    throw FormatError("Hibás beépített ponttábla: " + file.filename().string() + " (a pontok száma " +
+                      std::to_string(n) + ", a tartalom " + std::to_string(content.size()) + " bájt)");
+  TWgsEovTable t(static_cast<size_t>(n));
+  for (TWgsEovBuiltinPoint& p : t) {
+    p.Y = r.Double();
+    p.X = r.Double();
+    p.H = r.Double();
+    p.Xw = r.Double();
+    p.Yw = r.Double();
+    p.Zw = r.Double();
+    p.Psz = r.ShortString(12);
+  }
+  return t;
+}
+
+std::string EncodeBuiltinPoints(const TWgsEovTable& table) {
+  BinWriter w;
+  w.Int32(static_cast<int32_t>(table.size()));
+  for (const TWgsEovBuiltinPoint& p : table) {
+    w.Double(p.Y);
+    w.Double(p.X);
+    w.Double(p.H);
+    w.Double(p.Xw);
+    w.Double(p.Yw);
+    w.Double(p.Zw);
+    w.ShortString(p.Psz, 12);
+  }
+  return w.Take();
+}
+
+namespace {
+
+std::string Triple(const double v[3], int decimals) {
+  return JNum(v[0], decimals) + " " + JNum(v[1], decimals) + " " + JNum(v[2], decimals);
+}
+
+std::string Matrix(const double m[3][3], int decimals) {
+  std::string s;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) s += " " + JNum(m[i][k], decimals);
+  return s;
+}
+
+// Q = s2 + (p - s1) r through the engine's sentences.
+void Affine(jengine::TJDLLServer& j, const double r[3][3], const double s1[3], const double s2[3], const double p[3],
+            double q[3]) {
+  j.DoChecked("r=. 3 3 $" + Matrix(r, 8));
+  j.DoChecked("s1=. 3 $ " + Triple(s1, 3));
+  j.DoChecked("s2=. 3 $ " + Triple(s2, 3));
+  j.DoChecked("p1=. 1 3 $  " + Triple(p, 3));
+  j.DoChecked("sp1=. p1-\"1 s1");
+  j.DoChecked("p2=. s2+\"1 sp1 +/ .* r");
+  const jengine::JValue v = j.GetChecked("p2");
+  if (v.Data.size() != 3) throw jengine::JError("A J motor hibás eredményt adott: p2", jengine::kLengthError);
+  std::copy(v.Data.begin(), v.Data.end(), q);
+}
+
+double SampleStdDev(const std::vector<double>& v) {
+  if (v.size() < 2) return 0;
+  const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+  double s = 0;
+  for (double e : v) s += (e - mean) * (e - mean);
+  return std::sqrt(s / double(v.size() - 1));
+}
+
+bool Fit(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm, bool residuals) {
+  size_t m = 0;
+  for (const TWgsEovPoint& p : points) m += p.In != 0;
+  if (points.size() < 4 || m < 4) return false;
+  std::string k1 = "k1=. " + std::to_string(m) + " 3 $ ";
+  std::string k2 = "k2=. " + std::to_string(m) + " 3 $ ";
+  for (const TWgsEovPoint& p : points) {
+    if (!p.In) continue;
+    const double w[3] = {p.Xw, p.Yw, p.Zw};
+    double v[3];
+    EovToGrs(p.Y, p.X, p.H, &v[0], &v[1], &v[2]);
+    k1 += "  " + Triple(w, 3);
+    k2 += "  " + Triple(v, 3);
+  }
+  bool ok = true;
+  for (const std::string& s : {k1, k2, std::string("sp=. +/ %#"), std::string("s1=. sp k1"),
+                               std::string("s2=. sp k2"), std::string("sk1=. k1-\"1 s1"),
+                               std::string("sk2=. k2-\"1 s2"), std::string("r12=. sk2 %. sk1"),
+                               std::string("r21=. sk1 %. sk2")}) {
+    const int32_t code = j.Do(s);
+    if (code == jengine::kNotConnected) j.DoChecked(s);
+    ok = ok && code == jengine::kOk;
+  }
+  jengine::JValue s1, s2, r12, r21;
+  ok = ok && j.Get("s1", s1) == 0 && j.Get("s2", s2) == 0 && j.Get("r12", r12) == 0 && j.Get("r21", r21) == 0 &&
+       s1.Data.size() == 3 && s2.Data.size() == 3 && r12.Data.size() == 9 && r21.Data.size() == 9;
+  if (!ok) return false;
+  for (double v : r12.Data)
+    if (!std::isfinite(v)) return false;
+  for (double v : r21.Data)
+    if (!std::isfinite(v)) return false;
+  for (int i = 0; i < 3; ++i) {
+    prm.S1[i] = s1.Data[size_t(i)];
+    prm.S2[i] = s2.Data[size_t(i)];
+    for (int k = 0; k < 3; ++k) {
+      prm.R12[i][k] = r12.Data[size_t(i * 3 + k)];
+      prm.R21[i][k] = r21.Data[size_t(i * 3 + k)];
+    }
+  }
+  if (!residuals) return true;
+  ComputeResiduals(j, points, prm);
+  double yc, xc, hc;
+  CentroidEov(prm, yc, xc, hc);
+  std::vector<double> e[5];
+  for (TWgsEovPoint& p : points) {
+    p.Dist = std::hypot(p.Y - yc, p.X - xc);
+    if (!p.In) continue;
+    const double v[5] = {p.Ey, p.Ex, p.Ev, p.Eh, p.Et};
+    for (int i = 0; i < 5; ++i) e[i].push_back(v[i]);
+  }
+  for (int i = 0; i < 5; ++i) prm.MeanErrors[i] = SampleStdDev(e[i]);
+  return true;
+}
+
+}  // namespace
+
+bool FitParams(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm) {
+  TWgsEovPrm scratch = prm;
+  TWgsEovPoints pts = points;
+  if (!Fit(j, pts, scratch, true)) return false;
+  prm = std::move(scratch);
+  points = std::move(pts);
+  return true;
+}
+
+void ComputeResiduals(jengine::TJDLLServer& j, TWgsEovPoints& points, const TWgsEovPrm& prm) {
+  for (TWgsEovPoint& p : points) {
+    double y, x, h;
+    WgsXyzToEov(j, prm, p.Xw, p.Yw, p.Zw, y, x, h);
+    p.Ey = p.Y - y;
+    p.Ex = p.X - x;
+    p.Eh = p.H - h;
+    p.Ev = std::hypot(p.Ey, p.Ex);
+    p.Et = std::hypot(p.Ev, p.Eh);
+  }
+}
+
+void WgsXyzToEov(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double xw, double yw, double zw, double& y,
+                 double& x, double& h) {
+  const double p[3] = {xw, yw, zw};
+  double q[3];
+  Affine(j, prm.R12, prm.S1, prm.S2, p, q);
+  GrsToEov(q[0], q[1], q[2], &y, &x, &h);
+}
+
+void EovToWgsXyz(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double y, double x, double h, double& xw,
+                 double& yw, double& zw) {
+  double v[3], w[3];
+  EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
+  Affine(j, prm.R21, prm.S2, prm.S1, v, w);
+  xw = w[0];
+  yw = w[1];
+  zw = w[2];
+}
+
+namespace {
+
+void SevenMatrix(const TSevenPrm& p, double r[3][3]) {
+  const double k = std::numbers::pi / 180.0 / 3600.0;
+  const double a = p.rx * k, b = p.ry * k, c = p.rz * k;
+  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
+               sc = std::sin(c);
+  r[0][0] = cb * cc;
+  r[0][1] = cb * sc;
+  r[0][2] = -sb;
+  r[1][0] = sa * sb * cc - ca * sc;
+  r[1][1] = sa * sb * sc + ca * cc;
+  r[1][2] = sa * cb;
+  r[2][0] = ca * sb * cc + sa * sc;
+  r[2][1] = ca * sb * sc - sa * cc;
+  r[2][2] = ca * cb;
+}
+
+}  // namespace
+
+void Wgs7ToEov(const TSevenPrm& prm, double xw, double yw, double zw, double& y, double& x, double& h) {
+  double r[3][3];
+  SevenMatrix(prm, r);
+  const double w[3] = {xw, yw, zw};
+  const double d[3] = {prm.dx, prm.dy, prm.dz};
+  double v[3];
+  for (int i = 0; i < 3; ++i) v[i] = d[i] + prm.m * (r[i][0] * w[0] + r[i][1] * w[1] + r[i][2] * w[2]);
+  GrsToEov(v[0], v[1], v[2], &y, &x, &h);
+}
+
+void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x, double h, double& xw, double& yw,
+               double& zw) {
+  double r[3][3], v[3];
+  SevenMatrix(prm, r);
+  EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
+  const double d[3] = {prm.dx, prm.dy, prm.dz};
+  j.DoChecked("r=. 3 3 $ " + Matrix(r, 9));
+  j.DoChecked("g=. 1 3 $ " + Triple(v, 3));
+  j.DoChecked("d=. 1 3 $ " + Triple(d, 3));
+  j.DoChecked("m=. " + JNum(prm.m, 9));
+  j.DoChecked("h=. ((g-d) +/ .* r) % m");
+  const jengine::JValue w = j.GetChecked("h");
+  if (w.Data.size() != 3) throw jengine::JError("A J motor hibás eredményt adott: h", jengine::kLengthError);
+  xw = w.Data[0];
+  yw = w.Data[1];
+  zw = w.Data[2];
+}
+
+namespace {
+
+template <class Dist>
+bool Nearest(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, Dist dist) {
+  if (table.size() < n) return false;
+  std::vector<std::pair<double, size_t>> d(table.size());
+  for (size_t i = 0; i < table.size(); ++i) d[i] = {dist(table[i]), i};
+  std::partial_sort(d.begin(), d.begin() + std::ptrdiff_t(n), d.end());
+  points.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const TWgsEovBuiltinPoint& b = table[d[i].second];
+    TWgsEovPoint p;
+    p.Psz = b.Psz;
+    p.Y = b.Y;
+    p.X = b.X;
+    p.H = b.H;
+    p.Xw = b.Xw;
+    p.Yw = b.Yw;
+    p.Zw = b.Zw;
+    p.In = 1;
+    points.push_back(std::move(p));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FindNearestEov(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double y, double x) {
+  return Nearest(table, n, points, [y, x](const TWgsEovBuiltinPoint& b) { return std::hypot(y - b.Y, x - b.X); });
+}
+
+bool FindNearestWgs(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double xw, double yw, double zw) {
+  return Nearest(table, n, points, [=](const TWgsEovBuiltinPoint& b) {
+    return std::sqrt((xw - b.Xw) * (xw - b.Xw) + (yw - b.Yw) * (yw - b.Yw) + (zw - b.Zw) * (zw - b.Zw));
+  });
+}
+
+bool FitLocalParams(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double y, double x) {
+  TWgsEovPoints pts;
+  if (!FindNearestEov(table, kAutoPoints, pts, y, x)) return false;
+  // The residual grid of an automatic set is thrown away: only the set is fitted.
+  TWgsEovPrm scratch = prm;
+  if (!Fit(j, pts, scratch, false)) return false;
+  prm = std::move(scratch);
+  return true;
+}
+
+bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
+                       double zw) {
+  TWgsEovPoints pts;
+  if (!FindNearestWgs(table, kAutoPoints, pts, xw, yw, zw)) return false;
+  TWgsEovPrm scratch = prm;
+  if (!Fit(j, pts, scratch, false)) return false;
+  prm = std::move(scratch);
+  return true;
+}
+
+bool IsGeographic(double a, double b) { return a + b < 720; }
+
+void WgsTripleToXyz(double a, double b, double c, bool packed, double& xw, double& yw, double& zw) {
+  if (!IsGeographic(a, b)) {
+    xw = a;
+    yw = b;
+    zw = c;
+    return;
+  }
+  const double phi = packed ? DmsToRad(a) : DegToRad(a);
+  const double lam = packed ? DmsToRad(b) : DegToRad(b);
+  WgsToEur(phi, lam, c, &xw, &yw, &zw);
+}
+
+void CentroidEov(const TWgsEovPrm& prm, double& y, double& x, double& h) {
+  GrsToEov(prm.S2[0], prm.S2[1], prm.S2[2], &y, &x, &h);
+}
+
+}  // namespace kv

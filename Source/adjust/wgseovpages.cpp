@@ -1,0 +1,280 @@
+#include "adjust/wgseovpages.h"
+
+#include <cmath>
+
+#include "adjust/trafo.h"
+#include "common/angutils.h"
+#include "common/atomicfile.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "kvvetulet/kvvetulet.h"
+
+namespace kv {
+
+const char* const kWgsKkjQuestion =
+    "A beolvasott koordináta jegyzékben a WGS84 koordináták szöges alakja (Fi, La, h) van megadva. Adja meg a "
+    "szögek fromátumát:\nDEG (fok.tizedfok) -> Igen\nDMS (fok.ppmm) -> Nem";
+
+bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, double x, double h, double& xw,
+                   double& yw, double& zw) {
+  if (use.Seven && use.SevenPrm) {
+    EovToWgs7(j, *use.SevenPrm, y, x, h, xw, yw, zw);
+    return true;
+  }
+  if (use.Auto) {
+    TWgsEovPrm local;
+    if (!use.Table || !FitLocalParams(j, *use.Table, local, y, x)) return false;
+    EovToWgsXyz(j, local, y, x, h, xw, yw, zw);
+    return true;
+  }
+  if (!use.Current) return false;
+  EovToWgsXyz(j, *use.Current, y, x, h, xw, yw, zw);
+  return true;
+}
+
+bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
+                   double& x, double& h) {
+  if (use.Seven && use.SevenPrm) {
+    Wgs7ToEov(*use.SevenPrm, xw, yw, zw, y, x, h);
+    return true;
+  }
+  if (use.Auto) {
+    TWgsEovPrm local;
+    if (!use.Table || !FitLocalParamsWgs(j, *use.Table, local, xw, yw, zw)) return false;
+    WgsXyzToEov(j, local, xw, yw, zw, y, x, h);
+    return true;
+  }
+  if (!use.Current) return false;
+  WgsXyzToEov(j, *use.Current, xw, yw, zw, y, x, h);
+  return true;
+}
+
+void DistFromMean(TWgsEovPoints& points) {
+  if (points.empty()) return;
+  double my = 0, mx = 0;
+  for (const TWgsEovPoint& p : points) my += p.Y, mx += p.X;
+  my /= double(points.size());
+  mx /= double(points.size());
+  for (TWgsEovPoint& p : points) p.Dist = std::hypot(p.Y - my, p.X - mx);
+}
+
+TWgsEovPoints ReadWgsKkjFile(const std::filesystem::path& file, const std::function<bool()>& askDegrees) {
+  const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(file));
+  TWgsEovPoints pts;
+  int degrees = -1;  // not asked yet
+  for (const std::string& raw : lines) {
+    if (pts.size() >= kWgsKkjMax) {
+      MsgErrorCaption("Max " + std::to_string(kWgsKkjMax) + " db közös pont tölthető be", "Figyelmeztetés");
+      break;
+    }
+    std::string line = raw;
+    for (char& c : line)
+      if (c == '\t') c = ' ';
+    Titem it;
+    InitItem(it);
+    it.Text = Cp1250ToUtf8(line);
+    if (SplitItem(it) < 7) continue;  // a blank or short line is no point
+    TWgsEovPoint p;
+    p.Psz = Utf8Left(GetItemStr(it, 1), 12);
+    p.Y = GetItemFloat(it, 2);
+    p.X = GetItemFloat(it, 3);
+    p.H = GetItemFloat(it, 4);
+    const double a = GetItemFloat(it, 5), b = GetItemFloat(it, 6), c = GetItemFloat(it, 7);
+    if (IsGeographic(a, b) && degrees < 0) degrees = askDegrees && askDegrees() ? 1 : 0;
+    WgsTripleToXyz(a, b, c, degrees == 0, p.Xw, p.Yw, p.Zw);
+    p.In = 1;
+    pts.push_back(std::move(p));
+  }
+  DistFromMean(pts);
+  return pts;
+}
+
+std::vector<std::string> WgsKkjLines(const TWgsEovPoints& points) {
+  std::vector<std::string> out;
+  for (const TWgsEovPoint& p : points)
+    out.push_back(p.Psz + " " + RealToText(14, 3, p.Y) + RealToText(14, 3, p.X) + RealToText(14, 3, p.H) +
+                  RealToText(14, 3, p.Xw) + RealToText(14, 3, p.Yw) + RealToText(14, 3, p.Zw));
+  return out;
+}
+
+namespace {
+
+std::string F(int w, int d, double v) { return RealToText(w, d, v); }
+
+std::string PointRow(const TWgsEovPoint& p) {
+  return PadRight(p.Psz, 10) + F(11, 3, p.Y) + F(12, 3, p.X) + F(9, 3, p.H) + F(13, 3, p.Xw) + F(13, 3, p.Yw) +
+         F(13, 3, p.Zw);
+}
+
+std::string Row3(const double r[3]) { return F(10, 6, r[0]) + F(10, 6, r[1]) + F(10, 6, r[2]); }
+
+}  // namespace
+
+std::vector<std::string> WgsEovParamReport(const TWgsEovPrm& prm, const TWgsEovPoints& points,
+                                           const std::string& timeText) {
+  std::vector<std::string> o;
+  o.push_back("");
+  o.push_back(timeText);
+  o.push_back("Transzformációs paraméterek számítása: WGS84 <-> EOV");
+  o.push_back(Utf8Left("Számítási jegyzőkönyv: " + prm.Name, 47));
+  o.push_back(DashLine());
+  o.push_back("");
+  o.push_back("Felhasznált pontok");
+  o.push_back("Psz           Y(EOV)       X(EOV)   H(EOV)     X(ECEF)      Y(ECEF)      Z(ECEF)");
+  o.push_back("Közös pontok");
+  for (const TWgsEovPoint& p : points)
+    if (p.In) o.push_back(PointRow(p));
+  double yc, xc, hc;
+  CentroidEov(prm, yc, xc, hc);
+  o.push_back("Súlypont");
+  o.push_back(std::string(11, ' ') + F(11, 3, yc) + F(12, 3, xc) + F(9, 3, hc) + F(13, 3, prm.S1[0]) +
+              F(13, 3, prm.S1[1]) + F(13, 3, prm.S1[2]));
+  o.push_back("");
+  o.push_back("Kizárt pontok");
+  for (const TWgsEovPoint& p : points)
+    if (!p.In) o.push_back(PointRow(p));
+  o.push_back("");
+  o.push_back("Forgatómátrix: WGS -> EOV                                EOV -> WGS");
+  for (int i = 0; i < 3; ++i) o.push_back("|" + Row3(prm.R12[i]) + "|" + "          |" + Row3(prm.R21[i]) + "|");
+  o.push_back("");
+  o.push_back("Maradék ellentmondások");
+  o.push_back("Psz       Ki/Be     ey         ex         ez         et");
+  for (int pass = 0; pass < 2; ++pass)
+    for (const TWgsEovPoint& p : points)
+      if ((p.In != 0) == (pass == 0))
+        o.push_back(PadRight(p.Psz, 10) + (pass == 0 ? "BE" : "KI") + F(11, 3, p.Ey) + F(11, 3, p.Ex) +
+                    F(11, 3, p.Eh) + F(11, 3, p.Et));
+  o.push_back("");
+  o.push_back("Középhibák");
+  o.push_back(std::string(13, ' ') + F(11, 3, prm.MeanErrors[0]) + F(11, 3, prm.MeanErrors[1]) +
+              F(11, 3, prm.MeanErrors[3]) + F(11, 3, prm.MeanErrors[4]));
+  return o;
+}
+
+TWgsListEnv GlobalWgsListEnv() { return TWgsListEnv{KoordList, Options, Naplo(), [] { SaveKoordList(); }, {}}; }
+
+std::string DegMinSecText(double degrees) {
+  const bool neg = degrees < 0;
+  double a = std::fabs(degrees);
+  int d = static_cast<int>(a);
+  int m = static_cast<int>((a - d) * 60);
+  double s = ((a - d) * 60 - m) * 60;
+  if (std::stod(RealToText(0, 6, s)) >= 60) s = 0, ++m;
+  if (m >= 60) m = 0, ++d;
+  std::string out = (neg ? "-" : "") + std::to_string(d) + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-" +
+                    (s < 10 ? "0" : "") + RealToText(0, 6, s);
+  return out;
+}
+
+namespace {
+
+// A value of the conversion log: where it would fill its width and touch the value before it, one
+// blank goes between them.
+std::string Col(int width, int decimals, double v) {
+  std::string s = RealToText(width, decimals, v);
+  if (!s.empty() && s[0] != ' ') s = " " + s;
+  return s;
+}
+
+void ListHead(TWgsListEnv& env, const TWgsEovInUse& use, bool fromEov) {
+  TNaplo& l = env.Log;
+  l.AddTrf("");
+  l.AddTrf(FormatDateTime(env.Now ? env.Now() : Now()));
+  l.AddTrf(fromEov ? "Transzformáció: EOV -> WGS84" : "Transzformáció: WGS84 -> EOV");
+  l.AddTrf(EqualsLine());
+  l.AddTrf("");
+  if (use.Auto && !use.Seven) {
+    l.AddTrf("Automatikus paraméterkészlet használata");
+    l.AddTrf("");
+  } else {
+    l.AddTrf("Alkalmazott transzformációs paraméterek");
+    l.AddTrf(DashLine());
+    if (use.Seven && use.SevenPrm) {
+      const TSevenPrm& s = *use.SevenPrm;
+      l.AddTrf(" 7 paraméteres");
+      const std::pair<const char*, double> v[] = {{"  dx=", s.dx}, {"  dy=", s.dy}, {"  dz=", s.dz}, {"  rx=", s.rx},
+                                                  {"  ry=", s.ry}, {"  rz=", s.rz}, {"   m=", s.m}};
+      for (const auto& [k, x] : v) l.AddTrf(k + RealToText(8, 3, x));
+    } else if (use.Current) {
+      const TWgsEovPrm& p = *use.Current;
+      l.AddTrf("  Forgatómátrix: WGS -> EOV                                EOV -> WGS");
+      for (int i = 0; i < 3; ++i) l.AddTrf("   |" + Row3(p.R12[i]) + "|" + "          |" + Row3(p.R21[i]) + "|");
+      l.AddTrf("  Súlypontok:");
+      l.AddTrf("            X (EUREF89) Y (EUREF89) Z (EUREF89)   Y (EOV)     X (EOV)  H (EOV)");
+      double yc, xc, hc;
+      CentroidEov(p, yc, xc, hc);
+      l.AddTrf(std::string(11, ' ') + F(12, 3, p.S1[0]) + F(12, 3, p.S1[1]) + F(12, 3, p.S1[2]) + F(12, 3, yc) +
+               F(11, 3, xc) + F(8, 3, hc));
+    }
+    l.AddTrf(DashLine());
+    l.AddTrf("");
+  }
+  l.AddTrf("Pontok átszámítása");
+  l.AddTrf(fromEov ? "Psz            Y(EOV)      X(EOV)   H(EOV)   X/Fi(W84)   Y/La(W84)    Z/h(W84)"
+                   : "Psz             X(W84)      Y(W84)      Z(W84)      Y(EOV)      X(EOV)    H(EOV)");
+  l.AddTrf(EqualsLine());
+}
+
+}  // namespace
+
+void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovInUse& use, bool fromEov,
+                       const std::vector<std::string>& names) {
+  if (!names.empty()) {
+    ListHead(env, use, fromEov);
+    const int mt = env.Opt.Maxtiz;
+    std::vector<std::string> noSet;
+    for (const std::string& name : names) {
+      TKoord p;
+      if (!env.Koord.FindPointVet(name, fromEov ? 0 : kVetW84, p)) continue;
+      TKoord q = p;
+      q.Forras = 10;
+      if (fromEov) {
+        double xw, yw, zw;
+        if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw)) {
+          noSet.push_back(name);
+          continue;
+        }
+        q.X = xw;
+        q.Y = yw;
+        q.Z = zw;
+        q.Vetulet = kVetW84;
+        env.Log.AddTrf(PadRight(name, 10) + Col(12, mt, p.Y) + Col(12, mt, p.X) + Col(8, mt, p.Z) + Col(13, mt, xw) +
+                       Col(12, mt, yw) + Col(12, mt, zw));
+        double phi, lam, h;
+        EurToWgs(xw, yw, zw, &phi, &lam, &h);
+        env.Log.AddTrf(PadLeft(DegMinSecText(RadToDeg(phi)) + "  " + DegMinSecText(RadToDeg(lam)) + RealToText(8, 3, h),
+                               79));
+        env.Log.AddTrf("");
+      } else {
+        double y, x, h;
+        if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h)) {
+          noSet.push_back(name);
+          continue;
+        }
+        q.Y = y;
+        q.X = x;
+        q.Z = h;
+        q.Vetulet = 0;
+        env.Log.AddTrf(PadRight(name, 10) + Col(13, mt, p.X) + Col(12, mt, p.Y) + Col(12, mt, p.Z) + Col(12, mt, y) +
+                       Col(12, mt, x) + Col(8, mt, h));
+      }
+      env.Koord.AddOrMergePoint(q, env.Opt, 0);
+    }
+    if (!noSet.empty()) {
+      std::string list;
+      for (const std::string& n : noSet) list += (list.empty() ? "" : ", ") + n;
+      MsgError("Ezekhez a pontokhoz nem határozható meg automatikus paraméterkészlet (kevés vagy egy egyenesbe eső "
+               "beépített pont), kimaradtak: " +
+               list);
+    }
+  }
+  if (env.SaveKoord) env.SaveKoord();
+}
+
+}  // namespace kv

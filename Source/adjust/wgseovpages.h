@@ -1,0 +1,70 @@
+// What the pages of the WGS84-EOV window do besides showing: the set in use for a conversion,
+// the common-point file of the user page and its report, and the conversion of coordinate-list
+// points with its report. GUI-free; ui/tfrmwgseov calls these.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adjust/wgseov.h"
+
+namespace kv {
+
+class TKoordList;
+class TOptions;
+class TNaplo;
+
+// The set a conversion uses: the 7-parameter set, an automatic set for every point, or the
+// current set.
+struct TWgsEovInUse {
+  bool Seven = false;
+  bool Auto = false;
+  const TSevenPrm* SevenPrm = nullptr;
+  const TWgsEovPrm* Current = nullptr;
+  const TWgsEovTable* Table = nullptr;
+};
+// False when an automatic set cannot be fitted for the position (the result untouched).
+bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, double x, double h, double& xw,
+                   double& yw, double& zw);
+bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
+                   double& x, double& h);
+
+// The common-point file of the user page: number, EOV Y X H, then WGS84 X Y Z or latitude,
+// longitude, height. Lines of fewer than seven fields are skipped; at most 20 points are read
+// (then the warning). askDegrees is asked once, at the first geographic line: true for decimal
+// degrees, false for packed DDD.MMSS. Each point's Dist is its distance from the mean of all.
+// Throws FileError when the file cannot be read.
+TWgsEovPoints ReadWgsKkjFile(const std::filesystem::path& file, const std::function<bool()>& askDegrees);
+inline constexpr size_t kWgsKkjMax = 20;
+extern const char* const kWgsKkjQuestion;
+// The lines of a saved common-point file (WGS84 always geocentric).
+std::vector<std::string> WgsKkjLines(const TWgsEovPoints& points);
+// Sets each point's Dist to its plane distance from the mean EOV position of all.
+void DistFromMean(TWgsEovPoints& points);
+
+// The user set's report on the transformation page.
+std::vector<std::string> WgsEovParamReport(const TWgsEovPrm& prm, const TWgsEovPoints& points,
+                                           const std::string& timeText);
+
+// Converting coordinate-list points.
+struct TWgsListEnv {
+  TKoordList& Koord;
+  TOptions& Opt;
+  TNaplo& Log;
+  std::function<void()> SaveKoord;  // may be empty
+  std::function<double()> Now;      // report time (default: now)
+};
+TWgsListEnv GlobalWgsListEnv();
+// Converts the named points of EOV (fromEov) or W84 into the other system, stores and reports
+// them and saves the list (also with nothing to convert; an empty list writes no report).
+// Numbers no longer in the list are skipped silently; points for which no automatic set can be
+// fitted are skipped and named in one message at the end.
+void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovInUse& use, bool fromEov,
+                       const std::vector<std::string>& names);
+// "47-05-03.250000": whole degrees, minutes and seconds with six decimals.
+std::string DegMinSecText(double degrees);
+
+}  // namespace kv

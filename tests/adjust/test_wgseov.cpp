@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "adjust/wgseov.h"
+#include "common/angutils.h"
+#include "common/errors.h"
+#include "common/uiport.h"
+#include "common/zstream.h"
+#include "jengine/jengine.h"
+#include "kvvetulet/kvvetulet.h"
+
+namespace fs = std::filesystem;
+using namespace kv;
+
+namespace {
+
+double R3(double v) { return std::round(v * 1000) / 1000; }
+
+struct Wgs : ::testing::Test {
+  void SetUp() override {
+    dir = fs::path(testing::TempDir()) /
+          ("wgseov_" + std::to_string(::getpid()) + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    j.Connect();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  }
+  fs::path dir;
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  jengine::TJDLLServer j;
+};
+
+void PutD(std::string& b, size_t off, double v) { std::memcpy(&b[off], &v, 8); }
+
+TEST_F(Wgs, WepFixtureAtItsOffsets) {
+  std::string b(513, '\0');
+  std::memcpy(&b[0], "WGSEOV Parameter File", 21);
+  b[22] = 5;
+  std::memcpy(&b[23], "a.wep", 5);
+  PutD(b, 47, 4100000.5);
+  PutD(b, 55, 1400000.25);
+  PutD(b, 63, 4650000.125);
+  b[71] = 'x';  // the unused rest of the slot travels as it is
+  PutD(b, 119, 4100100.5);
+  PutD(b, 135, 4650100.5);
+  for (int i = 0; i < 9; ++i) PutD(b, 191 + 8 * i, 0.1 * (i + 1));
+  for (int i = 0; i < 9; ++i) PutD(b, 263 + 8 * i, -0.1 * (i + 1));
+  for (int i = 0; i < 5; ++i) PutD(b, 335 + 8 * i, 0.01 * (i + 1));
+  b[375] = 1;
+  b[376] = 'Q';
+  PutD(b, 505, 45000.75);
+  TWgsEovPrm p;
+  ASSERT_TRUE(LoadWep(p, Write("a.wep", b)));
+  EXPECT_EQ(p.Name, "a.wep");
+  EXPECT_EQ(p.S1[1], 1400000.25);
+  EXPECT_EQ(p.S2[2], 4650100.5);
+  EXPECT_EQ(p.R12[1][2], 0.1 * 6);
+  EXPECT_EQ(p.R21[2][0], -0.1 * 7);
+  EXPECT_EQ(p.MeanErrors[4], 0.05);
+  EXPECT_EQ(p.Kind, 1);
+  EXPECT_EQ(p.Date, 45000.75);
+  EXPECT_EQ(EncodeWgsEovPrm(p), b);
+  SaveWep(p, dir / "b.wep");
+  std::ifstream in(dir / "b.wep", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), b);
+
+  // 600 bytes with the right header: the first 513 count.
+  TWgsEovPrm q;
+  ASSERT_TRUE(LoadWep(q, Write("long.wep", b + std::string(87, '\x7f'))));
+  EXPECT_EQ(q.Date, 45000.75);
+  // No zero after "File", or too short: refused, the record kept.
+  std::string noZero = b;
+  noZero[21] = ' ';
+  const TWgsEovPrm keep = q;
+  EXPECT_FALSE(LoadWep(q, Write("nz.wep", noZero)));
+  EXPECT_FALSE(LoadWep(q, Write("short.wep", b.substr(0, 512))));
+  EXPECT_EQ(port.Texts(MsgKind::Error), (std::vector<std::string>{kWepInvalid, kWepInvalid}));
+  EXPECT_FALSE(LoadWep(q, dir / "missing.wep"));
+  EXPECT_EQ(port.shown.size(), 2u);  // a missing file says nothing
+  EXPECT_EQ(q.Date, keep.Date);
+}
+
+TEST_F(Wgs, SignatureIsReversibleAndPositionDependent) {
+  const std::string s = ScrambleSignature("Kovandor");
+  ASSERT_EQ(s.size(), 129u);
+  EXPECT_NE(s.substr(0, 8), "Kovandor");
+  EXPECT_NE(s[1], s[5]);  // the two "o"s
+  for (int i = 0; i < 8; ++i) EXPECT_NE(s[size_t(i)], '\0');
+  EXPECT_EQ(UnscrambleSignature(s), "Kovandor");
+  EXPECT_EQ(UnscrambleSignature(std::string(129, '\0')), "");
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += char(c);
+  EXPECT_EQ(UnscrambleSignature(ScrambleSignature(all.substr(0, 128))), all.substr(0, 128));
+}
+
+TEST_F(Wgs, SevenParameterFiles) {
+  TSevenPrm p;
+  Load7Prm(p, Write("a.par", "52.684\n-71.194 dy\n-13.975\n0.312\n0.1063\n0.3729\n1.0000010191\n"));
+  EXPECT_EQ(p.dy, -71.194);
+  EXPECT_EQ(p.m, 1.0000010191);
+  for (const std::string& t : p.Texts) EXPECT_TRUE(t.empty());
+  Load7Prm(p, Write("b.ppr", "1\n2\n3\n4\n5\n6\n1\nY\nX\n\xE1tlag\nx\ny\nmore\n"));
+  const auto rows = SevenPrmGridRows(p);
+  EXPECT_EQ(rows[6][1], "1");
+  EXPECT_EQ(rows[9][1], "átlag");
+  EXPECT_EQ(rows[10], (std::array<std::string, 2>{"várható legnagyobb hiba", "y"}));
+  EXPECT_EQ(rows[11], (std::array<std::string, 2>{"alkalmazhatóság", "x"}));
+  EXPECT_THROW(Load7Prm(p, Write("c.par", "9\n9\n9\nnine\n9\n9\n9\n")), FormatError);
+  EXPECT_EQ(p.dx, 1);  // the failed read left the set in use alone
+}
+
+// A 7-parameter set of the size of the national one.
+TSevenPrm Helmert() {
+  TSevenPrm s;
+  s.dx = 52.684;
+  s.dy = -71.194;
+  s.dz = -13.975;
+  s.rx = 0.312;
+  s.ry = 0.1063;
+  s.rz = 0.3729;
+  s.m = 1 + 1.0191e-6;
+  return s;
+}
+
+// WGS84 of an EOV position by the exact inverse of the 7-parameter set (no rounding).
+void SevenInverse(const TSevenPrm& s, double y, double x, double h, double w[3]) {
+  const double k = std::numbers::pi / 180 / 3600;
+  const double a = s.rx * k, b = s.ry * k, c = s.rz * k;
+  const double r[3][3] = {
+      {std::cos(b) * std::cos(c), std::cos(b) * std::sin(c), -std::sin(b)},
+      {std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
+       std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c), std::sin(a) * std::cos(b)},
+      {std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
+       std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c), std::cos(a) * std::cos(b)}};
+  double v[3];
+  EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
+  const double dv[3] = {v[0] - s.dx, v[1] - s.dy, v[2] - s.dz};
+  for (int q = 0; q < 3; ++q) w[q] = (r[0][q] * dv[0] + r[1][q] * dv[1] + r[2][q] * dv[2]) / s.m;
+}
+
+// Common points made exactly by the 7-parameter set.
+TWgsEovPoints FromSeven(const TSevenPrm& s, double y0, double x0, int n) {
+  TWgsEovPoints pts;
+  for (int i = 0; i < n; ++i) {
+    TWgsEovPoint p;
+    p.Psz = std::to_string(i + 1);
+    p.Y = y0 + 4000 * std::cos(i * 2.1);
+    p.X = x0 + 3000 * std::sin(i * 1.3);
+    p.H = 100 + 97 * ((i * 37) % 7);
+    double w[3];
+    SevenInverse(s, p.Y, p.X, p.H, w);
+    p.Xw = w[0];
+    p.Yw = w[1];
+    p.Zw = w[2];
+    pts.push_back(p);
+  }
+  return pts;
+}
+
+// Solves the 3x3 system n r = b column by column (Cramer).
+void Solve3(const double n[3][3], const double b[3][3], double r[3][3]) {
+  auto det = [](const double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  const double d = det(n);
+  for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 3; ++row) {
+      double m[3][3];
+      std::memcpy(m, n, sizeof m);
+      for (int i = 0; i < 3; ++i) m[i][row] = b[i][col];
+      r[row][col] = det(m) / d;
+    }
+}
+
+TEST_F(Wgs, FitReproducesASevenParameterSet) {
+  const TSevenPrm s = Helmert();
+  TWgsEovPoints pts = FromSeven(s, 650000, 200000, 13);
+  pts[12].In = 0;
+  pts[12].Xw += 0.5;  // a spoiled point, switched off
+  TWgsEovPrm prm;
+  ASSERT_TRUE(FitParams(j, pts, prm));
+  // Inside the area the set gives what the 7 parameters give, within 1 mm, both ways.
+  for (const auto& [y, x, h] : {std::tuple{650500.0, 200300.0, 300.0}, {649200.0, 199400.0, 500.0}}) {
+    double v[3], w[3];
+    SevenInverse(s, y, x, h, w);
+    double ey, ex, eh;
+    WgsXyzToEov(j, prm, w[0], w[1], w[2], ey, ex, eh);
+    EXPECT_NEAR(ey, y, 1e-3);
+    EXPECT_NEAR(ex, x, 1e-3);
+    EXPECT_NEAR(eh, h, 1e-3);
+    EovToWgsXyz(j, prm, y, x, h, v[0], v[1], v[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], w[i], 1e-3);
+  }
+  // R12 is the least-squares solution on the inputs rounded to millimetres.
+  double s1[3] = {0, 0, 0}, s2[3] = {0, 0, 0};
+  std::vector<std::array<double, 3>> k1, k2;
+  const int in = 12;
+  for (int i = 0; i < in; ++i) {
+    double v[3];
+    EovToGrs(pts[size_t(i)].Y, pts[size_t(i)].X, pts[size_t(i)].H, &v[0], &v[1], &v[2]);
+    k1.push_back({R3(pts[size_t(i)].Xw), R3(pts[size_t(i)].Yw), R3(pts[size_t(i)].Zw)});
+    k2.push_back({R3(v[0]), R3(v[1]), R3(v[2])});
+    for (int q = 0; q < 3; ++q) s1[q] += k1.back()[size_t(q)] / in, s2[q] += k2.back()[size_t(q)] / in;
+  }
+  double n[3][3] = {}, b[3][3] = {}, r[3][3];
+  for (int i = 0; i < in; ++i)
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) {
+        n[p][q] += (k1[size_t(i)][size_t(p)] - s1[p]) * (k1[size_t(i)][size_t(q)] - s1[q]);
+        b[p][q] += (k1[size_t(i)][size_t(p)] - s1[p]) * (k2[size_t(i)][size_t(q)] - s2[q]);
+      }
+  Solve3(n, b, r);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_NEAR(prm.S1[p], s1[p], 1e-6);
+    for (int q = 0; q < 3; ++q) EXPECT_NEAR(prm.R12[p][q], r[p][q], 1e-9) << p << q;
+  }
+  // The switched-off point has its residuals, the others none to speak of; Dist from the centroid.
+  EXPECT_GT(pts[12].Et, 0.1);
+  for (int i = 0; i < in; ++i) EXPECT_LT(pts[size_t(i)].Et, 2e-3);
+  double yc, xc, hc;
+  CentroidEov(prm, yc, xc, hc);
+  EXPECT_NEAR(pts[3].Dist, std::hypot(pts[3].Y - yc, pts[3].X - xc), 1e-9);
+}
+
+TEST_F(Wgs, FitEdgeCases) {
+  TWgsEovPoints pts = FromSeven(Helmert(), 650000, 200000, 5);
+  TWgsEovPrm prm;
+  prm.Name = "kept";
+  // Four marked in: the mean errors are standard deviations with divisor 3.
+  pts[4].In = 0;
+  ASSERT_TRUE(FitParams(j, pts, prm));
+  EXPECT_EQ(prm.Name, "kept");
+  double mean = 0, ss = 0;
+  for (int i = 0; i < 4; ++i) mean += pts[size_t(i)].Eh / 4;
+  for (int i = 0; i < 4; ++i) ss += (pts[size_t(i)].Eh - mean) * (pts[size_t(i)].Eh - mean);
+  EXPECT_NEAR(prm.MeanErrors[3], std::sqrt(ss / 3), 1e-12);
+  // Three in: nothing changes.
+  const TWgsEovPrm before = prm;
+  pts[3].In = 0;
+  const TWgsEovPoints ptsBefore = pts;
+  EXPECT_FALSE(FitParams(j, pts, prm));
+  EXPECT_EQ(prm.R12[0][0], before.R12[0][0]);
+  EXPECT_EQ(pts[0].Ey, ptsBefore[0].Ey);
+  // Points on one line give no set.
+  TWgsEovPoints line;
+  for (int i = 0; i < 6; ++i) {
+    TWgsEovPoint p;
+    p.Y = 650000 + 100 * i;
+    p.X = 200000 + 50 * i;
+    p.H = 100 + 10 * i;
+    p.Xw = 4100000 + 10 * i;
+    p.Yw = 1400000 + 20 * i;
+    p.Zw = 4650000 + 30 * i;
+    line.push_back(p);
+  }
+  EXPECT_FALSE(FitParams(j, line, prm));
+  EXPECT_EQ(prm.R12[0][0], before.R12[0][0]);
+}
+
+TEST_F(Wgs, SevenParameters) {
+  TSevenPrm id;  // m = 1, nothing else: WGS84 geocentric taken as GRS67 geocentric
+  double y, x, h, gy, gx, gh;
+  Wgs7ToEov(id, 4106960.0, 1419251.6, 4653575.1, y, x, h);
+  GrsToEov(4106960.0, 1419251.6, 4653575.1, &gy, &gx, &gh);
+  EXPECT_EQ(y, gy);
+  EXPECT_EQ(x, gx);
+  EXPECT_EQ(h, gh);
+  const TSevenPrm s = Helmert();
+  double w[3];
+  EovToWgs7(j, s, 651234.5, 201111.1, 150, w[0], w[1], w[2]);
+  Wgs7ToEov(s, w[0], w[1], w[2], y, x, h);
+  EXPECT_NEAR(y, 651234.5, 0.01);
+  EXPECT_NEAR(x, 201111.1, 0.01);
+  EXPECT_NEAR(h, 150, 0.01);
+}
+
+TEST_F(Wgs, GeographicOrGeocentricTriples) {
+  double x, y, z, ex, ey, ez;
+  WgsTripleToXyz(47.3000, 19.0500, 150, true, x, y, z);
+  WgsToEur((47 + 30 / 60.0) * std::numbers::pi / 180, (19 + 5 / 60.0) * std::numbers::pi / 180, 150, &ex, &ey, &ez);
+  EXPECT_NEAR(x, ex, 1e-6);
+  EXPECT_NEAR(y, ey, 1e-6);
+  EXPECT_NEAR(z, ez, 1e-6);
+  WgsTripleToXyz(47.5, 19.0833333333, 150, false, x, y, z);
+  EXPECT_NEAR(x, ex, 1e-3);
+  WgsTripleToXyz(700, 20, 5, true, x, y, z);  // a sum of 720: geocentric as given
+  EXPECT_EQ(x, 700);
+  EXPECT_EQ(z, 5);
+  EXPECT_FALSE(IsGeographic(700, 20));
+  EXPECT_TRUE(IsGeographic(700, 19.99));
+}
+
+TWgsEovTable Table(int n, double y0 = 600000, double x0 = 150000) {
+  TWgsEovTable t;
+  for (int i = 0; i < n; ++i) {
+    TWgsEovBuiltinPoint b;
+    b.Psz = "T" + std::to_string(i);
+    b.Y = y0 + 1000 * (i % 40);
+    b.X = x0 + 1000 * (i / 40);
+    b.H = 100 + 37 * (i % 11);
+    EovToGrs(b.Y, b.X, b.H, &b.Xw, &b.Yw, &b.Zw);
+    t.push_back(b);
+  }
+  return t;
+}
+
+TEST_F(Wgs, BuiltinTables) {
+  TWgsEovTable t = Table(1500);
+  t[1450].Y = 700000;  // the nearest point stands past the 1300th
+  t[1450].X = 250000;
+  t[1450].Psz = "TÁVOLI123456789";
+  const fs::path f = Write("d.zlb", ZCompress(EncodeBuiltinPoints(t)));
+  const TWgsEovTable back = LoadBuiltinPoints(f);
+  ASSERT_EQ(back.size(), 1500u);
+  EXPECT_EQ(back[1450].Psz, "TÁVOLI123456");
+  TWgsEovPoints near;
+  ASSERT_TRUE(FindNearestEov(back, 8, near, 700010, 250010));
+  EXPECT_EQ(near[0].Psz, "TÁVOLI123456");
+  EXPECT_EQ(near.size(), 8u);
+  ASSERT_TRUE(FindNearestWgs(back, 8, near, back[1450].Xw, back[1450].Yw, back[1450].Zw));
+  EXPECT_EQ(near[0].Psz, "TÁVOLI123456");
+  TWgsEovPrm prm;
+  EXPECT_TRUE(FitLocalParams(j, back, prm, 610000, 160000));
+
+  // Fewer than 8 points: no automatic set.
+  const TWgsEovTable seven = Table(7);
+  EXPECT_FALSE(FindNearestEov(seven, 8, near, 600000, 150000));
+  EXPECT_FALSE(FitLocalParams(j, seven, prm, 600000, 150000));
+  EXPECT_FALSE(FitLocalParamsWgs(j, seven, prm, 4e6, 1.4e6, 4.6e6));
+
+  // A count larger than the content, a negative one, damaged data; a missing file is empty.
+  std::string c = EncodeBuiltinPoints(Table(3));
+  int32_t n = 4;
+  std::memcpy(&c[0], &n, 4);
+  EXPECT_THROW(LoadBuiltinPoints(Write("e.zlb", ZCompress(c))), FormatError);
+  n = -1;
+  std::memcpy(&c[0], &n, 4);
+  EXPECT_THROW(LoadBuiltinPoints(Write("f.zlb", ZCompress(c))), FormatError);
+  EXPECT_THROW(LoadBuiltinPoints(Write("g.zlb", "no zlib here")), FormatError);
+  EXPECT_TRUE(LoadBuiltinPoints(dir / "none.zlb").empty());
+  EXPECT_EQ(BuiltinFileName(1991), "data1.zlb");
+  EXPECT_EQ(BuiltinFileName(2007), "data2.zlb");
+  EXPECT_EQ(BuiltinFileName(2000), "data2.zlb");
+}
+
+TEST_F(Wgs, ShippedTablesAgreeWithProj) {
+  for (const char* name : {"data1.zlb", "data2.zlb"}) {
+    const TWgsEovTable t = LoadBuiltinPoints(fs::path(KV_TEST_DATA) / ".." / ".." / "Res" / "wgseov" / name);
+    ASSERT_GT(t.size(), 1000u) << name;
+  }
+  const TWgsEovTable t = LoadBuiltinPoints(fs::path(KV_TEST_DATA) / ".." / ".." / "Res" / "wgseov" / "data2.zlb");
+  std::ifstream in(fs::path(KV_TEST_DATA) / "wgseov" / "proj_check.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ss(line);
+    double y, x, h, px, py, pz;
+    ss >> y >> x >> h >> px >> py >> pz;
+    TWgsEovPrm prm;
+    ASSERT_TRUE(FitLocalParams(j, t, prm, y, x));
+    double w[3];
+    EovToWgsXyz(j, prm, y, x, h, w[0], w[1], w[2]);
+    EXPECT_LT(std::sqrt((w[0] - px) * (w[0] - px) + (w[1] - py) * (w[1] - py) + (w[2] - pz) * (w[2] - pz)), 0.1)
+        << line;
+    ASSERT_TRUE(FitLocalParamsWgs(j, t, prm, px, py, pz));
+    double e[3];
+    WgsXyzToEov(j, prm, px, py, pz, e[0], e[1], e[2]);
+    EXPECT_LT(std::hypot(e[0] - y, e[1] - x), 0.1) << line;
+    EXPECT_LT(std::fabs(e[2] - h), 0.1) << line;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "adjust/wgseovpages.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/kvkj.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "jengine/jengine.h"
+#include "kvvetulet/kvvetulet.h"
+
+namespace fs = std::filesystem;
+using namespace kv;
+
+namespace {
+
+struct Pages : ::testing::Test {
+  void SetUp() override {
+    dir = fs::path(testing::TempDir()) /
+          ("wgspages_" + std::to_string(::getpid()) + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    j.Connect();
+    opt.PointStoreAsk = false;
+    opt.PointStore = 1;
+    opt.PointStoreZ = 1;
+    opt.Maxtiz = 3;
+    // WGS84 taken as GRS67 unchanged: the set's results are EovToGrs's own.
+    double g[3];
+    EovToGrs(650000, 200000, 100, &g[0], &g[1], &g[2]);
+    for (int i = 0; i < 3; ++i) {
+      prm.S1[i] = prm.S2[i] = g[i];
+      prm.R12[i][i] = prm.R21[i][i] = 1;
+    }
+    use.Current = &prm;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  }
+  void Point(const std::string& psz, double a, double b, double c, int vet) {
+    TKoord p;
+    p.Psz = psz;
+    p.Y = a;
+    p.X = b;
+    p.Z = c;
+    p.Vetulet = vet;
+    p.Datum = 40000.5;
+    p.Jel = "K";
+    koord.Append(p);
+  }
+  const std::vector<std::string>& Trf() const { return log.Lines(NaploPageIndex(npTrf)); }
+  fs::path dir;
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  jengine::TJDLLServer j;
+  TKoordList koord;
+  TOptions opt;
+  TNaplo log;
+  int saves = 0;
+  TWgsListEnv env{koord, opt, log, [this] { ++saves; }, [] { return 45292.5; }};
+  TWgsEovPrm prm;
+  TWgsEovInUse use;
+};
+
+TEST_F(Pages, CommonPointFile) {
+  double x, y, z;
+  WgsToEur((47 + 30 / 60.0) * std::numbers::pi / 180, (19 + 5 / 60.0) * std::numbers::pi / 180, 150, &x, &y, &z);
+  int asked = 0;
+  const fs::path f = Write("a.kkj",
+                           "1 650000 200000 100 4106960.1 1419251.6 4653575.2\r\n"
+                           "\r\n"
+                           "rövid 1 2 3 4 5\r\n"                       // six fields: no point
+                           "2\t651000\t201000\t120\t47.3000\t19.0500\t150\r\n"
+                           "3 652000 202000 130 47.3000 19.0500 150 megjegyzés\r\n");
+  TWgsEovPoints pts = ReadWgsKkjFile(f, [&] {
+    ++asked;
+    return false;  // packed degrees
+  });
+  ASSERT_EQ(pts.size(), 3u);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(pts[0].Xw, 4106960.1);
+  EXPECT_NEAR(pts[1].Xw, x, 1e-6);
+  EXPECT_NEAR(pts[2].Zw, z, 1e-6);
+  EXPECT_NEAR(pts[1].Dist, 0, 1e-9);  // the middle one is the mean
+  EXPECT_NEAR(pts[0].Dist, std::hypot(1000, 1000), 1e-9);
+  const std::vector<std::string> lines = WgsKkjLines(pts);
+  EXPECT_EQ(lines[1], "2     651000.000    201000.000       120.000" + std::string(" ") + RealToText(13, 3, x) +
+                          RealToText(14, 3, y) + RealToText(14, 3, z));
+
+  std::string many;
+  for (int i = 1; i <= 21; ++i) many += std::to_string(i) + " 1 2 3 4000000 1400000 4600000\n";
+  EXPECT_EQ(ReadWgsKkjFile(Write("b.kkj", many), {}).size(), 20u);
+  ASSERT_EQ(port.shown.size(), 1u);
+  EXPECT_EQ(port.shown[0].text, "Max 20 db közös pont tölthető be");
+  EXPECT_EQ(port.shown[0].caption, "Figyelmeztetés");
+}
+
+TEST_F(Pages, ListConversionFromEovAndBack) {
+  Point("E1", 650500.125, 200250.5, 110.25, 0);
+  Point("E9", 1, 1, 1, 0);
+  ConvertListPoints(env, j, use, true, {"E1", "NINCS"});
+  TKoord w;
+  ASSERT_TRUE(koord.FindPointVet("E1", kVetW84, w));
+  double g[3];
+  EovToGrs(650500.125, 200250.5, 110.25, &g[0], &g[1], &g[2]);
+  EXPECT_NEAR(w.X, g[0], 1e-3);
+  EXPECT_NEAR(w.Y, g[1], 1e-3);
+  EXPECT_NEAR(w.Z, g[2], 1e-3);
+  EXPECT_EQ(w.Datum, 40000.5);  // the source's date
+  EXPECT_EQ(w.Forras, 10);
+  EXPECT_EQ(w.Jel, "K");
+  EXPECT_EQ(Trf()[2], "Transzformáció: EOV -> WGS84");
+  EXPECT_EQ(Trf()[5], "Alkalmazott transzformációs paraméterek");
+  const std::vector<std::string>& t = Trf();
+  const size_t row = t.size() - 3;
+  EXPECT_EQ(t[row].substr(0, 11 + 12), "E1" + std::string(9, ' ') + "  650500.125");
+  EXPECT_EQ(t[row + 1].size(), 80u);  // PadLeft 79 gives 80 characters
+  EXPECT_NE(t[row + 1].find("-"), std::string::npos);
+  EXPECT_EQ(t.back(), "");
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(port.shown.empty());
+
+  // Back: the W84 point becomes an EOV point of the same number, merged into E1.
+  log.ClearNaplo();
+  ConvertListPoints(env, j, use, false, {"E1"});
+  TKoord e;
+  ASSERT_TRUE(koord.FindPointVet("E1", 0, e));
+  EXPECT_NEAR(e.Y, 650500.125, 2e-3);
+  EXPECT_NEAR(e.Z, 110.25, 2e-3);
+  EXPECT_EQ(koord.Count(), 3);
+  EXPECT_EQ(Trf()[2], "Transzformáció: WGS84 -> EOV");
+}
+
+TEST_F(Pages, WideNumbersDoNotRunTogether) {
+  opt.Maxtiz = 4;
+  Point("W", 1419251.6, 4106960.125, 4653575.1, kVetW84);  // geocentric Y in Y, X in X
+  ConvertListPoints(env, j, use, false, {"W"});
+  const std::string& line = Trf().back();
+  // Every value stands apart from the one before it.
+  EXPECT_NE(line.find(" 4106960.1250 1419251.6000"), std::string::npos) << line;
+  std::istringstream ss(line.substr(10));
+  double v[6];
+  for (double& x : v) ASSERT_TRUE(ss >> x) << line;
+  EXPECT_EQ(v[0], 4106960.125);
+}
+
+TEST_F(Pages, EmptyTargetAndMissingAutomaticSets) {
+  ConvertListPoints(env, j, use, true, {});
+  EXPECT_TRUE(Trf().empty());
+  EXPECT_EQ(saves, 1);
+  TWgsEovTable few(3);
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &few;
+  Point("A", 650000, 200000, 100, 0);
+  Point("B", 650100, 200000, 100, 0);
+  ConvertListPoints(env, j, autoUse, true, {"A", "B"});
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("A, B"), std::string::npos);
+  TKoord w;
+  EXPECT_FALSE(koord.FindPointVet("A", kVetW84, w));
+  EXPECT_EQ(Trf()[5], "Automatikus paraméterkészlet használata");
+}
+
+TEST_F(Pages, DegreesMinutesSeconds) {
+  EXPECT_EQ(DegMinSecText(47 + 5 / 60.0 + 3.25 / 3600), "47-05-03.250000");
+  EXPECT_EQ(DegMinSecText(19 + 59 / 60.0 + 59.9999999 / 3600), "20-00-00.000000");
+  EXPECT_EQ(DegMinSecText(18 + 10 / 60.0 + 12.5 / 3600), "18-10-12.500000");
+}
+
+TEST_F(Pages, ParameterReport) {
+  TWgsEovPoints pts(2);
+  pts[0].Psz = "1";
+  pts[0].Y = 650000;
+  pts[1].Psz = "2";
+  pts[1].In = 0;
+  prm.Name = "nagyon_hosszu_parameterkeszlet_neve.wep";
+  const std::vector<std::string> r = WgsEovParamReport(prm, pts, "2024.01.01. 12:00:00");
+  EXPECT_EQ(r[2], "Transzformációs paraméterek számítása: WGS84 <-> EOV");
+  EXPECT_EQ(r[3], "Számítási jegyzőkönyv: nagyon_hosszu_parameterk");
+  EXPECT_EQ(r[9].substr(0, 22), "1" + std::string(10, ' ') + " 650000.000");
+  EXPECT_EQ(r[9].size(), 11u + 11 + 12 + 9 + 13 * 3);
+  EXPECT_EQ(r[13], "Kizárt pontok");
+  EXPECT_EQ(r[14].substr(0, 2), "2 ");
+  EXPECT_EQ(r[17], "|  1.000000  0.000000  0.000000|          |  1.000000  0.000000  0.000000|");
+}
+
+}  // namespace
