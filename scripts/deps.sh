@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libeigen3-dev libmuparser-dev libpugixml-dev libdxflib-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+  python3-ezdxf gdal-bin libxml2-utils
 )
 
 missing=()

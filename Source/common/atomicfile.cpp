@@ -38,44 +38,103 @@ int CreateSibling(const std::filesystem::path& file, std::string& name) {
 
 }  // namespace
 
-void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
-  std::string temp;
-  int fd = CreateSibling(file, temp);
-  if (fd < 0) WriteFailed(file, errno);
+namespace {
 
-  auto fail = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    WriteFailed(file, err);
-  };
+constexpr size_t kChunk = size_t(1) << 20;
 
-  // The new file keeps the permissions of the one it replaces.
-  struct stat old{};
-  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-
+void WriteAll(int fd, std::string_view data, int& err) {
   size_t done = 0;
+  err = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      err = errno;
+      return;
     }
-    if (n == 0) fail(EIO);
+    if (n == 0) {
+      err = EIO;
+      return;
+    }
     done += size_t(n);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) fail(errno);
-  if (::rename(temp.c_str(), file.c_str()) != 0) fail(errno);
+}
 
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) : file_(file) {
+  fd_ = CreateSibling(file, temp_);
+  if (fd_ < 0) WriteFailed(file, errno);
+  // The new file keeps the permissions of the one it replaces.
+  struct stat old{};
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_, old.st_mode & 07777);
+  buf_.reserve(kChunk);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+void AtomicFileWriter::Fail(int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+  WriteFailed(file_, err);
+}
+
+void AtomicFileWriter::Flush() {
+  int err = 0;
+  WriteAll(fd_, buf_, err);
+  if (err) Fail(err);
+  buf_.clear();
+}
+
+void AtomicFileWriter::Write(std::string_view data) {
+  if (fd_ < 0) WriteFailed(file_, EBADF);
+  if (buf_.size() + data.size() > kChunk) {
+    Flush();
+    if (data.size() >= kChunk) {
+      int err = 0;
+      WriteAll(fd_, data, err);
+      if (err) Fail(err);
+      return;
+    }
+  }
+  buf_.append(data);
+}
+
+void AtomicFileWriter::Commit() {
+  if (fd_ < 0) WriteFailed(file_, EBADF);
+  Flush();
+  if (::fsync(fd_) != 0) Fail(errno);
+  int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    WriteFailed(file_, err);
+  }
+  if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    WriteFailed(file_, err);
+  }
   // Make the rename itself durable; a failure here no longer endangers either version.
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::filesystem::path folder = file_.has_parent_path() ? file_.parent_path() : ".";
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data) {
+  AtomicFileWriter w(file);
+  w.Write(data);
+  w.Commit();
 }
 
 std::string ReadFileBytes(const std::filesystem::path& file) {

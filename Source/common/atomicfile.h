@@ -10,6 +10,29 @@ namespace kv {
 
 // Throws FileError (with the file name in its text) when the file cannot be written.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+// The streaming form: what is written goes to a temporary file in the target's folder (created
+// exclusively), Commit flushes it and renames it over the target; a writer destroyed without
+// Commit (an error or an exception on the way) removes the temporary file, so the old file
+// stays as it was. Write and Commit throw FileError naming the target.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& file);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(std::string_view data);
+  void Commit();
+
+ private:
+  void Flush();
+  [[noreturn]] void Fail(int err);
+  std::filesystem::path file_;
+  std::string temp_;
+  std::string buf_;
+  int fd_ = -1;
+};
+
 // Throws FileError when the file cannot be opened or read.
 std::string ReadFileBytes(const std::filesystem::path& file);
 

@@ -37,6 +37,11 @@ std::array<std::string, 20> KrdSrcNames = {
 
 TKoordList KoordList;
 
+std::string KrdSrcName(int32_t forras) {
+  return forras >= 0 && forras < static_cast<int32_t>(KrdSrcNames.size()) ? KrdSrcNames[static_cast<size_t>(forras)]
+                                                                        : std::string("?");
+}
+
 std::string VetuletName(int32_t vetulet) {
   if (vetulet < 0 || vetulet >= static_cast<int32_t>(VetuletNames.size())) return "?";
   return VetuletNames[static_cast<size_t>(vetulet)];

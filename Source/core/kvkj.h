@@ -25,6 +25,8 @@ extern const std::array<std::string, 7> VetuletNames;  // "EOV" ... "W84"
 std::string VetuletName(int32_t vetulet);
 // Coordinate source names by `Forras`; 15-19 are the user's (filled from the settings).
 extern std::array<std::string, 20> KrdSrcNames;
+// The source's name, "?" outside 0-19 (a damaged record).
+std::string KrdSrcName(int32_t forras);
 // Puts the user names (empty = "?") into entries 15-19.
 void SetUserKrdSrcNames(const std::array<std::string, 5>& names);
 

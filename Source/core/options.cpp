@@ -161,6 +161,10 @@ void TOptions::LoadFromIni() {
   AutoSave = ini.ReadBool(kMain, "AutoSave", false);
   AutoSaveTime = ini.ReadInteger(kMain, "AutoSaveTime", 10);
   AutoUpdate = ini.ReadBool(kMain, "AutoUpdate", true);
+  // Only read: older files lack these keys and the defaults serve.
+  KmlIconServer = ini.ReadString(kMain, "KmlIconServer", kDefaultKmlIconServer);
+  ProductManufacturer = ini.ReadString("ProductIdentity", "Manufacturer", kDefaultManufacturer);
+  ProductUrl = ini.ReadString("ProductIdentity", "URL", kDefaultManufacturerUrl);
 
   if (!WorkspaceDir.empty()) {
     TIniFile mkt(MktFileName());

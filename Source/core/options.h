@@ -34,6 +34,11 @@ extern std::vector<TPontjelRow> PontjelTabla;
 // The names of the five user-defined coordinate sources (15-19); empty = not named ("?").
 extern std::array<std::string, 5> UserKrdSrcNames;
 
+// Defaults of the settings that name outside addresses (Kovandor.ini may set them).
+inline constexpr const char* kDefaultKmlIconServer = "http://maps.google.com";
+inline constexpr const char* kDefaultManufacturer = "Kovandor";
+inline constexpr const char* kDefaultManufacturerUrl = "http://www.kovandor.hu";
+
 class TOptions {
  public:
   // iniFile: the settings file; empty = Kovandor.ini in the settings folder.
@@ -94,6 +99,10 @@ class TOptions {
   std::string Theme = "Default";
   bool LogRed = false;
   bool AutoUpdate = true;
+  // The KML icons' server and the maker named in LandXML files (read from Kovandor.ini only).
+  std::string KmlIconServer = kDefaultKmlIconServer;
+  std::string ProductManufacturer = kDefaultManufacturer;
+  std::string ProductUrl = kDefaultManufacturerUrl;
 
   // Window placements written by SaveToIni; the windows themselves read them back.
   struct TPlacement {

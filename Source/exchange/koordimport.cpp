@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "common/angutils.h"
 #include "common/cp1250.h"
@@ -50,7 +51,7 @@ const char* const kKoordFormatFilters[kKoordFormatCount] = {
     kTextFilter,
     kTextFilter,
     kTextFilter,
-    "GeoProfi koordiáta állományok|*.eov;*.hdr;*.hkr;*.her;*.szt;*.vnr|Minden fájl (*.*)|*.*",
+    "GeoProfi koordiáta állományok|*.eov;*.hdr;*.hkr;*.her;*.hér;*.szt;*.szg;*.vnr|Minden fájl (*.*)|*.*",
     "Sokkia SET 4C (*.scr;*.set)|*.scr;*.set|Minden fájl (*.*)|*.*",
     "Sokkia SDR/SRX (*.sdr;*.srx)|*.sdr;*.srx|Minden fájl (*.*)|*.*",
     "Geodimeter ARE/JOB (*.are;*.job)|*.are;*.job|Minden fájl (*.*)|*.*",
@@ -230,9 +231,11 @@ void SplitGeoProfiField(const std::string& f, std::string& zText, std::string& c
 
 int GeoProfiProjection(const fs::path& file, int fallback) {
   std::string ext = UpperCaseKv(file.extension().string());
-  static const char* const kExt[] = {".EOV", ".HDR", ".HKR", ".HER", ".SZT", ".VNR"};
-  for (int i = 0; i < 6; ++i)
-    if (ext == kExt[i]) return i;
+  // HÉR and SZG are the names the export gives; HER and SZT those of older files.
+  static const std::pair<const char*, int> kExt[] = {{".EOV", 0}, {".HDR", 1}, {".HKR", 2}, {".HER", 3},
+                                                     {".HÉR", 3}, {".SZT", 4}, {".SZG", 4}, {".VNR", 5}};
+  for (const auto& [e, i] : kExt)
+    if (ext == e) return i;
   return fallback;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/gama_debug.h"
 #include "common/importnote.h"
@@ -97,7 +98,8 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
       x.wi = (w[0] - '0') * 10 + (w[1] - '0');
       x.unit = w.size() >= 6 ? w[5] : '0';
       x.sign = w.size() >= 7 ? (w[6] == '+' ? 1 : (w[6] == '-' ? -1 : 0)) : 0;
-      x.data = w.size() > 7 ? w.substr(7, static_cast<size_t>(wordLen)) : std::string();
+      // The word's data counts characters (an accented letter is one byte in the file).
+      x.data = w.size() > 7 ? Utf8Left(std::string_view(w).substr(7), static_cast<size_t>(wordLen)) : std::string();
       wis.insert(x.wi);
       ws.push_back(std::move(x));
     }
@@ -352,12 +354,25 @@ int SdrType(std::string_view line) {
   return std::stoi(t);
 }
 
-std::string Cut(std::string_view line, size_t pos1, size_t len) {
-  if (pos1 - 1 >= line.size()) return {};
-  return TrimSpaces(line.substr(pos1 - 1, len));
+// SDR columns count characters of the file (one byte each in code page 1250); the line is UTF-8
+// here, so positions are taken in characters.
+size_t CharOffset(std::string_view line, size_t chars) {
+  size_t pos = 0;
+  for (size_t i = 0; i < chars && pos < line.size(); ++i) Utf8Next(line, pos);
+  return pos;
 }
 
-char CharAt(std::string_view line, size_t pos1) { return pos1 <= line.size() ? line[pos1 - 1] : '\0'; }
+std::string Cut(std::string_view line, size_t pos1, size_t len) {
+  const size_t from = CharOffset(line, pos1 - 1);
+  if (from >= line.size()) return {};
+  std::string_view rest = line.substr(from);
+  return TrimSpaces(rest.substr(0, CharOffset(rest, len)));
+}
+
+char CharAt(std::string_view line, size_t pos1) {
+  const size_t at = CharOffset(line, pos1 - 1);
+  return at < line.size() ? line[at] : '\0';
+}
 
 }  // namespace
 

@@ -49,6 +49,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordexport.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordjk3.h"
 #include "ui/tfrmmjk.h"
@@ -424,6 +425,7 @@ void TfrmKovandor::InstallCommands() {
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
+  SetCommand("mnuKoordExport", [this] { TfrmKoordExport::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

@@ -1,0 +1,114 @@
+// Coordinate export: a chosen part of the coordinate list written to a file in one of eighteen
+// formats, walked once in list order.
+//
+// Every format is one writer with the same shape: a header, one record per point that passes the
+// filter, a trailer. The writers produce UTF-8 text; the export turns it into the file's own
+// encoding (code page 1250, UTF-8 for the XML formats) with CR LF line ends and writes the file
+// atomically, so a failed or refused export leaves no half file and keeps the one it would replace.
+// Nothing here shows a window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/kvkj_inc.h"
+#include "core/kvkj.h"
+
+namespace kv {
+
+// The format list of the export dialog, in its order.
+enum class KoordExportFormat : int {
+  Kovandor = 0,
+  PszYX = 1,
+  PszYXZ = 2,
+  PszYXKod = 3,
+  PszYXZKod = 4,
+  PszXYZKod = 5,
+  WgsDms = 6,
+  WgsDeg = 7,
+  GeoProfi = 8,
+  Dxf = 9,
+  Sdr = 10,
+  Are = 11,
+  Csv = 12,
+  LandXml = 13,
+  Kml = 14,
+  Idex = 15,
+  Gsi8 = 16,
+  Gsi16 = 17,
+};
+inline constexpr int kKoordExportFormatCount = 18;
+extern const char* const kKoordExportNames[kKoordExportFormatCount];
+
+// The save dialog's filter ("text|mask") and default extension (".dat") of a format; vetFilter
+// is the projection filter (-1 any), which names the GeoProfi extension.
+std::string KoordExportFilter(KoordExportFormat f, int32_t vetFilter);
+std::string KoordExportExtension(KoordExportFormat f, int32_t vetFilter);
+
+// What the writers take besides the points.
+struct TKoordExportSettings {
+  int Maxtiz = 3;  // decimals of the text formats; 4 or more gives 0.1 mm GSI words
+  std::string MunkaterNev, Munkaszam;
+  // DXF: the template text (keh for separate entities, keh12 for the attributed block).
+  std::string DxfTemplate;
+  bool DxfAttrib = true, Dxf3D = true, DxfPsz = true, DxfJel = false, DxfMag = false;
+  int DxfPrec = 3, DxfMagPrec = 3;
+  double TextHeight = 1.0;  // scale denominator / 1000
+  // SDR
+  bool Sdr3D = true;
+  int SdrPrec = 3;
+  double Now = 0;  // the SDR header's date and time; 0 = now
+  // The user's short date (CSV, KML); unset = FormatShortDate.
+  std::function<std::string(double)> ShortDate;
+  std::string KmlIconServer = "http://maps.google.com";  // the UI hands Options.KmlIconServer
+  std::string Manufacturer, ManufacturerUrl;
+};
+
+// An export the format cannot hold (a GSI value too long for its word, a number the reader
+// would split); the text names the first such point. Nothing has been written.
+class KoordExportRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// GSI word helpers: Text padded with "0" in front to Width characters (a longer text is cut to
+// its first Width characters); the sign and the digits of |Value| x 1000 to the nearest integer
+// (halves to even, 64-bit), padded to 8 or 16 digits.
+std::string ZeroPad(std::string_view text, size_t width);
+inline std::string ZeroPad8(std::string_view t) { return ZeroPad(t, 8); }
+inline std::string ZeroPad16(std::string_view t) { return ZeroPad(t, 16); }
+std::string GsiValue8(double value);
+std::string GsiValue16(double value);
+
+// One format's writer. Check gives the refusal text for a point (empty when it can be written);
+// Record appends the point's lines. written is the 1-based position among the written points.
+class TKoordWriter {
+ public:
+  virtual ~TKoordWriter() = default;
+  virtual void Header(std::string& out) { (void)out; }
+  virtual std::string Check(const TKoord& p) const { (void)p; return {}; }
+  virtual void Record(const TKoord& p, int32_t written, std::string& out) = 0;
+  virtual void Trailer(std::string& out) { (void)out; }
+};
+std::unique_ptr<TKoordWriter> MakeKoordWriter(KoordExportFormat f, const TKoordExportSettings& s);
+
+// The refusal of the first point that passes the filter and that the format cannot hold; empty
+// when every such point can be written.
+std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TKoordFelt& filter,
+                             const TKoordExportSettings& s);
+
+// The export: every point of items that passes the filter, in list order. Returns the number of
+// points written. Throws KoordExportRefused (before the file is touched) or FileError.
+int32_t ExportKoordFile(KoordExportFormat f, const std::filesystem::path& file, const TKoords& items,
+                        const TKoordFelt& filter, const TKoordExportSettings& s,
+                        const std::function<void(int64_t done, int64_t total)>& progress = {});
+
+// "%d  pont kiírva a(z) %s fájlba"
+std::string ExportSummaryText(int32_t written, const std::string& file);
+
+}  // namespace kv

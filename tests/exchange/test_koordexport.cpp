@@ -1,0 +1,667 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/atomicfile.h"
+#include "common/cp1250.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/importnote.h"
+#include "core/kvkjfile.h"
+#include "exchange/koordexport.h"
+#include "exchange/koordimport.h"
+#include "kvvetulet/kvvetulet.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRes = fs::path(KV_TEST_DATA) / ".." / ".." / "Res" / "dxf";
+const fs::path kScripts = fs::path(KV_TEST_DATA) / ".." / "exchange";
+// The system's interpreter, where Debian's python3-ezdxf lives.
+const std::string kPython = "/usr/bin/python3";
+
+// One folder per test, emptied when the test first asks for it.
+fs::path TempDir() {
+  static std::string made;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  fs::path dir = fs::temp_directory_path() / "kv_koordexport" / name;
+  if (made != name) {
+    fs::remove_all(dir);
+    made = name;
+  }
+  fs::create_directories(dir);
+  return dir;
+}
+
+TKoord Pt(std::string psz, double y, double x, double z, std::string jel, uint8_t apt = 1, int vet = 0) {
+  TKoord p;
+  p.Psz = std::move(psz);
+  p.Y = y;
+  p.X = x;
+  p.Z = z;
+  p.Jel = std::move(jel);
+  p.Apt = apt;
+  p.Vetulet = vet;
+  p.Datum = EncodeDate(2026, 12, 15);
+  p.Forras = 2;
+  return p;
+}
+
+TKoordFelt All() { return TKoordFelt{}; }
+
+TKoordExportSettings Settings() {
+  TKoordExportSettings s;
+  s.MunkaterNev = "Kőbánya";
+  s.Munkaszam = "12/2026";
+  s.Now = EncodeDate(2026, 3, 5) + EncodeTime(9, 7, 0);
+  s.ShortDate = [](double d) { return FormatShortDate(d); };
+  s.Manufacturer = "Kovandor";
+  s.ManufacturerUrl = "http://www.kovandor.hu";
+  return s;
+}
+
+std::string Bytes(const fs::path& f) { return ReadFileBytes(f); }
+
+// The export's text file as UTF-8 lines (the CR of each CR LF removed, which is checked too).
+std::vector<std::string> Lines(const fs::path& f, bool utf8 = false) {
+  std::string b = Bytes(f);
+  if (!utf8) b = Cp1250ToUtf8(b);
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < b.size()) {
+    size_t e = b.find('\n', pos);
+    EXPECT_NE(e, std::string::npos) << "last line without its end";
+    if (e == std::string::npos) e = b.size();
+    std::string l = b.substr(pos, e - pos);
+    EXPECT_TRUE(!l.empty() && l.back() == '\r') << "line without CR LF: " << l;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+    pos = e + 1;
+  }
+  return out;
+}
+
+fs::path Export(KoordExportFormat f, const TKoords& pts, const TKoordExportSettings& s, const std::string& name,
+                int32_t* written = nullptr, const TKoordFelt& filter = All()) {
+  fs::path file = TempDir() / name;
+  const int32_t n = ExportKoordFile(f, file, pts, filter, s);
+  if (written) *written = n;
+  return file;
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool Have(const std::string& probe) { return std::system((probe + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Template(const char* name) { return ReadFileBytes(kRes / name); }
+
+}  // namespace
+
+TEST(KoordExportGsi, WordHelpers) {
+  EXPECT_EQ(ZeroPad("K", 8), "0000000K");
+  EXPECT_EQ(ZeroPad("KŐ", 8), "000000KŐ");  // characters, not bytes
+  EXPECT_EQ(ZeroPad("12345678", 8), "12345678");
+  EXPECT_EQ(ZeroPad("123456789", 8), "12345678");
+  struct Case { double v; const char* g8; };
+  const Case cases[] = {
+      {1234.5678, "+01234568"},  // 1234567.8 rounds up
+      {-1234.5678, "-01234568"},
+      {1.0625, "+00001062"},     // 1062.5: half to even, down
+      {1.1875, "+00001188"},     // 1187.5: half to even, up
+      {0, "+00000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GsiValue8(c.v), c.g8) << c.v;
+  EXPECT_EQ(GsiValue16(650000.0), "+0000000650000000");
+}
+
+TEST(KoordExportGsi, WordsAtMaxtiz3And4) {
+  TKoordExportSettings s = Settings();
+  const TKoords pts = {Pt("2001", 1234.5678, 2345.6, 0, "K"), Pt("2002", -12.5, 1.0, 3.25, "")};
+  auto lines = Lines(Export(KoordExportFormat::Gsi8, pts, s, "a.gsi"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "110001+00002001 71....+0000000K 81..10+01234568 82..10+02345600 83..10+00000000 ");
+  EXPECT_EQ(lines[1], "110002+00002002 81..10-00012500 82..10+00001000 83..10+00003250 ");
+  s.Maxtiz = 4;
+  lines = Lines(Export(KoordExportFormat::Gsi8, pts, s, "b.gsi"));
+  EXPECT_EQ(lines[0].substr(32, 16), "81..16+12345678 ");
+  lines = Lines(Export(KoordExportFormat::Gsi16, pts, s, "c.gsi"));
+  EXPECT_EQ(lines[1], "*110002+0000000000002002 81..16-0000000000125000 82..16+0000000000010000 "
+                      "83..16+0000000000032500 ");
+}
+
+TEST(KoordExportGsi, RecordPositionKeepsItsLastFourDigits) {
+  TKoords pts(10001, Pt("1", 1, 1, 0, ""));
+  auto lines = Lines(Export(KoordExportFormat::Gsi16, pts, Settings(), "p.gsi"));
+  ASSERT_EQ(lines.size(), 10001u);
+  EXPECT_EQ(lines[9998].substr(0, 7), "*119999");
+  EXPECT_EQ(lines[9999].substr(0, 7), "*110000");
+  EXPECT_EQ(lines[10000].substr(0, 7), "*110001");
+}
+
+// A value or text the word cannot hold refuses the export before anything is written; the file
+// it would replace stays.
+TEST(KoordExportGsi, RefusesWhatTheWordCannotHold) {
+  struct Case { KoordExportFormat f; TKoord bad; const char* mentions; };
+  const Case cases[] = {
+      {KoordExportFormat::Gsi8, Pt("E1", 650000.0, 240000.0, 0, ""), "GSI 16"},       // EOV easting
+      {KoordExportFormat::Gsi8, Pt("123456789", 1, 1, 0, ""), "123456789"},          // number too long
+      {KoordExportFormat::Gsi16, Pt("A 1", 1, 1, 0, ""), "A 1"},                     // blank splits
+      {KoordExportFormat::Gsi16, Pt("A1", 1, 1, 0, "X,Y"), "A1"},                    // comma splits
+      {KoordExportFormat::GeoProfi, Pt("B,2", 1, 1, 0, ""), "B,2"},
+      {KoordExportFormat::GeoProfi, Pt("B2", 1, 1, 0, "FA KERT"), "B2"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(TempDir());
+    fs::path file = TempDir() / "regi.txt";
+    WriteFileAtomic(file, "régi");
+    const TKoords pts = {Pt("OK", 1, 1, 0, ""), c.bad, Pt("C 3", 1, 1, 0, "")};
+    std::string why = CheckKoordExport(c.f, pts, All(), Settings());
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
+    EXPECT_THROW(ExportKoordFile(c.f, file, pts, All(), Settings()), KoordExportRefused);
+    EXPECT_EQ(Bytes(file), "régi");
+    EXPECT_EQ(std::distance(fs::directory_iterator(TempDir()), fs::directory_iterator()), 1) << "temporary left";
+  }
+  // GSI 16 holds an EOV easting; a code longer than the word is cut.
+  const TKoords eov = {Pt("E1", 650000.0, 240000.0, 0, "HOSSZUKODJEL")};
+  auto lines = Lines(Export(KoordExportFormat::Gsi16, eov, Settings(), "eov.gsi"));
+  EXPECT_NE(lines[0].find("81..10+0000000650000000 "), std::string::npos);
+  lines = Lines(Export(KoordExportFormat::Gsi8, {Pt("E1", 1, 1, 0, "HOSSZUKODJEL")}, Settings(), "k.gsi"));
+  EXPECT_NE(lines[0].find("71....+HOSSZUKO "), std::string::npos);
+}
+
+TEST(KoordExportText, LinesOfTheFormats) {
+  TKoordExportSettings s = Settings();
+  const TKoords pts = {Pt("12", 650000.0, 240000.5, 0, "CÖVEK"), Pt("7", 1.5, -2.25, 3, "")};
+  auto l = Lines(Export(KoordExportFormat::GeoProfi, pts, s, "g.eov"));
+  // "12," and ten blanks, then two blanks and 650000.00, two blanks and 240000.50, five blanks and 0.00.
+  EXPECT_EQ(l[0], "12," + std::string(10, ' ') + "  650000.00  240000.50     0.00CÖVEK");
+  // A value wider than its field keeps one blank before it.
+  l = Lines(Export(KoordExportFormat::GeoProfi, {Pt("123456789012", 12345678.0, 1, 123456.5, "")}, s, "w.eov"));
+  EXPECT_EQ(l[0], "123456789012, 12345678.00       1.00 123456.50");
+
+  l = Lines(Export(KoordExportFormat::PszYXKod, pts, s, "3.dat"));
+  EXPECT_EQ(l[1], "7  1.500  -2.250 ");
+  l = Lines(Export(KoordExportFormat::PszXYZKod, pts, s, "5.dat"));
+  EXPECT_EQ(l[0], "12  240000.500  650000.000  0.000 CÖVEK");
+  s.Maxtiz = 1;
+  l = Lines(Export(KoordExportFormat::PszYXZ, pts, s, "2.dat"));
+  EXPECT_EQ(l[1], "7  1.5  -2.2  3.0");  // C rounding of the binary value -2.25
+
+  l = Lines(Export(KoordExportFormat::Are, pts, s, "a.are"));
+  const std::vector<std::string> are = {"5=12", "4=CÖVEK", "37=240000.500", "38=650000.000",
+                                        "5=7",  "4=",      "37=-2.250",     "38=1.500", "39=3.000"};
+  EXPECT_EQ(l, are);
+
+  TKoords many;
+  for (int i = 1; i <= 12; ++i) many.push_back(Pt("P" + std::to_string(i), 1, 2, 3, "K"));
+  l = Lines(Export(KoordExportFormat::Idex, many, s, "i.idx"));
+  ASSERT_EQ(l.size(), 16u + 12u + 2u);
+  EXPECT_EQ(l[2], "  SYSTEM       \"Kovandor: Koordináta Export 1.2\"");
+  EXPECT_EQ(l[9], "    NAME           \"Kőbánya\" ");
+  EXPECT_EQ(l[11], "END HEADER ");
+  EXPECT_EQ(l[12], "");
+  EXPECT_EQ(l[16], "    1, \"P1\", \"K\", 1.000, 2.000, 3.000, FIX;");
+  EXPECT_EQ(l[27], "   12, \"P12\", \"K\", 1.000, 2.000, 3.000, FIX;");
+  EXPECT_EQ(l[28], "  END POINTS");
+  EXPECT_EQ(l[29], "END DATABASE");
+}
+
+TEST(KoordExportText, SdrHeaderAndRecords) {
+  TKoordExportSettings s = Settings();
+  s.Sdr3D = false;
+  const TKoords pts = {Pt("ABCDEFGHIJKLMNOPQRST", 650000.0, 240000.5, 105.25, "HOSSZU PONTKOD JEL")};
+  auto l = Lines(Export(KoordExportFormat::Sdr, pts, s, "a.sdr"));
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0], "00NMSDR33 V04-04.00     05-MAR-26 09:07 111121");
+  EXPECT_EQ(l[0][44], '2');
+  EXPECT_EQ(l[1], "10NMKőbánya         111111");
+  EXPECT_EQ(l[2], "13NMKovandor SDR-KJ Export v1.1");
+  EXPECT_EQ(l[3], "08KIABCDEFGHIJKLMNO 650000.000      240000.500      0.000           HOSSZU PONTKOD JEL");
+  s.Sdr3D = true;
+  s.SdrPrec = 2;
+  l = Lines(Export(KoordExportFormat::Sdr, pts, s, "b.sdr"));
+  EXPECT_EQ(l[1], "10NMKőbánya         121111");
+  EXPECT_EQ(l[3].substr(52, 16), "105.25          ");
+}
+
+// Fields that a reader would split are quoted (inner quotes doubled); the CSV names projection,
+// source and date, a damaged source index gives "?".
+TEST(KoordExportText, CsvAndQuoting) {
+  TKoordExportSettings s = Settings();
+  s.ShortDate = [](double) { return std::string("2026. 12. 15."); };
+  TKoord a = Pt("A;1", 1, 2, 3, "FA \"KERT\"", 1, 3);
+  a.Mjk = "M1";
+  a.Forras = 40;
+  TKoord b = Pt("B2", 4, 5, 6, "K");
+  auto l = Lines(Export(KoordExportFormat::Csv, {a, b}, s, "a.csv"));
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0], "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
+  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;\"2026. 12. 15.\";M1;;");
+  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;\"" + KrdSrcName(2) + "\";\"2026. 12. 15.\";;;");
+  l = Lines(Export(KoordExportFormat::PszYXZKod, {Pt("A 1", 1, 2, 3, "X,Y"), b}, s, "q.dat"));
+  EXPECT_EQ(l[0], "\"A 1\"  1.000  2.000  3.000 \"X,Y\"");
+  EXPECT_EQ(l[1], "B2  4.000  5.000  6.000 K");
+}
+
+TEST(KoordExportShape, EmptyAndFilteredListsKeepHeaderAndTrailer) {
+  const TKoords none;
+  int32_t n = -1;
+  auto l = Lines(Export(KoordExportFormat::Idex, none, Settings(), "e.idx", &n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(l.back(), "END DATABASE");
+  // LandXML without points: the header and the trailer.
+  l = Lines(Export(KoordExportFormat::LandXml, none, Settings(), "e.xml"), true);
+  EXPECT_EQ(l.front(), "<?xml version=\"1.0\"  encoding=\"UTF-8\"?>");
+  EXPECT_EQ(l.back(), "</LandXML>");
+  // kvkj: the magic and a count of 0.
+  fs::path k = Export(KoordExportFormat::Kovandor, none, Settings(), "e.kvkj");
+  EXPECT_TRUE(DecodeKvkj(Bytes(k)).empty());
+  // The default kind filter writes base points only.
+  TKoordFelt base;
+  base.Apt = 1;
+  l = Lines(Export(KoordExportFormat::Are, {Pt("1", 1, 1, 0, "", 0), Pt("2", 1, 1, 0, "", 1)}, Settings(), "k.are",
+                   &n, base));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(l[0], "5=2");
+}
+
+TEST(KoordExportShape, FileNamesAndFilters) {
+  EXPECT_EQ(KoordExportExtension(KoordExportFormat::GeoProfi, 3), ".hér");
+  EXPECT_EQ(KoordExportExtension(KoordExportFormat::GeoProfi, 4), ".szg");
+  EXPECT_EQ(KoordExportExtension(KoordExportFormat::GeoProfi, 6), ".eov");
+  EXPECT_EQ(KoordExportExtension(KoordExportFormat::GeoProfi, -1), ".eov");
+  EXPECT_EQ(KoordExportFilter(KoordExportFormat::GeoProfi, 3), "GeoProfi (*.hér)|*.hér");
+  EXPECT_EQ(KoordExportFilter(KoordExportFormat::WgsDms, -1), "Koordináta jegyzék (*.dat;*.txt)|*.dat;*.txt");
+  EXPECT_EQ(KoordExportExtension(KoordExportFormat::Gsi16, -1), ".gsi");
+  EXPECT_EQ(ExportSummaryText(3, "/a/b.dat"), "3  pont kiírva a(z) /a/b.dat fájlba");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every format read back by our own readers.
+
+namespace {
+
+struct Got {
+  std::vector<TKoord> pts;
+  TKoordSink sink = [this](const TKoord& p) { pts.push_back(p); };
+};
+
+// Points of a workspace that every text format can carry (upper case, no blanks).
+TKoords Sample() {
+  TKoords v = {Pt("12", 650000.0, 240000.5, 0, "CÖVEK"), Pt("ŐR-2", 651234.567, 241234.891, 105.5, "FA", 0),
+               Pt("K3", 649999.001, 239999.999, -1.25, "ÚT")};
+  v[1].Mjk = "M1";
+  v[1].Szjk = "N2";
+  v[1].ErPsz = "R1";
+  v[1].Forras = 19;
+  return v;
+}
+
+void ExpectSame(const TKoords& want, const std::vector<TKoord>& got, double tol, bool z = true, bool jel = true) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].Psz);
+    EXPECT_EQ(got[i].Psz, want[i].Psz);
+    EXPECT_NEAR(got[i].Y, want[i].Y, tol);
+    EXPECT_NEAR(got[i].X, want[i].X, tol);
+    if (z) {
+      EXPECT_NEAR(got[i].Z, want[i].Z, tol);
+    }
+    if (jel) {
+      EXPECT_EQ(got[i].Jel, want[i].Jel);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(KoordExportReadBack, NativeFileRecordForRecord) {
+  TKoords pts = Sample();
+  pts[0].Psz = "";  // written as stored, not renamed
+  pts[2].Vetulet = 6;
+  fs::path f = Export(KoordExportFormat::Kovandor, pts, Settings(), "a.kvkj");
+  EXPECT_EQ(DecodeKvkj(Bytes(f)), pts);
+  Got g;
+  EXPECT_EQ(ImportKoordFile(KoordFormat::Kovandor, f, TImportParams{}, g.sink).Added, 3);
+  ASSERT_EQ(g.pts.size(), 3u);
+  EXPECT_EQ(g.pts[1], pts[1]);
+  EXPECT_EQ(g.pts[2], pts[2]);
+}
+
+TEST(KoordExportReadBack, TextLayoutsGeoProfiAndCsv) {
+  const TKoords pts = Sample();
+  struct Case { KoordExportFormat f; KoordFormat in; bool z, jel; };
+  const Case cases[] = {
+      {KoordExportFormat::PszYX, KoordFormat::PszYX, false, false},
+      {KoordExportFormat::PszYXZ, KoordFormat::PszYXZ, true, false},
+      {KoordExportFormat::PszYXKod, KoordFormat::PszYXKod, false, true},
+      {KoordExportFormat::PszYXZKod, KoordFormat::PszYXZKod, true, true},
+      {KoordExportFormat::PszXYZKod, KoordFormat::PszXYZKod, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.f));
+    Got g;
+    fs::path f = Export(c.f, pts, Settings(), "t" + std::to_string(static_cast<int>(c.f)) + ".dat");
+    ImportKoordFile(c.in, f, TImportParams{}, g.sink);
+    ExpectSame(pts, g.pts, 5e-4, c.z, c.jel);
+  }
+  // GeoProfi: two decimals; hér and szg come back with their projection.
+  for (int vet : {0, 3, 4}) {
+    TKoordFelt filter;
+    filter.Vetulet = vet;
+    TKoords v = pts;
+    for (TKoord& p : v) p.Vetulet = vet;
+    Got g;
+    fs::path f = TempDir() / ("pontok" + KoordExportExtension(KoordExportFormat::GeoProfi, vet));
+    ExportKoordFile(KoordExportFormat::GeoProfi, f, v, filter, Settings());
+    TImportParams par;
+    par.Vetulet = 1;
+    ImportKoordFile(KoordFormat::GeoProfi, f, par, g.sink);
+    ExpectSame(v, g.pts, 5e-3);
+    for (const TKoord& p : g.pts) EXPECT_EQ(p.Vetulet, vet);
+  }
+  // CSV through the delimited import.
+  TKoords odd = pts;
+  odd.push_back(Pt("Q;\"4\" 5", 1, 2, 3, "A B;C"));
+  fs::path f = Export(KoordExportFormat::Csv, odd, Settings(), "a.csv");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  TTxtLayout lay;
+  lay.Sep = ';';
+  lay.HeaderLines = 1;
+  lay.ColZ = 4;
+  lay.ColJel = 5;
+  Got g;
+  ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
+  ExpectSame(odd, g.pts, 5e-4);
+}
+
+TEST(KoordExportReadBack, FieldsThatWouldSplitReadBackWhole) {
+  const TKoords odd = {Pt("A 1", 1, 2, 3, "X,Y"), Pt("B\"2", 4, 5, 6, "Ő \"R\"")};
+  Got g;
+  fs::path f = Export(KoordExportFormat::PszYXZKod, odd, Settings(), "q.dat");
+  ImportKoordFile(KoordFormat::PszYXZKod, f, TImportParams{}, g.sink);
+  ExpectSame(odd, g.pts, 5e-4);
+}
+
+TEST(KoordExportReadBack, Wgs84GeographicWithinAMillimetre) {
+  // Geocentric points from known geographic positions.
+  TKoords pts;
+  const double geo[][3] = {{47.5, 19.05, 150.25}, {46.123456, 17.654321, 99.0}, {48.0, 22.9, 0.0}};
+  for (int i = 0; i < 3; ++i) {
+    double x, y, z;
+    WgsToEur(geo[i][0] * M_PI / 180, geo[i][1] * M_PI / 180, geo[i][2], &x, &y, &z);
+    TKoord p = Pt("W" + std::to_string(i), y, x, z, "GPS", 1, 6);
+    pts.push_back(p);
+  }
+  for (bool dms : {true, false}) {
+    SCOPED_TRACE(dms);
+    fs::path f = Export(dms ? KoordExportFormat::WgsDms : KoordExportFormat::WgsDeg, pts, Settings(),
+                        dms ? "dms.dat" : "deg.dat");
+    if (!dms) {
+      EXPECT_EQ(Lines(f)[0].substr(0, 20), "W0  47.5000000000  1");
+    }
+    Got g;
+    TImportParams par;
+    par.Vetulet = 6;
+    par.AngleDms = dms;
+    ImportKoordFile(KoordFormat::PszYXZKod, f, par, g.sink);
+    // The packed form is read to hundredths of a second (0.31 m at most), decimal degrees whole.
+    ExpectSame(pts, g.pts, dms ? 0.35 : 1e-3);
+  }
+}
+
+TEST(KoordExportReadBack, InstrumentFormats) {
+  const TKoords pts = Sample();
+  {
+    Got g;
+    fs::path f = Export(KoordExportFormat::Sdr, pts, Settings(), "a.sdr");
+    EXPECT_EQ(ImportSokkiaSdr(f, 1, 0, 0, All(), g.sink), 3) << ImportNoteText();
+    ExpectSame(pts, g.pts, 5e-4);
+  }
+  {
+    Got g;
+    fs::path f = Export(KoordExportFormat::Are, pts, Settings(), "a.are");
+    EXPECT_EQ(ImportGeodimeterAre(f, 1, 0, 0, All(), g.sink), 3) << ImportNoteText();
+    ExpectSame(pts, g.pts, 5e-4);
+  }
+  // GSI: the coordinates in GSI 16 (EOV eastings do not fit GSI 8); GSI gives kind 0.
+  TKoordExportSettings s = Settings();
+  for (int maxtiz : {3, 4}) {
+    s.Maxtiz = maxtiz;
+    Got g;
+    fs::path f = Export(KoordExportFormat::Gsi16, pts, s, "a" + std::to_string(maxtiz) + ".gsi");
+    EXPECT_EQ(ImportGsi16(f, 1, 0, 0, All(), g.sink), 3) << ImportNoteText();
+    ExpectSame(pts, g.pts, maxtiz == 4 ? 5e-5 : 5e-4);
+    for (const TKoord& p : g.pts) EXPECT_EQ(p.Apt, 0);
+  }
+  const TKoords local = {Pt("101", 1234.5678, 2345.6781, 12.5, "KŐ"), Pt("102", -5.5, 6.25, 0, "")};
+  Got g;
+  fs::path f = Export(KoordExportFormat::Gsi8, local, Settings(), "l.gsi");
+  EXPECT_EQ(ImportGsi8(f, 1, 0, 0, All(), g.sink), 2) << ImportNoteText();
+  ExpectSame(local, g.pts, 5e-4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DXF, KML and LandXML
+
+TEST(KoordExportDxf, EntitiesOfBothLayouts) {
+  TKoordExportSettings s = Settings();
+  s.DxfTemplate = Template("keh12");
+  const TKoords pts = {Pt("12", 650000.0, 240000.5, 105.25, "CÖVEK")};
+  auto l = Lines(Export(KoordExportFormat::Dxf, pts, s, "a.dxf"));
+  auto tail = [&](size_t n) { return std::vector<std::string>(l.end() - static_cast<long>(n), l.end()); };
+  // Defaults: an insert and three attributes of height 1 at Y + 0.5 with X, X - 1, X - 2.
+  const std::vector<std::string> ins = {
+      "  0", "INSERT", "  8", "KOVANDOR_PT", "66", "     1", " 2", "KOVANDOR_PONT", "10", "650000.000", "20",
+      "240000.500", "30", "105.250",
+      " 0", "ATTRIB", " 8", "KOVANDOR_PSZ", "10", "650000.500", "20", "240000.500", "30", "105.250", "40",
+      "1.000000", "  1", "12", " 2", "PSZ", "70", "     0",
+      " 0", "ATTRIB", " 8", "KOVANDOR_KOD", "10", "650000.500", "20", "239999.500", "30", "105.250", "40",
+      "1.000000", "  1", "", " 2", "JEL", "70", "     0",
+      " 0", "ATTRIB", " 8", "KOVANDOR_MAG", "10", "650000.500", "20", "239998.500", "30", "105.250", "40",
+      "1.000000", "  1", "", " 2", "MAG", "70", "     0",
+      " 0", "SEQEND", " 0", "ENDSEC", " 0", "EOF"};
+  EXPECT_EQ(tail(ins.size()), ins);
+  EXPECT_EQ(l[1], "Kovandor DXF KJ Export v1.2");
+
+  // Separate entities without 3D at 1:500: the labels stay one metre apart, "30" holds 0.
+  s.DxfTemplate = Template("keh");
+  s.DxfAttrib = false;
+  s.Dxf3D = false;
+  s.DxfJel = s.DxfMag = true;
+  s.TextHeight = 0.5;
+  s.DxfPrec = 2;
+  s.DxfMagPrec = 1;
+  l = Lines(Export(KoordExportFormat::Dxf, pts, s, "b.dxf"));
+  const std::vector<std::string> sep = {
+      " 0", "POINT", " 8", "Kovandor_PT", "10", "650000.00", "20", "240000.50", "30", "0.00",
+      " 0", "TEXT", " 8", "Kovandor_Psz", " 1", "12", "10", "650000.000", "20", "240000.500", "30", "0.000", "40",
+      "0.500000",
+      " 0", "TEXT", " 8", "Kovandor_Kod", " 1", "CÖVEK", "10", "650000.000", "20", "239999.500", "30", "0.000",
+      "40", "0.500000",
+      " 0", "TEXT", " 8", "Kovandor_Mag", " 1", "105.2", "10", "650000.000", "20", "239998.500", "30", "0.000",
+      "40", "0.500000",
+      " 0", "ENDSEC", " 0", "EOF"};
+  EXPECT_EQ(tail(sep.size()), sep);
+  // Attributed layout without 3D: no "30" in the insert or the attributes; labels off, empty text.
+  s.DxfTemplate = Template("keh12");
+  s.DxfAttrib = true;
+  s.DxfPsz = s.DxfJel = s.DxfMag = false;
+  l = Lines(Export(KoordExportFormat::Dxf, pts, s, "c.dxf"));
+  const std::vector<std::string> flat = {"  0", "INSERT", "  8", "KOVANDOR_PT", "66", "     1", " 2",
+                                         "KOVANDOR_PONT", "10", "650000.00", "20", "240000.50",
+                                         " 0", "ATTRIB", " 8", "KOVANDOR_PSZ", "10", "650000.25", "20",
+                                         "240000.50", "40", "0.500000", "  1", "", " 2", "PSZ"};
+  auto it = std::search(l.begin(), l.end(), flat.begin(), flat.end());
+  EXPECT_NE(it, l.end());
+  // No point: the template followed by the trailer.
+  l = Lines(Export(KoordExportFormat::Dxf, {}, s, "d.dxf"));
+  EXPECT_EQ(l[l.size() - 5], "ENTITIES");
+}
+
+namespace {
+
+TKoords DxfSample() {
+  return {Pt("ŐR1", 650000.0, 240000.5, 105.25, "CÖVEK"), Pt("ÁÉ-2", 650010.125, 240020.0, 99.0, "FŰZ")};
+}
+
+void ExpectEzdxf(const fs::path& f, const std::string& want) {
+  const std::string out = Shell(kPython + " " + (kScripts / "dxfdump.py").string() + " " + f.string() + " 2>&1");
+  EXPECT_EQ(out, want);
+}
+
+}  // namespace
+
+TEST(KoordExportDxf, EzdxfReadsBothLayouts) {
+  if (!Have(kPython + " -c 'import ezdxf'")) GTEST_SKIP() << "python3-ezdxf is not installed";
+  TKoordExportSettings s = Settings();
+  s.DxfTemplate = Template("keh12");
+  s.DxfJel = true;
+  fs::path f = Export(KoordExportFormat::Dxf, DxfSample(), s, "a.dxf");
+  ExpectEzdxf(f,
+              "codepage cp1250\n"
+              "layers 0 KOVANDOR_KOD KOVANDOR_MAG KOVANDOR_PSZ KOVANDOR_PT\n"
+              "INSERT KOVANDOR_PT KOVANDOR_PONT 650000.000 240000.500 105.250\n"
+              " ATTRIB KOVANDOR_PSZ PSZ=ŐR1 650000.500 240000.500 h=1.000\n"
+              " ATTRIB KOVANDOR_KOD JEL=CÖVEK 650000.500 239999.500 h=1.000\n"
+              " ATTRIB KOVANDOR_MAG MAG= 650000.500 239998.500 h=1.000\n"
+              "INSERT KOVANDOR_PT KOVANDOR_PONT 650010.125 240020.000 99.000\n"
+              " ATTRIB KOVANDOR_PSZ PSZ=ÁÉ-2 650010.625 240020.000 h=1.000\n"
+              " ATTRIB KOVANDOR_KOD JEL=FŰZ 650010.625 240019.000 h=1.000\n"
+              " ATTRIB KOVANDOR_MAG MAG= 650010.625 240018.000 h=1.000\n");
+  s.DxfTemplate = Template("keh");
+  s.DxfAttrib = false;
+  s.DxfJel = false;
+  s.DxfMag = true;
+  f = Export(KoordExportFormat::Dxf, DxfSample(), s, "b.dxf");
+  ExpectEzdxf(f,
+              "codepage cp1250\n"
+              "layers 0 KOVANDOR_KOD KOVANDOR_MAG KOVANDOR_PSZ KOVANDOR_PT\n"
+              "POINT KOVANDOR_PT 650000.000 240000.500 105.250\n"
+              "TEXT KOVANDOR_PSZ ŐR1 650000.000 240000.500 h=1.000\n"
+              "TEXT KOVANDOR_MAG 105.250 650000.000 239998.500 h=1.000\n"
+              "POINT KOVANDOR_PT 650010.125 240020.000 99.000\n"
+              "TEXT KOVANDOR_PSZ ÁÉ-2 650010.125 240020.000 h=1.000\n"
+              "TEXT KOVANDOR_MAG 99.000 650010.125 240018.000 h=1.000\n");
+}
+
+TEST(KoordExportDxf, OgrinfoReadsTheDrawing) {
+  if (!Have("ogrinfo --version")) GTEST_SKIP() << "gdal-bin is not installed";
+  TKoordExportSettings s = Settings();
+  s.DxfTemplate = Template("keh");
+  s.DxfAttrib = false;
+  fs::path f = Export(KoordExportFormat::Dxf, DxfSample(), s, "a.dxf");
+  const std::string out = Shell("ogrinfo -ro -al -q " + f.string() + " 2>&1");
+  EXPECT_NE(out.find("Layer (String) = Kovandor_PT"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT Z (650000.0 240000.5 105.25)"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT Z (650010.125 240020.0 99)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Text (String) = ŐR1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Text (String) = ÁÉ-2"), std::string::npos) << out;
+}
+
+TEST(KoordExportXml, LandXmlPointsAndEscapes) {
+  TKoordExportSettings s = Settings();
+  s.MunkaterNev = "Kő & \"társa\"";
+  const TKoords pts = {Pt("A&1", 650000.0, 240000.5, 105.25, "K\"Ő<"), Pt("ŐR2", 1, 2, 3, "")};
+  fs::path f = Export(KoordExportFormat::LandXml, pts, s, "a.xml");
+  const std::string bytes = Bytes(f);
+  EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  auto l = Lines(f, true);
+  EXPECT_EQ(l[0], "<?xml version=\"1.0\"  encoding=\"UTF-8\"?>");
+  EXPECT_EQ(l[2], "\t<Project name=\"Kő &amp; &quot;társa&quot;\" desc=\"12/2026\" />");
+  EXPECT_EQ(l[8], "\t\t<CgPoint name=\"A&amp;1\" code=\"K&quot;Ő&lt;\">240000.500 650000.000 105.250</CgPoint>");
+  if (Have("xmllint --version")) {
+    EXPECT_EQ(std::system(("xmllint --noout " + f.string()).c_str()), 0);
+  }
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(f.c_str()));
+  pugi::xml_node root = doc.child("LandXML");
+  EXPECT_STREQ(root.attribute("xmlns").value(), "http://www.landxml.org/schema/LandXML-1.0");
+  EXPECT_STREQ(root.child("Application").attribute("manufacturer").value(), "Kovandor");
+  std::vector<std::array<std::string, 3>> got;
+  for (pugi::xml_node p : root.child("CgPoints").children("CgPoint"))
+    got.push_back({p.attribute("name").value(), p.attribute("code").value(), p.text().get()});
+  const std::vector<std::array<std::string, 3>> want = {{"A&1", "K\"Ő<", "240000.500 650000.000 105.250"},
+                                                        {"ŐR2", "", "2.000 1.000 3.000"}};
+  EXPECT_EQ(got, want);
+}
+
+TEST(KoordExportXml, KmlPlacemarks) {
+  TKoordExportSettings s = Settings();
+  s.ShortDate = [](double) { return std::string("2026.12.15."); };
+  TKoords pts;
+  const double geo[][3] = {{47.5, 19.05, 150.25}, {46.25, 17.75, 99.5}};
+  for (int i = 0; i < 2; ++i) {
+    double x, y, z;
+    WgsToEur(geo[i][0] * M_PI / 180, geo[i][1] * M_PI / 180, geo[i][2], &x, &y, &z);
+    pts.push_back(Pt(i == 0 ? "Ő&1" : "R2", y, x, z, i == 0 ? "a]]>b & \"c\"" : "FA", i == 0 ? 1 : 0, 6));
+  }
+  fs::path f = Export(KoordExportFormat::Kml, pts, s, "a.kml");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(f.c_str())) << Bytes(f);
+  pugi::xml_node folder = doc.child("kml").child("Document").child("Folder");
+  std::vector<pugi::xml_node> pm;
+  for (pugi::xml_node p : folder.children("Placemark")) pm.push_back(p);
+  ASSERT_EQ(pm.size(), 2u);
+  EXPECT_STREQ(pm[0].child_value("name"), "Ő&1");
+  EXPECT_STREQ(pm[0].child_value("styleUrl"), "#msn_A");
+  EXPECT_STREQ(pm[1].child_value("styleUrl"), "#msn_R");
+  EXPECT_STREQ(pm[0].child("Point").child_value("coordinates"), "19.050000,47.500000,150.250");
+  // A "]]>" of the data splits the section in two; the text is their sum.
+  std::string desc;
+  for (pugi::xml_node c : pm[0].child("description").children()) desc += c.value();
+  EXPECT_NE(desc.find("<TR><TD>Jel/Kód</TD><TD>a]]>b & \"c\"</TD></TR>"), std::string::npos) << desc;
+  EXPECT_NE(desc.find("<TR><TD>Dátum</TD><TD>2026.12.15.</TD></TR>"), std::string::npos);
+  EXPECT_NE(desc.find("            <TR><TD>WGS84 h</TD><TD>150.250</TD></TR>"), std::string::npos);
+  const std::string href = doc.child("kml").child("Document").find_child_by_attribute("Style", "id", "sh_R")
+                               .child("ListStyle").child("ItemIcon").child_value("href");
+  EXPECT_EQ(href, "http://maps.google.com/mapfiles/kml/paddle/P-lv.png");
+
+  if (!Have("ogrinfo --version")) GTEST_SKIP() << "gdal-bin is not installed";
+  const std::string out = Shell("ogrinfo -ro -al -q " + f.string() + " 2>&1");
+  EXPECT_NE(out.find("Name (String) = Ő&1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Name (String) = R2"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT Z (19.05 47.5 150.25)"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT Z (17.75 46.25 99.5)"), std::string::npos) << out;
+}
+
+TEST(AtomicFileWriter, StreamsAndLeavesNoHalfFile) {
+  fs::path f = TempDir() / "nagy.txt";
+  WriteFileAtomic(f, "régi");
+  {
+    AtomicFileWriter w(f);
+    for (int i = 0; i < 300; ++i) w.Write(std::string(10000, 'a'));
+    // Not committed: the old file stays and no temporary is left.
+  }
+  EXPECT_EQ(Bytes(f), "régi");
+  EXPECT_EQ(std::distance(fs::directory_iterator(TempDir()), fs::directory_iterator()), 1);
+  {
+    AtomicFileWriter w(f);
+    w.Write("új ");
+    w.Write(std::string(3 << 20, 'b'));
+    w.Commit();
+  }
+  EXPECT_EQ(fs::file_size(f), 4u + (3u << 20));
+  EXPECT_THROW(AtomicFileWriter(TempDir() / "nincs" / "x.txt"), FileError);
+}
