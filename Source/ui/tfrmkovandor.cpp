@@ -61,6 +61,8 @@
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmtrighatra3.h"
+#include "ui/tfrmtrigvonal.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
 
@@ -415,6 +417,9 @@ void TfrmKovandor::InstallCommands() {
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
   SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
+  SetCommand("TBXItem1", [this] { ExecuteTrigHatra3(this); });
+  SetCommand("mnuTrigElom", [this] { ExecuteTrigElom(this); });
+  SetCommand("mnuTrigVon", [] { ExecuteTrigVonal(); });
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
