@@ -63,6 +63,7 @@
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmtrighatra3.h"
 #include "ui/tfrmtrigvonal.h"
+#include "ui/tfrmvonalszint.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
 
@@ -420,6 +421,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("TBXItem1", [this] { ExecuteTrigHatra3(this); });
   SetCommand("mnuTrigElom", [this] { ExecuteTrigElom(this); });
   SetCommand("mnuTrigVon", [] { ExecuteTrigVonal(); });
+  SetCommand("mnuSzamVonalszint", [this] { ExecuteVonalszint(this); });  // the item stays hidden
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QButtonGroup>
+#include <QAbstractButton>
 
 #include <cmath>
 
@@ -19,6 +21,7 @@
 #include "core/options.h"
 #include "ui/tfrmtrighatra3.h"
 #include "ui/tfrmtrigvonal.h"
+#include "ui/tfrmvonalszint.h"
 #include "uitest_util.h"
 
 using namespace kv;
@@ -160,6 +163,45 @@ TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
   });
   dlg.exec();
   EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrigWindows, LevellingEntry) {
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  TfrmVonalszint frm;
+  int step = 0;
+  auto watch1 = kvtest::WhenShown<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+    ++step;
+    e->KPsz->setText("A");
+    e->VPsz->setText("B");
+    e->Harta->setText("1234");
+    e->Elore->setText("98x");
+    e->btnOkClick();  // not a number: the message, the dialog stays
+    EXPECT_TRUE(e->isVisible());
+    e->Elore->setText("987");
+    e->VMag->setText("101.25");
+    e->VTip->button(2)->setChecked(true);
+    e->btnOkClick();
+  });
+  frm.TBXItem7->trigger();
+  ASSERT_EQ(step, 1);
+  EXPECT_EQ(port.Texts(MsgKind::Error).back(), "'98x' nem érvényes szám");
+  ASSERT_EQ(frm.lvSzak->topLevelItemCount(), 2);
+  EXPECT_EQ(frm.lvSzak->topLevelItem(0)->text(2), QStringLiteral("1234.0"));
+  EXPECT_EQ(frm.lvSzak->topLevelItem(1)->text(3), QStringLiteral("987.0"));
+  auto watch2 = kvtest::WhenShown<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+    // the second section starts where the first ended
+    EXPECT_EQ(e->KPsz->text(), QStringLiteral("B"));
+    EXPECT_EQ(e->KMag->text(), QStringLiteral("101.250"));
+    EXPECT_TRUE(e->KTip->button(2)->isChecked());
+    e->reject();
+  });
+  frm.TBXItem7->trigger();
+  EXPECT_EQ(frm.lvSzak->topLevelItemCount(), 2);
 }
 
 }  // namespace
