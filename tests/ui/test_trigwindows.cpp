@@ -128,7 +128,7 @@ TEST(TrigWindows, SectionEditorAddsAndMovesOn) {
   Job job;
   TfrmTrigVonal frm(job.Env());
   bool ran = false;
-  auto watch = kvtest::WhenShown<TfrmTrigVonalEdit>([&](TfrmTrigVonalEdit* e) {
+  auto watch = kvtest::WhenModal<TfrmTrigVonalEdit>([&](TfrmTrigVonalEdit* e) {
     ran = true;
     e->cmbP1->setCurrentIndex(e->cmbP1->findText("A"));
     ASSERT_EQ(e->cmbP2->currentText(), QStringLiteral("B"));
@@ -150,7 +150,7 @@ TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
   // A is the station; it sighted only B, whose stored height of 0 counts
   TfrmTrigHatra3 dlg(job.Env());
   bool ran = false;
-  auto watch = kvtest::WhenShown<TfrmTrigHatra3>([&](TfrmTrigHatra3* d) {
+  auto watch = kvtest::WhenModal<TfrmTrigHatra3>([&](TfrmTrigHatra3* d) {
     ran = true;
     ASSERT_GT(d->cmbChoice->count(), 0);
     EXPECT_EQ(d->cmbChoice->currentText(), QStringLiteral("A"));
@@ -174,7 +174,7 @@ TEST(TrigWindows, LevellingEntry) {
   UiPortScope scope{port};
   TfrmVonalszint frm;
   int step = 0;
-  auto watch1 = kvtest::WhenShown<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+  auto watch1 = kvtest::WhenModal<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
     ++step;
     e->KPsz->setText("A");
     e->VPsz->setText("B");
@@ -193,7 +193,7 @@ TEST(TrigWindows, LevellingEntry) {
   ASSERT_EQ(frm.lvSzak->topLevelItemCount(), 2);
   EXPECT_EQ(frm.lvSzak->topLevelItem(0)->text(2), QStringLiteral("1234.0"));
   EXPECT_EQ(frm.lvSzak->topLevelItem(1)->text(3), QStringLiteral("987.0"));
-  auto watch2 = kvtest::WhenShown<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+  auto watch2 = kvtest::WhenModal<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
     // the second section starts where the first ended
     EXPECT_EQ(e->KPsz->text(), QStringLiteral("B"));
     EXPECT_EQ(e->KMag->text(), QStringLiteral("101.250"));

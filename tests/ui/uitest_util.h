@@ -203,6 +203,12 @@ template <class T = QWidget>
       [action = std::move(action)](QWidget* w) { action(static_cast<T*>(w)); });
 }
 
+// The older name of WhenModal<T>, which several window tests still use.
+template <class T>
+[[nodiscard]] ModalAnswer WhenShown(std::type_identity_t<std::function<void(T*)>> action) {
+  return WhenModal<T>(std::move(action));
+}
+
 // Answers the first modal window whose object name is name once.
 [[nodiscard]] inline ModalAnswer WhenModalNamed(const QString& name, std::function<void(QWidget*)> action) {
   return ModalAnswer(
