@@ -76,6 +76,9 @@
 #include "ui/tfrmszelveny.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmterszam.h"
+#include "ui/tfrmtrighatra3.h"
+#include "ui/tfrmtrigvonal.h"
+#include "ui/tfrmvonalszint.h"
 #include "ui/tfrmtranszf.h"
 #include "ui/tfrmtrafo.h"
 #include "ui/tfrmkoordaz.h"
@@ -460,7 +463,11 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamMvonal", [] { frmMeresivonal().exec(); });
   SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
   SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
-  SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
+  SetCommand("mnuSzamKiegy", [this] { RunWithJobCommandsLocked([this] { ExecuteKiegy2(this); }); });
+  SetCommand("TBXItem1", [this] { RunWithJobCommandsLocked([this] { ExecuteTrigHatra3(this); }); });
+  SetCommand("mnuTrigElom", [this] { RunWithJobCommandsLocked([this] { ExecuteTrigElom(this); }); });
+  SetCommand("mnuTrigVon", [] { ExecuteTrigVonal(); });
+  SetCommand("mnuSzamVonalszint", [this] { ExecuteVonalszint(this); });  // the item stays hidden
   SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
   SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Vizsgálatok

@@ -1,0 +1,207 @@
+// The trigonometric height windows, offscreen: the traverse with its section editor, and the
+// resection / intersection dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QButtonGroup>
+#include <QAbstractButton>
+
+#include <cmath>
+
+#include "common/uiport.h"
+#include "core/hibahatar.h"
+#include "core/kvkj.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "ui/tfrmtrighatra3.h"
+#include "ui/tfrmtrigvonal.h"
+#include "ui/tfrmvonalszint.h"
+#include "uitest_util.h"
+
+using namespace kv;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A(100) - B - C(101) along the y axis; zenith angles from known heights: B at 100.5.
+struct Job {
+  TJkv jkv;
+  TKoordList koord;
+  TOptions opt;
+  THibahatar limits;
+  TNaplo log;
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  std::map<std::string, double> h;
+
+  Job() {
+    opt.PointStoreAsk = false;
+    opt.Maxtiz = 3;
+    opt.UseRefCf = false;
+    Point("A", 0, 0, 100.0);
+    Point("B", 200, 0, 100.5);
+    Point("C", 1000, 0, 101.0);
+    const int32_t a = Station("A");
+    Sight(a, "B");
+    const int32_t b = Station("B");
+    Sight(b, "A");
+    Sight(b, "C");
+    const int32_t c = Station("C");
+    Sight(c, "B");
+    // B's stored height is unknown to the line
+    TKoord p;
+    koord.FindPointVet("B", 0, p);
+    p.Z = 0;
+    koord.Set(koord.IndexOfPoint("B", 0), p);
+  }
+  TTajPolEnv Env() { return TTajPolEnv{jkv, koord, opt, limits, log, 0, {}, [] { return 46000.5; }, {}}; }
+  void Point(const std::string& psz, double y, double x, double z) {
+    h[psz] = z;
+    TKoord p;
+    p.Psz = psz;
+    p.Y = y;
+    p.X = x;
+    p.Z = z;
+    p.Apt = 1;
+    koord.Append(p);
+  }
+  int32_t Station(const std::string& psz) {
+    const int32_t i = ++jkv.ApCount;
+    jkv.Ap[i].Id = i;
+    jkv.Ap[i].Psz = psz;
+    jkv.Ap[i].H = 1.5;
+    return i;
+  }
+  void Sight(int32_t st, const std::string& to) {
+    TKoord a, b;
+    koord.FindPointVet(jkv.Ap[st].Psz, 0, a);
+    koord.FindPointVet(to, 0, b);
+    const double t = std::hypot(b.Y - a.Y, b.X - a.X);
+    TJkvMp& m = jkv.Mp[++jkv.MpCount];
+    m.Ap = st;
+    m.Psz = to;
+    m.Apt = 1;
+    m.Jm = 1.5;
+    m.Z = std::atan2(t, h[to] - h[jkv.Ap[st].Psz]) * 180 / kPi;
+  }
+};
+
+TEST(TrigWindows, TraverseAutoComputeAccept) {
+  Job job;
+  TfrmTrigVonal frm(job.Env());
+  frm.tbiAuto->trigger();
+  EXPECT_EQ(job.port.Texts(MsgKind::Info).back(), "A hálózathoz hozzáadott szakaszok száma: 2");
+  ASSERT_EQ(frm.lvHalo->topLevelItemCount(), 2);
+  EXPECT_EQ(frm.lvHalo->topLevelItem(0)->text(2), QStringLiteral("0.500"));
+  EXPECT_EQ(frm.lvHalo->topLevelItem(0)->text(4), QStringLiteral("0.000"));
+  frm.tbiAccept->trigger();
+  EXPECT_EQ(job.port.Texts(MsgKind::Error).back(), "Nincs számítva trigonometriai magassági vonal!");
+  frm.tbiCalc->trigger();
+  ASSERT_TRUE(frm.Computed) << (job.port.shown.empty() ? "" : job.port.shown.back().text);
+  EXPECT_EQ(frm.pctHalo->currentIndex(), 1);
+  EXPECT_EQ(frm.edtHiba->text(), QStringLiteral("0.000"));
+  ASSERT_EQ(frm.lvPoints->topLevelItemCount(), 3);
+  EXPECT_EQ(frm.lvPoints->topLevelItem(1)->text(3), QStringLiteral("Számított"));
+  EXPECT_EQ(frm.lvPoints->topLevelItem(1)->text(2), QStringLiteral("100.500"));
+  EXPECT_EQ(frm.lvPoints->topLevelItem(0)->text(3), QStringLiteral("Adott"));
+  frm.tbiAccept->trigger();
+  TKoord b;
+  job.koord.FindPointVet("B", 0, b);
+  EXPECT_NEAR(b.Z, 100.5, 1e-6);
+  EXPECT_GT(job.log.Count(0), 0);
+  frm.tbiAccept->trigger();
+  EXPECT_EQ(job.port.Texts(MsgKind::Error).back(), "A trigonometriai vonal már naplózva van!");
+  // the free line: the read-outs beside the sum are empty
+  frm.cmbVonaltip->setCurrentIndex(1);
+  frm.tbiCalc->trigger();
+  EXPECT_TRUE(frm.edtHiba->text().isEmpty());
+}
+
+TEST(TrigWindows, SectionEditorAddsAndMovesOn) {
+  Job job;
+  TfrmTrigVonal frm(job.Env());
+  bool ran = false;
+  auto watch = kvtest::WhenModal<TfrmTrigVonalEdit>([&](TfrmTrigVonalEdit* e) {
+    ran = true;
+    e->cmbP1->setCurrentIndex(e->cmbP1->findText("A"));
+    ASSERT_EQ(e->cmbP2->currentText(), QStringLiteral("B"));
+    EXPECT_EQ(e->edtDmOda->text(), QStringLiteral("0.500"));
+    EXPECT_EQ(e->edtT->text(), QStringLiteral("0.200"));
+    e->btnAdd->click();
+    EXPECT_EQ(e->cmbP1->currentText(), QStringLiteral("B"));  // the next section can follow
+    e->btnClose->click();
+  });
+  frm.tbiAdd->trigger();
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(frm.Halo.size(), 1u);
+  EXPECT_EQ(frm.Halo[0].P2, "B");
+  EXPECT_NEAR(frm.Halo[0].Dmv, -0.5, 1e-9);
+}
+
+TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
+  Job job;
+  // A is the station; it sighted only B, whose stored height of 0 counts
+  TfrmTrigHatra3 dlg(job.Env());
+  bool ran = false;
+  auto watch = kvtest::WhenModal<TfrmTrigHatra3>([&](TfrmTrigHatra3* d) {
+    ran = true;
+    ASSERT_GT(d->cmbChoice->count(), 0);
+    EXPECT_EQ(d->cmbChoice->currentText(), QStringLiteral("A"));
+    ASSERT_EQ(d->lvPnt->topLevelItemCount(), 1);
+    d->lvPnt->setCurrentItem(d->lvPnt->topLevelItem(0));
+    d->lvPntDblClick();
+    EXPECT_EQ(d->lvPnt->topLevelItem(0)->text(5), QStringLiteral("kizárt"));
+    EXPECT_EQ(job.port.Texts(MsgKind::Error).back(), "A távolságok négyzetösszege = 0");
+    d->btnClose->click();
+  });
+  dlg.exec();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrigWindows, LevellingEntry) {
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  TfrmVonalszint frm;
+  int step = 0;
+  auto watch1 = kvtest::WhenModal<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+    ++step;
+    e->KPsz->setText("A");
+    e->VPsz->setText("B");
+    e->Harta->setText("1234");
+    e->Elore->setText("98x");
+    e->btnOkClick();  // not a number: the message, the dialog stays
+    EXPECT_TRUE(e->isVisible());
+    e->Elore->setText("987");
+    e->VMag->setText("101.25");
+    e->VTip->button(2)->setChecked(true);
+    e->btnOkClick();
+  });
+  frm.TBXItem7->trigger();
+  ASSERT_EQ(step, 1);
+  EXPECT_EQ(port.Texts(MsgKind::Error).back(), "'98x' nem érvényes szám");
+  ASSERT_EQ(frm.lvSzak->topLevelItemCount(), 2);
+  EXPECT_EQ(frm.lvSzak->topLevelItem(0)->text(2), QStringLiteral("1234.0"));
+  EXPECT_EQ(frm.lvSzak->topLevelItem(1)->text(3), QStringLiteral("987.0"));
+  auto watch2 = kvtest::WhenModal<TfrmVonalSzintEdit>([&](TfrmVonalSzintEdit* e) {
+    // the second section starts where the first ended
+    EXPECT_EQ(e->KPsz->text(), QStringLiteral("B"));
+    EXPECT_EQ(e->KMag->text(), QStringLiteral("101.250"));
+    EXPECT_TRUE(e->KTip->button(2)->isChecked());
+    e->reject();
+  });
+  frm.TBXItem7->trigger();
+  EXPECT_EQ(frm.lvSzak->topLevelItemCount(), 2);
+}
+
+}  // namespace
