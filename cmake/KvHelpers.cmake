@@ -18,10 +18,14 @@ endfunction()
 set(KV_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 file(MAKE_DIRECTORY ${KV_TEST_HOME}/share/Kovandor ${KV_TEST_HOME}/tmp)
 
+# Every test gets this many seconds, so a hang fails fast and names its test.
+set(KV_TEST_TIMEOUT 120)
+
 # One GoogleTest program from every *.cpp of the current folder.
-#   kv_add_gtest(NAME LIBS lib...)
+#   kv_add_gtest(NAME LIBS lib... [LONG filter SECONDS])
+# LONG gives the tests that a gtest filter ("Suite.Test:Other.*") picks a longer time limit.
 function(kv_add_gtest name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LONG" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
@@ -37,7 +41,17 @@ function(kv_add_gtest name)
   # so every test (and the discovery) runs under env instead, each in folders of its own.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
                         "/usr/bin/env;${env};/bin/sh;${CMAKE_SOURCE_DIR}/tests/isolate.sh")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  if(A_LONG)
+    list(GET A_LONG 0 filter)
+    list(GET A_LONG 1 seconds)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${filter}"
+                         PROPERTIES TIMEOUT ${KV_TEST_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
+                         PROPERTIES TIMEOUT ${seconds})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT ${KV_TEST_TIMEOUT})
+  endif()
 endfunction()
 
 # A library from every source of the current folder; nothing is made while the folder has none.
@@ -61,7 +75,7 @@ endfunction()
 
 # A test program only when the libraries it needs exist yet.
 function(kv_add_gtest_if name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LONG" ${ARGN})
   foreach(lib ${A_LIBS})
     if(NOT TARGET ${lib} AND lib MATCHES "^kv")
       return()
@@ -70,6 +84,6 @@ function(kv_add_gtest_if name)
   kv_glob_sources(srcs)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(srcs)
-    kv_add_gtest(${name} LIBS ${A_LIBS})
+    kv_add_gtest(${name} LIBS ${A_LIBS} LONG ${A_LONG})
   endif()
 endfunction()

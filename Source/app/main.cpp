@@ -42,6 +42,7 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmpointstore.h"
+#include "ui/tfrmrmpolar.h"
 #include "ui/tfrmtips.h"
 #include "ui/version.h"
 
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
   KvApplication app(argc, argv);
   // Numbers are written and read with "." whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
-  QLocale::setDefault(QLocale::c());
+  // Qt's own dialogs and messages in Hungarian where Qt's translations are installed.
+  kv::LoadQtTranslation();
 
   std::vector<std::string> args;
   std::string screenshot, workspace;
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   kv::RegisterInputBox(port);
   kv::RegisterWorkspaceDialogs(port);
   port.RegisterDialog(kv::kPointStoreDialog, [](const std::any& r) { return kv::RunPointStoreDialog(r); });
+  kv::RegisterApMagWarnDialog(port);
   kv::SetTextListPrinter([](const kv::TextListPrint& p) {
     kv::PrintTextList(p.lines, p.info, p.listHeader, p.title, p.subtitle, p.startPage, p.jobNumber);
   });
@@ -173,7 +176,7 @@ int main(int argc, char** argv) {
   // 6.
   QApplication::setApplicationName(kv::kAppTitle);
   QApplication::setWindowIcon(kv::AppIcon());
-  QApplication::setApplicationDisplayName(kv::kAppTitle);
+  // No display name: Qt would append it to every title, and the titles name the program already.
 
   int rc = 0;
   try {

@@ -98,6 +98,10 @@ struct TObject {
   bool Highlight = false;
   bool Deleted = false;
   TRect2D Box;  // bounds in drawing units
+  // A label of a point: when symbols are kept readable (TViewport::MinSymbolPixelsPerUnit) the
+  // text grows about this point, as the point's symbol grows about its origin.
+  bool Anchored = false;
+  TPoint2D Anchor;
 
   // The block-to-drawing transform of a block instance (turn, scale, move).
   TTransform2D Placement() const { return TTransform2D::Place(Rotation, Scale, Origin); }
@@ -178,6 +182,9 @@ class TViewport {
   int Width = 640, Height = 480;  // pixels
   TPoint2D Center;
   double PixelsPerUnit = 1;
+  // Symbols, texts and point labels are never drawn smaller than at this scale: zoomed out
+  // further, they keep their size on the screen while the drawing shrinks (0: they always follow).
+  double MinSymbolPixelsPerUnit = 0;
 
   TPoint2D ToScreen(TPoint2D p) const {
     return {(p.X - Center.X) * PixelsPerUnit + Width / 2.0, Height / 2.0 - (p.Y - Center.Y) * PixelsPerUnit};

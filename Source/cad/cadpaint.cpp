@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -67,6 +68,10 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
                  const TFontTable& fonts) {
   p.fillRect(QRectF(0, 0, vp.Width, vp.Height), ToQColor(s.Background));
   const double ppu = vp.PixelsPerUnit;
+  // Symbols and texts: at least their drawing-scale size on the screen. grow > 1 enlarges them
+  // about their insertion point (a block's origin, a label's point).
+  const double symPpu = std::max(ppu, vp.MinSymbolPixelsPerUnit);
+  const double grow = symPpu / ppu;
   std::vector<int32_t> visible;
   d.Query(vp.Visible(), visible);
 
@@ -80,6 +85,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     const TPoint2D r = vp.ToScreen(q);
     return QPointF(r.X, r.Y);
   };
+  // q on the screen, its distance from the insertion point at enlarged by grow.
+  auto G = [&](QPointF at, TPoint2D q) { return grow == 1 ? S(q) : at + (S(q) - at) * grow; };
 
   for (int32_t idx : visible) {
     const TObject& o = d.Objects()[static_cast<size_t>(idx)];
@@ -93,7 +100,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       lastLayer = o.Layer;
       lastHighlight = o.Highlight;
     }
-    const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * ppu;
+    const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
     switch (o.Kind) {
       case TObjKind::Line:
         p.drawLine(S(o.Points[0]), S(o.Points[1]));
@@ -114,30 +121,32 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
           break;
         }
         const TTransform2D t = o.Placement();
+        const QPointF at = S(o.Origin);
         for (const TBlockElem& e : d.Block(o.Block).Elems) {
           if (e.kind == TBlockElem::Circle) {
-            const double r = e.Radius * o.Scale * ppu;
-            p.drawEllipse(S(t.Apply(e.Center)), r, r);
+            const double r = e.Radius * o.Scale * symPpu;
+            p.drawEllipse(G(at, t.Apply(e.Center)), r, r);
           } else {
             pts.clear();
-            for (TPoint2D q : e.Points) pts.push_back(S(t.Apply(q)));
+            for (TPoint2D q : e.Points) pts.push_back(G(at, t.Apply(q)));
             p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
           }
         }
         break;
       }
       case TObjKind::Text: {
-        const double hPx = o.Height * ppu;
+        const double hPx = o.Height * symPpu;
         if (hPx < kMinTextPixels || o.Points.size() < 2) break;
         const TPoint2D a = o.Points[0], b = o.Points[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
+        const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
         QFont f(QString::fromStdString(o.FontName.empty() ? "Arial" : o.FontName));
         f.setStyleHint(QFont::SansSerif);
-        DrawText(p, f, QString::fromStdString(o.Text), S(lowerLeft), hPx, 0, Qt::AlignLeft | Qt::AlignBottom);
+        DrawText(p, f, QString::fromStdString(o.Text), corner, hPx, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
       }
       case TObjKind::VectText: {
-        const double hPx = o.Height * ppu;
+        const double hPx = o.Height * symPpu;
         if (hPx < kMinTextPixels) break;
         int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;

@@ -24,15 +24,20 @@ TCadView::TCadView(TDrawing& drawing, TPaintSettings& paint, const TFontTable& f
 void TCadView::ZoomExtents() {
   const TRect2D r = d_.Extents();
   if (r.Valid()) View.ZoomTo(r);
+  // Until the user zooms or pans, the view keeps showing the whole drawing, also when the window
+  // gets its size only later (a hidden window, a maximise).
+  showingAll_ = true;
   update();
 }
 
 void TCadView::ZoomStep(bool in) {
+  showingAll_ = false;
   View.Zoom(in ? kZoomStep : 1 / kZoomStep);
   update();
 }
 
 void TCadView::CenterOn(TPoint2D p) {
+  showingAll_ = false;
   View.CenterOn(p);
   repaint();
 }
@@ -95,6 +100,8 @@ void TCadView::paintEvent(QPaintEvent*) {
 void TCadView::resizeEvent(QResizeEvent*) {
   View.Width = std::max(1, width());
   View.Height = std::max(1, height());
+  if (showingAll_)
+    if (const TRect2D r = d_.Extents(); r.Valid()) View.ZoomTo(r);
 }
 
 void TCadView::mousePressEvent(QMouseEvent* e) {
@@ -139,6 +146,7 @@ void TCadView::mouseMoveEvent(QMouseEvent* e) {
   const QPointF pos = e->position();
   inside_ = true;
   if (task_ == TTask::Pan && dragging_) {
+    showingAll_ = false;
     View.PanPixels(pos.x() - lastPos_.x(), pos.y() - lastPos_.y());
   }
   lastPos_ = pos;
@@ -156,6 +164,7 @@ void TCadView::mouseReleaseEvent(QMouseEvent* e) {
       TRect2D r;
       r.Extend(View.ToDrawing(a.x(), a.y()));
       r.Extend(View.ToDrawing(b.x(), b.y()));
+      showingAll_ = false;
       View.ZoomTo(r);
       Finish(true);
     }

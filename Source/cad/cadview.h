@@ -27,6 +27,8 @@ class TCadView : public QWidget {
   void ZoomExtents();
   void ZoomStep(bool in);
   void CenterOn(TPoint2D p);
+  // Whether the view still shows the whole drawing as the last "zoom all" left it.
+  bool ShowingAll() const { return showingAll_; }
 
   TTask Task() const { return task_; }
   // Starts a task (a running one is stopped first). The drawing tasks add their object with
@@ -68,6 +70,7 @@ class TCadView : public QWidget {
   std::vector<TPoint2D> taskPts_;
   QPointF pressPos_, lastPos_;
   bool dragging_ = false, inside_ = false;
+  bool showingAll_ = false;
   TPoint2D cursor_;
 };
 

@@ -209,8 +209,16 @@ void TPlanView::AddText(const std::string& text, uint8_t layer, const TKoord& p,
   CAD.CurrentLayer = layer;
   const double gs = GS();
   const double len = static_cast<double>(Utf8Length(text));
-  CAD.AddText(ObjectCounter, text, {p.Y + gs, p.X}, {p.Y + 5 * len * gs, p.X + height * gs}, height * gs,
-              fontName.empty() ? "Arial" : fontName);
+  AnchorAt(CAD.AddText(ObjectCounter, text, {p.Y + gs, p.X}, {p.Y + 5 * len * gs, p.X + height * gs}, height * gs,
+                       fontName.empty() ? "Arial" : fontName),
+           p);
+}
+
+void TPlanView::AnchorAt(int32_t index, const TKoord& p) {
+  if (index < 0) return;
+  cad::TObject& o = CAD.Object(index);
+  o.Anchored = true;
+  o.Anchor = At(p);
 }
 
 void TPlanView::AddVectText(const std::string& text, const TKoord& p, uint8_t fontNo, double height, double rotation,
@@ -263,10 +271,11 @@ void TPlanView::DrawPoint(const TKoord& p, uint8_t layer, const std::string& blo
   const double gs = GS();
   if (Full()) return;
   CAD.CurrentLayer = layer;
-  CAD.AddText(ObjectCounter, p.Psz, {p.Y + gs, p.X}, {p.Y + 20 * gs, p.X + h * gs}, h * gs, font);
+  AnchorAt(CAD.AddText(ObjectCounter, p.Psz, {p.Y + gs, p.X}, {p.Y + 20 * gs, p.X + h * gs}, h * gs, font), p);
   CAD.CurrentLayer = 9;
   if (Options.ShowPointCode && !Full())
-    CAD.AddText(ObjectCounter, p.Jel, {p.Y + gs, p.X}, {p.Y + 20 * gs, p.X - h * gs}, 0.75 * h * gs, font);
+    AnchorAt(CAD.AddText(ObjectCounter, p.Jel, {p.Y + gs, p.X}, {p.Y + 20 * gs, p.X - h * gs}, 0.75 * h * gs, font),
+             p);
 }
 
 void TPlanView::DrawCoordinateList() {

@@ -78,6 +78,7 @@ class TPlanView {
 
  private:
   bool Full();  // the limit test; remembers a refusal
+  void AnchorAt(int32_t index, const TKoord& p);  // a point's label grows about the point
   void DrawObservation(const TKoord& s, const TKoord& t, int32_t station, uint8_t layer, double z, double tm);
   void Progress(const std::string& text);
 

@@ -1,5 +1,7 @@
 #include "calc/tajpol.h"
 
+#include "calc/calcutil.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -25,35 +27,35 @@ namespace {
 
 constexpr const char* kSec = "\"";
 
-bool NoValue(double v) { return v == kJkvNoValue; }
-
-std::string Fix(const TTajPolEnv& env, double v) { return RealToText(0, env.Opt.Maxtiz, v); }
-std::string Ang(const TTajPolEnv& env, double v) { return FormatAngleDms(env.Opt.Maxang, v); }
-
-double NowOf(const TTajPolEnv& env) { return env.Now ? env.Now() : Now(); }
-double TodayOf(const TTajPolEnv& env) { return env.Today ? env.Today() : Today(); }
-
-bool Find(const TTajPolEnv& env, const std::string& psz, TKoord& p) {
-  return env.Koord.FindPointVet(psz, env.Vetulet, p);
-}
+using calc::Ang;
+using calc::Find;
+using calc::Fix;
+using calc::NoValue;
+using calc::NowOf;
+using calc::SaveList;
+using calc::TodayOf;
 
 bool ValidStation(const TJkv& jkv, int32_t st) { return st >= 1 && st <= jkv.ApCount; }
-
-void SaveList(TTajPolEnv& env) {
-  if (env.SaveKoord) env.SaveKoord();
-}
-
-// Point line of the report: number, code, Y, X, the height and a last height when not 0.
-std::string PointLine(const TTajPolEnv& env, const std::string& psz, const std::string& jel, double y,
-                      double x, double z, double h, const std::string& hText) {
-  return PadRight(psz, 10) + PadRight(jel, 10) + PadLeft(Fix(env, y), 25) + " " + PadLeft(Fix(env, x), 10) +
-         " " + (z != 0 ? PadLeft(Fix(env, z), 10) : PadLeft(" ", 10)) + " " +
-         (h != 0 ? PadLeft(hText, 6) : PadLeft(" ", 6));
-}
 
 std::string ReportHeadTime(const TTajPolEnv& env) { return FormatDateTime(NowOf(env)); }
 
 }  // namespace
+
+std::string OrientationPointLine(const TTajPolEnv& env, const std::string& psz, const std::string& jel, double y,
+                                 double x, double z, double h) {
+  return PadRight(psz, 10) + PadRight(jel, 10) + PadLeft(Fix(env, y), 25) + " " + PadLeft(Fix(env, x), 10) +
+         " " + (z != 0 ? PadLeft(Fix(env, z), 10) : PadLeft(" ", 10)) + " " +
+         (h != 0 ? PadLeft(Fix(env, h), 6) : PadLeft(" ", 6));
+}
+
+std::string DetailPointLine(const TTajPolEnv& env, const TJkvMp& m, double t, char mark, const TKoord& P,
+                            bool withZ) {
+  std::string line = PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) +
+                     PadLeft(Fix(env, t), 8) + mark + PadLeft(Fix(env, P.Y), 11) + " " + PadLeft(Fix(env, P.X), 11) +
+                     " ";
+  if (withZ) line += PadLeft(Fix(env, P.Z), 8) + " ";
+  return line;
+}
 
 TTajPolEnv GlobalTajPolEnv() {
   TTajPolEnv env{Jkv, KoordList, Options, Hibahatar, Naplo(), Munkater.Vetulet, [] { SaveKoordList(); }, {}, {}};
@@ -95,10 +97,14 @@ int32_t CountStationDetails(const TJkv& jkv, int32_t st) {
 }
 
 TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st) {
+  return ComputeOrientation(env, st, OrientingObservations(env.Jkv, st));
+}
+
+TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting) {
   TOrientation o;
   if (!ValidStation(env.Jkv, st)) return o;
   TJkvAp& ap = env.Jkv.Ap[st];
-  for (int32_t j : OrientingObservations(env.Jkv, st)) {
+  for (int32_t j : orienting) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TOrientRow r;
     r.Mp = j;
@@ -193,7 +199,7 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
   out.push_back(EqualsLine());
   out.push_back("Álláspont:                                Y           X             Z        h/H");
   out.push_back(DashLine());
-  out.push_back(PointLine(env, ap.Psz, ap.Jel, S.Y, S.X, S.Z, ap.H, Fix(env, ap.H)));
+  out.push_back(OrientationPointLine(env, ap.Psz, ap.Jel, S.Y, S.X, S.Z, ap.H));
   out.push_back("");
   out.push_back("Tájékozó irányok:");
   out.push_back(DashLine());
@@ -203,7 +209,7 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TKoord T;
     if (NoValue(m.L) || !Find(env, m.Psz, T)) continue;
-    out.push_back(PointLine(env, T.Psz, T.Jel, T.Y, T.X, T.Z, m.Jm, Fix(env, m.Jm)));
+    out.push_back(OrientationPointLine(env, T.Psz, T.Jel, T.Y, T.X, T.Z, m.Jm));
     known.emplace_back(j, T);
   }
   out.push_back("");
@@ -342,6 +348,22 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     MsgError("Az álláspont nincs tájékozva, a részletpontok nem számíthatók");
     return false;
   }
+  // A table without a single point tells the user nothing: say why and write nothing.
+  bool anyDistance = false, anyComputable = false;
+  for (int32_t j = 1; j <= env.Jkv.MpCount && !anyComputable; ++j) {
+    const TJkvMp& m = env.Jkv.Mp[j];
+    if (m.Ap != st || m.Apt != 0 || m.T <= 0) continue;
+    anyDistance = true;
+    anyComputable = !NoValue(m.L) && !NoValue(m.Z);
+  }
+  if (!anyDistance) {
+    MsgError("Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!");
+    return false;
+  }
+  if (!anyComputable) {
+    MsgError("Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!");
+    return false;
+  }
   env.Log.AddRpt("");
   env.Log.AddRpt(ReportHeadTime(env));
   env.Log.AddRpt("Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));
@@ -377,11 +399,7 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     P.Datum = today;
     P.Vetulet = env.Vetulet;
     env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
-    std::string line = PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) +
-                       PadLeft(Fix(env, t), 8) + mark + PadLeft(Fix(env, P.Y), 11) + " " + PadLeft(Fix(env, P.X), 11) +
-                       " ";
-    if (hasZ) line += PadLeft(Fix(env, P.Z), 8) + " ";
-    env.Log.AddRpt(line);
+    env.Log.AddRpt(DetailPointLine(env, m, t, mark, P, hasZ));
   }
   env.Log.AddRpt(DashLine());
   ap.RpCalc = 1;

@@ -76,6 +76,18 @@ int32_t CountStationDetails(const TJkv& jkv, int32_t st);
 // Orients station st (1-based): weights, orientation angles, Zk, deviations, all stored in the
 // record. An observation without a mean direction takes no part and gets nothing written.
 TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st);
+// The same over the station's orienting observations as given (record order), for callers that
+// keep an index of the record by station.
+TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting);
+
+// A point line of the orientation report: number, code, Y, X, the height and the instrument or
+// signal height h, each left blank when 0.
+std::string OrientationPointLine(const TTajPolEnv& env, const std::string& psz, const std::string& jel, double y,
+                                 double x, double z, double h);
+// The line of a polar detail point: direction, reduced distance t with its mark, Y, X and, with
+// withZ, the height.
+std::string DetailPointLine(const TTajPolEnv& env, const TJkvMp& m, double t, char mark, const TKoord& P,
+                            bool withZ);
 
 // Lines 4 to 13 of the orientation report of station st (the stored orientation).
 std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st);

@@ -2,9 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "common/cp1250.h"
 #include "common/fileutils.h"
@@ -34,6 +36,13 @@ std::string TraceLine(std::string_view text) {
   return line;
 }
 
+// The debugger's output of the trace: a developer asks for it with KOVANDOR_TRACE=1; a desktop
+// program otherwise prints no trace, so stderr carries only real errors.
+bool TraceToStderr() {
+  const char* v = std::getenv("KOVANDOR_TRACE");
+  return v != nullptr && std::string_view(v) == "1";
+}
+
 void ToStderr(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
@@ -51,7 +60,7 @@ void DebugInit() {
 void DebugLog(std::string_view text) {
   const std::string line = TraceLine(text);
   std::lock_guard lock(TraceMutex());
-  ToStderr(line);
+  if (TraceToStderr()) ToStderr(line);
   if (std::FILE* f = std::fopen(TraceFile().c_str(), "ab")) {
     const std::string bytes = Utf8ToCp1250(line) + "\n";
     std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -9,6 +9,7 @@
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "common/commatext.h"
+#include "common/errors.h"
 #include "core/munkater.h"
 #include "core/options.h"
 
@@ -30,6 +31,7 @@ fs::path KvdrFileName() { return WorkspaceFileName(".kvdr"); }
 namespace {
 
 void WriteEntry(const fs::path& file, const char* section, const std::string& name, const std::string& value) {
+  if (std::string why = KvdrKeyRefusal(name); !why.empty()) throw FormatError(why);
   TIniFile ini(file);
   ini.WriteString(section, name, value);
   ini.UpdateFile();
@@ -44,6 +46,16 @@ std::vector<TKvdrEntry> ReadEntries(const TIniFile& ini, const char* section) {
 
 }  // namespace
 
+std::string KvdrKeyRefusal(const std::string& name) {
+  if (name.empty()) return "Üres név nem tárolható!";
+  if (name.front() == '[' || name.front() == ';')
+    return "A név nem kezdődhet \"[\" vagy \";\" karakterrel: " + name;
+  for (unsigned char c : name)
+    if (c == '=' || c < 0x20 || c == 0x7f)
+      return "A név nem tartalmazhat \"=\" jelet, sortörést vagy vezérlőkaraktert!";
+  return {};
+}
+
 void SaveTraverseTo(const fs::path& file, const std::string& name, int32_t travType, int32_t order1,
                     int32_t order2, const std::vector<std::string>& points) {
   std::vector<std::string> items{IntToText(travType), IntToText(order1), IntToText(order2)};
@@ -53,6 +65,14 @@ void SaveTraverseTo(const fs::path& file, const std::string& name, int32_t travT
 
 void SaveAreaTo(const fs::path& file, const std::string& name, const std::vector<std::string>& points) {
   WriteEntry(file, kKvdrAreaSection, name, MakeCommaText(points));
+}
+
+void DeleteKvdrEntry(const fs::path& file, const char* section, const std::string& name) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;
+  TIniFile ini(file);
+  ini.DeleteKey(section, name);
+  ini.UpdateFile();
 }
 
 TKvdrContent ReadKvdr(const fs::path& file) {
@@ -100,8 +120,8 @@ int ImportKvsvFilesInto(const fs::path& workspaceDir, const fs::path& kvdr) {
     const int32_t type = old.ReadInteger(sec, "Vonal típusa", 0);
     const int32_t r1 = old.ReadInteger(sec, "Rendűség1", 0);
     const int32_t r2 = old.ReadInteger(sec, "Rendűség2", 0);
-    // A file without a traverse number has nothing to draw and no key to be stored under.
-    if (name.empty()) continue;
+    // A file without a usable traverse number has nothing to draw and no key to be stored under.
+    if (!KvdrKeyRefusal(name).empty()) continue;
     SaveTraverseTo(kvdr, name, type, r1, r2, SplitCommaText(old.ReadString(sec, "Pontok", "")));
   }
   char text[512];
@@ -126,6 +146,7 @@ int ImportTerFileInto(const fs::path& terFile, const fs::path& kvdr) {
   if (!sections.empty()) {
     TIniFile out(kvdr);
     for (const std::string& s : sections) {
+      if (!KvdrKeyRefusal(s).empty()) continue;
       std::vector<std::string> points;
       for (const std::string& key : ter.ReadSection(s)) points.push_back(ter.ReadString(s, key, "0"));
       out.WriteString(kKvdrAreaSection, s, MakeCommaText(points));

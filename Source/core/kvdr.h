@@ -18,12 +18,21 @@ extern const char* const kKvdrAreaSection;      // "Terület"
 std::filesystem::path WorkspaceFileName(const std::string& ext);
 std::filesystem::path KvdrFileName();  // ".kvdr"
 
-// Writes (or overwrites) one entry and writes the file at once. Errors (a missing folder, a file
-// that cannot be written) reach the caller as FileError.
+// Why name cannot be a key of the drawing file (empty when it can): an empty name, one holding
+// "=", a line break or another control character, or one starting with "[" or ";" would corrupt
+// its section or be lost on reading.
+std::string KvdrKeyRefusal(const std::string& name);
+
+// Writes (or overwrites) one entry and writes the file at once. A name KvdrKeyRefusal refuses
+// throws FormatError with that text (nothing written); errors of the file (a missing folder, a
+// file that cannot be written) reach the caller as FileError.
 void SaveTraverseTo(const std::filesystem::path& file, const std::string& name, int32_t travType,
                     int32_t order1, int32_t order2, const std::vector<std::string>& points);
 void SaveAreaTo(const std::filesystem::path& file, const std::string& name,
                 const std::vector<std::string>& points);
+
+// Removes one entry of the section and writes the file (a missing file stays missing).
+void DeleteKvdrEntry(const std::filesystem::path& file, const char* section, const std::string& name);
 
 // One entry of a section, in file order, its value split as a comma text.
 struct TKvdrEntry {

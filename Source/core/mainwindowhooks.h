@@ -18,6 +18,8 @@ class IMainWindowHooks {
   virtual void SaveAll() = 0;
   // Rebuilds the plan view from the open workspace.
   virtual void RedrawPlanView() = 0;
+  // Rebuilds the plan view and shows the whole drawing (points were added to the list).
+  virtual void ShowAllInPlanView() { RedrawPlanView(); }
 };
 
 // The registered main window (not owned); nullptr when none.

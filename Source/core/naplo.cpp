@@ -124,7 +124,15 @@ void TNaplo::AddByPage(TNaploPage page, const std::string& line) {
 }
 
 void TNaplo::AddLines(TNaploPage page, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) AddByPage(page, l);
+  // One notice for the whole block, so a view repaints once rather than per line.
+  const int p = NaploPageIndex(page);
+  if (p < 0 || lines.empty()) return;
+  const int first = Count(p);
+  pages_[p].insert(pages_[p].end(), lines.begin(), lines.end());
+  if (listener_) {
+    listener_->LinesInserted(p, first, static_cast<int>(lines.size()));
+    listener_->Appended(p, Count(p) - 1);
+  }
 }
 
 void TNaplo::Insert(int page, int row, const std::vector<std::string>& lines) {

@@ -203,7 +203,9 @@ TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, cons
     items = DecodeKvkj(bytes, file.string());
   } catch (const std::exception& e) {
     // Nothing is stored from a file that does not decode whole.
-    SetImportFailure("Érvénytelen formátumú állomány (" + FileLabel(file) + "): " + e.what());
+    // Mostly a file of another format chosen under this one: the user is told where to pick it.
+    SetImportFailure("Érvénytelen formátumú állomány (" + FileLabel(file) + "): " + e.what() +
+                     "\nVálassza ki a fájl formátumát a listában.");
     return c;
   }
   c.Read = static_cast<int32_t>(items.size());

@@ -437,9 +437,10 @@ void PrintTextList(const std::vector<std::string>& Lines, const std::string& Inf
   PrintTextList(lines, Q(Info), Q(ListHeader), Q(Title), Q(Subtitle), StartPage, Q(JobNumber));
 }
 
-void OpenKvdfDocument() {
-  const QString file = QFileDialog::getOpenFileName(MainWindow(), QString(), CurrentReportEnv().workspaceDir,
-                                                    QString::fromUtf8(kKvdfFilter));
+void OpenKvdfDocument(const std::function<QString()>& askFile) {
+  const QString file = askFile ? askFile()
+                               : QFileDialog::getOpenFileName(MainWindow(), QString(), CurrentReportEnv().workspaceDir,
+                                                              QString::fromUtf8(kKvdfFilter));
   if (file.isEmpty()) return;
   TfrmFrpPrint w(MainWindow());
   frmFrpPrint = &w;

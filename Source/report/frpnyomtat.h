@@ -104,6 +104,7 @@ void PrintTextList(const QStringList& Lines, const QString& Info, const QString&
 void PrintTextList(const std::vector<std::string>& Lines, const std::string& Info, const std::string& ListHeader,
                    const std::string& Title, const std::string& Subtitle, int StartPage, const std::string& JobNumber);
 // "Nyomtatvány betöltés...": asks for a document, shows it modally; Cancel does nothing.
-void OpenKvdfDocument();
+// askFile stands for the open dialog (a test gives its own); empty, the dialog is asked.
+void OpenKvdfDocument(const std::function<QString()>& askFile = {});
 
 }  // namespace kv

@@ -1,10 +1,13 @@
 #include "ui/qtuiport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStatusBar>
 
 #include <climits>
@@ -19,6 +22,23 @@ QWidget* ActiveParent() {
   if (QWidget* m = QApplication::activeModalWidget()) return m;
   return QApplication::activeWindow();
 }
+
+namespace {
+
+// A message box is only as wide as its text, and a window manager cuts a caption wider than the
+// window ("Kovandor -..."): a spacer across the box's grid keeps room for the whole caption
+// beside the title bar's buttons.
+void KeepCaptionWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QFont f = box.font();
+  f.setBold(true);
+  const int width = QFontMetrics(f).horizontalAdvance(box.windowTitle()) + 160;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
+}  // namespace
 
 QtUiPort::QtUiPort() {
   // The dialogs of this library that core operations ask for; later windows register themselves.
@@ -46,6 +66,7 @@ void QtUiPort::Message(MsgKind kind, const std::string& text, const std::string&
   QMessageBox box(icon, Q(caption), Q(text), QMessageBox::Ok, ActiveParent());
   box.setTextFormat(Qt::PlainText);
   box.setEscapeButton(QMessageBox::Ok);
+  KeepCaptionWhole(box);
   box.exec();
 }
 
@@ -58,6 +79,7 @@ bool QtUiPort::Question(const std::string& text, const std::string& caption) {
   box.setDefaultButton(QMessageBox::Yes);
   // Esc and the close box answer No.
   box.setEscapeButton(QMessageBox::No);
+  KeepCaptionWhole(box);
   box.exec();
   return box.clickedButton() == box.button(QMessageBox::Yes);
 }

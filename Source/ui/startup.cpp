@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <system_error>
@@ -114,6 +117,21 @@ InstallStep InstallDefaultSettings(const fs::path& folder, const std::string& in
 bool TipsAtStart() {
   TIniFile ini{fs::path(GetIniFileName())};
   return ini.ReadBool("Main", "Tips", true);
+}
+
+QTranslator* LoadQtTranslation(const QString& folder) {
+  const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+  const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
+  // Dates and names of days and months in Hungarian. Numbers keep the program's "." wherever the
+  // program formats them itself; the one decimal spin box of the settings sets its own C locale.
+  QLocale::setDefault(hu);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(hu, "qtbase", "_", dir)) {
+    delete translator;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(translator);
+  return translator;
 }
 
 }  // namespace kv

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+class QTranslator;
+
 namespace kv {
 
 // The full name of Kovandor.ini in the settings folder.
@@ -49,6 +52,13 @@ enum class InstallStep { NotNeeded, Installed, CannotStart };
 // Runs installer when a default settings file is missing from folder.
 InstallStep InstallDefaultSettings(const std::filesystem::path& folder, const std::string& installer,
                                    const std::string& password);
+
+// Qt's own texts (file dialogs, standard buttons, its messages) in Hungarian: installs Qt's
+// Hungarian base translation from folder (Qt's translations folder when empty) into the
+// application and makes Hungarian the widgets' locale for dates. Gives the installed translator
+// (owned by the application), or null when none was found: a missing file leaves Qt's English
+// texts and is no error.
+QTranslator* LoadQtTranslation(const QString& folder = QString());
 
 // Main/Tips of Kovandor.ini (default on): whether the tips window opens at start.
 bool TipsAtStart();

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/inifile.h"
@@ -148,6 +149,7 @@ void TfrmGrafika::BuildActions() {
   });
   actGetPoint = act("actGetPoint", "Pont választás", [this] {
     PickMode = 2;
+    PointPicked = false;
     VP->StartTask(cad::TTask::SelectObject);
   });
   actGetPoint->setVisible(false);
@@ -226,6 +228,7 @@ void TfrmGrafika::ResetCursor() {
 
 void TfrmGrafika::actRedrawExecute() {
   if (!Plan.Redraw()) return;  // one is running already
+  VP->View.MinSymbolPixelsPerUnit = PaperPixelsPerUnit();
   VP->repaint();
 }
 
@@ -236,6 +239,7 @@ void TfrmGrafika::SetupLayers() {
   settingScale_ = true;
   cmbScale->setCurrentIndex(ScaleIndex(Options.GraphScale));
   settingScale_ = false;
+  VP->View.MinSymbolPixelsPerUnit = PaperPixelsPerUnit();
   VP->repaint();
 }
 
@@ -244,9 +248,18 @@ void TfrmGrafika::ScaleChanged(int index) {
   actRedraw->trigger();
 }
 
+double TfrmGrafika::PaperPixelsPerUnit() const {
+  const double dpi = VP->logicalDpiX() > 0 ? VP->logicalDpiX() : 96;
+  const double gs = Options.GraphScale > 0 ? Options.GraphScale : 1;
+  // A symbol unit is one millimetre at the drawing scale, and a unit is GraphScale metres.
+  return dpi / 25.4 / gs;
+}
+
 void TfrmGrafika::ShowPoint(const std::string& psz) {
   TKoord p;
   if (!FindPoint(psz, p)) return;
+  // A jump from the list must show the point readably, not as a speck in the whole job.
+  VP->View.PixelsPerUnit = std::max(VP->View.PixelsPerUnit, PaperPixelsPerUnit());
   CenterOn(p.Y, p.X);
 }
 
@@ -282,6 +295,12 @@ void TfrmGrafika::EndTask(cad::TTask task, bool finished) {
   }
   (void)finished;
   ResetCursor();
+  // A point choice given up (right button, Esc) gives the hidden caller back as well.
+  if (task == cad::TTask::SelectObject && PickMode == 2 && !PointPicked && PickCaller) {
+    PickCaller->show();
+    PickCaller->raise();
+    PickCaller->activateWindow();
+  }
 }
 
 void TfrmGrafika::ObjectPicked(int32_t index) {
@@ -333,6 +352,10 @@ void TfrmGrafika::Wheel(int delta) {
 }
 
 void TfrmGrafika::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && VP->Task() != cad::TTask::None) {
+    VP->StopTask();
+    return;
+  }
   if (e->key() == Qt::Key_F && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     actRedraw->trigger();
     return;

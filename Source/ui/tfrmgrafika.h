@@ -66,7 +66,11 @@ class TfrmGrafika : public QMainWindow {
   void actRedrawExecute();
   void SetupLayers();
   void DrawTraversesAndAreas() { Plan.DrawTraversesAndAreas(); }
+  // Centres the point and, when the view is zoomed out further, zooms to the drawing scale.
   void ShowPoint(const std::string& psz);
+  // Pixels per metre at which the drawing appears at its drawing scale (M = 1:GraphScale x 1000)
+  // on this screen: symbols and texts are never drawn smaller than at this scale.
+  double PaperPixelsPerUnit() const;
   void CenterOn(double y, double x);
 
   // The workspace drawing file.

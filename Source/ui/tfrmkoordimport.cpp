@@ -23,6 +23,7 @@
 #include "core/filedialog.h"
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"
+#include "core/mainwindowhooks.h"
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/numerickey.h"
@@ -166,7 +167,11 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
 void TfrmKoordImport::Execute(QWidget* parent) {
   TfrmKoordImport dlg(parent);
   dlg.exec();
-  if (dlg.LastCount().Added > 0) OpenKoordListWindow(parent);
+  if (dlg.LastCount().Added > 0) {
+    OpenKoordListWindow(parent);
+    // The new points are the reason for the import: the plan view shows them all.
+    if (IMainWindowHooks* hooks = MainWindowHooks()) hooks->ShowAllInPlanView();
+  }
 }
 
 void TfrmKoordImport::UpdateAngleFormat() {

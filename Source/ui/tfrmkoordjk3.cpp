@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,7 @@
 #include "core/naplo.h"
 #include "core/options.h"
 #include "platform/acadpntdraw.h"
+#include "ui/columnwidths.h"
 #include "ui/edithelpers.h"
 #include "ui/printtextlist.h"
 #include "ui/startup.h"
@@ -303,12 +305,7 @@ TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), l
   sgPoints->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
   sgPoints->setSortingEnabled(true);
   sgPoints->setColumnWidth(0, 24);
-  {
-    // The source names and the full date must be readable without widening by hand.
-    const QFontMetrics fm(sgPoints->font());
-    sgPoints->setColumnWidth(7, fm.horizontalAdvance(QStringLiteral("Poláris pont")) + 16);
-    sgPoints->setColumnWidth(8, fm.horizontalAdvance(QStringLiteral("2000.00.00.")) + 16);
-  }
+  widths_ = new TColumnWidths(sgPoints->horizontalHeader(), "KoordJk");
   sgPoints->setContextMenuPolicy(Qt::CustomContextMenu);
   frame->setCentralWidget(sgPoints);
 
@@ -491,6 +488,7 @@ void TfrmKoordJk3::LoadSettings() {
     src = ini.ReadInteger(kSection, "Forras", src);
     datum = ini.ReadBool(kSection, "Datum_szures", datum);
     toolbars = ini.ReadString(kToolbarSection, "State", "");
+    widths_->Load(ini, kSection);
   } catch (const std::exception&) {
     // An unreadable settings file leaves the window at its defaults; the list still opens.
   }
@@ -525,6 +523,7 @@ void TfrmKoordJk3::SaveSettings() {
     ini.WriteInteger(kSection, "Forras", tcSrc->currentIndex());
     ini.WriteBool(kSection, "Datum_szures", cbDatum->isChecked());
     ini.WriteString(kToolbarSection, "State", frame->saveState().toHex().toUpper().toStdString());
+    widths_->Save(ini, kSection);
     ini.UpdateFile();
   } catch (const std::exception& e) {
     // The window's placement is not worth losing the list for: the list is still written back.
@@ -549,6 +548,35 @@ void TfrmKoordJk3::closeEvent(QCloseEvent* e) {
 void TfrmKoordJk3::reject() {
   accepted_ = false;
   QDialog::reject();
+}
+
+// The number columns fit the widest coordinate of the country's grid at the chosen decimals (and
+// any wider value the list holds, such as geocentric ones); the source and date columns their
+// longest texts.
+void TfrmKoordJk3::FitColumns() {
+  const int d = Options.Maxtiz;
+  double lo[3] = {-999999, -999999, -9999}, hi[3] = {999999, 999999, 9999};
+  for (const TKoord& p : Points) {
+    const double v[3] = {p.Y, p.X, p.Z};
+    for (int k = 0; k < 3; ++k) {
+      if (!(std::fabs(v[k]) < 1e12)) continue;  // no list holds such a value as a coordinate
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    // Nines are as wide as any digit, and a whole part of the extreme's length is as long as any.
+    auto nines = [d](double v) {
+      const std::string whole = RealToText(0, 0, std::floor(std::fabs(v)));
+      return QString(v < 0 ? "-" : "") + QString(int(whole.size()), '9') + (d > 0 ? "." + QString(d, '9') : QString());
+    };
+    widths_->Fit(2 + k, {nines(lo[k]), nines(hi[k])});
+  }
+  QStringList sources;
+  for (const std::string& s : KrdSrcNames) sources << Q8(s);
+  widths_->Fit(7, sources);
+  widths_->Fit(8, {Q8(FormatShortDate(EncodeDate(2000, 12, 28)))});
+  widths_->Restore();
 }
 
 void TfrmKoordJk3::UpdateDateEnabled() {
@@ -579,6 +607,7 @@ void TfrmKoordJk3::RefreshGrid() {
   for (size_t i = 0; i < Points.size(); ++i)
     if (PassesFilter(Points[i])) rows.push_back(static_cast<int32_t>(i));
   model_->SetRows(std::move(rows));
+  FitColumns();
   QApplication::restoreOverrideCursor();
   panels[4]->clear();
   UpdateStatus();
@@ -709,11 +738,32 @@ void TfrmKoordJk3::CopySelected() {
 
 void TfrmKoordJk3::SelectAll() { sgPoints->selectAll(); }
 
+std::vector<int32_t> TfrmKoordJk3::PrintIndexes() const {
+  // The selection; with none, every row the list shows, in its order.
+  std::vector<int32_t> out = SelectedIndexes();
+  if (out.empty()) out = model_->Rows();
+  return out;
+}
+
+std::string TfrmKoordJk3::PrintProjection() const {
+  std::vector<bool> seen(VetuletNames.size() + 1, false);
+  std::string names;
+  for (int32_t i : PrintIndexes()) {
+    const int32_t v = Points[static_cast<size_t>(i)].Vetulet;
+    const size_t k = v >= 0 && v < static_cast<int32_t>(VetuletNames.size()) ? static_cast<size_t>(v) : VetuletNames.size();
+    if (seen[k]) continue;
+    seen[k] = true;
+    if (!names.empty()) names += ", ";
+    names += VetuletName(v);
+  }
+  return names.empty() ? VetuletName(Munkater.Vetulet) : names;
+}
+
 std::vector<std::string> TfrmKoordJk3::PrintLines() const {
   std::vector<std::string> lines;
   const int d = Options.Maxtiz;
   const bool dashes = tcApt->currentIndex() == 1;
-  for (int32_t i : SelectedIndexes()) {
+  for (int32_t i : PrintIndexes()) {
     const TKoord& p = Points[static_cast<size_t>(i)];
     lines.push_back(PadRight(p.Psz, 10) + PadRight(p.Jel, 10) + RealToText(12, d, p.Y) + RealToText(12, d, p.X) +
                     RealToText(9, d, p.Z));
@@ -729,7 +779,7 @@ void TfrmKoordJk3::PrintSelected() {
   if (!InputIntOk("Koordináta jegyzék nyomtatás", "Kezdő oldalszám:", start)) return;
   TextListPrint job;
   job.lines = PrintLines();
-  job.info = "Vetület: -";
+  job.info = "Vetület: " + PrintProjection();
   job.listHeader = "Psz        Jel              Y           X         Z      megjegyzés";
   job.title = "Koordináta jegyzék";
   job.subtitle = subtitle;

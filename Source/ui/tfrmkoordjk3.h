@@ -29,6 +29,7 @@ namespace kv {
 
 class TKoordList;
 class TKoordGridModel;
+class TColumnWidths;
 
 class TfrmKoordJk3 : public QDialog {
   Q_OBJECT
@@ -72,8 +73,12 @@ class TfrmKoordJk3 : public QDialog {
   void Accept();
   void Cancel();
 
-  // Lines of the print command for the selected rows (what PrintSelected hands to the preview).
+  // Lines of the print command for the selected rows, or every shown row when none is selected
+  // (what PrintSelected hands to the preview).
   std::vector<std::string> PrintLines() const;
+  // The projections of the printed points ("EOV", or "EOV, HKR" for a mix).
+  std::string PrintProjection() const;
+  std::vector<int32_t> PrintIndexes() const;
   // The text of a cell as the grid shows it.
   QString CellText(int row, int column) const;
   // The grid's current sort column.
@@ -108,6 +113,8 @@ class TfrmKoordJk3 : public QDialog {
 
   TKoordList* list_;
   TKoordGridModel* model_ = nullptr;
+  TColumnWidths* widths_ = nullptr;
+  void FitColumns();
   bool accepted_ = false;
 };
 

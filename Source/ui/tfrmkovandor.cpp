@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -60,7 +61,20 @@
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmegyenesmetsz.h"
+#include "ui/tfrmegyir.h"
+#include "ui/tfrmelometszes.h"
+#include "ui/tfrmhatrametsz.h"
+#include "ui/tfrmivmetszes.h"
+#include "ui/tfrmoldalmetszes.h"
+#include "ui/tfrmrmpolar.h"
+#include "ui/tfrmszabadap3.h"
+#include "ui/tfrmsokszogv2.h"
+#include "ui/tfrmkiegy2.h"
 #include "ui/tfrmtajpol.h"
+#include "ui/tfrmterszam.h"
+#include "ui/tfrmtranszf.h"
+#include "ui/tfrmtrafo.h"
 
 namespace kv {
 
@@ -161,6 +175,12 @@ QStringList QtFilters(const std::string& filter) {
   return out;
 }
 
+// The workspace commands that act on the open workspace: without one they are disabled, in the
+// menu and on the toolbar alike.
+bool NeedsOpenWorkspace(const std::string& item) {
+  return item == "mnuMunkaterModify" || item == "mnuSave" || item == "mnuMunkaterInfo" || item == "mnuMunkaterClose";
+}
+
 }  // namespace
 
 QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
@@ -234,6 +254,8 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmKovandor::~TfrmKovandor() {
+  // The children close after this part of the window is gone: their activation must not reach it.
+  disconnect(mdi_, nullptr, this, nullptr);
   if (frmKovandor == this) frmKovandor = nullptr;
   if (MainWindowHooks() == this) SetMainWindowHooks(nullptr);
 }
@@ -390,7 +412,11 @@ void TfrmKovandor::BuildWindowMenu() {
 void TfrmKovandor::InstallCommands() {
   // Munkaterület
   SetCommand("mnuMegnyitMunkater", [this] { mnuMegnyitMunkaterClick(); });
-  SetCommand("mnuSave", [this] { mnuSaveClick(); });
+  SetCommand("mnuSave", [this] {
+    mnuSaveClick();
+    // The user asked for the save: the status line says that it is done.
+    if (Munkater.IsOpen()) Ui().SetStatusText("Mentve");
+  });
   SetCommand("mnuMunkaterClose", [this] { mnuMunkaterCloseClick(); });
   SetCommand("mnuKilep", [this] { mnuKilepClick(); });
   // Eszközök
@@ -412,6 +438,19 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamRmpolar", [this] { RunWithJobCommandsLocked([this] { ExecutePolarDetailSurvey(this); }); });
+  SetCommand("mnuSzamMetszElo", [this] { ExecuteElometszes(this); });
+  SetCommand("mnuSzamMetszHatra", [this] { ExecuteHatrametsz(this); });
+  SetCommand("mnuSzamMetszIv", [this] { ExecuteIvmetszes(this); });
+  SetCommand("mnuSzamMetszOldal", [this] { ExecuteOldalmetszes(this); });
+  SetCommand("mnuSzamEgyIr", [this] { ExecuteEgyIr(this); });
+  SetCommand("mnuSzamEgymetsz", [this] { ShowEgyenesMetsz(this); });
+  SetCommand("mnuSzamSzabadAP3", [this] { ExecuteSzabadAP3(this); });
+  SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
+  SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
+  SetCommand("mnuSzamKiegy", [this] { ExecuteKiegy2(this); });
+  SetCommand("mnuTranszfCalcPrm", [this] { ExecuteTrafo(this); });
+  SetCommand("mnuTranszfCalcPnt", [this] { ExecuteTranszf(this); });
   // Koordináták
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
@@ -494,7 +533,53 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
   commands_[item] = std::move(command);
   const auto it = std::find_if(MainMenuItems().begin(), MainMenuItems().end(),
                                [&](const TMenuItemDef& d) { return item == d.name; });
-  a->setEnabled(it == MainMenuItems().end() || !(it->flags & mfDisabled));
+  a->setEnabled((it == MainMenuItems().end() || !(it->flags & mfDisabled)) &&
+                (!NeedsOpenWorkspace(item) || Munkater.IsOpen()));
+}
+
+void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
+  if (lockDepth_ > 0) {  // already locked by an outer run
+    fn();
+    return;
+  }
+  // The top menu of every item, so whole job menus can be switched.
+  std::map<std::string, std::string> parent;
+  for (const TMenuItemDef& d : MainMenuItems()) parent[d.name] = d.parent;
+  auto top = [&](std::string name) {
+    for (int guard = 0; guard < 16 && !parent[name].empty(); ++guard) name = parent[name];
+    return name;
+  };
+  static const std::set<std::string> jobMenus = {"mnuJkv", "mnuKoord", "mnuSzamitasok", "mnuVizsg"};
+  static const std::set<std::string> workspaceItems = {"mnuUjMunkater",   "mnuMegnyitMunkater", "mnuMunkaterModify",
+                                                       "mnuSave",         "mnuMunkaterClose",   "mnuArcive",
+                                                       "mnuRestore",      "mnuTorolMunkater",   "mnuBiztMentes"};
+  std::vector<std::pair<QAction*, bool>> saved;
+  for (const auto& [name, action] : actions_) {
+    if (!jobMenus.count(top(name)) && !workspaceItems.count(name) && !jobMenus.count(name)) continue;
+    saved.emplace_back(action, action->isEnabled());
+    action->setEnabled(false);
+  }
+  for (const std::string& m : jobMenus)
+    if (QMenu* menu = Menu(m)) {
+      saved.emplace_back(menu->menuAction(), menu->menuAction()->isEnabled());
+      menu->menuAction()->setEnabled(false);
+    }
+  const bool autoSave = tmrAutoSave_ && tmrAutoSave_->isActive();
+  if (autoSave) tmrAutoSave_->stop();
+  ++lockDepth_;
+  auto restore = [&] {
+    --lockDepth_;
+    // Backwards: an action saved twice gets its first, true state last.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) it->first->setEnabled(it->second);
+    if (autoSave && tmrAutoSave_) tmrAutoSave_->start();
+  };
+  try {
+    fn();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TfrmKovandor::SetWorkspaceOps(TWorkspaceOps ops) {
@@ -556,6 +641,7 @@ void TfrmKovandor::WorkspaceOpened() {
 }
 
 void TfrmKovandor::WorkspaceClosed() {
+  CloseEgyenesMetszWindows();
   UpdateCaption();
   ShowWorkspaceMenus(false);
 }
@@ -567,6 +653,11 @@ void TfrmKovandor::SaveAll() {
 
 void TfrmKovandor::RedrawPlanView() {
   if (plan_.redraw) plan_.redraw();
+}
+
+void TfrmKovandor::ShowAllInPlanView() {
+  if (plan_.redraw) plan_.redraw();
+  if (plan_.zoomAll) plan_.zoomAll();
 }
 
 void TfrmKovandor::UpdateShortcutOwners() {
@@ -612,6 +703,8 @@ void TfrmKovandor::SetAutoSave(bool on, int minutes) {
 }
 
 void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
+  for (const char* item : {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo", "mnuMunkaterClose"})
+    Item(item)->setEnabled(visible && commands_.count(item) > 0);
   const bool bars = Item("mnuTbFoablak")->isChecked();
   for (const TToolbarDef& t : MainToolbars())
     if (t.workspace) {
@@ -626,6 +719,7 @@ void TfrmKovandor::UpdateCaption() {
 }
 
 void TfrmKovandor::ApplyClosedState() {
+  CloseEgyenesMetszWindows();  // its lists name points of the closed workspace
   Munkater.Clear();
   Options.WorkspaceDir.clear();
   if (plan_.clear) plan_.clear();

@@ -85,6 +85,7 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void WorkspaceClosed() override;
   void SaveAll() override;
   void RedrawPlanView() override;
+  void ShowAllInPlanView() override;
 
   // Placement from Kovandor.ini, section Main: Windowstate 0 normal at Left, Top, Width, Height,
   // 1 minimised, 2 maximised, anything else the designed placement.
@@ -102,6 +103,12 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void ApplyTheme(const std::string& theme);
   void SaveToolbarPositions();
   void LoadToolbarPositions();
+
+  // Runs fn with the commands that change job data disabled (the workspace commands and the job
+  // menus, with their toolbar buttons and shortcuts, and the auto-save); their states come back
+  // afterwards, also when fn throws. Long runs that pump events use it against re-entry.
+  void RunWithJobCommandsLocked(const std::function<void()>& fn);
+  bool JobCommandsLocked() const { return lockDepth_ > 0; }
 
   // Menu handlers.
   void mnuMegnyitMunkaterClick();
@@ -156,6 +163,7 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   QAction* windowListSep_ = nullptr;
   std::vector<QAction*> windowListItems_;
   bool closing_ = false;
+  int lockDepth_ = 0;
 };
 
 extern TfrmKovandor* frmKovandor;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -36,6 +37,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "kvmx/kvmx_main.h"
+#include "ui/columnwidths.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmapsel.h"
@@ -307,7 +309,8 @@ TfrmMjk::TfrmMjk(QWidget* parent) : QDialog(parent) {
   lvMp->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvMp->setToolTip("Az irány módosításához kattinson duplán az irány sorára");
   lvMp->addActions({pmIpModify, pmIpNew, pmIpDel});  // pmIp
-  for (int c = 0; c < 5; ++c) lvMp->setColumnWidth(c, c < 2 ? 110 : 95);
+  apWidths_ = new TColumnWidths(lvAP->horizontalHeader(), "MjkAp");
+  mpWidths_ = new TColumnWidths(lvMp->horizontalHeader(), "MjkMp");
   (new QVBoxLayout(dpIp))->addWidget(lvMp);
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(dpAP);
@@ -405,6 +408,7 @@ void TfrmMjk::FormShow() {
     const QSignalBlocker block(lvAP->selectionModel());
     apModel_->Reset(&WorkRec);
   }
+  FitColumns();
   int32_t first = WorkRec.ApCount > 0 ? 1 : 0;
   if (StartStation > 0 && StartStation <= WorkRec.ApCount) first = StartStation;
   {
@@ -413,6 +417,33 @@ void TfrmMjk::FormShow() {
   }
   cmbApPszChange();
   cmbApPsz->setFocus();
+}
+
+// The columns fit the widest number and code of the whole record, so that they do not change
+// from station to station; the station list is kept wide enough for both of its columns.
+void TfrmMjk::FitColumns() {
+  QStringList apPsz, apJel, mpPsz, mpJel;
+  for (int32_t i = 1; i <= WorkRec.ApCount; ++i) {
+    apPsz << Q(WorkRec.Ap[i].Psz);
+    apJel << Q(WorkRec.Ap[i].Jel);
+  }
+  for (int32_t j = 1; j <= WorkRec.MpCount; ++j) {
+    mpPsz << Q(WorkRec.Mp[j].Psz);
+    mpJel << Q(WorkRec.Mp[j].Jel);
+  }
+  const QString code = QStringLiteral("CÖVEK");
+  apWidths_->Fit(0, WidestCandidates(apPsz) << "99999");
+  apWidths_->Fit(1, WidestCandidates(apJel) << code);
+  mpWidths_->Fit(0, WidestCandidates(mpPsz) << "99999");
+  mpWidths_->Fit(1, WidestCandidates(mpJel) << code);
+  const QString angle = Q(FormatAngleDms(Options.Maxang, 359.99));
+  mpWidths_->Fit(2, {angle});
+  mpWidths_->Fit(3, {angle});
+  mpWidths_->Fit(4, {Q(RealToText(0, Options.Maxtiz, 99999.0))});
+  mpWidths_->Fit(5, {Q(RealToText(0, Options.Maxtiz, 99.0))});
+  QHeaderView* h = lvAP->horizontalHeader();
+  lvAP->setMinimumWidth(h->sectionSize(0) + h->sectionSize(1) + lvAP->verticalScrollBar()->sizeHint().width() +
+                        2 * lvAP->frameWidth() + 4);
 }
 
 int32_t TfrmMjk::CurrentStation() const {

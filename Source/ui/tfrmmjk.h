@@ -25,6 +25,8 @@ class QTableView;
 
 namespace kv {
 
+class TColumnWidths;
+
 class TMjkApModel;
 class TMjkMpModel;
 
@@ -110,6 +112,9 @@ class TfrmMjk : public QDialog {
 
   TMjkApModel* apModel_;
   TMjkMpModel* mpModel_;
+  TColumnWidths* apWidths_;
+  TColumnWidths* mpWidths_;
+  void FitColumns();
 };
 
 // The one record window of the program, made on first use.

@@ -67,9 +67,8 @@ TfrmMunkater::TfrmMunkater(QWidget* parent) : QDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, &TfrmMunkater::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmMunkater::btnCancelClick);
 
-  // Made at start-up, before any workspace is open: the workspace menus start hidden.
-  if (!Munkater.IsOpen())
-    if (IMainWindowHooks* hooks = MainWindowHooks()) hooks->WorkspaceClosed();
+  // The workspace menus are the main window's: shown after the start-up, hidden by a close. The
+  // dialog is made on first use, and a first "Új" must not hide them.
 }
 
 bool TfrmMunkater::NewWorkspace() {

@@ -16,6 +16,7 @@
 #include "common/uiport.h"
 #include "core/mainwindowhooks.h"
 #include "core/options.h"
+#include "ui/columnwidths.h"
 #include "ui/filedialogs.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmmunkater.h"
@@ -47,6 +48,8 @@ TfrmMunkaterValaszt::TfrmMunkaterValaszt(QWidget* parent) : QDialog(parent) {
   lvMunkater->setHeaderLabels({"Név", "Munkaszám", "Vetület", "Alapszint", "Dátum"});
   lvMunkater->header()->setSectionsClickable(true);
   lvMunkater->header()->setSortIndicatorShown(true);
+  lvMunkater->header()->setStretchLastSection(true);
+  widths_ = new TColumnWidths(lvMunkater->header(), "MunkaterValaszt");
   sbMunkater = new QStatusBar(this);
   sbMunkater->setObjectName("sbMunkater");
   sbMunkater->setSizeGripEnabled(false);
@@ -70,6 +73,7 @@ TfrmMunkaterValaszt::TfrmMunkaterValaszt(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmMunkaterValaszt::SetMode(uint8_t mode) {
+  mode_ = mode;
   switch (mode) {
     case kMunkaterDelete:
       btnOK->setText("Törlés");
@@ -161,7 +165,11 @@ void TfrmMunkaterValaszt::showEvent(QShowEvent* e) {
   chosen_.clear();
   FillList();
   SortList();
-  for (int c = 0; c < lvMunkater->columnCount(); ++c) lvMunkater->resizeColumnToContents(c);
+  for (int c = 0; c < lvMunkater->columnCount(); ++c) {
+    QStringList texts;
+    for (int i = 0; i < lvMunkater->topLevelItemCount(); ++i) texts << lvMunkater->topLevelItem(i)->text(c);
+    widths_->Fit(c, texts);
+  }
   lvMunkater->setFocus();
   if (QTreeWidgetItem* cur = lvMunkater->currentItem()) lvMunkater->scrollToItem(cur);
   // The workspace used last gets the focus mark.
@@ -196,8 +204,15 @@ void TfrmMunkaterValaszt::btnNewClick() {
     MsgError(e.what());
     return;
   }
-  frmMunkater().NewWorkspace();
+  const bool created = frmMunkater().NewWorkspace();
   if (IMainWindowHooks* hooks = MainWindowHooks()) hooks->RedrawPlanView();
+  // A chooser asked to open a workspace has done its work once the new one is open: it closes
+  // as cancelled, so that the caller does not open the workspace a second time.
+  if (created && mode_ == kMunkaterOpen) {
+    ok_ = false;
+    reject();
+    return;
+  }
   FillList();
   SortList();
 }

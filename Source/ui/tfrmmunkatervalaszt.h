@@ -18,6 +18,8 @@ class QTreeWidgetItem;
 
 namespace kv {
 
+class TColumnWidths;
+
 class QtUiPort;
 
 class TfrmMunkaterValaszt : public QDialog {
@@ -60,6 +62,8 @@ class TfrmMunkaterValaszt : public QDialog {
   int sortColumn_ = 0;
   bool ascending_ = true;
   std::string preselect_;
+  uint8_t mode_ = kMunkaterOpen;
+  TColumnWidths* widths_ = nullptr;
   std::string chosen_;
   bool ok_ = false;
 };

@@ -286,6 +286,23 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   setObjectName("frmOptions");
   setWindowTitle("Program beállítások");
   BuildPages();
+  askSaveCodesFile = [this] {
+    return QFileDialog::getSaveFileName(this, "Pontkódok mentése", QString::fromStdString(Options.Projects),
+                                        "Kovandor pontkódok (*.kvpk)");
+  };
+  askOpenCodesFile = [this] {
+    return QFileDialog::getOpenFileName(this, "Pontkódok betöltése", QString::fromStdString(Options.Projects),
+                                        "Kovandor pontkódok (*.kvpk)");
+  };
+  askLogoFile = [this] {
+    return QFileDialog::getOpenFileName(
+        this, "Logo", edtLogo->text(),
+        "Mind (*.png *.jpg *.jpeg *.bmp *.ico);;JPEG Image File (*.jpg *.jpeg);;Bitképek (*.bmp);;Ikonok (*.ico)");
+  };
+  askProjectsFolder = [this] {
+    return QFileDialog::getExistingDirectory(
+        this, "Válassza ki azt a mappát amelyben a munkatarületeket tárolni kívánja", edtProjects->text());
+  };
   Options.LoadFromIni();
   CopyOptionsToControls();
   SetPage(0);
@@ -312,6 +329,9 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
   c->setObjectName(name);
   return c;
 }
+
+// Point-store policies: 0 keep, 1 new, 2 mean; any other value acts as 1.
+int ShownPolicy(int32_t policy) { return policy >= 0 && policy <= 2 ? policy : 1; }
 
 }  // namespace
 
@@ -666,17 +686,14 @@ void TfrmOptions::BuildPages() {
     v->addWidget(ub);
     v->addWidget(bb);
   }
-  // Egyéb
+  // "Egyéb" holds only a hidden group: an empty page gets no entry in the list. The check box
+  // stays, so that the setting goes through the dialog unchanged.
   {
-    QWidget* p = AddPage(pages, lvOptMenu, "Egyéb");
-    auto* v = new QVBoxLayout(p);
-    auto* box = new QGroupBox(p);
+    auto* box = new QGroupBox(this);
     box->setVisible(false);
     auto* bl = new QVBoxLayout(box);
     cbAutoUpdate = Check(box, "cbAutoUpdate", "Frissítések automatikus keresése");
     bl->addWidget(cbAutoUpdate);
-    v->addWidget(box);
-    v->addStretch();
   }
   connect(lvOptMenu, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) pages->setCurrentIndex(row);
@@ -902,7 +919,16 @@ void TfrmOptions::CopyOptionsToControls() {
     shp[i]->SetColor(l.Szin);
     cmbLw[i]->setCurrentIndex(std::clamp<int>(l.Vonalvastagsag, 1, 5) - 1);
     cmbTh[i]->setCurrentIndex(std::clamp<int>(l.Betumeret, 1, 25) - 1);
-    cmbStyle[i]->setCurrentIndex(cmbStyle[i]->findText(Q8(l.Betutipus)));
+    // A font this system lacks stays the layer's choice: it is offered in its sorted place, so
+    // that the list shows it and OK writes it back unchanged.
+    const QString font = Q8(l.Betutipus);
+    if (!font.isEmpty() && cmbStyle[i]->findText(font) < 0) {
+      int at = 0;
+      while (at < cmbStyle[i]->count() && QString::compare(cmbStyle[i]->itemText(at), font, Qt::CaseInsensitive) < 0)
+        ++at;
+      cmbStyle[i]->insertItem(at, font);
+    }
+    cmbStyle[i]->setCurrentIndex(cmbStyle[i]->findText(font));
   }
   rptPszMin->setText(Q8(Options.RptPszMin));
   rptPszMax->setText(Q8(Options.RptPszMax));
@@ -955,8 +981,9 @@ void TfrmOptions::CopyOptionsToControls() {
   cmbPontJel->setCurrentText(Q8(Options.UjPontJel));
   edtPszInc->setText(QString::number(Options.PszInc));
   edtPageLen->setText(QString::number(Options.PageLen));
-  cmbPointStore->setCurrentIndex(Options.PointStore >= 0 && Options.PointStore <= 2 ? Options.PointStore : -1);
-  cmbPointSoreZ->setCurrentIndex(Options.PointStoreZ >= 0 && Options.PointStoreZ <= 2 ? Options.PointStoreZ : -1);
+  // A policy outside the list (3, a new workspace's) acts as "Új" and is shown so.
+  cmbPointStore->setCurrentIndex(ShownPolicy(Options.PointStore));
+  cmbPointSoreZ->setCurrentIndex(ShownPolicy(Options.PointStoreZ));
   edtPointStoreDist->setValue(Options.PointStoreDist);
   chkPointStoreAsk->setChecked(Options.PointStoreAsk);
   cbAutoSave->setChecked(Options.AutoSave);
@@ -1022,16 +1049,14 @@ void TfrmOptions::LoadPointCodes(const std::string& file) {
 }
 
 void TfrmOptions::SavePointCodesDialog() {
-  QString file = QFileDialog::getSaveFileName(this, "Pontkódok mentése", Q8(Options.Projects),
-                                              "Kovandor pontkódok (*.kvpk)");
+  QString file = askSaveCodesFile ? askSaveCodesFile() : QString();
   if (file.isEmpty()) return;
   if (!file.endsWith(".kvpk", Qt::CaseInsensitive)) file += ".kvpk";
   SavePointCodes(file.toStdString());
 }
 
 void TfrmOptions::LoadPointCodesDialog() {
-  const QString file = QFileDialog::getOpenFileName(this, "Pontkódok betöltése", Q8(Options.Projects),
-                                                    "Kovandor pontkódok (*.kvpk)");
+  const QString file = askOpenCodesFile ? askOpenCodesFile() : QString();
   if (!file.isEmpty()) LoadPointCodes(file.toStdString());
 }
 
@@ -1047,9 +1072,7 @@ bool TfrmOptions::LoadLogoPicture(const QString& file) {
 }
 
 void TfrmOptions::imgLogoDblClick() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, "Logo", edtLogo->text(),
-      "Mind (*.png *.jpg *.jpeg *.bmp *.ico);;JPEG Image File (*.jpg *.jpeg);;Bitképek (*.bmp);;Ikonok (*.ico)");
+  const QString file = askLogoFile ? askLogoFile() : QString();
   if (file.isEmpty()) return;
   edtLogo->setText(file);
   LoadLogoPicture(file);
@@ -1061,8 +1084,7 @@ void TfrmOptions::btnSelectProjDirClick() {
     MsgInfo("A munkaterületek mappáját csak akkor lehet megváltoztatni, ha nincs megnyitott munkaterület.");
     return;
   }
-  const QString dir = QFileDialog::getExistingDirectory(
-      this, "Válassza ki azt a mappát amelyben a munkatarületeket tárolni kívánja", edtProjects->text());
+  const QString dir = askProjectsFolder ? askProjectsFolder() : QString();
   if (!dir.isEmpty()) edtProjects->setText(dir);
 }
 

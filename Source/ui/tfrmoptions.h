@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QFrame>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -117,6 +118,12 @@ class TfrmOptions : public QDialog {
   // The auto-save timer of the main window.
   std::function<void(bool on, int minutes)> setAutoSave;
   std::function<void(const std::string& theme)> applyTheme;
+  // The platform's file and folder dialogs (an empty answer is Cancel); a test puts its own in
+  // their place.
+  std::function<QString()> askSaveCodesFile;
+  std::function<QString()> askOpenCodesFile;
+  std::function<QString()> askLogoFile;
+  std::function<QString()> askProjectsFolder;
 
   static const std::array<double, 9> kScales;
 

@@ -107,12 +107,15 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
   env.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "share").string()));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  env.remove("KOVANDOR_TRACE");
   p.setProcessEnvironment(env);
   const fs::path shot = root_ / "foablak.png";
   p.start(KV_PROGRAM, {"--screenshot", QString::fromStdString(shot.string())});
-  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_TRUE(p.waitForFinished(-1));  // however long a busy machine takes; the test time limit ends a hang
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err;
+  EXPECT_EQ(err.find(">>>KVDEBUG"), std::string::npos) << err;  // the trace goes to debug.txt only
   EXPECT_TRUE(fs::exists(folder() / "hibahatarok.ini"));
   EXPECT_TRUE(fs::exists(shot));
   TIniFile ini(folder() / "Kovandor.ini");

@@ -219,6 +219,62 @@ TEST(CadPaint, ObjectsOfVisibleLayersArePaintedInTheirColours) {
   EXPECT_EQ(img.pixelColor(20, 50), QColor(0, 0, 0));
 }
 
+// Zoomed out beyond the drawing scale, a symbol keeps its size on the screen about its origin
+// and a point's label about its point, while the drawing itself shrinks; closer in, both follow
+// the zoom.
+TEST(CadPaint, SymbolsAndLabelsKeepTheirDrawingScaleSize) {
+  TDrawing d;
+  TSourceBlock sq;
+  sq.Name = "sq";
+  sq.AddPolyline({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}});
+  sq.ComputeBox();
+  d.DefineBlock(sq);
+  d.Layers[0].PenColor = clWhite;
+  d.AddBlockRef(1, "sq", {0, 0}, 0, 2);  // 2 units wide
+  // A label from 1 unit right of the point, 4 units high.
+  const int32_t t = d.AddText(2, "W", {1, 0}, {20, 4}, 4, "");
+  d.Object(t).Anchored = true;
+  d.Object(t).Anchor = {0, 0};
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TFontTable fonts;
+  // Columns holding a lit pixel, from the left edge.
+  auto litColumns = [&](double ppu, double minPpu) {
+    TViewport vp;
+    vp.Width = vp.Height = 201;
+    vp.Center = {0, 0};
+    vp.PixelsPerUnit = ppu;
+    vp.MinSymbolPixelsPerUnit = minPpu;
+    QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+    {
+      QPainter p(&img);
+      PaintDrawing(p, d, vp, s, fonts);
+    }
+    std::vector<int> cols;
+    for (int x = 0; x < img.width(); ++x)
+      for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(x, y) != QColor(0, 0, 0)) {
+          cols.push_back(x);
+          break;
+        }
+    return cols;
+  };
+  // 0.01 px a unit, kept at 5: the square is 10 px wide around the centre column 100 and the
+  // label starts 5 px right of the point.
+  const std::vector<int> far = litColumns(0.01, 5);
+  ASSERT_FALSE(far.empty());
+  EXPECT_NEAR(far.front(), 95, 1);
+  EXPECT_GE(far.back(), 112);  // the label: a "W" 20 px high, from 5 px right of the point
+  EXPECT_LE(far.back(), 140);
+  // Without the floor the square is a speck and the label too small to draw.
+  const std::vector<int> speck = litColumns(0.01, 0);
+  ASSERT_FALSE(speck.empty());
+  EXPECT_LE(speck.back() - speck.front(), 1);
+  // Closer than the floor, the zoom rules: 10 px a unit gives a 20 px square.
+  const std::vector<int> near = litColumns(10, 5);
+  EXPECT_NEAR(near.front(), 90, 1);
+}
+
 TEST(Resources, FontsPresentMissingEmpty) {
   std::string s = "old";
   kv::LoadResourceStream("", "fnt", "romanc", s);

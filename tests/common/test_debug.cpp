@@ -73,17 +73,23 @@ TEST(Debug, InitEmptiesTheTraceAndEachCallAddsOneLine) {
   kv::DebugInit();
   EXPECT_TRUE(TraceLines().empty());
 
+  // Without KOVANDOR_TRACE the trace goes to the file only; stderr stays for real errors.
+  unsetenv("KOVANDOR_TRACE");
   testing::internal::CaptureStderr();
   kv::DebugLog("TfrmKovandor.FormCloseQuery");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  setenv("KOVANDOR_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
   kv::DebugLogFmt("%d pont, %s", 12, "mérés");
   const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("KOVANDOR_TRACE");
 
   const auto lines = TraceLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(IsTraceLine(lines[0], "TfrmKovandor.FormCloseQuery")) << lines[0];
   // The file is in code page 1250 like every file of the program; stderr gets UTF-8.
   EXPECT_TRUE(IsTraceLine(lines[1], "12 pont, m\xE9r\xE9s")) << lines[1];
-  EXPECT_NE(err.find(">>> TfrmKovandor.FormCloseQuery <<<\n"), std::string::npos);
   EXPECT_NE(err.find(">>> 12 pont, mérés <<<\n"), std::string::npos);
 
   testing::internal::CaptureStderr();
@@ -94,9 +100,11 @@ TEST(Debug, InitEmptiesTheTraceAndEachCallAddsOneLine) {
 
 TEST(Debug, AMissingSettingsFolderDropsTheTraceQuietly) {
   OwnSettingsFolder settings(false);
+  setenv("KOVANDOR_TRACE", "1", 1);
   testing::internal::CaptureStderr();
   kv::DebugInit();
   kv::DebugLog("elveszik");
+  unsetenv("KOVANDOR_TRACE");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("elveszik"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(settings.base()));  // the folder is never created
 }

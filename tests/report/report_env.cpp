@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "ui/uitest_util.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -17,11 +19,17 @@ class QtEnvironment : public ::testing::Environment {
       qputenv("QT_QPA_PLATFORM", "offscreen");
       app_ = std::make_unique<QApplication>(argc, argv);
     }
+    // No test here may wait on a modal window that it does not answer.
+    guard_ = std::make_unique<kvtest::ModalGuard>();
   }
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    guard_.reset();
+    app_.reset();
+  }
 
  private:
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<kvtest::ModalGuard> guard_;
 };
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QTest>
-#include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/atomicfile.h"
@@ -19,6 +19,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "helpers.h"
+#include "ui/uitest_util.h"
 #include "report/frpnyomtat.h"
 #include "report/kvdf.h"
 #include "report/rptpaint.h"
@@ -166,10 +167,12 @@ TEST(PreviewWindow, ExportWritesTheChosenTypeAndTracesTheTypeIndex) {
     t = type;
     return true;
   };
-  // The trace goes to stderr and debug.txt; stderr is this process's own.
+  // The trace goes to debug.txt, and to stderr when asked for; stderr is this process's own.
+  setenv("KOVANDOR_TRACE", "1", 1);
   testing::internal::CaptureStderr();
   for (type = 1; type <= 3; ++type) Trigger(w, "tbiExport");
   const std::string trace = testing::internal::GetCapturedStderr();
+  unsetenv("KOVANDOR_TRACE");
   EXPECT_TRUE(std::filesystem::exists(dir / "report.kvdf"));
   EXPECT_TRUE(std::filesystem::exists(dir / "report.rtf"));
   for (const char* n : {"report_00001.tif", "report_00002.tif", "report_00003.tif"})
@@ -298,36 +301,15 @@ TEST(PreviewWindow, NoWorkspaceMailsUnderAFixedName) {
   EXPECT_EQ(f.w.SendByMail(), Q(GetTempFolder()) + QStringLiteral("Kovandor.kvdf"));
 }
 
-// Runs check on the file dialog once it is up (the Qt dialog of the offscreen platform); looks
-// again every 20 ms for up to five seconds.
-void OnFileDialog(std::function<void(QFileDialog&)> check, int tries = 250) {
-  QTimer::singleShot(20, [check, tries] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) return check(*dlg);
-    if (tries > 0) return OnFileDialog(check, tries - 1);
-    ADD_FAILURE() << "no file dialog";
-    if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-  });
-}
-
-// Runs then once the preview window runs its modal loop.
-void WhenPreviewIsModal(std::function<void()> then, int tries = 250) {
-  QTimer::singleShot(20, [then, tries] {
-    if (frmFrpPrint && QApplication::activeModalWidget() == frmFrpPrint) return then();
-    if (tries > 0) return WhenPreviewIsModal(then, tries - 1);
-    ADD_FAILURE() << "no preview window";
-    if (frmFrpPrint) frmFrpPrint->reject();
-  });
-}
-
 TEST(PrintTextList, ShowsTheListModallyAndFreesTheWindow) {
   kvtest::EnvScope env;
   size_t pages = 0;
   QString title;
-  WhenPreviewIsModal([&] {
-    pages = frmFrpPrint->Prepared().pages.size();
-    title = frmFrpPrint->ReportTitle();
-    frmFrpPrint->reject();
+  auto preview = kvtest::WhenModal<TfrmFrpPrint>([&](TfrmFrpPrint* w) {
+    EXPECT_EQ(w, frmFrpPrint);
+    pages = w->Prepared().pages.size();
+    title = w->ReportTitle();
+    w->reject();
   });
   const std::vector<std::string> lines(120, "  1001   Álláspont");
   PrintTextList(lines, "", "", "Területszámítási jegyzőkönyv", "", 1, "");
@@ -341,7 +323,8 @@ TEST(PreviewWindow, ExportDialogStartsInTheWorkspaceFolderWithTheWorkspaceName) 
   kv::ReportEnv env = kvtest::TestEnv();
   env.workspaceDir = Q(dir.string()) + '/';
   Window f(30, env);
-  OnFileDialog([&](QFileDialog& d) {
+  auto dialog = kvtest::WhenModal<QFileDialog>([&](QFileDialog* dlg) {
+    QFileDialog& d = *dlg;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Exportálás..."));
     EXPECT_EQ(QDir(d.directory()).absolutePath(), Q(dir.string()));
     const auto* edit = d.findChild<QLineEdit*>();
@@ -370,27 +353,23 @@ TEST(OpenKvdfDocument, ShowsTheChosenDocumentAndImportReplacesIt) {
   kvtest::EnvScope env;
   size_t pages = 0, imported = 0;
   QString opened;
-  OnFileDialog([&](QFileDialog& d) {
-    d.selectFile(Q((dir / "egy.kvdf").string()));
-    static_cast<QDialog&>(d).accept();
-    WhenPreviewIsModal([&] {
-      pages = frmFrpPrint->Prepared().pages.size();
-      frmFrpPrint->askOpenFile = [&] { return Q((dir / "ketto.kvdf").string()); };
-      Trigger(*frmFrpPrint, "tbiImport");
-      imported = frmFrpPrint->Prepared().pages.size();
-      opened = frmFrpPrint->OpenedFile();
-      frmFrpPrint->reject();
-    });
+  auto preview = kvtest::WhenModal<TfrmFrpPrint>([&](TfrmFrpPrint* w) {
+    EXPECT_EQ(w, frmFrpPrint);
+    pages = w->Prepared().pages.size();
+    w->askOpenFile = [&] { return Q((dir / "ketto.kvdf").string()); };
+    Trigger(*w, "tbiImport");
+    imported = w->Prepared().pages.size();
+    opened = w->OpenedFile();
+    w->reject();
   });
-  OpenKvdfDocument();
+  OpenKvdfDocument([&] { return Q((dir / "egy.kvdf").string()); });
   EXPECT_EQ(pages, 1u);
   EXPECT_EQ(imported, 2u);
   EXPECT_EQ(opened, Q((dir / "ketto.kvdf").string()));
   EXPECT_EQ(frmFrpPrint, nullptr);
 
-  // Cancel does nothing.
-  OnFileDialog([](QFileDialog& d) { d.reject(); });
-  OpenKvdfDocument();
+  // Cancel does nothing: a preview opened here would be a window nobody answers.
+  OpenKvdfDocument([] { return QString(); });
   EXPECT_EQ(frmFrpPrint, nullptr);
 }
 

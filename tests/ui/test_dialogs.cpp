@@ -29,8 +29,8 @@
 namespace {
 
 // Types text over the selected default and presses key (Return: OK, Escape: Cancel).
-void AnswerInput(const QString& text, Qt::Key key, QString* shownCaption = nullptr, QString* shownDefault = nullptr) {
-  kvtest::WhenModal([=](QWidget* w) {
+[[nodiscard]] kvtest::ModalAnswer AnswerInput(const QString& text, Qt::Key key, QString* shownCaption = nullptr, QString* shownDefault = nullptr) {
+  return kvtest::WhenModal([=](QWidget* w) {
     auto* edit = w->findChild<QLineEdit*>("edtInput");
     ASSERT_NE(edit, nullptr);
     if (shownCaption) *shownCaption = w->windowTitle();
@@ -48,31 +48,31 @@ class QtPortTest : public ::testing::Test {
 
 TEST_F(QtPortTest, InputBoxOkAndCancelResults) {
   QString caption, shown;
-  AnswerInput(QString(), Qt::Key_Return, &caption, &shown);
+  auto watch1 = AnswerInput(QString(), Qt::Key_Return, &caption, &shown);
   EXPECT_EQ(kv::InputInt("Ugrás a megadott sorra", "Sor száma:", 1), 1);
   EXPECT_EQ(caption, "Ugrás a megadott sorra");
   EXPECT_EQ(shown, "1");
-  AnswerInput("25", Qt::Key_Escape);
+  auto watch2 = AnswerInput("25", Qt::Key_Escape);
   EXPECT_EQ(kv::InputInt("c", "p", 1), 0);
 
   int32_t v = 3;
-  AnswerInput(QString(), Qt::Key_Escape);
+  auto watch3 = AnswerInput(QString(), Qt::Key_Escape);
   EXPECT_FALSE(kv::InputIntOk("c", "p", v));
   EXPECT_EQ(v, 0);
 
-  AnswerInput("12.5", Qt::Key_Return, nullptr, &shown);
+  auto watch4 = AnswerInput("12.5", Qt::Key_Return, nullptr, &shown);
   EXPECT_DOUBLE_EQ(kv::InputFloat("c", "p", 0.25), 12.5);
   EXPECT_EQ(shown, "0.25");
-  AnswerInput("12.5", Qt::Key_Escape);
+  auto watch5 = AnswerInput("12.5", Qt::Key_Escape);
   EXPECT_EQ(kv::InputFloat("c", "p", 1), 0.0);
-  AnswerInput("tizenkettő", Qt::Key_Return);
+  auto watch6 = AnswerInput("tizenkettő", Qt::Key_Return);
   EXPECT_THROW(kv::InputFloat("c", "p", 1), kv::FormatError);
 
   std::string s = "előző";
-  AnswerInput(QString(), Qt::Key_Escape);
+  auto watch7 = AnswerInput(QString(), Qt::Key_Escape);
   EXPECT_FALSE(kv::InputStringOk("c", "p", s));
   EXPECT_EQ(s, "");
-  AnswerInput("Árok", Qt::Key_Return);
+  auto watch8 = AnswerInput("Árok", Qt::Key_Return);
   kv::InputString("Számítási jegyzőkönyv", "Alcím:", "", s);
   EXPECT_EQ(s, "Árok");
 }
@@ -81,7 +81,7 @@ TEST_F(QtPortTest, InputBoxButtonsAndExecute) {
   kv::TfrmMyInputBox box;
   EXPECT_EQ(box.btnOK->text(), "&OK");
   EXPECT_EQ(box.btnCancel->text(), "&Mégsem");
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch9 = kvtest::WhenModal([&](QWidget*) {
     EXPECT_EQ(box.lblPrompt->text(), "Érték:");
     box.edtInput->setText("3.75");
     QTest::mouseClick(box.btnOK, Qt::LeftButton);
@@ -90,7 +90,7 @@ TEST_F(QtPortTest, InputBoxButtonsAndExecute) {
   EXPECT_EQ(box.ExecuteText(), "3.75");
   EXPECT_DOUBLE_EQ(box.RealValue(), 3.75);
   EXPECT_EQ(box.IntValue(), 3);
-  kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(box.btnCancel, Qt::LeftButton); });
+  auto watch10 = kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(box.btnCancel, Qt::LeftButton); });
   EXPECT_FALSE(box.Execute("Cím", "Érték:", "9"));
   EXPECT_EQ(box.EnteredText(), "");
   EXPECT_EQ(box.ExecuteText(), "3.75");  // what the last OK took
@@ -101,7 +101,7 @@ TEST(SelListDialog, TicksAndResults) {
   {
     kv::TSelListDialog d;
     kv::TIntArray sel = {99};
-    kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
+    auto watch11 = kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
     EXPECT_TRUE(d.Execute(list, sel));
     EXPECT_EQ(sel, (kv::TIntArray{0, 1, 2, 3}));
   }
@@ -109,7 +109,7 @@ TEST(SelListDialog, TicksAndResults) {
     // "Ellentétes kiválasztás" on rows 1 and 2 after row 2 was cleared swaps their ticks.
     kv::TSelListDialog d;
     kv::TIntArray sel;
-    kvtest::WhenModal([&](QWidget*) {
+    auto watch12 = kvtest::WhenModal([&](QWidget*) {
       d.LV->item(2)->setSelected(true);
       d.actUntick->trigger();
       d.LV->item(1)->setSelected(true);
@@ -124,7 +124,7 @@ TEST(SelListDialog, TicksAndResults) {
   {
     kv::TSelListDialog d;
     kv::TIntArray sel = {1};
-    kvtest::WhenModal([&](QWidget*) {
+    auto watch13 = kvtest::WhenModal([&](QWidget*) {
       d.actSelectAll->trigger();
       d.actUntick->trigger();
       QTest::mouseClick(d.btnOk, Qt::LeftButton);
@@ -135,7 +135,7 @@ TEST(SelListDialog, TicksAndResults) {
   {
     kv::TSelListDialog d;
     kv::TIntArray sel = {1};
-    kvtest::WhenModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    auto watch14 = kvtest::WhenModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(d.Execute(list, sel));
     EXPECT_TRUE(sel.empty());
   }
@@ -146,20 +146,20 @@ TEST(ListDialog, ChosenPosition) {
   kv::TListDialog d;
   d.setWindowTitle("Választás");
   d.Title->setText("Álláspontok:");
-  kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
+  auto watch15 = kvtest::WhenModal([&](QWidget*) { QTest::mouseClick(d.btnOk, Qt::LeftButton); });
   EXPECT_EQ(d.Execute(list), -1);  // nothing selected
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch16 = kvtest::WhenModal([&](QWidget*) {
     d.LV->item(2)->setSelected(true);
     QTest::mouseClick(d.btnOk, Qt::LeftButton);
   });
   EXPECT_EQ(d.Execute(list), 2);
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch17 = kvtest::WhenModal([&](QWidget*) {
     QListWidgetItem* item = d.LV->item(1);
     item->setSelected(true);
     emit d.LV->itemDoubleClicked(item);
   });
   EXPECT_EQ(d.Execute(list), 1);
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch18 = kvtest::WhenModal([&](QWidget* w) {
     d.LV->item(0)->setSelected(true);
     QTest::keyClick(w, Qt::Key_Escape);
   });
@@ -180,7 +180,7 @@ TEST(InfoList, DeleteThenSaveWritesTheRestOnly) {
   EXPECT_EQ(w.ProposedFileName(), "Vizsgálati jegyzőkönyv.txt");
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  kvtest::WaitActive(&w);
   auto* sel = w.mmoInfo->selectionModel();
   sel->select(w.model->index(2), QItemSelectionModel::Select);
   sel->select(w.model->index(4), QItemSelectionModel::Select);
@@ -221,11 +221,11 @@ TEST_F(QtPortTest, InfoListThroughThePortAndPrint) {
   };
   for (const auto& c : cases) {
     printed.clear();
-    kvtest::WhenModal([&](QWidget* w) {
+    auto watch19 = kvtest::WhenModal([&](QWidget* w) {
       auto* viewer = qobject_cast<kv::TfrmMyInfoList*>(w);
       ASSERT_NE(viewer, nullptr);
       // The start page is asked in the input box; then the viewer closes with Esc.
-      kvtest::WhenModal([viewer](QWidget* box) {
+      auto watch20 = kvtest::WhenModal([viewer](QWidget* box) {
         auto* edit = box->findChild<QLineEdit*>("edtInput");
         QTest::keyClicks(edit, "4");
         QTest::keyClick(edit, Qt::Key_Return);

@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -35,24 +34,8 @@ using namespace kv;
 
 namespace {
 
-// Acts on the first visible modal window of type W (a window already open underneath is passed
-// over), so a test can answer the input box a window command opens.
-template <typename W>
-void WhenModalOf(std::function<void(W*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-}
-
-void AnswerInputBox(const QString& text, QString* shownDefault = nullptr) {
-  WhenModalOf<TfrmMyInputBox>([=](TfrmMyInputBox* box) {
+[[nodiscard]] kvtest::ModalAnswer AnswerInputBox(const QString& text, QString* shownDefault = nullptr) {
+  return kvtest::WhenModal<TfrmMyInputBox>([=](TfrmMyInputBox* box) {
     if (shownDefault) *shownDefault = box->edtInput->text();
     box->edtInput->setText(text);
     box->btnOK->click();
@@ -93,13 +76,13 @@ TEST_F(FieldBookWindows, ChooserModesAndResultOrder) {
   const TJkv rec = Stations({0, 1, 0});
   TApIDList ids{99};
   // Mode 0: everything checked; OK returns the ids in list order.
-  kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnOK->click(); });
+  auto watch1 = kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnOK->click(); });
   EXPECT_TRUE(TfrmApSel::Choose("Válasszon", rec, ids, 0));
   EXPECT_EQ(ids, (TApIDList{1, 2, 3}));
 
   // Mode 1 checks the stations not yet computed; sorted by number descending, the result
   // follows the list.
-  kvtest::WhenModal([](QWidget* w) {
+  auto watch2 = kvtest::WhenModal([](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     EXPECT_EQ(dlg->windowTitle(), "Poláris");
     EXPECT_TRUE(dlg->IsRowChecked(0));
@@ -121,13 +104,13 @@ TEST_F(FieldBookWindows, ChooserModesAndResultOrder) {
   EXPECT_EQ(ids, (TApIDList{3, 2, 1}));
 
   // Mode 1 with every station computed: nothing checked, OK gives false.
-  kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnOK->click(); });
+  auto watch3 = kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnOK->click(); });
   EXPECT_FALSE(TfrmApSel::Choose("x", Stations({1, 1}), ids, 1));
   EXPECT_TRUE(ids.empty());
 
   // Another mode: none checked; "Változtat" inverts every row, selected or not; "Mellőz"
   // unchecks the selected; "Mégsem" gives nothing even with marks.
-  kvtest::WhenModal([](QWidget* w) {
+  auto watch4 = kvtest::WhenModal([](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     for (int r = 0; r < 3; ++r) EXPECT_FALSE(dlg->IsRowChecked(r));
     dlg->SelectRows({0});
@@ -153,20 +136,20 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
   bool editorCalled = false;
 
   QString shownDefault;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch5 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     EXPECT_EQ(dlg->windowTitle(), "Álláspont kezelő");
     EXPECT_EQ(dlg->lvAp->model()->data(dlg->lvAp->model()->index(0, 0), Qt::CheckStateRole), QVariant());
     dlg->SelectRows({0, 2});
-    AnswerInputBox("p7", &shownDefault);
+    auto watch6 = AnswerInputBox("p7", &shownDefault);
     dlg->EditField(TApField::Psz);
-    AnswerInputBox("1.5");
+    auto watch7 = AnswerInputBox("1.5");
     dlg->EditField(TApField::H);
-    AnswerInputBox("3");
+    auto watch8 = AnswerInputBox("3");
     dlg->PrismConstant();
     dlg->SetRpCalc(2);
     // "Új" asks through the record window's station editor.
-    WhenModalOf<TfrmMjkApEdit>([&](TfrmMjkApEdit* ed) {
+    auto watch9 = kvtest::WhenModal<TfrmMjkApEdit>([&](TfrmMjkApEdit* ed) {
       editorCalled = true;
       ed->edtPsz->setText("új");
       ed->edtH->setText("1.25");
@@ -199,10 +182,10 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
 
   // "Mégsem" after commands leaves the record as it was.
   TJkv again = original;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch10 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     dlg->SelectRows({0});
-    AnswerInputBox("2005.13.40.");
+    auto watch11 = AnswerInputBox("2005.13.40.");
     dlg->EditField(TApField::Datum);  // refused with a message
     ui.answers.push_back(true);
     dlg->DeleteSelected();
@@ -219,7 +202,7 @@ TEST_F(FieldBookWindows, ManagerBatchCommandsAndCancel) {
   for (int32_t i = 1; i <= kJkvMaxAp; ++i) full.Ap[i].Id = i;
   full.ApCount = kJkvMaxAp;
   editorCalled = false;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch12 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     EXPECT_EQ(dlg->RowCount(), kJkvMaxAp);
     dlg->NewStation();
@@ -264,7 +247,7 @@ TEST_F(FieldBookWindows, MergeWindowPairsMergesAndLogsOnlyOnOk) {
     Naplo().ClearNaplo();
     TJkv rec = MergePair(rot);
     const TJkv original = rec;
-    kvtest::WhenModal([&](QWidget* w) {
+    auto watch13 = kvtest::WhenModal([&](QWidget* w) {
       auto* dlg = static_cast<TfrmOsszeforgat*>(w);
       EXPECT_EQ(dlg->cmbAp1->count(), 2);
       EXPECT_EQ(dlg->cmbAp2->currentIndex(), 1);
@@ -307,7 +290,7 @@ TEST_F(FieldBookWindows, MergeWindowPairsMergesAndLogsOnlyOnOk) {
 
 TEST_F(FieldBookWindows, MergeWindowWithOneStation) {
   TJkv rec = Stations({0});
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch14 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmOsszeforgat*>(w);
     EXPECT_EQ(dlg->cmbAp1->count(), 0);
     dlg->tbiTurnClick();
@@ -326,7 +309,7 @@ TEST_F(FieldBookWindows, OrientedDirectionManager) {
   rec.Mp[3].Tir = 20.0;
   rec.Mp[4] = Obs(kJkvNoStation, "C", 1, 0.0);
   rec.MpCount = 4;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch15 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmTajIr*>(w);
     ASSERT_EQ(dlg->RowCount(), 2);
     EXPECT_EQ(dlg->CellText(0, 2), "100-00-00");
@@ -336,7 +319,7 @@ TEST_F(FieldBookWindows, OrientedDirectionManager) {
     EXPECT_EQ(dlg->RowObservation(0), 3);
     dlg->SelectRows({0});
     QString shown;
-    AnswerInputBox("45-30", &shown);
+    auto watch16 = AnswerInputBox("45-30", &shown);
     dlg->lvTajDblClick();
     EXPECT_EQ(shown, "20-00-00");
     EXPECT_EQ(dlg->CellText(0, 2), "45-30-00");
@@ -351,7 +334,7 @@ TEST_F(FieldBookWindows, OrientedDirectionManager) {
   EXPECT_EQ(rec.Mp[1].Tir, kJkvNoValue);
 
   TJkv none = Stations({0});
-  kvtest::WhenModal([](QWidget* w) {
+  auto watch17 = kvtest::WhenModal([](QWidget* w) {
     auto* dlg = static_cast<TfrmTajIr*>(w);
     EXPECT_EQ(dlg->RowCount(), 0);
     dlg->btnClose->click();
@@ -370,17 +353,18 @@ TEST_F(FieldBookWindows, PrintCommandFromTheMainWindow) {
   for (const char* item : {"mnuJkvApManager", "mnuJkvOsszeforgat", "mnuJkvTajir", "mnuJkvNyomtat"})
     EXPECT_TRUE(win.Item(item)->isEnabled()) << item;
 
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch18 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = static_cast<TfrmApSel*>(w);
     EXPECT_EQ(dlg->windowTitle(), "Mérési jegyzőkönyv nyomtatás - Válassza ki a nyomtatandó álláspontokat");
     dlg->SetRowChecked(0, false);
-    WhenModalOf<TfrmMjkPrintOptions>([](TfrmMjkPrintOptions* opt) {
-      opt->rbExtract->setChecked(true);
-      opt->edtFn->setText("Kiss Ádám");
-      opt->edtMsz->setText("12/2005");
-      opt->btnOK->click();
-    });
     dlg->btnOK->click();
+  });
+  // Opens once the chooser has closed.
+  auto watch19 = kvtest::WhenModal<TfrmMjkPrintOptions>([](TfrmMjkPrintOptions* opt) {
+    opt->rbExtract->setChecked(true);
+    opt->edtFn->setText("Kiss Ádám");
+    opt->edtMsz->setText("12/2005");
+    opt->btnOK->click();
   });
   win.Item("mnuJkvNyomtat")->trigger();
   SetTextListPrinter(nullptr);
@@ -396,7 +380,7 @@ TEST_F(FieldBookWindows, PrintCommandFromTheMainWindow) {
 
   // Cancelling the chooser prints nothing.
   SetTextListPrinter([&](const TextListPrint& p) { printed.push_back(p); });
-  kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnCancel->click(); });
+  auto watch20 = kvtest::WhenModal([](QWidget* w) { static_cast<TfrmApSel*>(w)->btnCancel->click(); });
   win.Item("mnuJkvNyomtat")->trigger();
   SetTextListPrinter(nullptr);
   EXPECT_EQ(printed.size(), 1u);

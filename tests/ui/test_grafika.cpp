@@ -32,7 +32,7 @@ class GrafikaTest : public ::testing::Test {
     form = std::make_unique<TfrmGrafika>();
     form->resize(900, 700);
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    kvtest::WaitExposed(form.get());
     form->actRedraw->trigger();
     form->actZoomAll->trigger();
   }
@@ -118,7 +118,7 @@ TEST_F(GrafikaTest, PointChoiceLendsAPointToTheCaller) {
   // Point info shows the number and code in the fourth panel and the point in the entry dialog.
   form->actPoinInfo->trigger();
   QString caption;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch1 = kvtest::WhenModal([&](QWidget* w) {
     caption = w->windowTitle();
     static_cast<QDialog*>(w)->reject();
   });
@@ -218,6 +218,16 @@ TEST_F(GrafikaTest, KeyFRedrawsAndShowPointCentres) {
   EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
   EXPECT_NEAR(form->VP->View.Center.Y, 240100, 1e-9);
   form->ShowPoint("nincs");
+  EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
+  // Far out, the jump zooms in to the drawing scale; closer in, the zoom stays.
+  const double paper = form->PaperPixelsPerUnit();
+  EXPECT_NEAR(paper, form->VP->logicalDpiX() / 25.4 / Options.GraphScale, 1e-12);
+  form->VP->View.PixelsPerUnit = paper / 50;
+  form->ShowPoint("101");
+  EXPECT_DOUBLE_EQ(form->VP->View.PixelsPerUnit, paper);
+  form->VP->View.PixelsPerUnit = paper * 8;
+  form->ShowPoint("103");
+  EXPECT_DOUBLE_EQ(form->VP->View.PixelsPerUnit, paper * 8);
   EXPECT_NEAR(form->VP->View.Center.X, 650100, 1e-9);
 }
 

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include "common/inifile.h"
 #include "core/kvkjfile.h"
+#include "core/mainwindowhooks.h"
 #include "mainwin_fixture.h"
 #include "ui/grafikahost.h"
 #include "ui/tfrmgrafika.h"
@@ -119,4 +121,33 @@ TEST_F(PlanViewHost, LogAndPlanViewShowEachOther) {
   EXPECT_EQ(win->MdiArea()->activeSubWindow()->widget(), frmGrafika);
   frmGrafika->TBXItem17->trigger();
   EXPECT_EQ(win->MdiArea()->activeSubWindow()->widget(), naplo);
+}
+
+// The view shows every point: after opening (also when the window gets its size only later) and
+// after points are added far away; a zoom by the user is then kept.
+TEST_F(PlanViewHost, EveryPointInViewAfterOpenAndAfterAnImport) {
+  MakeProba();
+  next = "proba";
+  ui.answers = {false};
+  win->mnuMegnyitMunkaterClick();
+  ASSERT_EQ(Munkater.Nev, "proba");
+  win->resize(1200, 800);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  auto shows = [](std::initializer_list<cad::TPoint2D> pts) {
+    const cad::TRect2D v = frmGrafika->VP->View.Visible();
+    for (cad::TPoint2D p : pts)
+      if (!v.Contains(p)) return false;
+    return true;
+  };
+  EXPECT_TRUE(shows({{650000, 240000}, {650100, 240000}, {650100, 240100}}));
+  KoordList.Append(Point("9001", 655000, 236000));
+  ASSERT_NE(MainWindowHooks(), nullptr);
+  MainWindowHooks()->ShowAllInPlanView();
+  EXPECT_TRUE(shows({{650000, 240000}, {650100, 240100}, {655000, 236000}}));
+  // The user's zoom stays through a resize.
+  frmGrafika->actZoomIn->trigger();
+  const double ppu = frmGrafika->VP->View.PixelsPerUnit;
+  frmGrafika->VP->resize(frmGrafika->VP->width() - 40, frmGrafika->VP->height());
+  EXPECT_DOUBLE_EQ(frmGrafika->VP->View.PixelsPerUnit, ppu);
 }

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QPointer>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -27,7 +26,7 @@
 #include "uitest_util.h"
 
 using namespace kv;
-using kvtest::WhenShown;
+using kvtest::WhenModal;
 
 namespace {
 
@@ -53,7 +52,7 @@ class KoordBevitelTest : public kvtest::ScratchSettings {
   // Runs NewPoint with fill acting on the shown dialog; the point when OK was pressed.
   bool NewPoint(TKoord& p, std::function<void(TfrmKoordBevitel*)> fill) {
     TfrmKoordBevitel d;
-    auto watch1 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+    auto watch1 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
       fill(s);
       if (s->isVisible()) s->reject();
     });
@@ -161,7 +160,7 @@ TEST_F(KoordBevitelTest, EditRecordShowsThePointAndKeepsUntouchedValues) {
     bool apt, w84;
   } seen;
   TfrmKoordBevitel d;
-  auto watch2 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+  auto watch2 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
     seen = {s->windowTitle(), s->edtY->text(), s->edtX->text(), s->edtH->text(), s->cmbJel->currentText(),
             s->edtMjk->text(), s->cmbVet->currentIndex(), s->cmbSrc->currentIndex(), s->cbApt->isChecked(),
             s->btnW84->isVisible()};
@@ -187,7 +186,7 @@ TEST_F(KoordBevitelTest, EditRecordShowsThePointAndKeepsUntouchedValues) {
   // An edit does not move the proposed next number.
   EXPECT_EQ(Options.StartPsz, before);
   // A coordinate retyped is taken as typed.
-  auto watch3 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+  auto watch3 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
     s->edtY->setText("650000.5");
     s->btnOKClick();
   });
@@ -207,7 +206,7 @@ TEST_F(KoordBevitelTest, EditPointShowsTheStoredPointAndStoresNothing) {
   KoordList.Assign({p});
   Options.Maxtiz = 1;
   QString caption, y;
-  auto watch4 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+  auto watch4 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
     caption = s->windowTitle();
     y = s->edtY->text();
     s->edtY->setText("1");
@@ -240,7 +239,7 @@ TEST_F(KoordBevitelTest, Wgs84PointsAreEnteredAsLatitudeLongitudeAndKeptGeocentr
   TKoord p;
   ASSERT_TRUE(NewPoint(p, [&](TfrmKoordBevitel* s) {
     s->cmbVet->setCurrentIndex(6);
-    auto watch5 = WhenShown<TfrmFiLah>([&](TfrmFiLah* f) {
+    auto watch5 = WhenModal<TfrmFiLah>([&](TfrmFiLah* f) {
       EXPECT_EQ(f->windowTitle(), "WGS84 koordiáták: 2001");
       // Empty X, Y, Z: nothing to convert, the angles stay empty.
       EXPECT_EQ(f->edtFiFok->text(), "");
@@ -271,7 +270,7 @@ TEST_F(KoordBevitelTest, Wgs84WindowSplitsAnglesAndConvertsBothWays) {
   double gx, gy, gz;
   Geocentric(47 + 12 / 60.0 + 33.123456 / 3600, 19 + 3 / 60.0 + 7.25 / 3600, 250.5, gx, gy, gz);
   TfrmFiLah f;
-  auto watch6 = WhenShown<TfrmFiLah>([&](TfrmFiLah* s) {
+  auto watch6 = WhenModal<TfrmFiLah>([&](TfrmFiLah* s) {
     // The window is given X, Y, Z to the millimetre: about 2e-5" in the angles.
     EXPECT_EQ(s->edtFiFok->text(), "47");
     EXPECT_EQ(s->edtFiPerc->text(), "12");
@@ -294,7 +293,7 @@ TEST_F(KoordBevitelTest, Wgs84WindowSplitsAnglesAndConvertsBothWays) {
   // A southern, western position gives three negative parts.
   Geocentric(-(10 + 20 / 60.0 + 30 / 3600.0), -(5 + 6 / 60.0 + 7 / 3600.0), 0, gx, gy, gz);
   TfrmFiLah g;
-  auto watch7 = WhenShown<TfrmFiLah>([&](TfrmFiLah* s) {
+  auto watch7 = WhenModal<TfrmFiLah>([&](TfrmFiLah* s) {
     EXPECT_EQ(s->edtFiFok->text(), "-10");
     EXPECT_EQ(s->edtFiPerc->text(), "-20");
     EXPECT_NEAR(s->edtFiMp->text().toDouble(), -30, 5e-5);

@@ -19,6 +19,7 @@
 #include "common/datetime.h"
 #include "core/filedialog.h"
 #include "core/kvkjfile.h"
+#include "core/mainwindowhooks.h"
 #include "core/workspace.h"
 #include "exchange/koordimport.h"
 #include "kvvetulet/kvvetulet.h"
@@ -131,7 +132,7 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
   AnswerFile(f);
   for (int round = 0; round < 2; ++round) {
     bool accepted = false;
-    kvtest::WhenModal([&](QWidget* w) {
+    auto watch1 = kvtest::WhenModal([&](QWidget* w) {
       auto* d = qobject_cast<TfrmKoordImport*>(w);
       ASSERT_NE(d, nullptr);
       QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
@@ -156,26 +157,38 @@ TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
 }
 
 // Without the main window the list window opens directly, on the list as the import left it.
+// ... and then has the plan view show every point (the main window's hook).
 TEST_F(KoordImportDlg, ExecuteOpensTheListWindowOnTheResult) {
+  struct Hooks : IMainWindowHooks {
+    int showAll = 0;
+    void WorkspaceOpened() override {}
+    void WorkspaceClosed() override {}
+    void SaveAll() override {}
+    void RedrawPlanView() override {}
+    void ShowAllInPlanView() override { ++showAll; }
+  } hooks;
+  IMainWindowHooks* before = MainWindowHooks();
+  SetMainWindowHooks(&hooks);
   AnswerFile(Write("tiz.kvkj", EncodeKvkj(TenPoints())));
   QString listTitle;
   int listRows = -1;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch2 = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKoordImport*>(w);
     ASSERT_NE(d, nullptr);
-    kvtest::WhenModal([&](QWidget* l) {
-      auto* jk = qobject_cast<TfrmKoordJk3*>(l);
-      ASSERT_NE(jk, nullptr);
-      listTitle = jk->windowTitle();
-      listRows = static_cast<int>(jk->Points.size());
-      jk->close();
-    });
     QTest::mouseClick(d->btnBetolt, Qt::LeftButton);
+  });
+  // The list opens once the import dialog has closed.
+  auto watch3 = kvtest::WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* jk) {
+    listTitle = jk->windowTitle();
+    listRows = static_cast<int>(jk->Points.size());
+    jk->close();
   });
   TfrmKoordImport::Execute(nullptr);
   EXPECT_TRUE(listTitle.startsWith(QStringLiteral("Koordináta jegyzék"))) << listTitle.toStdString();
   EXPECT_EQ(listRows, 10);
   EXPECT_EQ(KoordList.Count(), 10);  // the list window's Cancel keeps what the import stored
+  EXPECT_EQ(hooks.showAll, 1);
+  SetMainWindowHooks(before);
 }
 
 TEST_F(KoordImportDlg, DamagedNativeFileStoresNothing) {
@@ -191,6 +204,7 @@ TEST_F(KoordImportDlg, DamagedNativeFileStoresNothing) {
     EXPECT_EQ(KoordList.Count(), 0);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_NE(Errors()[0].find("Érvénytelen formátumú állomány (" + f.filename().string()), std::string::npos);
+    EXPECT_NE(Errors()[0].find("\nVálassza ki a fájl formátumát a listában."), std::string::npos);
     EXPECT_TRUE(Infos().empty());                    // no summary
     EXPECT_FALSE(fs::exists(KoordListFileName()));   // nothing saved
     EXPECT_NE(d.result(), QDialog::Accepted);        // the dialog stays for another try
@@ -282,7 +296,7 @@ class KoordImportTxtDlg : public KoordImportDlg {
     TfrmKoordImport d;
     d.cmbFormat->setCurrentIndex(13);
     d.cmbVet->setCurrentIndex(vet);
-    kvtest::WhenModal([act](QWidget* w) {
+    auto watch4 = kvtest::WhenModal([act](QWidget* w) {
       auto* t = qobject_cast<TfrmKoordImportTxt*>(w);
       ASSERT_NE(t, nullptr);
       act(*t);

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QPointer>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "common/datetime.h"
+#include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
@@ -45,7 +46,7 @@
 #include "uitest_util.h"
 
 using namespace kv;
-using kvtest::WhenShown;
+using kvtest::WhenModal;
 
 namespace {
 
@@ -96,10 +97,10 @@ class KoordJk3Test : public kvtest::ScratchSettings {
     TfrmKoordJk3 w(nullptr, &list);
     w.tcApt->setCurrentIndex(0);  // every kind and projection, unless the check says otherwise
     w.tcVet->setCurrentIndex(0);
-    auto watch1 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* shown) {
+    auto watch1 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* shown) {
       // Shortcuts go to the active window only.
       shown->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(shown));
+      kvtest::WaitActive(shown);
       check(*shown);
       if (shown->isVisible()) shown->Cancel();
     });
@@ -171,7 +172,7 @@ TEST_F(KoordJk3Test, FirstOpeningDefaultsAndSettingsKeptByOkOnly) {
   }
   auto openWith = [&](int vet, bool ok) {
     TfrmKoordJk3 w(nullptr, &list);
-    auto watch2 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
+    auto watch2 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
       s->tcVet->setCurrentIndex(vet);
       s->tcSrc->setCurrentIndex(3);
       ok ? s->Accept() : s->Cancel();
@@ -270,7 +271,7 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
     SelectRow(w, 2);
     ASSERT_EQ(w.RowToIndex(2), 1);
     QString caption;
-    auto watch3 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch3 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       caption = d->windowTitle();
       d->cmbJel->setEditText("ÚJ");
       d->btnOKClick();
@@ -290,21 +291,15 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
     std::sort(sel.begin(), sel.end());
     EXPECT_EQ(sel, (std::vector<int32_t>{0, 5}));
     EXPECT_EQ(w.RowToIndex(0), 2);  // 9 May first
-    // A double click on the header row sorts and opens nothing.
+    // A double click on the header row sorts and opens nothing (an editor would be a modal
+    // window that nobody answers, which fails the test).
+    const QHeaderView* h = w.sgPoints->horizontalHeader();
+    DoubleClick(h->viewport(), QPoint(h->sectionViewportPosition(3) + 5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(w.SortColumn(), 3);  // the clicks did reach the header
     bool opened = false;
-    {
-      auto watch4 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
-        opened = true;
-        d->reject();
-      });
-      const QHeaderView* h = w.sgPoints->horizontalHeader();
-      DoubleClick(h->viewport(), QPoint(h->sectionViewportPosition(3) + 5, 5));
-      QTest::qWait(60);
-      EXPECT_FALSE(opened);
-      EXPECT_EQ(w.SortColumn(), 3);  // the clicks did reach the header
-    }
     // The same edit through a double click on a row.
-    auto watch5 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch5 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       opened = true;
       d->reject();
     });
@@ -322,7 +317,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
   Open([&](TfrmKoordJk3& w) {
     // A new number: appended, its row put at the current row.
     SelectRow(w, 1);
-    auto watch6 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch6 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       EXPECT_TRUE(d->cbApt->isChecked());
       EXPECT_EQ(d->edtPsz->text(), "2001");
       d->edtPsz->setText("300");
@@ -338,7 +333,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
     EXPECT_EQ(w.RowCount(), 7);
     EXPECT_EQ(Panel(w, 0), "Pontok száma: 7");
     // "101" again in EOV: merged into the stored record, no second row.
-    auto watch7 = WhenShown<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+    auto watch7 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
       d->edtPsz->setText("101");
       d->edtY->setText("650124.4567");
       d->edtX->setText("240322.1234");
@@ -353,7 +348,7 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
     EXPECT_EQ(w.RowCount(), 7);
     EXPECT_EQ(w.CellText(w.sgPoints->currentIndex().row(), 2), "650123.957");
     // Cancel in the entry dialog changes nothing.
-    auto watch8 = WhenShown<TfrmKoordBevitel>([](TfrmKoordBevitel* d) { d->reject(); });
+    auto watch8 = WhenModal<TfrmKoordBevitel>([](TfrmKoordBevitel* d) { d->reject(); });
     w.NewPoint();
     EXPECT_EQ(w.Points.size(), 7u);
   });
@@ -416,7 +411,7 @@ TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
     ASSERT_EQ(p.lines.size(), 2u);
     EXPECT_EQ(p.lines[0], "101        K            650123.457  240321.123  101.500");
     EXPECT_EQ(p.lines[1], "2001                    650050.000  240400.000    0.000");
-    EXPECT_EQ(p.info, "Vetület: -");
+    EXPECT_EQ(p.info, "Vetület: EOV, " + VetuletName(3));  // the projections of the printed points
     EXPECT_EQ(p.listHeader, "Psz        Jel              Y           X         Z      megjegyzés");
     EXPECT_EQ(p.title, "Koordináta jegyzék");
     EXPECT_EQ(p.subtitle, "Alcím 1");
@@ -427,10 +422,21 @@ TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
     const std::vector<std::string> lines = w.PrintLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], std::string(80, '-'));
+    // No selection: every row the list shows, in its order; their one projection is printed.
+    w.tcVet->setCurrentIndex(1);  // EOV only
+    w.sgPoints->clearSelection();
+    ASSERT_TRUE(w.SelectedIndexes().empty());
+    ui.dialogAnswers = {InputBoxAnswer{true, ""}, InputBoxAnswer{true, "1"}};
+    w.PrintSelected();
+    ASSERT_EQ(printed.size(), 2u);
+    ASSERT_EQ(printed[1].lines.size(), 2u * static_cast<size_t>(w.RowCount()));
+    EXPECT_GT(w.RowCount(), 0);
+    EXPECT_EQ(printed[1].lines[0].substr(0, 11), PadRight(w.CellText(0, 1).toStdString(), 10));
+    EXPECT_EQ(printed[1].info, "Vetület: EOV");
     // A cancelled subtitle prints nothing.
     ui.dialogAnswers = {InputBoxAnswer{false, ""}};
     w.PrintSelected();
-    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed.size(), 2u);
     // Copy: the shown texts of the selected rows, one line each, tab-separated.
     SelectRow(w, 0);
     QTest::keyClick(w.sgPoints, Qt::Key_C, Qt::ControlModifier);
@@ -555,7 +561,7 @@ TEST_F(KoordJk3Test, MainMenuOpensTheListAndTakesAManualPoint) {
   ASSERT_TRUE(main.Item("mnuKoordKezi")->isEnabled());
   KoordList.Assign(list.Items());
   bool shown = false;
-  auto watch9 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* w) {
+  auto watch9 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* w) {
     shown = true;
     EXPECT_EQ(w->Points.size(), 6u);
     w->Accept();
@@ -563,7 +569,7 @@ TEST_F(KoordJk3Test, MainMenuOpensTheListAndTakesAManualPoint) {
   main.Item("mnuKoordSzerk")->trigger();
   EXPECT_TRUE(shown);
   Options.StartPsz = "55";
-  auto watch10 = WhenShown<TfrmKoordBevitel>([](TfrmKoordBevitel* d) {
+  auto watch10 = WhenModal<TfrmKoordBevitel>([](TfrmKoordBevitel* d) {
     d->edtY->setText("1");
     d->edtX->setText("2");
     d->btnOKClick();
@@ -589,7 +595,7 @@ TEST_F(KoordJk3Test, LongListOpensAndSortsWithoutAPause) {
   w.tcApt->setCurrentIndex(0);
   w.tcVet->setCurrentIndex(0);
   const auto t0 = Clock::now();
-  auto watch11 = WhenShown<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
+  auto watch11 = WhenModal<TfrmKoordJk3>([&](TfrmKoordJk3* s) {
     openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     EXPECT_EQ(s->RowCount(), n);
     auto t = Clock::now();
@@ -607,6 +613,32 @@ TEST_F(KoordJk3Test, LongListOpensAndSortsWithoutAPause) {
   w.ShowModalOnList();
   std::printf("[ figures  ] 10^5 points: open %.0f ms, sort by Y %.0f ms, sort by number %.0f ms\n", openMs, sortYMs,
               sortPszMs);
+}
+
+}  // namespace
+
+namespace {
+
+// Columns of numbers hold the widest coordinate of the country's grid at the chosen decimals;
+// a width the user drags is kept by the next window of the run and written with its options.
+TEST_F(KoordJk3Test, NumberColumnsFitTheWidestCoordinateAndDraggedWidthsStay) {
+  list.Append(P("W1", 6378137.25, -27436.5, 4500123.5, 1, 6, 0, EncodeDate(2024, 5, 10)));
+  Open([&](TfrmKoordJk3& w) {
+    const QFontMetrics fm(w.sgPoints->font());
+    QHeaderView* h = w.sgPoints->horizontalHeader();
+    EXPECT_GE(h->sectionSize(2), fm.horizontalAdvance("999999.999"));
+    EXPECT_GE(h->sectionSize(3), fm.horizontalAdvance("-999999.999"));
+    EXPECT_GE(h->sectionSize(2), fm.horizontalAdvance("6378137.250"));  // a geocentric value of the list
+    EXPECT_GE(h->sectionSize(4), fm.horizontalAdvance("4500123.500"));
+    h->resizeSection(5, 333);  // as a drag does
+    w.RefreshGrid();
+    EXPECT_EQ(h->sectionSize(5), 333);
+    w.Accept();  // OK writes the window's options
+  });
+  Open([&](TfrmKoordJk3& w) {
+    EXPECT_EQ(w.sgPoints->horizontalHeader()->sectionSize(5), 333);
+  });
+  EXPECT_EQ(TIniFile(Options.IniFile).ReadInteger("KJ_Options", "Oszlop5", 0), 333);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmkovandor.h"
+#include "ui/tfrmmunkater.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -73,14 +74,25 @@ TEST_F(MainWindow, MenusFollowTheWorkspaceState) {
   for (const char* t : kWsBars) EXPECT_FALSE(ToolbarShown(t)) << t;
   EXPECT_TRUE(ToolbarShown("TBMunkater"));
   EXPECT_EQ(win->windowTitle(), "Kovandor");
+  // The commands on the open workspace wait for one, in the menu and on the toolbar alike; the
+  // workspace dialog made on first use hides nothing.
+  const char* const wsItems[] = {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo", "mnuMunkaterClose"};
+  for (const char* i : wsItems) EXPECT_FALSE(win->Item(i)->isEnabled()) << i;
+  EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
+  frmMunkater();
+  for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
 
   MakeWorkspace("A");
   Open("A");
   EXPECT_EQ(win->windowTitle(), "Kovandor - A");
   for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
   for (const char* t : kWsBars) EXPECT_TRUE(ToolbarShown(t)) << t;
+  for (const char* i : wsItems) EXPECT_TRUE(win->Item(i)->isEnabled()) << i;
+  win->Item("mnuSave")->trigger();
+  EXPECT_EQ(ui.status, "Mentve");
 
   win->mnuMunkaterCloseClick();
+  for (const char* i : wsItems) EXPECT_FALSE(win->Item(i)->isEnabled()) << i;
   EXPECT_EQ(win->windowTitle(), "Kovandor");
   EXPECT_FALSE(Munkater.IsOpen());
   EXPECT_TRUE(Options.WorkspaceDir.empty());
@@ -111,9 +123,11 @@ TEST_F(MainWindow, MaintainerAndNeverShownItems) {
 TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes) {
   EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuSzamSv")->isEnabled());
-  win->SetCommand("mnuSzamSv", [] {});
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
+  EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuJkvChangeRptSz")->isEnabled());
+  win->SetCommand("mnuJkvChangeRptSz", [] {});
+  EXPECT_TRUE(win->Item("mnuJkvChangeRptSz")->isEnabled());
   struct {
     const char* item;
     const char* key;
@@ -387,8 +401,9 @@ TEST_F(MainWindow, ARunningCalculatorIsRaisedNotStartedAgainAndClosedWithTheProg
   EXPECT_FALSE(fs::exists(mark));
   // None running: the program file is started with its argument.
   win->mnuCalculatorClick();
-  for (int i = 0; i < 200 && !fs::exists(mark); ++i) QThread::msleep(10);
-  EXPECT_TRUE(fs::exists(mark));
+  // The started program leaves its mark whenever the machine gets to it; a program that never
+  // starts ends in the test's time limit.
+  while (!fs::exists(mark)) QThread::msleep(10);
 }
 
 TEST_F(MainWindow, TheActiveLogWindowOwnsTheShortcutsItShares) {

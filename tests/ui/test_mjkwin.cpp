@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -41,22 +40,6 @@ using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs action on the modal window named `name` once it is the active modal one (a window may
-// open another modal one inside, so the plain WhenModal would answer the outer one).
-void WhenModalNamed(const QString& name, std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->isVisible() && w->objectName() == name) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-}
 
 void AddStation(TJkv& r, const std::string& psz, const std::string& jel = "") {
   TJkvAp& ap = r.Ap[++r.ApCount];
@@ -109,7 +92,7 @@ TEST_F(MjkWindow, CancelLeavesJkvAndOkWritesTheCopyBack) {
   const TJkv before = Jkv;
   TfrmMjk w;
   ui.answers = {true};  // the deletion's question
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch1 = kvtest::WhenModal([&](QWidget*) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Mérési jegyzőkönyv: Teszt"));
     w.pmApDel->trigger();
     EXPECT_EQ(w.WorkRec.ApCount, 2);
@@ -122,7 +105,7 @@ TEST_F(MjkWindow, CancelLeavesJkvAndOkWritesTheCopyBack) {
   EXPECT_EQ(ui.shown.back().text, "Valóban törölni akarja az álláspontot: 10 ? ");
 
   ui.answers = {true};
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch2 = kvtest::WhenModal([&](QWidget*) {
     w.pmApDel->trigger();
     QTest::mouseClick(w.btnOK, Qt::LeftButton);
   });
@@ -137,7 +120,7 @@ TEST_F(MjkWindow, CancelLeavesJkvAndOkWritesTheCopyBack) {
 TEST_F(MjkWindow, WalksTheStations) {
   Jkv = Sample();
   TfrmMjk w;
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch3 = kvtest::WhenModal([&](QWidget*) {
     // The combo keeps record order, the list sorts by number as text.
     ASSERT_EQ(w.cmbApPsz->count(), 3);
     EXPECT_EQ(w.cmbApPsz->itemText(1), "9");
@@ -186,7 +169,7 @@ TEST_F(MjkWindow, WalksTheStations) {
 
 TEST_F(MjkWindow, EmptyRecordHasNothingToChange) {
   TfrmMjk w;
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch4 = kvtest::WhenModal([&](QWidget*) {
     EXPECT_EQ(w.cmbApPsz->count(), 0);
     EXPECT_EQ(w.ObservationRows(), 0);
     w.pmApModify->trigger();
@@ -203,9 +186,9 @@ TEST_F(MjkWindow, StationEditorChangesAndAddsStations) {
   Jkv = Sample();
   Options.PontjelLista = {"KŐ", "CS"};
   TfrmMjk w;
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch5 = kvtest::WhenModal([&](QWidget*) {
     // Change station 2.
-    WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
+    auto watch6 = kvtest::WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
       TfrmMjkApEdit& ed = frmMjkApEdit();
       EXPECT_EQ(ed.windowTitle(), QStringLiteral("Álláspont módosítás"));
       EXPECT_EQ(ed.edtPsz->text(), "9");
@@ -226,7 +209,7 @@ TEST_F(MjkWindow, StationEditorChangesAndAddsStations) {
     EXPECT_EQ(w.cmbApPsz->itemText(1), "19");
 
     // A new one: an empty number is refused and the count stays; then it is added, cleared.
-    WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
+    auto watch7 = kvtest::WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
       TfrmMjkApEdit& ed = frmMjkApEdit();
       EXPECT_EQ(ed.windowTitle(), QStringLiteral("Új álláspont"));
       EXPECT_TRUE(ed.edtPsz->text().isEmpty());
@@ -260,7 +243,7 @@ TEST_F(MjkWindow, StationEditorChangesAndAddsStations) {
 
   // Entry mode for a caller.
   TJkvAp entered;
-  WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
+  auto watch8 = kvtest::WhenModalNamed("frmMjkApEdit", [&](QWidget*) {
     TfrmMjkApEdit& ed = frmMjkApEdit();
     EXPECT_FALSE(ed.cbRpCalculated->isChecked());
     ed.edtPsz->setText("ÁP1");
@@ -279,7 +262,7 @@ TEST_F(MjkWindow, ObservationEditorFaceMeansAndStore) {
   TfrmMjkMpEdit& ed = frmMjkMpEdit();
   bool refreshed = false;
   ed.onStored = [&] { refreshed = true; };
-  WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
+  auto watch9 = kvtest::WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
     EXPECT_EQ(ed.windowTitle(), QStringLiteral("Mért pont módosítása"));
     EXPECT_EQ(ed.edtApPsz->text(), "10");
     EXPECT_EQ(ed.edtL->text(), "10-00-00");
@@ -324,7 +307,7 @@ TEST_F(MjkWindow, ObservationEditorFaceMeansAndStore) {
   // Add mode: two observations, then "Bezár"; each starts cleared.
   r.Mp[r.MpCount + 1].Suly = 7.0;  // a leftover beyond the count
   const int32_t n = r.MpCount;
-  WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
+  auto watch10 = kvtest::WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
     EXPECT_EQ(ed.windowTitle(), QStringLiteral("Mért pont hozzáadása"));
     EXPECT_EQ(ed.edtZ->text(), "90-00-00");
     ed.edtPsz->setText("201");
@@ -354,7 +337,7 @@ TEST_F(MjkWindow, ObservationEditorFaceMeansAndStore) {
             "A mérési jegyzőkönyv már 50000 mérést tartalmaz, új irányzott pont nem vehető fel.");
 
   // Several at once: the code only.
-  WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
+  auto watch11 = kvtest::WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
     EXPECT_EQ(ed.windowTitle(), QStringLiteral("Több mért pont módosítása"));
     EXPECT_FALSE(ed.edtL->isEnabled());
     EXPECT_EQ(ed.cbApt->checkState(), Qt::PartiallyChecked);
@@ -375,12 +358,12 @@ TEST_F(MjkWindow, ObservationCommandsOfTheWindow) {
   Jkv = Sample();
   TfrmMjk w;
   ui.answers = {true};
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch12 = kvtest::WhenModal([&](QWidget*) {
     w.tbiLast->trigger();
     // Several rows to the multi-edit.
     w.lvMp->selectAll();
     EXPECT_EQ(w.SelectedObservations(), (std::vector<int32_t>{4, 5, 6}));
-    WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
+    auto watch13 = kvtest::WhenModalNamed("frmMjkMpEdit", [&](QWidget*) {
       EXPECT_EQ(frmMjkMpEdit().EditMode, 3);
       frmMjkMpEdit().edtJm->setText("1.5");
       QTest::mouseClick(frmMjkMpEdit().btnOK, Qt::LeftButton);
@@ -395,7 +378,7 @@ TEST_F(MjkWindow, ObservationCommandsOfTheWindow) {
     EXPECT_EQ(ListedTargets(w), (std::vector<std::string>{"9", "103"}));
     // Prism constants through the dialog: too large a constant asks first.
     ui.answers = {false};
-    WhenModalNamed("frmMjkPrism", [&](QWidget* d) {
+    auto watch14 = kvtest::WhenModalNamed("frmMjkPrism", [&](QWidget* d) {
       auto* prism = static_cast<TfrmMjkPrism*>(d);
       prism->edtPaApt->setText("0.2");
       QTest::mouseClick(prism->btnOK, Qt::LeftButton);
@@ -469,7 +452,7 @@ TEST_F(MjkWindow, HiddenFreeGeoButtonWritesTheWorkingCopy) {
   TfrmMjk w;
   const fs::path file = projects() / "proj.fgproj";
   ui.dialogHandlers[kDlgFileSave] = [&](const std::any&) { return std::any(FileDialogAnswer{true, file.string(), 1}); };
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch15 = kvtest::WhenModal([&](QWidget*) {
     EXPECT_FALSE(w.Button1->isVisible());
     EXPECT_FALSE(w.btnApply->isVisible());
     w.Button1Click();
@@ -495,7 +478,7 @@ TEST_F(MjkWindow, LargeRecordStaysResponsive) {
   Jkv = std::move(r);
   TfrmMjk w;
   qint64 switchMs = -1;
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch16 = kvtest::WhenModal([&](QWidget*) {
     EXPECT_EQ(w.ObservationRows(), 45000);
     QElapsedTimer t;
     t.start();
@@ -533,7 +516,7 @@ TEST(FileSaveDialog, PreselectsAndReturnsTheFilterIndex) {
   req.filterIndex = 2;
   req.fileName = "ki";
   QString shown;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch17 = kvtest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dlg, nullptr);
     shown = dlg->selectedNameFilter();

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -28,25 +27,11 @@
 #include "ui/filedialogs.h"
 #include "ui/tfrmmunkater.h"
 #include "ui/tfrmmunkatervalaszt.h"
+#include "ui/uitest_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs action on the first visible modal window of type T (a nested dialog opened from another).
-template <class T>
-void WhenModalOf(std::function<void(T*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-}
 
 void WriteMkt(const fs::path& f, const std::string& utf8) {
   std::ofstream(f, std::ios::binary) << kv::Utf8ToCp1250("[Munkater]\r\n" + utf8);
@@ -105,7 +90,7 @@ TEST_F(MunkaterUi, ChooserListsSortsAndReturnsTheFileName) {
   kv::TfrmMunkaterValaszt dlg;
   std::string name = "b";
   bool seen = false;
-  WhenModalOf<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt* w) {
+  auto watch1 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt* w) {
     seen = true;
     EXPECT_EQ(w, &dlg);
     EXPECT_EQ(dlg.windowTitle(), "Munkaterület megnyitás");
@@ -139,7 +124,7 @@ TEST_F(MunkaterUi, ChooserListsSortsAndReturnsTheFileName) {
   EXPECT_EQ(name, "c");
 
   // Delete mode, then a second showing that is cancelled: no name left over from the first.
-  WhenModalOf<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+  auto watch2 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
     EXPECT_EQ(dlg.btnOK->text(), "Törlés");
     EXPECT_EQ(dlg.btnOK->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     EXPECT_EQ(dlg.RowName(dlg.lvMunkater->selectedItems().value(0)), "a");  // no preselection: the first
@@ -147,7 +132,7 @@ TEST_F(MunkaterUi, ChooserListsSortsAndReturnsTheFileName) {
   });
   dlg.PickWorkspace("Munkaterület törlés", kv::kMunkaterDelete, name);
   EXPECT_EQ(name, "a");
-  WhenModalOf<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+  auto watch3 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
     EXPECT_EQ(dlg.btnOK->text(), "Archiválás");
     dlg.btnCancel->trigger();
   });
@@ -159,7 +144,7 @@ TEST_F(MunkaterUi, EmptyFolderOkDoesNothingAndCancelKeepsTheName) {
   kv::TfrmMunkaterValaszt dlg;
   std::string name = "K1";
   bool stillOpen = false;
-  WhenModalOf<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+  auto watch4 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
     EXPECT_EQ(dlg.lvMunkater->topLevelItemCount(), 0);
     dlg.btnOK->trigger();
     stillOpen = dlg.isVisible();
@@ -173,7 +158,7 @@ TEST_F(MunkaterUi, EmptyFolderOkDoesNothingAndCancelKeepsTheName) {
 TEST_F(MunkaterUi, NewModeChecksTheNameAndCreatesTheWorkspace) {
   kv::TfrmMunkater& dlg = kv::frmMunkater();
   bool created = false;
-  WhenModalOf<kv::TfrmMunkater>([&](kv::TfrmMunkater*) {
+  auto watch5 = kvtest::WhenModal<kv::TfrmMunkater>([&](kv::TfrmMunkater*) {
     EXPECT_EQ(dlg.windowTitle(), "Új munkaterület létrehozása");
     EXPECT_TRUE(dlg.edtNev->isEnabled());
     EXPECT_EQ(dlg.cmbAlapszint->currentText(), "Balti");
@@ -205,7 +190,7 @@ TEST_F(MunkaterUi, NewModeChecksTheNameAndCreatesTheWorkspace) {
   EXPECT_EQ(mkt.ReadStreamLines("Munkater", "Leírás"), (std::vector<std::string>{"első sor", "második sor"}));
 
   // Modify mode: the name cannot change, the date is shown and kept.
-  WhenModalOf<kv::TfrmMunkater>([&](kv::TfrmMunkater*) {
+  auto watch6 = kvtest::WhenModal<kv::TfrmMunkater>([&](kv::TfrmMunkater*) {
     EXPECT_EQ(dlg.windowTitle(), "Munkaterület módosítása");
     EXPECT_FALSE(dlg.edtNev->isEnabled());
     EXPECT_EQ(dlg.edtNev->text(), "Gödöllő");
@@ -225,29 +210,41 @@ TEST_F(MunkaterUi, NewModeChecksTheNameAndCreatesTheWorkspace) {
   EXPECT_EQ(hooks.opened, 1);
 }
 
+// "Új" saves the open workspace first. A chooser asked to open a workspace closes once the new
+// one is open (and answers no name, so nothing is opened twice); in the other modes it stays,
+// listing the new workspace.
 TEST_F(MunkaterUi, NewFromTheChooserSavesTheOpenWorkspaceFirst) {
-  WriteMkt(projects / "K1.mkt", "Név=K1\r\n");
-  ASSERT_TRUE(kv::OpenWorkspace("K1"));
-  kv::TfrmMunkaterValaszt dlg;
-  int savesWhenAsked = -1;
-  std::vector<std::string> after;
-  WhenModalOf<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
-    WhenModalOf<kv::TfrmMunkater>([&](kv::TfrmMunkater* m) {
-      savesWhenAsked = hooks.saves;
-      m->edtNev->setText("K2");
-      QTest::mouseClick(m->btnOK, Qt::LeftButton);
+  for (uint8_t mode : {kv::kMunkaterOpen, kv::kMunkaterArchive}) {
+    SCOPED_TRACE(int(mode));
+    fs::remove_all(projects);
+    fs::create_directories(projects);
+    hooks.saves = hooks.redraws = 0;
+    WriteMkt(projects / "K1.mkt", "Név=K1\r\n");
+    ASSERT_TRUE(kv::OpenWorkspace("K1"));
+    kv::TfrmMunkaterValaszt dlg;
+    int savesWhenAsked = -1;
+    bool stillShown = true;
+    std::vector<std::string> after;
+    auto watch7 = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+      auto watch8 = kvtest::WhenModal<kv::TfrmMunkater>([&](kv::TfrmMunkater* m) {
+        savesWhenAsked = hooks.saves;
+        m->edtNev->setText("K2");
+        QTest::mouseClick(m->btnOK, Qt::LeftButton);
+      });
+      dlg.btnNew->trigger();
+      stillShown = dlg.isVisible();
+      after = Column(dlg, 0);
+      if (stillShown) dlg.btnCancel->trigger();
     });
-    dlg.btnNew->trigger();
-    after = Column(dlg, 0);
-    dlg.btnCancel->trigger();
-  });
-  std::string name;
-  dlg.PickWorkspace("Munkaterület megnyitás", kv::kMunkaterOpen, name);
-  EXPECT_EQ(savesWhenAsked, 1);
-  EXPECT_EQ(hooks.redraws, 1);
-  EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
-  EXPECT_EQ(kv::Munkater.Nev, "K2");
-  EXPECT_EQ(name, "");
+    std::string name;
+    dlg.PickWorkspace("Munkaterület", mode, name);
+    EXPECT_EQ(savesWhenAsked, 1);
+    EXPECT_EQ(hooks.redraws, 1);
+    EXPECT_EQ(stillShown, mode != kv::kMunkaterOpen);
+    if (stillShown) EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
+    EXPECT_EQ(kv::Munkater.Nev, "K2");
+    EXPECT_EQ(name, "");
+  }
 }
 
 TEST(FileDialogs, FiltersBecomeQtFilters) {

@@ -59,7 +59,7 @@ class NaploWindow : public ::testing::Test {
     w.SetRaiseHook([this] { ++raised; });
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    kvtest::WaitActive(&w);
   }
   void Select(std::initializer_list<int> rows) {
     QListView* l = w.CurrentList();
@@ -275,7 +275,7 @@ TEST_F(NaploWindow, PrintOpensThePreviewOfThePage) {
   };
   w.AddLines(kv::npTer, {"Terület 1", "Terület 2", "Terület 3"});
   QString title;
-  kvtest::WhenModal([&](QWidget*) {
+  auto watch1 = kvtest::WhenModal([&](QWidget*) {
     ASSERT_NE(kv::frmFrpPrint, nullptr);
     title = kv::frmFrpPrint->ReportTitle();
     kv::frmFrpPrint->reject();

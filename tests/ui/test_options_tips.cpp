@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -54,19 +57,37 @@ TEST_F(SettingsDialog, OkWritesKovandorIniAndTheWorkspacePart) {
   EXPECT_EQ(mkt.ReadInteger("Munkater", "PszInc", 9), 0);
 }
 
-TEST_F(SettingsDialog, PolicyAndScaleOutsideTheirListsSelectNothing) {
-  Options.PointStore = 3;
-  Options.PointStoreZ = 3;
-  Options.GraphScale = 3;  // not one of the nine
-  TfrmOptions dlg;
+// No list of the dialog is blank: a policy outside the list (3, a new workspace's) shows as the
+// "Új" it acts as, and OK stores that choice; a font the system lacks shows as stored and stays;
+// the font lists hold the system's families, sorted; the empty "Egyéb" page has no entry. A scale
+// outside the list keeps the list's position.
+TEST_F(SettingsDialog, EveryListShowsTheStoredChoice) {
+  TfrmOptions dlg;  // reads the settings file into Options
   dlg.cmbGraphScale->setCurrentIndex(4);
   Options.GraphScale = 3;
+  Options.PointStore = 3;
+  Options.PointStoreZ = 0;
+  Options.Foliak[0].Betutipus = "Nincs Ilyen Betű";
+  Options.Foliak[1].Betutipus = "Arial";
   dlg.CopyOptionsToControls();
-  EXPECT_EQ(dlg.cmbPointStore->currentIndex(), -1);
+  EXPECT_EQ(dlg.cmbPointStore->currentText(), "Új");
+  EXPECT_EQ(dlg.cmbPointSoreZ->currentText(), "Régi");
   EXPECT_EQ(dlg.cmbGraphScale->currentIndex(), 4);  // keeps its position
+  EXPECT_EQ(dlg.cmbStyle[0]->currentText(), "Nincs Ilyen Betű");
+  EXPECT_EQ(dlg.cmbStyle[1]->currentText(), "Arial");
+  for (QComboBox* c : dlg.cmbStyle) {
+    EXPECT_FALSE(c->currentText().isEmpty());
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    QStringList sorted = items;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(items, sorted);
+  }
+  for (int i = 0; i < dlg.lvOptMenu->count(); ++i) EXPECT_NE(dlg.lvOptMenu->item(i)->text(), "Egyéb");
   dlg.CopyControlsToOptions();
-  EXPECT_EQ(Options.PointStore, -1);  // the merge treats it like 1
-  EXPECT_EQ(Options.PointStoreZ, -1);
+  EXPECT_EQ(Options.PointStore, 1);
+  EXPECT_EQ(Options.PointStoreZ, 0);
+  EXPECT_EQ(Options.Foliak[0].Betutipus, "Nincs Ilyen Betű");
   EXPECT_DOUBLE_EQ(Options.GraphScale, 4);
 }
 
@@ -133,12 +154,23 @@ TEST_F(SettingsDialog, PointCodeFilesAreCp1250LinesAndLoadingReplacesTheTable) {
   dlg.vlePontjel->insertRow(0);
   dlg.vlePontjel->setItem(0, 0, new QTableWidgetItem("OLD"));
   dlg.vlePontjel->setItem(0, 1, new QTableWidgetItem("RÉGI"));
-  dlg.LoadPointCodes(file.string());
+  // Through the table's own "Betöltés" and "Mentés" items; Cancel in either does nothing.
+  auto item = [&](const char* name) {
+    QAction* a = dlg.findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+  dlg.pages->setCurrentIndex(5);  // the items act on the point-code page only
+  dlg.askOpenCodesFile = [] { return QString(); };
+  item("TBXItem2")->trigger();
+  ASSERT_EQ(dlg.PointCodeRows().size(), 1u);
+  dlg.askOpenCodesFile = [&] { return QString::fromStdString(file.string()); };
+  item("TBXItem2")->trigger();
   ASSERT_EQ(dlg.PointCodeRows().size(), 2u);
   EXPECT_EQ(dlg.PointCodeRows()[1].second, "CÖVEK");
-  const fs::path out = root_ / "ki.kvpk";
-  dlg.SavePointCodes(out.string());
-  EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(file));
+  dlg.askSaveCodesFile = [&] { return QString::fromStdString((root_ / "ki").string()); };
+  item("TBXItem1")->trigger();  // a name typed without its extension gets it
+  EXPECT_EQ(ReadFileBytes(root_ / "ki.kvpk"), ReadFileBytes(file));
   // After OK the sign list of new points offers the loaded signs.
   dlg.btnOKClick();
   EXPECT_EQ(Options.PontjelLista, (std::vector<std::string>{"KŐ", "CÖVEK"}));

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include "common/datetime.h"
 #include "ui/tfrmpointstore.h"
+#include "ui/uitest_util.h"
 
 using namespace kv;
 
@@ -86,11 +86,7 @@ TEST(PointStoreDialog, AnswersByHowItWasClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPointStoreAnswer got;
-    QTimer::singleShot(0, [&] {
-      auto* d = qobject_cast<TfrmPointStore*>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
-      c.act(*d);
-    });
+    auto watch = kvtest::WhenModal<TfrmPointStore>([&](TfrmPointStore* d) { c.act(*d); });
     got = TfrmPointStore::Execute(Request());
     EXPECT_EQ(got.Ok, c.want.Ok);
     EXPECT_EQ(got.YXPolicy, c.want.YXPolicy);

@@ -23,8 +23,8 @@ struct SeenBox {
 };
 
 // Notes what the next box shows, then answers it with key (or closes it with the close box).
-void AnswerBox(SeenBox& seen, int key) {
-  kvtest::WhenModal([&seen, key](QWidget* w) {
+[[nodiscard]] kvtest::ModalAnswer AnswerBox(SeenBox& seen, int key) {
+  return kvtest::WhenModal([&seen, key](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
     seen = {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())};
@@ -55,7 +55,7 @@ TEST(QtUiPort, BoxesHaveTheirCaptionsIconsAndPlainText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     SeenBox seen;
-    AnswerBox(seen, Qt::Key_Escape);
+    auto watch1 = AnswerBox(seen, Qt::Key_Escape);
     c.call();
     EXPECT_EQ(seen.caption, QString::fromUtf8(c.caption));
     EXPECT_EQ(seen.icon, c.icon);
@@ -77,14 +77,14 @@ TEST(QtUiPort, QuestionIsYesOnlyForYes) {
                         Case{"I", Qt::Key_I, true}}) {
     SCOPED_TRACE(c.what);
     SeenBox seen;
-    AnswerBox(seen, c.key);
+    auto watch2 = AnswerBox(seen, c.key);
     EXPECT_EQ(kv::MsgQuestion("Törölhetem?"), c.expected);
     EXPECT_EQ(seen.caption, "Kovandor - Kérdés");
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, 2);
   }
   SeenBox seen;
-  AnswerBox(seen, Qt::Key_Escape);
+  auto watch3 = AnswerBox(seen, Qt::Key_Escape);
   EXPECT_FALSE(kv::MsgQuestionCaption("Mehet?", "Saját kérdés"));
   EXPECT_EQ(seen.caption, "Saját kérdés");
 }
@@ -157,7 +157,7 @@ TEST(QtUiPort, DialogsByName) {
   EXPECT_THROW(kv::Ui().RunDialog("Kettőzés", 1), std::logic_error);
 
   // The input box is there from the start.
-  kvtest::WhenModal([](QWidget* w) {
+  auto watch4 = kvtest::WhenModal([](QWidget* w) {
     auto* edit = w->findChild<QLineEdit*>("edtInput");
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, "7");  // the default is wholly selected: typing replaces it

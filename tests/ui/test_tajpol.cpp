@@ -280,7 +280,7 @@ TEST(TajPolWindow, WeightDialogExcludesAndIncludesADirection) {
   TfrmTajPol& w = win.w;
   win.Choose(1);
   win.SelectRow("A");
-  kvtest::WhenModal([](QWidget* m) {
+  auto watch1 = kvtest::WhenModal([](QWidget* m) {
     auto* d = qobject_cast<TfrmTajPolSuly*>(m);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Súly módosítása"));
@@ -301,7 +301,7 @@ TEST(TajPolWindow, WeightDialogExcludesAndIncludesADirection) {
   w.cmbSuly->setCurrentIndex(0);
   emit w.cmbSuly->activated(0);
   EXPECT_FALSE(job.opt.SulyTav);
-  kvtest::WhenModal([](QWidget* m) {
+  auto watch2 = kvtest::WhenModal([](QWidget* m) {
     auto* d = qobject_cast<TfrmTajPolSuly*>(m);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->rbSuly0->text(), QStringLiteral("Egységnyi"));
@@ -316,7 +316,7 @@ TEST(TajPolWindow, WeightDialogExcludesAndIncludesADirection) {
   EXPECT_EQ(w.mpModel->index(win.Row("B"), 3).data().toString(), "1 *");
 
   // Cancel changes nothing.
-  kvtest::WhenModal([](QWidget* m) {
+  auto watch3 = kvtest::WhenModal([](QWidget* m) {
     auto* d = qobject_cast<TfrmTajPolSuly*>(m);
     ASSERT_NE(d, nullptr);
     d->rbSuly1->setChecked(true);
@@ -414,7 +414,7 @@ TEST(TajPolWindow, WeightDialogOnItsOwn) {
   job.jkv.Ap[2].Jel = "VAS";
   job.jkv.Mp[3].Jel = "KŐ";
   TfrmTajPolSuly d(job.jkv, job.opt);
-  kvtest::WhenModal([](QWidget* m) {
+  auto watch4 = kvtest::WhenModal([](QWidget* m) {
     auto* dlg = qobject_cast<TfrmTajPolSuly*>(m);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->lblAP->text(), "ST VAS");
@@ -446,7 +446,7 @@ TEST_F(TajPolMenu, MainMenuOpensTheWindowAndClosingSavesTheRecord) {
   Jkv.Ap[1].Psz = "ST";
   Jkv.Ap[1].Zk = kJkvNoValue;
   QString title, station;
-  kvtest::WhenModal([&](QWidget* m) {
+  auto watch5 = kvtest::WhenModal([&](QWidget* m) {
     auto* w = qobject_cast<TfrmTajPol*>(m);
     ASSERT_NE(w, nullptr);
     title = w->windowTitle();

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "ui/uitest_util.h"
+
 namespace {
 
 class QtApplicationEnvironment : public ::testing::Environment {
@@ -15,14 +17,20 @@ class QtApplicationEnvironment : public ::testing::Environment {
     // Headless unless the caller chose a platform (ctest sets offscreen as well).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    // No test here may wait on a modal window that it does not answer.
+    guard_ = std::make_unique<kvtest::ModalGuard>();
   }
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    guard_.reset();
+    app_.reset();
+  }
 
  private:
   int argc_ = 1;
   char name_[8] = "test_ui";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<kvtest::ModalGuard> guard_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env =

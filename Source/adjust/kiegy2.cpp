@@ -1,0 +1,351 @@
+#include "adjust/kiegy2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/datetime.h"
+#include "common/fileutils.h"
+#include "common/gama_debug.h"
+#include "common/uiport.h"
+#include "core/kvkj.h"
+#include "core/mjkquery.h"
+#include "core/naplo.h"
+#include "core/options.h"
+#include "core/vetulet.h"
+
+namespace kv {
+
+const char* KiegyStateLabel(TKiegyState s) {
+  switch (s) {
+    case TKiegyState::Off: return "Kivett";
+    case TKiegyState::Given: return "Adott";
+    case TKiegyState::New: return "Új";
+    case TKiegyState::Prelim: return "Előzetes";
+  }
+  return "";
+}
+
+int TKiegyPoints::Count(TKiegyState s) const {
+  return static_cast<int>(std::count_if(Rows.begin(), Rows.end(), [s](const TKiegyRow& r) { return r.State == s; }));
+}
+
+TKiegyPoints FillKiegyPoints(const TKiegyEnv& env, const std::function<void()>& pump) {
+  TKiegyPoints pts;
+  auto add = [&](const std::string& psz) {
+    if (psz.empty() || pts.Index.count(psz)) return;
+    TKiegyRow row;
+    row.Psz = psz;
+    row.InList = env.Koord.FindPointVet(psz, env.Vetulet, row.P);
+    if (row.InList) {
+      row.Forras = row.P.Forras < KrdSrcNames.size() ? KrdSrcNames[row.P.Forras] : "?";
+      row.State = TKiegyState::Given;
+    }
+    pts.Index.emplace(psz, static_cast<int>(pts.Rows.size()));
+    pts.Rows.push_back(std::move(row));
+  };
+  for (int32_t i = 1; i <= env.Rec.ApCount; ++i) {
+    add(env.Rec.Ap[i].Psz);
+    if (pump) pump();
+  }
+  for (int32_t j = 1; j <= env.Rec.MpCount; ++j) {
+    if (env.Rec.Mp[j].Apt == 0) continue;
+    add(env.Rec.Mp[j].Psz);
+    if (pump) pump();
+  }
+  return pts;
+}
+
+std::string CheckKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, bool is3D) {
+  TKoord p;
+  if (is3D) {
+    bool height = false;
+    for (const TKiegyRow& r : pts.Rows)
+      if (r.State == TKiegyState::Given && env.Koord.FindPointVet(r.Psz, env.WorkspaceVetulet, p) && p.Z != 0) {
+        height = true;
+        break;
+      }
+    if (!height) return "3D hálózat kiegyenlítéskor legalább egy ismert magasságú pontra van szükség";
+  }
+  bool prelim = false;
+  for (const TKiegyRow& r : pts.Rows)
+    if (r.State == TKiegyState::Prelim) {
+      prelim = true;
+      if (!env.Koord.FindPointVet(r.Psz, env.WorkspaceVetulet, p)) return "Az előzetes pontnak nincs koordinátája: " + r.Psz;
+    }
+  if (prelim) return {};
+  if (pts.Count(TKiegyState::Given) < 2) return "Túl kevés fix pont - A hálózat nem egyenlíthető ki!";
+  if (pts.Count(TKiegyState::New) == 0) return "Nincs megadva kiegyenlítendő pont";
+  return {};
+}
+
+namespace {
+
+// The text-to-float conversion of the edits: the whole text must be a number.
+bool ToFloat(const std::string& text, double& v, std::string& message) {
+  std::string t = text;
+  t.erase(0, t.find_first_not_of(" \t"));
+  t.erase(t.find_last_not_of(" \t") + 1);
+  std::replace(t.begin(), t.end(), ',', '.');
+  char* end = nullptr;
+  v = std::strtod(t.c_str(), &end);
+  if (t.empty() || *end != '\0' || !std::isfinite(v)) {
+    message = "'" + text + "' nem érvényes szám";
+    return false;
+  }
+  return true;
+}
+
+std::string CutChars(const std::string& s, size_t n) {
+  std::string out;
+  size_t k = 0;
+  for (char ch : s) {
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
+      if (k == n) break;
+      ++k;
+    }
+    out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ReadKiegySettings(const TKiegySettings& s, bool anyPrelim, TGkf& net, std::string& message,
+                       TKiegyField& field) {
+  double v = 0;
+  auto read = [&](const std::string& text, TKiegyField f, const char* bad, auto ok) {
+    field = f;
+    if (!ToFloat(text, v, message)) return false;
+    if (!ok(v)) {
+      message = bad;
+      return false;
+    }
+    return true;
+  };
+  auto positive = [](double x) { return x > 0; };
+  if (!read(s.SigmaApr, TKiegyField::SigmaApr, "Hibás előzetes középhiba", positive)) return false;
+  net.sigma_apr = v;
+  // the level is a percentage: its fraction must lie below 1
+  if (!read(s.ConfPr, TKiegyField::ConfPr, "Hibás konfidencia szint", [](double x) { return x > 0 && x / 100 < 1; }))
+    return false;
+  net.conf_pr = v / 100;
+  if (!read(s.TolAbs, TKiegyField::TolAbs, "Hibás hibahatár érték", positive)) return false;
+  net.tol_abs = v;
+  net.dist_stdev = net.sigma_apr;
+  if (s.DistStdevOn) {
+    if (!read(s.DistStdev, TKiegyField::DistStdev, "Hibás távolság középhiba", positive)) return false;
+    net.dist_stdev = v;
+  }
+  net.dir_stdev = net.sigma_apr;
+  if (s.DirStdevOn) {
+    if (!read(s.DirStdev, TKiegyField::DirStdev, "Hibás irány középhiba", positive)) return false;
+    net.dir_stdev = v;
+  }
+  net.angle_stdev = net.zangle_stdev = net.dir_stdev;
+  net.sigma_act = CutChars(s.SigmaAct, 20);
+  net.angle_unit = 360;
+  if (anyPrelim) {
+    net.sigma_act = "aposteriori";
+    net.update_constrained = 0;
+  }
+  field = TKiegyField::None;
+  return true;
+}
+
+bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKiegySettings& s, TGkf& net,
+                       std::string& message, int& stations, int& observations) {
+  stations = observations = 0;
+  for (const TKiegyRow& r : pts.Rows) {
+    if (r.State == TKiegyState::Off) continue;
+    TGkfPoint p;
+    p.id = CutChars(r.Psz, 20);
+    TKoord k;
+    // A point the list lacks carries no position: the engine places it.
+    p.HasXY = p.HasZ = env.Koord.FindPointVet(r.Psz, env.Vetulet, k);
+    if (p.HasXY) {
+      p.x = k.X;
+      p.y = k.Y;
+      p.z = k.Z;
+    }
+    switch (r.State) {
+      case TKiegyState::Given:
+        p.fix = s.Is3D ? "xyz" : "xy";
+        // a given point without a height has its height adjusted
+        if (s.Is3D && (!p.HasZ || k.Z == 0)) {
+          p.fix = "xy";
+          p.adj = "z";
+          p.HasZ = false;
+        }
+        break;
+      case TKiegyState::New: p.adj = s.Is3D ? "xyz" : "xy"; break;
+      case TKiegyState::Prelim: p.adj = s.Is3D ? "XYZ" : "XY"; break;
+      case TKiegyState::Off: break;
+    }
+    if (s.Is3D && r.State != TKiegyState::Given && p.HasZ && k.Z == 0) p.HasZ = false;
+    addpoint(net, p);
+  }
+  const bool dirs = s.Measurements != 2, dists = s.Measurements != 1;
+  const double my = env.Koord.GetMeanY(env.Vetulet), mx = env.Koord.GetMeanX(env.Vetulet),
+               mz = env.Koord.GetMeanZ(env.Vetulet);
+  // observations by station, so each station reads only its own
+  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(env.Rec.ApCount) + 1);
+  for (int32_t j = 1; j <= env.Rec.MpCount; ++j) {
+    const int32_t a = env.Rec.Mp[j].Ap;
+    if (a >= 1 && a <= env.Rec.ApCount) byStation[static_cast<size_t>(a)].push_back(j);
+  }
+  for (int32_t i = 1; i <= env.Rec.ApCount; ++i) {
+    const TJkvAp& ap = env.Rec.Ap[i];
+    if (pts.IsPointOff(ap.Psz) || pts.IndexOfPoint(ap.Psz) < 0) continue;
+    addstation(net, {i, CutChars(ap.Psz, 20), ap.H});
+    ++stations;
+    for (int32_t j : byStation[static_cast<size_t>(i)]) {
+      const TJkvMp& mp = env.Rec.Mp[j];
+      if (mp.Apt == 0) continue;
+      if ((mp.Suly == kJkvExcluded && !s.AddExcluded) || pts.IsPointOff(mp.Psz) || pts.IndexOfPoint(mp.Psz) < 0)
+        continue;
+      if (mp.Psz == ap.Psz) {
+        message = "Az álláspont (" + ap.Psz + ") és az irányzott pont (" + mp.Psz + ") nem lehet azonos!";
+        return false;
+      }
+      const std::string to = CutChars(mp.Psz, 20);
+      const bool hasL = mp.L != kJkvNoValue, hasZ = mp.Z != kJkvNoValue, hasT = mp.T > 0;
+      // 3D zenith angles always go in; the choice of measurements applies to the rest
+      if (dirs && hasL) {
+        adddirection(net, {to, mp.L, i});
+        ++observations;
+      }
+      if (!s.Is3D) {
+        if (dists && hasT && hasZ) {
+          char mark = ' ';
+          adddistance(net, {to, ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, mz, mp.T, mp.Z, my, mx), i});
+          ++observations;
+        }
+      } else {
+        if (dists && hasT) {
+          addsdistance(net, {to, mp.T, mp.Jm, i});
+          ++observations;
+        }
+        if (hasZ) {
+          addzangle(net, {to, mp.Z, mp.Jm, i});
+          ++observations;
+        }
+      }
+    }
+  }
+  DebugLog("álláspontok száma= " + std::to_string(stations));
+  DebugLog("mérési eredmények száma= " + std::to_string(observations));
+  return true;
+}
+
+TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKiegySettings& s, bool saveOnly,
+                        const TKiegyRunHooks& hooks, std::string* engineError) {
+  auto step = [&](const std::string& t) {
+    if (hooks.Step) hooks.Step(t);
+  };
+  const std::string refusal = CheckKiegyNetwork(env, pts, s.Is3D);
+  if (!refusal.empty()) {
+    MsgError(refusal);
+    return TKiegyOutcome::CheckFailed;
+  }
+  const bool anyPrelim = pts.Count(TKiegyState::Prelim) > 0;
+  step("Hálózat létrehozása");
+  TGkf net;
+  clearnetwork(net);
+  net.title = CutChars(s.Title, 80);
+  step("Hálózat beállítása");
+  std::string message;
+  TKiegyField field = TKiegyField::None;
+  if (!ReadKiegySettings(s, anyPrelim, net, message, field)) {
+    MsgError(message);
+    if (hooks.FocusField) hooks.FocusField(field);
+    return TKiegyOutcome::BadValue;
+  }
+  step("Pontok hozzáadása a hálózathoz");
+  step("Mérési eredmények hozzáadása a hálózathoz");
+  int nst = 0, nobs = 0;
+  if (!BuildKiegyNetwork(env, pts, s, net, message, nst, nobs)) {
+    MsgErrorCaption(message, kKiegyCaption);
+    return TKiegyOutcome::StationIsTarget;
+  }
+  if (saveOnly) {
+    std::string file;
+    if (!hooks.ChooseSaveFile || !hooks.ChooseSaveFile(file)) return TKiegyOutcome::SaveCancelled;
+    std::string err;
+    if (!savetofile(net, file, &err)) {
+      MsgError(err);
+      return TKiegyOutcome::SaveCancelled;
+    }
+    step("Mentés kész.");
+    return TKiegyOutcome::Saved;
+  }
+  TGkfAdjustOptions opt;
+  getdefaultadjustoptions(opt);
+  opt.Covariances = 1;
+  opt.Algorithm = static_cast<uint8_t>(s.Algorithm >= 0 && s.Algorithm <= 3 ? s.Algorithm : 0);
+  opt.MaxIterations = 6;
+  opt.KeepWorkFile = 0;
+  opt.WorkFile = MakeTempFileName();
+  if (anyPrelim) opt.Algorithm = 1;
+  step("Hálózat kiegyenlítés...");
+  TGkfAdjustResult res;
+  tcoordinates coords;
+  tobservations obs;
+  const bool ok = adjustlocalnetwork(net, opt, res, coords, obs);
+  std::error_code ec;
+  std::filesystem::remove(opt.WorkFile, ec);
+  if (!ok) {
+    if (engineError) *engineError = res.Error;
+    MsgError("A hálózat kiegyenlítése nem sikerült: " + res.Error);
+    step("Hiba");
+    return TKiegyOutcome::EngineFailed;
+  }
+  step("Kiegyenlített koordináták lekérdezése");
+  TKoords points;
+  TYXZArray sigmas;
+  const double now = env.Now ? env.Now() : Now();
+  for (const tpoint& t : coords.points[2]) {
+    if (t.id.empty()) continue;
+    TKoord k;
+    k.Psz = t.id;
+    k.Y = t.y;
+    k.X = t.x;
+    k.Z = s.Is3D ? t.z : 0;
+    k.Apt = 1;
+    GetJkvPointCode(t.id, k.Jel, env.CodeRec);
+    k.Vetulet = env.WorkspaceVetulet;
+    k.Datum = now;
+    k.Forras = 9;
+    points.push_back(k);
+    sigmas.push_back({t.sy, t.sx, t.sz});
+  }
+  step("Kiegyenlítés eredmények");
+  if (!hooks.Accept || !hooks.Accept(points, sigmas)) {
+    step("Kész");
+    return TKiegyOutcome::Rejected;
+  }
+  step("Riport előkészítés");
+  TGkfReportOptions ro;
+  ro.title = CutChars(s.Title, 80);
+  ro.dimension = s.Is3D ? 3 : 2;
+  ro.characteristics = s.Nps;
+  ro.coordinates = s.Crd;
+  ro.orientations = s.Ori;
+  ro.observations = s.Obs;
+  ro.ellipses = s.ErrEll;
+  step("Riport készítés");
+  std::vector<std::string> lines;
+  getreport(res, coords, obs, ro, net, lines);
+  if (!lines.empty()) {
+    env.Log.AddLines(npApt, lines);
+    std::vector<std::string> red;
+    if (env.Opt.GetReductionLines(red) && !red.empty()) env.Log.AddLines(npApt, red);
+  }
+  step("Koordináták mentése");
+  env.Koord.ApplyPointList(points, s.Is3D ? 3 : 2, env.Opt, env.WorkspaceVetulet);
+  step("Hálózat frissítése");
+  return TKiegyOutcome::Accepted;
+}
+
+}  // namespace kv

@@ -1,0 +1,65 @@
+// Small helpers the point computations share: the report's number and angle texts, the clocks of
+// the environment and the point look-up in the workspace's projection.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "calc/tajpol.h"
+#include "common/angutils.h"
+#include "common/datetime.h"
+#include "common/kvmx_types.h"
+#include "common/vsstring.h"
+#include "core/kvkj.h"
+#include "core/options.h"
+
+namespace kv::calc {
+
+inline bool NoValue(double v) { return v == kJkvNoValue; }
+
+// Coordinates and distances with the Maxtiz decimals, angles with Maxang decimals of seconds.
+inline std::string Fix(const TTajPolEnv& env, double v) { return RealToText(0, env.Opt.Maxtiz, v); }
+inline std::string Ang(const TTajPolEnv& env, double v) { return FormatAngleDms(env.Opt.Maxang, v); }
+
+// An angle in degrees brought into [0, 360).
+inline double Norm360(double deg) {
+  double r = std::fmod(deg, 360.0);
+  if (r < 0) r += 360.0;
+  if (r >= 360.0) r -= 360.0;
+  return r;
+}
+
+inline double NowOf(const TTajPolEnv& env) { return env.Now ? env.Now() : Now(); }
+inline double TodayOf(const TTajPolEnv& env) { return env.Today ? env.Today() : Today(); }
+
+inline bool Find(const TTajPolEnv& env, const std::string& psz, TKoord& p) {
+  return env.Koord.FindPointVet(psz, env.Vetulet, p);
+}
+
+inline void SaveList(TTajPolEnv& env) {
+  if (env.SaveKoord) env.SaveKoord();
+}
+
+// printf's "%-ws" and "%ws" counted in characters rather than bytes (longer texts stay whole).
+inline std::string LeftIn(const std::string& s, size_t w) {
+  const size_t n = Utf8Length(s);
+  return n >= w ? s : s + std::string(w - n, ' ');
+}
+inline std::string RightIn(const std::string& s, size_t w) {
+  const size_t n = Utf8Length(s);
+  return n >= w ? s : std::string(w - n, ' ') + s;
+}
+// printf's "%w.df" of a number.
+inline std::string NumIn(double v, int w, int d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+  return buf;
+}
+
+// "A(z) %s pont koordinátája nincs tárolva"
+inline std::string NotStoredText(const std::string& psz) {
+  return "A(z) " + psz + " pont koordinátája nincs tárolva";
+}
+
+}  // namespace kv::calc

@@ -1,0 +1,171 @@
+// The report of an adjustment: Hungarian lines of at most 80 characters, by the report options.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "kvkiegy2/gkfmodel.h"
+
+namespace kv {
+
+namespace {
+
+// Characters (code points) of a UTF-8 text.
+size_t Chars(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string Cut(const std::string& s, size_t width) {
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    if ((ch & 0xC0) != 0x80) {
+      if (n == width) break;
+      ++n;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string Left(const std::string& s, size_t w) {
+  std::string t = Cut(s, w);
+  return t + std::string(w - Chars(t), ' ');
+}
+
+std::string Num(double v, int dec, int width) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v);
+  return buf;
+}
+
+std::string Dms(double deg) {
+  deg = std::fmod(deg, 360.0);
+  if (deg < 0) deg += 360.0;
+  long tenths = std::lround(deg * 36000.0);  // tenths of a second
+  if (tenths >= 360L * 36000L) tenths -= 360L * 36000L;
+  const long d = tenths / 36000, m = (tenths / 600) % 60;
+  const double s = static_cast<double>(tenths % 600) / 10.0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%3ld-%02ld-%04.1f", d, m, s);
+  return buf;
+}
+
+std::string Line(std::string s) { return Cut(s, 80); }
+
+std::string Dash() { return std::string(78, '-'); }
+
+}  // namespace
+
+void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservations& obs,
+               const TGkfReportOptions& ro, const TGkf& net, std::vector<std::string>& lines) {
+  try {
+    auto add = [&](const std::string& s) { lines.push_back(Line(s)); };
+    if (!r.ok) {
+      add("A hálózat kiegyenlítése nem sikerült: " + r.Error);
+      return;
+    }
+    const bool xy = ro.dimension >= 2, z = ro.dimension != 2;
+    add(ro.title.empty() ? net.title : ro.title);
+    add(Dash());
+    if (ro.characteristics) {
+      add("Hálózat jellemzői");
+      add("  Adott pontok:              " + std::to_string(r.fixedPoints));
+      add("  Kiegyenlített pontok:      " + std::to_string(r.adjustedPoints));
+      add("  Előzetes (datum) pontok:   " + std::to_string(r.constrainedPoints));
+      add("  Irányok:                   " + std::to_string(obs.directions.size()));
+      add("  Vízszintes távolságok:     " + std::to_string(obs.distances.size()));
+      add("  Ferde távolságok:          " + std::to_string(obs.sdistances.size()));
+      add("  Zenitszögek:               " + std::to_string(obs.zangles.size()));
+      add("  Magasságkülönbségek:       " + std::to_string(obs.hdiffs.size()));
+      add("  Mérések / ismeretlenek:    " + std::to_string(r.observations) + " / " + std::to_string(r.unknowns));
+      if (r.defect > 0)
+        add("  Datum hiány:               " + std::to_string(r.defect) +
+            " (legkisebb norma az előzetes pontokon)");
+      add("  Fölös mérések:             " + std::to_string(r.dof));
+      add("  Megoldás:                  " + r.algorithm + (r.sparseFallback ? " (nagy hálózat)" : ""));
+      add("  Iterációk:                 " + std::to_string(r.iterations));
+      add("  Előzetes középhiba (m0):   " + Num(r.sigmaApr, 3, 0));
+      if (r.dof > 0) {
+        add("  Utólagos középhiba (m0'):  " + Num(r.m0, 3, 0));
+        add("  m0'/m0 négyzete:           " + Num(r.testValue, 3, 0) + "  (" + Num(r.confPr * 100, 1, 0) +
+            " %-os intervallum: " + Num(r.testLow, 3, 0) + " - " + Num(r.testHigh, 3, 0) + ")");
+        add(std::string("  Próba:                     ") + (r.testPassed ? "megfelel" : "NEM felel meg"));
+      }
+      add(std::string("  A középhibák alapja:       ") + (r.aposteriori ? "utólagos" : "előzetes") + " m0 = " +
+          Num(r.m0Used, 3, 0));
+      for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):   " + p);
+      if (!obs.large.empty()) {
+        add("  Tűrésen (" + Num(net.tol_abs, 0, 0) + " mm) felüli tisztatagok:");
+        for (const tobservation& o : obs.large)
+          add("    " + Left(o.from, 20) + " " + Left(o.to, 20) + Num(o.absterm, 1, 14) + " mm");
+      }
+      add(Dash());
+    }
+    if (ro.coordinates) {
+      add("Kiegyenlített koordináták");
+      std::string h = Left("Pontszám", 20);
+      if (xy) h += "             Y             X";
+      if (z) h += "           Z";
+      if (xy) h += "   mY   mX";
+      if (z) h += "   mZ";
+      add(h);
+      for (const tpoint& p : c.points[2]) {
+        if (p.id.empty()) continue;
+        std::string s = Left(p.id, 20);
+        if (xy) s += Num(p.y, 3, 14) + Num(p.x, 3, 14);
+        if (z) s += Num(p.z, 3, 12);
+        if (xy) s += Num(p.sy, 1, 5) + Num(p.sx, 1, 5);
+        if (z) s += Num(p.sz, 1, 5);
+        add(s);
+      }
+      add("(középhibák mm-ben)");
+      add(Dash());
+    }
+    if (ro.orientations && xy && !c.orientations.empty()) {
+      add("Kiegyenlített tájékozások");
+      add(Left("Álláspont", 20) + "     Előzetes    Kiegyenlített  Középhiba (\")");
+      for (const torientation& o : c.orientations)
+        add(Left(o.id, 20) + "  " + Dms(o.approx) + "   " + Dms(o.adjusted) + Num(o.stdev, 1, 10));
+      add(Dash());
+    }
+    if (ro.observations) {
+      add("Kiegyenlített mérési eredmények");
+      add(Left("Álláspont", 12) + " " + Left("Irányzott", 12) + " f      Mért    Kiegyenlített  Javítás  Stand.");
+      auto list = [&](const tobservationlist& l, const char* kind, bool angle, bool show) {
+        if (!show) return;
+        for (const tobservation& o : l) {
+          std::string s = Left(o.from, 12) + " " + Left(o.to, 12) + " " + kind;
+          if (angle)
+            s += " " + Dms(o.observed) + " " + Dms(o.adjusted) + Num(o.residual, 1, 8) + "\"";
+          else
+            s += Num(o.observed, 4, 12) + Num(o.adjusted, 4, 12) + Num(o.residual, 1, 7) + "mm";
+          s += o.controlled ? Num(o.stdres, 2, 7) : std::string("      -");
+          add(s);
+        }
+      };
+      list(obs.directions, "i", true, xy);
+      list(obs.distances, "t", false, xy);
+      list(obs.sdistances, "s", false, true);
+      list(obs.zangles, "z", true, true);
+      list(obs.hdiffs, "m", false, z);
+      add("(i irány, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)");
+      add(Dash());
+    }
+    if (ro.ellipses && xy) {
+      add("Hibaellipszisek");
+      add(Left("Pontszám", 20) + "      a [mm]    b [mm]  irányszög");
+      for (const tpoint& p : c.points[2])
+        if (!p.id.empty() && p.adjXY)
+          add(Left(p.id, 20) + Num(p.ea, 1, 12) + Num(p.eb, 1, 10) + "  " + Dms(p.ealpha));
+      add(Dash());
+    }
+  } catch (...) {
+    // a report that cannot be made is left short
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,187 @@
+// kvkiegy2: the least-squares engine of the adjustments (local geodetic networks of the
+// gama-local kind). The caller composes a network (clearnetwork, addpoint, addstation and the
+// observations tied to a station by its number), adjusts it (adjustlocalnetwork, or
+// adjustnetwork from a *.gkf file), asks for the report (getreport) or writes the network as GNU
+// Gama XML (savetofile). No entry point throws: a failure gives false and a reason in
+// TGkfAdjustResult::Error (adjustnetwork: an empty third point array as well).
+//
+// Conventions: x northing, y easting, z height (metres); directions clockwise from the x axis,
+// angles in degrees (the network's angle unit is 360); deviations of distances in mm, of
+// angles in arc seconds; the deviation of a height difference is sigma-apr · sqrt(length in km).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// A point. fix: "xy", "xyz" or "z" = fixed components; adj: "xy", "xyz", "z" in lower case =
+// adjusted, "XY", "XYZ", "Z" in upper case = constrained (they carry the datum of a free
+// network: the solution of minimum norm over them). HasXY/HasZ false: the point has no position
+// (height) of its own; the engine places it from the observations.
+struct TGkfPoint {
+  std::string id;  // at most 20 characters
+  double x = 0, y = 0, z = 0;
+  std::string fix, adj;
+  bool HasXY = true, HasZ = true;
+};
+
+// A station set-up: number ties its observations; one orientation unknown per set-up.
+struct TGkfStation {
+  int32_t number = 0;
+  std::string id;
+  double ih = 0;  // instrument height
+};
+
+// Direction (degrees) or horizontal distance (m) from station `station` to `target`.
+struct TGkfDirection {
+  std::string target;
+  double value = 0;
+  int32_t station = 0;
+};
+using TGkfDistance = TGkfDirection;
+
+// Slope distance (m) or zenith angle (degrees) with the target height.
+struct TGkfSDistance {
+  std::string target;
+  double value = 0;
+  double th = 0;
+  int32_t station = 0;
+};
+using TGkfZAngle = TGkfSDistance;
+
+// Height difference from `from` to `to` over `length` km.
+struct TGkfHDiff {
+  std::string from, to;
+  double dh = 0;
+  double length = 0;
+  double reserved = 0;  // always 0
+};
+
+// The network with its parameters.
+struct TGkf {
+  std::string title;             // at most 80 characters
+  double sigma_apr = 10;         // a priori deviation of unit weight
+  double conf_pr = 0.95;         // confidence level of the tests (a fraction, below 1)
+  double tol_abs = 1000;         // absolute terms above this (mm) are listed
+  double dist_stdev = 5;         // mm
+  double dir_stdev = 10;         // arc seconds
+  double angle_stdev = 10;       // arc seconds
+  double zangle_stdev = 10;      // arc seconds
+  std::string sigma_act = "aposteriori";  // "apriori" or "aposteriori": the m0 of the deviations
+  // The flag byte, "update-constrained-coordinates" of the file: 1 relinearises the constrained
+  // points at their current estimate in every iteration, 0 keeps them at their given position
+  // (each iteration then gives their whole correction anew).
+  uint8_t update_constrained = 1;
+  int32_t angle_unit = 360;
+  std::vector<TGkfPoint> points;
+  std::vector<TGkfStation> stations;
+  std::vector<TGkfDirection> directions;
+  std::vector<TGkfDistance> distances;
+  std::vector<TGkfSDistance> sdistances;
+  std::vector<TGkfZAngle> zangles;
+  std::vector<TGkfHDiff> hdiffs;
+};
+
+// Options of a run.
+struct TGkfAdjustOptions {
+  uint8_t Algorithm = 0;      // 0 svd, 1 gso (QR), 2 cholesky, 3 envelope (sparse Cholesky)
+  uint8_t MaxIterations = 6;  // Gauss-Newton iterations at most (0: 6)
+  uint8_t Covariances = 1;    // 1: deviations, standardized residuals and ellipses; 0: coordinates only
+  uint8_t KeepWorkFile = 0;   // 1: the work file stays after the run
+  std::string WorkFile;       // the run's copy of the network (gkf) is written here; empty: none
+};
+
+// One adjusted point (also the fixed points and the approximations).
+struct tpoint {
+  std::string id;  // empty: skip
+  double x = 0, y = 0, z = 0;
+  double sx = 0, sy = 0, sz = 0;  // deviations, mm (0 where not adjusted)
+  bool adjXY = false, adjZ = false, constrained = false;
+  double ea = 0, eb = 0, ealpha = 0;  // standard error ellipse: semi-axes (mm), bearing of a (degrees)
+};
+using tpoints = std::vector<tpoint>;
+
+struct torientation {
+  int32_t station = 0;
+  std::string id;
+  double approx = 0, adjusted = 0;  // degrees
+  double stdev = 0;                 // arc seconds
+};
+using torientations = std::vector<torientation>;
+
+// [0] fixed points, [1] the adjusted points' approximate positions, [2] the adjusted points.
+struct tcoordinates {
+  std::array<tpoints, 3> points;
+  torientations orientations;
+};
+
+// One adjusted observation.
+struct tobservation {
+  std::string from, to;
+  double observed = 0, adjusted = 0;  // degrees or m
+  double residual = 0;                // arc seconds or mm
+  double stdev = 0;                   // deviation of the observation, seconds or mm
+  double stdres = 0;                  // standardized residual (0: not controlled)
+  bool controlled = false;
+  double absterm = 0;                 // absolute term of the first iteration, mm at the target
+};
+using tobservationlist = std::vector<tobservation>;
+
+struct tobservations {
+  tobservationlist directions, distances, sdistances, zangles, hdiffs;
+  tobservationlist large;  // copies of the observations whose absolute term exceeded tol-abs
+};
+
+struct TGkfAdjustResult {
+  bool ok = false;
+  std::string Error;  // why the run failed (Hungarian)
+  std::string algorithm;  // the method that solved the normal equations
+  bool sparseFallback = false;  // a dense method was asked for a network too big for it
+  int32_t iterations = 0;
+  bool converged = false;
+  int32_t fixedPoints = 0, adjustedPoints = 0, constrainedPoints = 0;
+  int32_t observations = 0, unknowns = 0, defect = 0, dof = 0;
+  double sigmaApr = 0, m0 = 0;    // a priori and a posteriori deviation of unit weight
+  double m0Used = 0;              // the one the deviations use
+  bool aposteriori = false;
+  double testLow = 0, testHigh = 0, testValue = 0;  // m0²/sigma² and its interval at conf-pr
+  bool testPassed = true;
+  double confPr = 0;
+  std::vector<std::string> omitted;  // adjusted points without an observation
+  int32_t dimension = 2;
+};
+
+struct TGkfReportOptions {
+  std::string title;
+  uint8_t dimension = 2;  // 1 heights, 2 plane, 3 both
+  bool characteristics = true, coordinates = true, orientations = true, observations = true, ellipses = true;
+};
+
+// Entry points (in calling order).
+void clearnetwork(TGkf& net);
+void addpoint(TGkf& net, const TGkfPoint& p);  // a repeated id is one point: later values apply
+void addstation(TGkf& net, const TGkfStation& s);
+void adddirection(TGkf& net, const TGkfDirection& o);
+void adddistance(TGkf& net, const TGkfDistance& o);
+void addsdistance(TGkf& net, const TGkfSDistance& o);
+void addzangle(TGkf& net, const TGkfZAngle& o);
+void addhdiff(TGkf& net, const TGkfHDiff& o);
+void getdefaultadjustoptions(TGkfAdjustOptions& o);
+bool adjustlocalnetwork(const TGkf& net, const TGkfAdjustOptions& o, TGkfAdjustResult& r, tcoordinates& c,
+                        tobservations& obs);
+bool adjustnetwork(const std::string& fileName, const TGkfAdjustOptions& o, TGkfAdjustResult& r,
+                   tcoordinates& c, tobservations& obs);
+void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservations& obs,
+               const TGkfReportOptions& ro, const TGkf& net, std::vector<std::string>& lines);
+bool savetofile(const TGkf& net, const std::string& fileName, std::string* error = nullptr);
+
+// Reads a gkf file into a network; false with the reason.
+bool loadfromfile(const std::string& fileName, TGkf& net, std::string& error);
+
+// Chi-square quantile (p in (0, 1), k > 0 degrees of freedom); the m0 test uses it.
+double ChiSquareQuantile(double p, double k);
+
+}  // namespace kv

@@ -1,0 +1,529 @@
+// Forward intersection, resection, arc and side intersection, line cut, two lines and the free
+// station on small jobs whose answers are worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <fstream>
+#include <optional>
+
+#include "calc/egyenesmetsz.h"
+#include "calc/egyir.h"
+#include "calc/elometszes.h"
+#include "calc/hatrametsz.h"
+#include "calc/ivmetszes.h"
+#include "calc/oldalmetszes.h"
+#include "calc/szabadap.h"
+#include "calc_job.h"
+#include "common/datetime.h"
+#include "core/myinfolist.h"
+
+namespace {
+
+using namespace calctest;
+
+const kv::TKoord* Stored(const Job& j, const std::string& psz) {
+  const int i = j.koord.IndexOfPoint(psz, 0);
+  return i < 0 ? nullptr : &j.koord[i];
+}
+
+std::vector<std::string> Fixture(const std::string& name) {
+  std::ifstream in(std::string(KV_TEST_DATA) + "/calc/" + name);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// ---- forward intersection ----
+
+struct Forward : Job {
+  int a, b, ap, bp;
+  Forward() {
+    Point("A", 1000, 1000, 100);
+    Point("B", 1400, 1000, 104);
+    a = Station("A", 1.5);
+    Obs(a, "B", 80);
+    ap = Obs(a, "P", 35, 89.493585, 0, 1, 2.0);
+    b = Station("B", 1.6);
+    Obs(b, "A", 330);
+    bp = Obs(b, "P", 15, 90.324110, 0, 1, 2.0);
+    Obs(b, "Q", 20, 90, 0, 0);  // a detail observation from B only
+  }
+};
+
+TEST(ForwardIntersection, InteriorAnglesWorkedExample) {
+  Forward j;
+  EXPECT_EQ(kv::ForwardCandidates(j.jkv, j.a, j.b, true), std::vector<std::string>{"P"});
+  EXPECT_TRUE(kv::ForwardCandidates(j.jkv, j.a, j.b, false).empty());
+  std::vector<kv::TKoord> out;
+  ASSERT_TRUE(kv::ForwardIntersection(j.env, "A", "B", {"P"}, kv::TForwardType::InteriorAngles, true, &out));
+  const kv::TKoord* p = Stored(j, "P");
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->Y, 1200, 1e-6);
+  EXPECT_NEAR(p->X, 1200, 1e-6);
+  EXPECT_NEAR(p->Z, 102.000, 5e-4);
+  EXPECT_EQ(p->Forras, 4);
+  EXPECT_EQ(p->Apt, 1);
+  EXPECT_EQ(j.saves, 1);
+  std::vector<std::string> want{"", kv::FormatDateTime(38426.5)};
+  for (const std::string& l : Fixture("elometszes_report.txt")) want.push_back(l);
+  EXPECT_EQ(j.log.Lines(0), want);
+}
+
+TEST(ForwardIntersection, OrientedDirectionsAndHeights) {
+  Forward j;
+  j.jkv.Mp[j.ap].Tir = 45;
+  j.jkv.Mp[j.bp].Tir = 315;
+  ASSERT_TRUE(kv::ForwardIntersection(j.env, "A", "B", {"P"}, kv::TForwardType::OrientedDirections, true));
+  const kv::TKoord* p = Stored(j, "P");
+  EXPECT_NEAR(p->Y, 1200, 1e-6);
+  EXPECT_NEAR(p->X, 1200, 1e-6);
+  EXPECT_NEAR(p->Z, 102.000, 5e-4);
+  const auto& l = j.log.Lines(0);
+  EXPECT_EQ(l[2], "Előmetszés tájékozott irányértkekkel");
+  EXPECT_EQ(l[7].substr(22, 13), "     45-00-00");
+  EXPECT_EQ(l[8].substr(22, 13), "    315-00-00");
+  EXPECT_EQ(l[11].substr(22, 13), "     90-00-00");
+
+  // A zenith of 0 (or none) from A: B's height alone counts; with neither, no height.
+  Forward k;
+  k.jkv.Mp[k.ap].Tir = 45;
+  k.jkv.Mp[k.bp].Tir = 315;
+  k.jkv.Mp[k.ap].Z = 0;
+  k.jkv.Mp[k.bp].Z = 90;
+  ASSERT_TRUE(kv::ForwardIntersection(k.env, "A", "B", {"P"}, kv::TForwardType::OrientedDirections, true));
+  EXPECT_NEAR(Stored(k, "P")->Z, 104 + 1.6 - 2.0, 1e-9);
+  k.jkv.Mp[k.bp].Z = kJkvNoValue;
+  ASSERT_TRUE(kv::ForwardIntersection(k.env, "A", "B", {"P"}, kv::TForwardType::InteriorAngles, true));
+  EXPECT_EQ(Stored(k, "P")->Z, 0);
+}
+
+TEST(ForwardIntersection, Refusals) {
+  struct Case {
+    const char* what;
+    std::function<void(Forward&)> change;
+    kv::TForwardType type;
+    std::string message;
+  } cases[] = {
+      {"no A->B", [](Forward& j) { j.jkv.Mp[1].Psz = "X"; }, kv::TForwardType::InteriorAngles,
+       "Nincs mérés a A pontról a B pontra"},
+      {"no B->P", [](Forward& j) { j.jkv.Mp[j.bp].Psz = "X"; }, kv::TForwardType::InteriorAngles,
+       "Nincs mérés a B pontról a A pontra"},  // without B->P there is no B->A of that set either
+      {"no A->P", [](Forward& j) { j.jkv.Mp[j.ap].Psz = "X"; }, kv::TForwardType::InteriorAngles,
+       "Nincs mérés a A pontról a B pontra"},
+      {"not oriented", [](Forward& j) { j.jkv.Mp[j.ap].Tir = kJkvNoValue; }, kv::TForwardType::OrientedDirections,
+       "Nincs számítva tájékozott irányérték a A pontról a P pontra"},
+      {"polar mark", [](Forward& j) { j.jkv.Mp[j.ap].Tir = -1000; }, kv::TForwardType::OrientedDirections,
+       "Nincs számítva tájékozott irányérték a A pontról a P pontra"},
+      {"gamma 0", [](Forward& j) { j.jkv.Mp[j.bp].L = 15 + 90; }, kv::TForwardType::InteriorAngles,
+       "A(z) P pont nem metszhető előre: a metsző irányok közel párhuzamosak"},
+      {"A on B", [](Forward& j) { j.koord.Set(0, [&] { auto p = j.koord[0]; p.Y = 1400; return p; }()); },
+       kv::TForwardType::InteriorAngles, "Az A és a B pont egybeesik, nem metszhető előre"},
+  };
+  for (const Case& c : cases) {
+    Forward j;
+    j.jkv.Mp[j.ap].Tir = 45;
+    j.jkv.Mp[j.bp].Tir = 315;
+    c.change(j);
+    EXPECT_FALSE(kv::ForwardIntersection(j.env, "A", "B", {"P"}, c.type, true)) << c.what;
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message}) << c.what;
+    EXPECT_FALSE(Stored(j, "P")) << c.what;
+    EXPECT_EQ(j.log.Count(0), 0) << c.what;
+  }
+}
+
+// ---- resection ----
+
+struct Resect : Job {
+  int st;
+  explicit Resect(std::vector<std::pair<double, double>> targets = {{1000, 1600}, {1400, 1400}, {1800, 1000}}) {
+    const char* names[] = {"A", "K", "B"};
+    const double reads[] = {340, 25, 70};
+    for (int i = 0; i < 3; ++i) Point(names[i], targets[i].first, targets[i].second);
+    st = Station("S", 1.55, "FA", "JK2");
+    for (int i = 0; i < 3; ++i) Obs(st, names[i], reads[i]);
+  }
+};
+
+TEST(Resection, EveryTargetOrder) {
+  int perm[] = {1, 2, 3};
+  do {
+    Resect j;
+    EXPECT_DOUBLE_EQ(kv::ResectionAngle(j.jkv.Mp[1].L, j.jkv.Mp[2].L), 45);
+    kv::TKoord p;
+    ASSERT_TRUE(kv::Resection(j.env, j.st, perm[0], perm[1], perm[2], &p));
+    EXPECT_NEAR(p.Y, 1000, 1e-6) << perm[0] << perm[1] << perm[2];
+    EXPECT_NEAR(p.X, 1000, 1e-6) << perm[0] << perm[1] << perm[2];
+    EXPECT_EQ(p.Forras, 5);
+    EXPECT_EQ(p.Jel, "FA");
+    EXPECT_EQ(j.saves, 1);
+  } while (std::next_permutation(perm, perm + 3));
+  Resect j;
+  kv::Resection(j.env, j.st, 1, 2, 3);
+  const auto& l = j.log.Lines(0);
+  ASSERT_EQ(l.size(), 15u);
+  EXPECT_EQ(l[4], "Álláspont: S FA h= 1.550  Mérési jkv: JK2  " + kv::FormatShortDate(0));
+  EXPECT_EQ(l[9], "A                       340-00-00     1000.000      1600.000");
+  EXPECT_EQ(l[14], "S          FA                         1000.000      1000.000");
+}
+
+TEST(Resection, Refusals) {
+  struct Case {
+    const char* what;
+    std::function<void(Resect&)> change;
+    int a, k, b;
+    std::string message;
+  } cases[] = {
+      {"equal targets", [](Resect& j) { j.jkv.Mp[3].Psz = "A"; }, 1, 2, 3, kv::kResectionBadChoice},
+      {"two directions", [](Resect& j) { j.jkv.Mp[3].Apt = 0; }, 1, 2, 3, kv::kResectionTooFew},
+      {"target unknown", [](Resect& j) { j.jkv.Mp[2].Psz = "Z"; }, 1, 2, 3, "A(z) Z pont koordinátája nincs tárolva"},
+      {"alfa 0", [](Resect& j) { j.jkv.Mp[2].L = 340; }, 1, 2, 3, kv::kResectionBadAngle},
+      {"beta 180", [](Resect& j) { j.jkv.Mp[3].L = 205; }, 1, 2, 3, kv::kResectionBadAngle},
+  };
+  for (const Case& c : cases) {
+    Resect j;
+    c.change(j);
+    EXPECT_FALSE(kv::Resection(j.env, j.st, c.a, c.k, c.b)) << c.what;
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message}) << c.what;
+    EXPECT_FALSE(Stored(j, "S")) << c.what;
+    EXPECT_EQ(j.log.Count(0), 0) << c.what;
+  }
+  Resect danger({{1000, 1500}, {1500, 1500}, {1500, 1000}});
+  EXPECT_FALSE(kv::Resection(danger.env, danger.st, 1, 2, 3));
+  EXPECT_EQ(danger.port.Texts(kv::MsgKind::Error), std::vector<std::string>{kv::kResectionDanger});
+  EXPECT_FALSE(Stored(danger, "S"));
+}
+
+// ---- arc intersection ----
+
+TEST(ArcIntersection, LeftOfTheBaseLineAndRefusals) {
+  struct Case {
+    std::string a, b;
+    double da, db;
+    bool ok;
+    double y, x;
+  } cases[] = {
+      {"A", "B", 13, 15, true, 988, 1005},
+      {"B", "A", 15, 13, true, 1012, 1005},
+      {"A", "B", 1, 16, false, 0, 0},   // |da - db| beyond AB
+      {"A", "B", 5, 9, false, 0, 0},    // da + db = AB
+      {"A", "B", 0, 14, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Job j;
+    j.Point("A", 1000, 1000, 0, "KA");
+    j.Point("B", 1000, 1014);
+    kv::TArcInput in{c.a, c.b, "P1", false, c.da, c.db, "kő", false};
+    EXPECT_EQ(kv::ArcIntersection(j.env, in), c.ok) << c.da << " " << c.db;
+    const kv::TKoord* p = Stored(j, "P1");
+    if (!c.ok) {
+      EXPECT_FALSE(p);
+      EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{kv::kArcNoTriangle});
+      EXPECT_EQ(j.log.Count(1), 0);
+      continue;
+    }
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->Y, c.y, 1e-9);
+    EXPECT_NEAR(p->X, c.x, 1e-9);
+    EXPECT_EQ(p->Forras, 6);
+    EXPECT_EQ(p->Apt, 0);
+    EXPECT_EQ(j.saves, 1);
+    EXPECT_EQ(j.log.Count(0), 0);  // a detail point reports on the detail page
+    ASSERT_EQ(j.log.Count(1), 14);
+  }
+  Job j;
+  j.Point("A", 1000, 1000);
+  kv::TArcInput same{"A", "A", "P", false, 1, 1, "", true};
+  EXPECT_FALSE(kv::ArcIntersection(j.env, same));
+  kv::TArcInput unknown{"A", "C", "P", false, 1, 1, "", true};
+  EXPECT_FALSE(kv::ArcIntersection(j.env, unknown));
+  kv::TArcInput nameless{"A", "A2", "", false, 1, 1, "", true};
+  j.Point("A2", 0, 0);
+  EXPECT_FALSE(kv::ArcIntersection(j.env, nameless));
+  EXPECT_EQ(j.port.Texts(kv::MsgKind::Error),
+            (std::vector<std::string>{"Hibás alapvonal kiválasztás!", "A(z) C pont koordinátája nincs tárolva",
+                                      "A számítandó pontnak nincs száma"}));
+}
+
+TEST(ArcIntersection, DistancesFromTheRecord) {
+  Job j;
+  j.Point("A", 1000, 1000);
+  j.Point("B", 1000, 1014);
+  int a = j.Station("A");
+  j.Obs(a, "P", 0, 90, 13.002, 0);
+  int p = j.Station("P");
+  j.Obs(p, "A", 0, 90, 12.998, 0);
+  j.Obs(p, "B", 0, 90, 15, 0);
+  kv::TArcInput in{"A", "B", "P", true, 0, 0, "", true};
+  ASSERT_TRUE(kv::ArcIntersection(j.env, in));
+  EXPECT_NEAR(in.Da, 13, 1e-9);
+  EXPECT_NEAR(in.Db, 15, 1e-9);
+  EXPECT_NEAR(Stored(j, "P")->Y, 988, 1e-6);
+  kv::TArcInput none{"A", "B", "Q", true, 0, 0, "", true};
+  EXPECT_FALSE(kv::ArcIntersection(j.env, none));
+  EXPECT_EQ(j.port.Texts(kv::MsgKind::Error).back(), "Nincs mért távolság A pontról Q pontra");
+}
+
+// ---- side intersection ----
+
+// The triangle A (1000, 1000), B (1000, 1014), P (988, 1005), read from P and from A and B.
+struct Side : Job {
+  Side() {
+    Point("A", 1000, 1000);
+    Point("B", 1000, 1014);
+    const double pts[3][2] = {{1000, 1000}, {1000, 1014}, {988, 1005}};
+    const char* names[3] = {"A", "B", "P"};
+    for (int s = 0; s < 3; ++s) {
+      int st = Station(names[s]);
+      for (int t = 0; t < 3; ++t)
+        if (t != s) Obs(st, names[t], BearingDeg(pts[s][0], pts[s][1], pts[t][0], pts[t][1]) - 17 + 360);
+    }
+    jkv.Ap[3].Jel = "FP";
+  }
+};
+
+TEST(SideIntersection, EitherAngleGivesThePoint) {
+  for (bool atA : {true, false}) {
+    Side j;
+    kv::TSideAngles g;
+    kv::SideAngles(j.jkv, "P", "A", "B", atA, g);
+    ASSERT_FALSE(g.Bad);
+    EXPECT_NEAR(g.Alfa + g.Beta + g.Gamma, 180, 1e-9);
+    kv::TKoord p;
+    ASSERT_TRUE(kv::SideIntersection(j.env, "P", "A", "B", g, &p));
+    EXPECT_NEAR(p.Y, 988, 1e-6);
+    EXPECT_NEAR(p.X, 1005, 1e-6);
+    EXPECT_EQ(p.Forras, 7);
+    EXPECT_EQ(p.Jel, "FP");
+    EXPECT_EQ(j.saves, 0);
+    const auto& l = j.log.Lines(0);
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_EQ(l[10], "P          FP             59-29-23        988.000       1005.000");
+  }
+}
+
+TEST(SideIntersection, BadAnglesRefused) {
+  Side j;
+  kv::TSideAngles fresh;  // no change computed the angles yet
+  EXPECT_FALSE(kv::SideIntersection(j.env, "P", "A", "B", fresh));
+  kv::TSideAngles g;
+  kv::SideAngles(j.jkv, "P", "A", "B", true, g);
+  ASSERT_FALSE(g.Bad);
+  kv::SideAngles(j.jkv, "P", "A", "X", true, g);  // no angle to X: previous values stay, but bad
+  EXPECT_TRUE(g.Bad);
+  EXPECT_FALSE(kv::SideIntersection(j.env, "P", "A", "X", g));
+  EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), (std::vector<std::string>{kv::kSideBadAngles, kv::kSideBadAngles}));
+  EXPECT_FALSE(Stored(j, "P"));
+  EXPECT_EQ(j.log.Count(0), 0);
+}
+
+// ---- line cut ----
+
+struct Cut : Job {
+  int st;
+  Cut(double sy, double read) {
+    Point("KP", 2000, 3000);
+    Point("VP", 2000, 3100);
+    Point("S", sy, 3060);
+    st = Station("S");
+    jkv.Ap[st].Zk = 30;
+    Obs(st, "B1", 10);  // a base-point observation is never offered
+    Obs(st, "R1", read, 90, 0, 0, 0, "KK");
+    Obs(st, "R2", 0, 90, 0, 0);  // parallel to the line
+    Obs(st, "KP", read, 90, 0, 0);
+    port.dialogHandlers[kv::kDlgInfoList] = [](const std::any&) { return std::any{}; };
+  }
+};
+
+TEST(LineCut, EitherSideAndTheMark) {
+  struct Case {
+    double sy, read, kappa;
+    const char* kappaText;
+  } cases[] = {{2050, 240, 90, "90-00-00"}, {1950, 60, 270, "270-00-00"}};
+  for (const Case& c : cases) {
+    Cut j(c.sy, c.read);
+    EXPECT_EQ(kv::LineCutObservations(j.jkv, j.st), (std::vector<int32_t>{2, 3, 4}));
+    std::vector<std::optional<kv::TKoord>> rows;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(kv::LineCut(j.env, "KP", "VP", j.st, {2, 3, 4}, &rows, &errors));
+    ASSERT_TRUE(rows[0]);
+    EXPECT_NEAR(rows[0]->Y, 2000, 1e-9);
+    EXPECT_NEAR(rows[0]->X, 3060, 1e-9);
+    EXPECT_EQ(rows[0]->Forras, 2);
+    EXPECT_EQ(rows[0]->Apt, 0);
+    EXPECT_FALSE(rows[1]);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "A számítandó R2 pont a(z) KP - VP egyenesen kívül esik",
+                          "A számítandó KP pont száma megegyezik az egyenes kezdőpontjának számával"}));
+    EXPECT_NEAR(kv::LineCutAngle(0, c.read + 30 >= 360 ? c.read - 330 : c.read + 30), c.kappa, 1e-9);
+    const std::string& line = j.log.Lines(1)[j.log.Count(1) - 2];
+    EXPECT_EQ(line.substr(0, 21), "R1         KK        ");
+    EXPECT_NE(line.find(c.kappaText + std::string("    2000.000   3060.000")), std::string::npos) << line;
+  }
+  for (auto [k, poor] : {std::pair{40.0, true}, {40.001, false}, {139.99, false}, {140.0, true}, {220.0, true},
+                         {270.0, false}, {0.0, true}})
+    EXPECT_EQ(kv::LineCutPoor(k), poor) << k;
+}
+
+TEST(LineCut, Refusals) {
+  struct Case {
+    std::string kp, vp;
+    std::function<void(Cut&)> change;
+    std::vector<int32_t> rows;
+    std::string message;
+  } cases[] = {
+      {"KP", "KP", {}, {2}, "Az egyenes kezdőpontja megegyezik a végponttal!"},
+      {"S", "VP", {}, {2}, "Az álláspont megegyezik az egyenes kezdőpontjával!"},
+      {"KP", "S", {}, {2}, "Az álláspont megegyezik az egyenes végpontjával!"},
+      {"KP", "VP", {}, {}, "Nem jelölt ki számítandó pontokat!"},
+      {"KP", "VP", [](Cut& j) { j.jkv.Ap[1].Zk = kJkvNoValue; }, {2}, "Nincs középtájékozási szög!"},
+      {"KP", "VP", [](Cut& j) { j.koord.DeletePoint("S", 0); }, {2}, "Az álláspontnak nincs koordinátája!"},
+  };
+  for (const Case& c : cases) {
+    Cut j(2050, 240);
+    if (c.change) c.change(j);
+    EXPECT_FALSE(kv::LineCut(j.env, c.kp, c.vp, j.st, c.rows));
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_EQ(j.log.Count(1), 0);
+  }
+}
+
+// ---- two lines ----
+
+TEST(TwoLines, IntersectionsAndParallels) {
+  auto P = [](double y, double x) {
+    kv::TKoord p;
+    p.Y = y;
+    p.X = x;
+    return p;
+  };
+  struct Case {
+    kv::TKoord a, b, c, d;
+    bool ok;
+    double y, x;
+  } cases[] = {
+      {P(0, 0), P(10, 10), P(0, 10), P(10, 0), true, 5, 5},
+      {P(3, 0), P(3, 10), P(0, 2), P(10, 7), true, 3, 3.5},
+      {P(0, 0), P(10, 10), P(5, 0), P(15, 10), false, 0, 0},
+      {P(0, 0), P(100, 100), P(0, 1), P(100, 101.000000001), false, 0, 0},  // nearly parallel
+  };
+  for (const Case& c : cases) {
+    kv::TKoord p = P(-1, -1);
+    EXPECT_EQ(kv::IntersectLines(c.a, c.b, c.c, c.d, p), c.ok);
+    EXPECT_NEAR(p.Y, c.ok ? c.y : -1, 1e-9);
+    EXPECT_NEAR(p.X, c.ok ? c.x : -1, 1e-9);
+  }
+}
+
+TEST(TwoLines, StoredReportedAndRefused) {
+  Job j;
+  j.Point("1", 0, 0);
+  j.Point("2", 10, 10);
+  j.Point("3", 0, 10);
+  j.Point("4", 10, 0);
+  j.Point("5", 20, 20);
+  j.Point("6", 10, 20);
+  j.opt.StartPsz = "700";
+  kv::TKoord p;
+  ASSERT_TRUE(kv::LinesIntersection(j.env, {"1", "2", "3", "4", "M1", "kp", false}, &p));
+  EXPECT_NEAR(p.Y, 5, 1e-12);
+  EXPECT_EQ(p.Forras, 13);
+  EXPECT_DOUBLE_EQ(p.Datum, 38426.5);  // with the time of day
+  EXPECT_EQ(j.opt.StartPsz, "701");
+  EXPECT_EQ(j.saves, 0);
+  const auto& l = j.log.Lines(1);
+  ASSERT_EQ(l.size(), 11u);
+  EXPECT_EQ(l[6], "Egyenes  1 : 1               0.000      0.000  2              10.000     10.000");
+  EXPECT_EQ(l[9], "Hajlásszög : 90-00-00");
+  struct Case {
+    kv::TLinesInput in;
+    std::string message;
+  } cases[] = {
+      {{"1", "1", "3", "4", "M", "", false}, "Egyenes 1: A kezdőpont megegyezik a végponttal"},
+      {{"1", "2", "4", "4", "M", "", false}, "Egyenes 2: A kezdőpont megegyezik a végponttal"},
+      {{"1", "2", "2", "4", "M", "", false}, "A két egyenes kezdő vagy végpontja megegyezik"},
+      {{"1", "2", "3", "4", "", "", false}, "A metszéspontnak nincs száma"},
+      {{"1", "2", "3", "9", "M", "", false}, "A(z) 9 pont koordinátája nincs tárolva"},
+      {{"1", "2", "3", "6", "M", "", false}, kv::kLinesParallel},  // 3 -> 6 runs beside 1 -> 2
+  };
+  for (const Case& c : cases) {
+    kv::ScriptedUiPort port;
+    kv::UiPortScope scope(port);
+    EXPECT_FALSE(kv::LinesIntersection(j.env, c.in));
+    EXPECT_EQ(port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+  }
+  EXPECT_FALSE(Stored(j, "M"));
+  EXPECT_EQ(j.log.Count(1), 11);
+  EXPECT_EQ(j.opt.StartPsz, "701");
+}
+
+// ---- free station ----
+
+TEST(FreeStation, HelmertCarriesTheLocalOrigin) {
+  Job j;
+  const double sy = 5000, sx = 3000, orient = 123.4, scale = 1.0002;
+  const double targets[4][2] = {{5300, 3400}, {4700, 3250}, {4850, 2600}, {5400, 2800}};
+  int st = j.Station("FS", 0, "SZ");
+  for (int i = 0; i < 4; ++i) {
+    const std::string psz = "T" + std::to_string(i + 1);
+    j.Point(psz, targets[i][0], targets[i][1]);
+    const double d = std::hypot(targets[i][0] - sy, targets[i][1] - sx);
+    double l = BearingDeg(sy, sx, targets[i][0], targets[i][1]) - orient;
+    if (l < 0) l += 360;
+    j.Obs(st, psz, l, 90, d * scale);
+  }
+  j.Obs(st, "T1", 10, 90, 0);  // no distance: not listed
+  j.Obs(st, "NX", 10, 90, 50);  // no coordinates: not listed
+  kv::TFreeStation fs = kv::LoadFreeStation(j.env, st);
+  ASSERT_EQ(fs.Rows.size(), 4u);
+  kv::ComputeFreeStation(j.env, fs);
+  EXPECT_EQ(fs.Fit, 0);
+  EXPECT_EQ(fs.Num, "4");
+  EXPECT_EQ(fs.Y, "5000.000");
+  EXPECT_EQ(fs.X, "3000.000");
+  EXPECT_NEAR(std::hypot(fs.a, fs.b), 0.99980004, 1e-8);
+  EXPECT_EQ(fs.Memo[5], "s=0.999800");
+  for (const auto& r : fs.Rows) {
+    EXPECT_EQ(r.DY, "0.000");
+    EXPECT_EQ(r.DX, "0.000");
+  }
+  EXPECT_EQ(fs.Sy, "0.000");
+
+  // Excluding a row keeps its residuals, from the others' fit; two rows still fit exactly.
+  fs.Rows[0].Used = fs.Rows[1].Used = false;
+  fs.Rows[0].Known.Y += 0.5;
+  kv::ComputeFreeStation(j.env, fs);
+  EXPECT_EQ(fs.UsedCount, 2);
+  EXPECT_EQ(fs.Rows[0].DY, "0.500");
+  EXPECT_EQ(fs.Y, "5000.000");
+  kv::TKoord p;
+  ASSERT_TRUE(kv::AcceptFreeStation(j.env, fs, &p));
+  EXPECT_EQ(p.Y, 5000);
+  EXPECT_EQ(p.Forras, 8);
+  EXPECT_EQ(p.Jel, "SZ");
+  EXPECT_EQ(p.Z, 0);
+  EXPECT_EQ(j.saves, 0);
+  const auto& l = j.log.Lines(0);
+  ASSERT_EQ(l.size(), 12u);
+  EXPECT_EQ(l[6].back(), '*');
+  EXPECT_EQ(l[11], "FS         SZ                         0.000     0.000    5000.000    3000.000");
+
+  fs.Rows[2].Used = false;
+  kv::ComputeFreeStation(j.env, fs);
+  EXPECT_EQ(fs.Fit, 1);
+  EXPECT_EQ(fs.Y, "0.000");
+  EXPECT_FALSE(kv::AcceptFreeStation(j.env, fs));
+  EXPECT_EQ(j.port.Texts(kv::MsgKind::Plain), std::vector<std::string>{kv::kFreeStationTooFew});
+}
+
+TEST(FreeStation, CoincidingLocalPointsRefused) {
+  kv::TKoords local(2), known(2);
+  local[0].Y = local[1].Y = 5;
+  known[1].Y = 10;
+  double a = 9, b = 9, c = 9, d = 9;
+  EXPECT_EQ(kv::HelmertFit(local, known, {1, 1}, a, b, c, d), 1);
+  EXPECT_EQ(a, 9);
+  EXPECT_EQ(kv::HelmertFit(local, known, {1, 0}, a, b, c, d), 1);
+}
+
+}  // namespace

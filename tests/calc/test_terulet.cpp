@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "calc/terulet.h"
+#include "common/datetime.h"
+#include "common/errors.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "core/hibahatar.h"
+#include "core/kvdr.h"
+#include "core/kvkj.h"
+#include "core/naplo.h"
+#include "core/options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AreaJob {
+  kv::TJkv jkv;
+  kv::TKoordList koord;
+  kv::TOptions opt;
+  kv::THibahatar limits;
+  kv::TNaplo log;
+  kv::TTajPolEnv env{jkv, koord, opt, limits, log, 0, {}, [] { return 46000.5; }, [] { return 46000.0; }};
+  kv::ScriptedUiPort port;
+  kv::UiPortScope scope{port};
+  fs::path dir = fs::temp_directory_path() / ("kv_ter_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path kvdr = dir / "munka.kvdr";
+
+  AreaJob() {
+    fs::create_directories(dir);
+    opt.Maxtiz = 2;
+  }
+  ~AreaJob() { fs::remove_all(dir); }
+  void Point(const std::string& psz, double y, double x, const std::string& jel = "") {
+    kv::TKoord p;
+    p.Psz = psz;
+    p.Y = y;
+    p.X = x;
+    p.Jel = jel;
+    koord.Append(p);
+  }
+  void Shape(const std::string& name, std::vector<std::pair<double, double>> corners) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < corners.size(); ++i) {
+      const std::string psz = name + "_" + std::to_string(i + 1);
+      Point(psz, corners[i].first, corners[i].second);
+      names.push_back(psz);
+    }
+    kv::SaveAreaTo(kvdr, name, names);
+  }
+};
+
+TEST(Area, WorkedShapes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> corners;
+    double area;
+  };
+  const std::vector<Case> cases{
+      {"square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 100},
+      {"square reversed", {{10, 0}, {10, 10}, {0, 10}, {0, 0}}, 100},
+      {"house", {{100, 100}, {140, 100}, {140, 130}, {120, 150}, {100, 130}}, 1600},
+      {"triangle", {{0, 0}, {5, 0}, {0, 5}}, 12.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaJob j;
+    j.Shape("A", c.corners);
+    kv::TAreaShapes shapes(j.kvdr);
+    shapes.Refresh();
+    kv::TAreaResult r = kv::ComputeArea(j.env, "A", *shapes.Find("A"), false);
+    EXPECT_TRUE(r.Ok);
+    EXPECT_DOUBLE_EQ(r.Area, c.area);
+    EXPECT_EQ(j.log.Count(4), 0);
+  }
+}
+
+TEST(Area, RoundingIsHalfToEven) {
+  for (auto [v, want] : std::vector<std::pair<double, double>>{{12.5, 12}, {13.5, 14}, {0.5, 0}, {2.4999, 2}, {-2.5, -2}})
+    EXPECT_EQ(kv::RoundHalfEven(v), want) << v;
+}
+
+TEST(Area, BlocksAndTotalsAgainstFixture) {
+  AreaJob j;
+  j.koord.Clear();
+  j.Point("1", 0, 0, "K");
+  j.Point("2", 5, 0);
+  j.Point("3", 0, 5);
+  j.Point("4", 9, 0);
+  j.Point("5", 0, 3);
+  kv::SaveAreaTo(j.kvdr, "T1", {"1", "2", "3"});
+  kv::SaveAreaTo(j.kvdr, "T2", {"1", "4", "5"});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  kv::ComputeAndLogAreas(j.env, shapes, {"T1", "T2"});
+  std::ifstream in(std::string(KV_TEST_DATA) + "/calc/terulet_log.txt");
+  ASSERT_TRUE(in);
+  std::vector<std::string> want;
+  for (std::string line; std::getline(in, line);)
+    want.push_back(line == "<now>" ? kv::FormatDateTime(46000.5) : line);
+  const auto& got = j.log.Lines(4);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+  EXPECT_TRUE(j.port.shown.empty());
+
+  // One shape: its block and no totals.
+  j.log.ClearPage(4);
+  kv::ComputeAndLogAreas(j.env, shapes, {"T1"});
+  EXPECT_EQ(j.log.Count(4), 11);
+  EXPECT_EQ(j.log.Lines(4).back().rfind(" Terület:", 0), 0u);
+}
+
+TEST(Area, MissingPointOrEmptyShapeHasNoArea) {
+  AreaJob j;
+  j.Shape("SQ", {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  j.Shape("TR", {{0, 0}, {5, 0}, {0, 5}});
+  kv::SaveAreaTo(j.kvdr, "GAP", {"SQ_1", "NINCS", "SQ_3", "MEG"});
+  kv::SaveAreaTo(j.kvdr, "URES", {});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  EXPECT_DOUBLE_EQ(kv::SumAreas(j.env, shapes, {"SQ", "GAP", "URES", "TR", "unknown"}), 112.5);
+  kv::TAreaResult r = kv::ComputeArea(j.env, "GAP", *shapes.Find("GAP"), true);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Missing, "NINCS");
+  EXPECT_EQ(j.log.Count(4), 0);
+
+  kv::ComputeAndLogAreas(j.env, shapes, {"GAP", "SQ", "URES", "TR"});
+  const auto& lines = j.log.Lines(4);
+  EXPECT_EQ(lines.back(), kv::PadRight(" Összesen:", 10) + "           112.50000                 112");  // SQ, TR
+  ASSERT_EQ(j.port.Texts(kv::MsgKind::Error).size(), 1u);
+  const std::string msg = j.port.Texts(kv::MsgKind::Error)[0];
+  EXPECT_NE(msg.find("GAP: a(z) NINCS pont"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("URES:"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("SQ:"), std::string::npos) << msg;
+
+  double y, x;
+  EXPECT_TRUE(kv::GetShapeCentre(j.env, *shapes.Find("GAP"), y, x));  // the found points only
+  EXPECT_DOUBLE_EQ(y, 5);
+  EXPECT_DOUBLE_EQ(x, 5);
+  EXPECT_FALSE(kv::GetShapeCentre(j.env, {"X", "Y"}, y, x));
+}
+
+TEST(Area, ShapesAreParsedAgainOnlyWhenTheFileChanged) {
+  AreaJob j;
+  j.Shape("A", {{0, 0}, {0, 10}, {10, 10}});
+  kv::TAreaShapes shapes(j.kvdr);
+  EXPECT_TRUE(shapes.Refresh());
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(shapes.Refresh());
+  EXPECT_EQ(shapes.Parses(), 1);
+  kv::SaveAreaTo(j.kvdr, "B", {"A_1", "A_2", "A_3"});
+  shapes.Invalidate();  // our own write
+  EXPECT_TRUE(shapes.Refresh());
+  ASSERT_NE(shapes.Find("B"), nullptr);
+  // Another program's write shows in the file's time.
+  fs::last_write_time(j.kvdr, fs::last_write_time(j.kvdr) + std::chrono::seconds(2));
+  EXPECT_TRUE(shapes.Refresh());
+  EXPECT_EQ(shapes.Parses(), 3);
+}
+
+TEST(Area, KeysThatWouldBreakTheDrawingFileAreRefused) {
+  AreaJob j;
+  for (const std::string bad : {"a=b", "two\nlines", "tab\there", "[sec", ";note", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(kv::KvdrKeyRefusal(bad).empty());
+    EXPECT_THROW(kv::SaveAreaTo(j.kvdr, bad, {"1", "2", "3"}), kv::FormatError);
+    EXPECT_THROW(kv::SaveTraverseTo(j.kvdr, bad, 0, 0, 0, {"1", "2"}), kv::FormatError);
+  }
+  EXPECT_FALSE(fs::exists(j.kvdr));
+  for (const std::string good : {"Kert 1", "ház[2]", "12;3", "Árok"}) {
+    EXPECT_TRUE(kv::KvdrKeyRefusal(good).empty()) << good;
+    kv::SaveAreaTo(j.kvdr, good, {"1", "2", "3"});
+  }
+  EXPECT_EQ(kv::ReadKvdr(j.kvdr).Areas.size(), 4u);
+}
+
+}  // namespace
