@@ -49,8 +49,8 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
     const std::string code = TrimSpaces(signs.Map(f[1]));
     if (AutoGeoLineKind(f) == 1) {
       TJkvAp& a = AddStation(Rec, FileName, n);
-      a.Psz = CutChars(f[0], kJkvPszLen);
-      a.Jel = CutChars(code, kJkvJelLen);
+      a.Psz = StoredPointName(f[0]);
+      a.Jel = StoredCode(code);
       a.H = number(3);
       a.Datum = date;
       a.Zk = kJkvNoValue;
@@ -67,13 +67,13 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
     } else {
       m.Ap = Rec.ApCount;
     }
-    m.Psz = CutChars(f[0], kJkvPszLen);
+    m.Psz = StoredPointName(f[0]);
     std::string jel = code;
     for (size_t k = 6; k < f.size(); ++k) jel += " " + f[k];
-    m.Jel = CutChars(jel, kJkvJelLen);
+    m.Jel = StoredCode(jel);
     m.Jm = number(3);
     m.L = DmsToDeg(number(4));
-    m.Z = DmsToDeg(number(5));
+    m.Z = CheckedZenith(DmsToDeg(number(5)), FileName, n);
     const double t = number(6);
     m.T = t < 0.01 ? kJkvNoValue : t;
     m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = m.Tir = kJkvNoValue;
@@ -86,5 +86,5 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
 }  // namespace
 
 extern "C" bool import_autogeo_mj(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadAutoGeo(FileName, Rec); });
+  return RunImport(FileName, Rec, [&] { return ReadAutoGeo(FileName, Rec); });
 }

@@ -2,8 +2,11 @@
 
 namespace kv {
 
-TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const TFaceReading& r,
+TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const TFaceReading& read,
                              bool faceOneValues, const std::string& file, size_t line) {
+  TFaceReading r = read;
+  r.psz = StoredPointName(read.psz);
+  r.z = CheckedZenith(read.z, file, line);
   const int32_t station = ap > 0 ? ap : kJkvNoStation;
   const bool faceTwo = r.face == 2 || (r.face == 0 && HasValue(r.z) && IsFaceTwoZenith(r.z));
   if (faceTwo) {

@@ -31,7 +31,8 @@ enum class TFaceStored { FaceOne, Paired, Alone };
 // Face I: a new observation, means set (and its face-I values too when faceOneValues). Face II
 // with a partner: the partner's face-I values take its means and its face-II values the reading's,
 // each only where the reading has that value. Face II without a partner: a new observation with
-// the face-II values and means turned to face I (direction - 180, 360 - zenith).
+// the face-II values and means turned to face I (direction - 180, 360 - zenith). The point number
+// is stored upper-cased; a zenith outside [0, 360) is stored as -99999 and noted.
 TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const TFaceReading& r,
                              bool faceOneValues, const std::string& file, size_t line);
 

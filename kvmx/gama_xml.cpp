@@ -83,7 +83,7 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
     }
     DebugLog("AP " + from);
     TJkvAp& a = AddStation(Rec, FileName, 0);
-    a.Psz = CutChars(from, kJkvPszLen);
+    a.Psz = StoredPointName(from);
     a.Datum = date;
     a.Zk = kJkvNoValue;
     a.Mjk = CutChars(file, kJkvApTextLen);
@@ -100,7 +100,7 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
         if (!GamaAngleToDeg(val, l)) FailImport(FileName, 0, "a(z) " + to + " pontra mért irány (" + val + ") nem szám");
         TJkvMp& m = AddObservation(Rec, FileName, 0);
         m.Ap = Rec.ApCount;
-        m.Psz = CutChars(to, kJkvPszLen);
+        m.Psz = StoredPointName(to);
         m.Apt = 1;
         m.L = l;
         m.Z = 90.0;
@@ -111,7 +111,7 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
         DebugLog("MP distance " + to);
         double t = 0;
         if (!ParseNumber(val, t)) FailImport(FileName, 0, "a(z) " + to + " pontra mért távolság (" + val + ") nem szám");
-        const auto it = firstObs.find(CutChars(to, kJkvPszLen));
+        const auto it = firstObs.find(StoredPointName(to));
         if (it == firstObs.end()) {
           AddImportSkipped(file + ": a(z) " + from + " álláspontról a(z) " + to +
                            " pontra mért távolsághoz nincs irány, a távolság kimaradt");
@@ -127,7 +127,7 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
 }  // namespace
 
 bool ImportGamaXmlMjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadGama(FileName, Rec); });
+  return RunImport(FileName, Rec, [&] { return ReadGama(FileName, Rec); });
 }
 
 }  // namespace kv

@@ -32,15 +32,8 @@ char UnitDigit(std::string_view units, size_t index) {
   return units[index];
 }
 
-// A packed angle that really is DDD.MMSS.
-bool IsPackedDms(double v) {
-  const double a = std::fabs(v);
-  if (a >= 360.0) return false;
-  const double minutes = (a - std::floor(a)) * 100.0;
-  const double m = std::floor(minutes + 1e-9);
-  const double seconds = (minutes - m) * 100.0;
-  return m < 60.0 && seconds < 60.0 - 1e-6;
-}
+// A packed angle that really is DDD.MMSS, below 360 degrees.
+bool IsJobPackedDms(double v) { return std::fabs(v) < 360.0 && IsPackedDms(v); }
 
 }  // namespace
 
@@ -49,7 +42,7 @@ double JobAngleToDeg(std::string_view value, std::string_view units) {
   switch (UnitDigit(units, 3)) {
     case '1': return v * 360.0 / 400.0;
     case '2':
-      if (!IsPackedDms(v)) throw FormatError("a(z) '" + std::string(value) + "' érték nem DDD.MMSS alakú szög");
+      if (!IsJobPackedDms(v)) throw FormatError("a(z) '" + std::string(value) + "' érték nem DDD.MMSS alakú szög");
       return DmsToDeg(v);
     case '3': return v;
     case '4': return v * 360.0 / 6400.0;
@@ -95,7 +88,7 @@ std::string FormatJobAngle(double deg, bool direction) {
 using namespace kv;
 
 extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     const double fileDate = FileDateOnly(FileName);
     DebugLog(FileName + " dátum: " + FormatShortDate(fileDate));
     const std::vector<std::string> raw = ReadRawLines(FileName);
@@ -117,6 +110,24 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
     double signal = 0;
     enum { None, Station, Observation } state = None;
     TJkvMp* obs = nullptr;  // the current observation, none before the first 5 or 62 line
+    // What the current observation was given: instruments that write face readings only leave
+    // out the means (7, 8) and may give a horizontal distance (11) instead of a slope one (9).
+    bool meanL = false, meanZ = false, slope = false;
+    double horizontal = kJkvNoValue;
+    auto finishObservation = [&] {
+      if (!obs) return;
+      if (!meanL) obs->L = kJkvNoValue;
+      if (!meanZ && (HasValue(obs->Z1) || HasValue(obs->Z2))) obs->Z = kJkvNoValue;
+      FaceMeansOfObservation(*obs);  // fills only what the instrument left out
+      if (HasValue(horizontal) && !slope) {
+        SlopeFromHorizontal(horizontal, obs->Z, obs->T);
+        obs->T1 = obs->T;
+        obs->T2 = kJkvNoValue;
+      }
+      obs = nullptr;
+      meanL = meanZ = slope = false;
+      horizontal = kJkvNoValue;
+    };
     size_t lineNo = 0;
     Titem item;
     InitItem(item);
@@ -171,8 +182,9 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
           }
           break;
         case 2: {
+          finishObservation();
           TJkvAp& a = AddStation(Rec, FileName, lineNo);
-          a.Psz = CutChars(value, kJkvPszLen);
+          a.Psz = StoredPointName(value);
           a.Datum = fileDate;
           a.Zk = kJkvNoValue;
           a.Mjk = mjk;
@@ -193,6 +205,7 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
           break;
         case 5:
         case 62: {
+          finishObservation();
           if (!station) {
             AddImportSkipped(FileNameOnly(FileName) + " " + std::to_string(lineNo) +
                              ". sor: mérés az első álláspont előtt (" + value + ")");
@@ -201,7 +214,7 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
             break;
           }
           TJkvMp& m = AddObservation(Rec, FileName, lineNo);
-          m.Psz = CutChars(value, kJkvPszLen);
+          m.Psz = StoredPointName(value);
           m.Apt = label == 62 || basePoints.count(value) ? 1 : 0;
           m.L1 = m.L2 = m.L = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
           m.Z = 90.0;
@@ -221,7 +234,10 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
           if (obs) {
             double& target = label == 7 ? obs->L : label == 24 ? obs->L1 : label == 17 ? obs->L2
                            : label == 8 ? obs->Z : label == 25 ? obs->Z1 : obs->Z2;
-            target = v;
+            const bool zenith = label == 8 || label == 25 || label == 18;
+            target = zenith ? CheckedZenith(v, FileName, lineNo) : v;
+            if (label == 7) meanL = true;
+            if (label == 8) meanZ = true;
           }
           state = Observation;
           break;
@@ -231,7 +247,12 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
             obs->T = distance(value, kJkvNoValue);
             obs->T1 = obs->T;
             obs->T2 = kJkvNoValue;
+            slope = true;
           }
+          state = Observation;
+          break;
+        case 11:
+          if (obs) horizontal = distance(value, kJkvNoValue);
           state = Observation;
           break;
         case 51:
@@ -277,6 +298,7 @@ extern "C" bool import_job_mjk(const std::string& FileName, TJkv& Rec, bool /*Fl
           break;
       }
     }
+    finishObservation();
     return Rec.ApCount > 0 && Rec.MpCount > 0;
   });
 }

@@ -77,8 +77,8 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
         else if (p[0] == "4") stationCode = p[1];
       }
       TJkvAp& a = AddStation(Rec, FileName, n);
-      a.Psz = CutChars(station, kJkvPszLen);
-      a.Jel = CutChars(stationCode, kJkvJelLen);
+      a.Psz = StoredPointName(station);
+      a.Jel = StoredCode(stationCode);
       a.H = h;
       a.Zk = kJkvNoValue;
       a.Datum = date;
@@ -88,6 +88,7 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
     }
     if (isObs) {
       double l = kJkvNoValue, z = kJkvNoValue, t = kJkvNoValue, jm = 0;
+      double reference = kJkvNoValue, horizontal = kJkvNoValue;  // codes 21 and 11
       std::string code = stationCode;  // an observation without its own code takes the station's
       for (const TGeoPair& p : pairs) {
         if (p.size() != 2) continue;
@@ -95,8 +96,19 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
         else if (p[0] == "4") code = p[1];
         else if (p[0] == "6") jm = number(p[0], p[1]);
         else if (p[0] == "7") l = number(p[0], p[1]) * kRadToDeg;
+        else if (p[0] == "21") reference = number(p[0], p[1]) * kRadToDeg;
         else if (p[0] == "8") z = number(p[0], p[1]) * kRadToDeg;
         else if (p[0] == "9") t = number(p[0], p[1]);
+        else if (p[0] == "11") horizontal = number(p[0], p[1]);
+      }
+      z = CheckedZenith(z, FileName, n);
+      // A sighting of an orienting point carries its direction as code 21; code 7 wins.
+      const bool orienting = !HasValue(l) && HasValue(reference);
+      if (orienting) l = reference;
+      if (!HasValue(t) && HasValue(horizontal) && !SlopeFromHorizontal(horizontal, z, t)) {
+        z = 90.0;
+        AddImportSkipped(file + " " + std::to_string(n) +
+                         ". sor: vízszintes távolság zenitszög nélkül, ferde távolságként olvasva");
       }
       TJkvMp& m = AddObservation(Rec, FileName, n);
       if (Rec.ApCount == 0) {
@@ -105,10 +117,10 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
       } else {
         m.Ap = Rec.ApCount;
       }
-      m.Psz = CutChars(target, kJkvPszLen);
-      m.Jel = CutChars(code, kJkvJelLen);
+      m.Psz = StoredPointName(target);
+      m.Jel = StoredCode(code);
       m.Jm = jm;
-      m.Apt = MatchRptFelt(m.Psz, m.Jel) ? 1 : 0;
+      m.Apt = orienting || MatchRptFelt(m.Psz, m.Jel) ? 1 : 0;
       m.L = l;
       m.Z = z;
       m.T = t;
@@ -124,7 +136,7 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
 extern "C" {
 
 bool import_geo_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadGeo(FileName, Rec); });
+  return RunImport(FileName, Rec, [&] { return ReadGeo(FileName, Rec); });
 }
 
 void export_geo_mjk(const TJkv&, const TApIDList&, const std::string&) {

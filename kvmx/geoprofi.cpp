@@ -100,16 +100,54 @@ using namespace kv;
 
 namespace {
 
+// The fields of a line. Words are separated by blanks or tabs; a KE, RP, T1, T2 or AP line whose
+// code columns (17-27) are blank and which goes on past them has an empty code, and its values
+// are the words from column 28 (the writer's layout with nothing in the code field).
 struct Line {
-  Titem item;
-  size_t count = 0;
-  std::string Field(size_t n) { return n <= count ? GetItemStr(item, n) : std::string(); }
+  std::vector<std::string> f;
+  std::string Field(size_t n) const { return n >= 1 && n <= f.size() ? f[n - 1] : std::string(); }
 };
 
-void SplitLine(Line& l, const std::string& utf8) {
-  InitItem(l.item);
-  l.item.Text = utf8;
-  l.count = SplitItem(l.item);
+bool BlankCodeColumns(std::string_view raw) {
+  if (raw.size() <= 27) return false;
+  for (size_t i = 16; i < 27; ++i)
+    if (raw[i] != ' ') return false;
+  return raw[27] != ' ' && raw[27] != '\t';
+}
+
+void SplitLine(Line& l, std::string_view raw) {
+  l.f.clear();
+  const std::string_view tag = raw.substr(0, 3);
+  if ((tag == "KE " || tag == "RP " || tag == "T1 " || tag == "T2 " || tag == "AP ") && BlankCodeColumns(raw)) {
+    l.f.push_back(Cp1250ToUtf8(raw.substr(0, 2)));
+    for (std::string_view w : SplitBlanks(raw.substr(2, 14))) l.f.push_back(Cp1250ToUtf8(w));
+    if (l.f.size() == 2) {
+      l.f.emplace_back();
+      for (std::string_view w : SplitBlanks(raw.substr(27))) l.f.push_back(Cp1250ToUtf8(w));
+      return;
+    }
+    l.f.clear();
+  }
+  for (std::string_view w : SplitBlanks(raw)) l.f.push_back(Cp1250ToUtf8(w));
+}
+
+// A packed DDD.MMSS angle of field n in degrees; -99999 when the field is empty.
+double PackedField(const Line& l, size_t n, const std::string& file, size_t lineNo) {
+  const std::string s = l.Field(n);
+  if (s.empty()) return kJkvNoValue;
+  double v = 0;
+  if (!ParseNumber(s, v)) FailImport(file, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
+  if (!IsPackedDms(v))
+    FailImport(file, lineNo, "a(z) " + std::to_string(n) + ". mező nem fok.percmásodperc alakú szög: " + s);
+  return DmsToDeg(v);
+}
+
+double NumberField(const Line& l, size_t n, double missing, const std::string& file, size_t lineNo) {
+  const std::string s = l.Field(n);
+  if (s.empty()) return missing;
+  double v = 0;
+  if (!ParseNumber(s, v)) FailImport(file, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
+  return v;
 }
 
 // The face readings of face f (tag "T1" or "T2") of the file, given to the observations read in
@@ -126,8 +164,8 @@ bool ReadGeoProfiFaces(const std::string& file, const std::vector<std::string>& 
   Line l;
   for (const std::string& raw : lines) {
     ++lineNo;
-    SplitLine(l, Cp1250ToUtf8(raw));
-    if (l.count == 0) continue;
+    SplitLine(l, raw);
+    if (l.f.empty()) continue;
     const std::string t = l.Field(1);
     if (t == "AP") {
       ++station;
@@ -135,7 +173,7 @@ bool ReadGeoProfiFaces(const std::string& file, const std::vector<std::string>& 
       ++counter;
     } else if (t == tag) {
       ++counter;
-      const std::string psz = l.Field(2);
+      const std::string psz = StoredPointName(l.Field(2));
       const int32_t j = pairing.TakeFirst(station > 0 ? station : kJkvNoStation, psz, kJkvNoValue);
       if (j == 0) {
         const std::string expected = counter <= rec.MpCount ? rec.Mp[counter].Psz : std::string();
@@ -145,16 +183,9 @@ bool ReadGeoProfiFaces(const std::string& file, const std::vector<std::string>& 
         return false;
       }
       TJkvMp& m = rec.Mp[j];
-      auto value = [&](size_t n, bool angle) {
-        const std::string s = l.Field(n);
-        if (s.empty()) return kJkvNoValue;
-        double v = 0;
-        if (!ParseNumber(s, v)) FailImport(file, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
-        return angle ? DmsToDeg(v) : v;
-      };
-      (face == 1 ? m.L1 : m.L2) = value(4, true);
-      (face == 1 ? m.Z1 : m.Z2) = value(5, true);
-      (face == 1 ? m.T1 : m.T2) = value(6, false);
+      (face == 1 ? m.L1 : m.L2) = PackedField(l, 4, file, lineNo);
+      (face == 1 ? m.Z1 : m.Z2) = CheckedZenith(PackedField(l, 5, file, lineNo), file, lineNo);
+      (face == 1 ? m.T1 : m.T2) = NumberField(l, 6, kJkvNoValue, file, lineNo);
     }
   }
   return true;
@@ -163,7 +194,7 @@ bool ReadGeoProfiFaces(const std::string& file, const std::vector<std::string>& 
 }  // namespace
 
 extern "C" bool import_geoprofi_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     DebugLog("kvmx.import_geoprofi_mjk.begin");
     const std::vector<std::string> lines = ReadRawLines(FileName);
     const TPointSignMap signs = TPointSignMap::FromSettings();
@@ -176,43 +207,37 @@ extern "C" bool import_geoprofi_mjk(const std::string& FileName, TJkv& Rec, bool
     const std::string mjk = CutChars(FileNameOnly(FileName), kJkvApTextLen);
     size_t lineNo = 0;
     Line l;
-    auto number = [&](size_t n, double missing) {
-      const std::string s = l.Field(n);
-      if (s.empty()) return missing;
-      double v = 0;
-      if (!ParseNumber(s, v)) FailImport(FileName, lineNo, "a(z) " + std::to_string(n) + ". mező nem szám: " + s);
-      return v;
-    };
+    auto number = [&](size_t n, double missing) { return NumberField(l, n, missing, FileName, lineNo); };
+    auto angle = [&](size_t n) { return PackedField(l, n, FileName, lineNo); };
     for (const std::string& raw : lines) {
       ++lineNo;
       if (raw.size() >= 2 && raw[0] == 'A' && raw[1] == 'R') {
         // The recorder's text is in the DOS letter codes: convert the bytes before anything else.
-        Titem item;
-        InitItem(item);
-        item.Text = raw;
-        const size_t n = SplitItem(item);
-        if (n >= 1 && GetItemStr(item, 1) == "AR") {
-          std::string text = n >= 2 ? TrimSpaces(GetItemRest(item, 2)) : std::string();
-          text = Cp1250ToUtf8(Convert852To1250(text));
+        const std::vector<std::string_view> w = SplitBlanks(raw);
+        if (!w.empty() && w[0] == "AR") {
+          const std::string_view rest = TrimBlanks(std::string_view(raw).substr(2));
+          std::string text = Cp1250ToUtf8(Convert852To1250(std::string(rest)));
           if (text == "PSION Org. -- Geo-Code programmal.") text = "PSION Org + GeoCode";
           Rec.Header[2] = CutChars(text, kJkvHeaderLen);
           recorder = text;
           continue;
         }
       }
-      SplitLine(l, Cp1250ToUtf8(raw));
-      if (l.count == 0) continue;
+      SplitLine(l, raw);
+      if (l.f.empty()) continue;
       const std::string tag = l.Field(1);
       if (tag == "FN") {
-        surveyor = l.count >= 2 ? GetItemRest(l.item, 2) : std::string();
+        const std::string_view rest = TrimBlanks(TrimBlanks(std::string_view(raw)).substr(2));
+        surveyor = l.f.size() >= 2 ? Cp1250ToUtf8(rest) : std::string();
         Rec.Header[1] = CutChars(surveyor, kJkvHeaderLen);
       } else if (tag == "DT") {
-        const std::optional<double> d = ParseGeoProfiDate(l.item.Text);
-        if (!d) FailImport(FileName, lineNo, "a dátum nem létező naptári nap: " + TrimSpaces(l.item.Text));
+        const std::string text = Cp1250ToUtf8(raw);
+        const std::optional<double> d = ParseGeoProfiDate(text);
+        if (!d) FailImport(FileName, lineNo, "a dátum nem létező naptári nap: " + std::string(TrimBlanks(text)));
         date = *d;
       } else if (tag == "AP") {
         TJkvAp& a = AddStation(Rec, FileName, lineNo);
-        a.Psz = CutChars(l.Field(2), kJkvPszLen);
+        a.Psz = StoredPointName(l.Field(2));
         a.Jel = CutChars(signs.Map(l.Field(3)), kJkvJelLen);
         a.H = number(4, 0.0);
         a.Datum = date;
@@ -227,12 +252,11 @@ extern "C" bool import_geoprofi_mjk(const std::string& FileName, TJkv& Rec, bool
       } else if (tag == "KE" || tag == "RP") {
         TJkvMp& m = AddObservation(Rec, FileName, lineNo);
         m.Ap = Rec.ApCount > 0 ? Rec.ApCount : kJkvNoStation;
-        m.Psz = CutChars(l.Field(2), kJkvPszLen);
+        m.Psz = StoredPointName(l.Field(2));
         m.Jel = CutChars(signs.Map(l.Field(3)), kJkvJelLen);
         m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
-        const double lv = number(4, kJkvNoValue), zv = number(5, kJkvNoValue);
-        m.L = HasValue(lv) ? DmsToDeg(lv) : lv;
-        m.Z = HasValue(zv) ? DmsToDeg(zv) : zv;
+        m.L = angle(4);
+        m.Z = CheckedZenith(angle(5), FileName, lineNo);
         m.T = number(6, kJkvNoValue);
         m.Jm = signal;
         m.Tir = kJkvNoValue;

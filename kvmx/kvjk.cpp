@@ -1,5 +1,6 @@
 #include "kvmx/kvjk.h"
 
+#include "common/importnote.h"
 #include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
@@ -125,7 +126,7 @@ extern "C" void export_kovandor_kvjk(const TJkv& Rec, const TApIDList& Stations,
 }
 
 extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     const std::vector<std::string> lines = ReadRawLines(FileName);
     Rec.Clear();
     Rec.Header[0] = RecordNameOf(FileName);
@@ -148,7 +149,11 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
       const std::string& tag = f[0];
       if (tag == "KVJK") {
         if (f.size() < 2) FailImport(FileName, lineNo, "a verziósorból hiányzik a verziószám");
-        if (f[1] != "2") break;  // another version: what was read so far stays
+        if (f[1] != "2") {  // another version: what was read so far stays
+          AddImportSkipped(FileNameOnly(FileName) + " " + std::to_string(lineNo) + ". sor: a(z) " + f[1] +
+                           ". verziójú kvjk nem olvasható, a beolvasás itt véget ért");
+          break;
+        }
       } else if (tag == "AP") {
         if (f.size() < 10)
           FailImport(FileName, lineNo, "az állásponti sor " + std::to_string(f.size()) + " mezőből áll, 10 kell");
@@ -179,9 +184,9 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
         m.L1 = angle(f[4], "irányérték");
         m.L2 = angle(f[5], "irányérték");
         m.L = angle(f[6], "irányérték");
-        m.Z1 = angle(f[7], "zenitszög");
-        m.Z2 = angle(f[8], "zenitszög");
-        m.Z = angle(f[9], "zenitszög");
+        m.Z1 = CheckedZenith(angle(f[7], "zenitszög"), FileName, lineNo);
+        m.Z2 = CheckedZenith(angle(f[8], "zenitszög"), FileName, lineNo);
+        m.Z = CheckedZenith(angle(f[9], "zenitszög"), FileName, lineNo);
         m.T1 = number(f[10], "távolság", kJkvNoValue);
         m.T2 = number(f[11], "távolság", kJkvNoValue);
         m.T = number(f[12], "távolság", kJkvNoValue);

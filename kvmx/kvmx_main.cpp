@@ -155,12 +155,17 @@ bool import_mjk_auto(const std::string& FileName, TJkv& Rec, bool Flag) {
   kv::DebugLog("import_mjk_auto.begin");
   Rec.Clear();
   bool result = false;
+  bool known = false;
   for (const AutoEntry& a : kAuto) {
     if (a.detect(FileName)) {
+      known = true;
       result = a.reader(FileName, Rec, Flag);
       break;
     }
   }
+  if (!known)
+    kv::SetImportFailure("Ismeretlen formátumú mérési jegyzőkönyv (egyik ismert formátumnak sem felel meg): " +
+                         FileName);
   kv::DebugLog("import_mjk_by_type.end");
   return result;
 }

@@ -26,10 +26,16 @@ void FailImport(const std::string& file, size_t line, const std::string& why) {
   throw ImportFailure("A hiba helye: " + where + "\nA hiba oka: " + why);
 }
 
-bool RunImport(const std::string& file, const std::function<bool()>& body) {
+bool RunImport(const std::string& file, const TJkv& rec, const std::function<bool()>& body) {
   ImportNoteScope scope;
   try {
-    return body();
+    if (body()) return true;
+    if (!ImportFailed()) {
+      if (rec.ApCount <= 0) SetImportFailure("A fájlban nincs álláspont");
+      else if (rec.MpCount <= 0) SetImportFailure("A fájlban nincs mérés");
+      else SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült.");
+    }
+    return false;
   } catch (const ImportFailure& e) {
     SetImportFailure(e.what());
   } catch (const FileError&) {
@@ -65,28 +71,10 @@ TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line) {
   return mp;
 }
 
-namespace {
-
-// Calls f(line) for each line of the bytes (line ends removed) until f returns false.
-template <typename F>
-void ForEachLine(const std::string& bytes, F f) {
-  size_t pos = 0;
-  const size_t n = bytes.size();
-  while (pos < n) {
-    size_t end = pos;
-    while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    if (!f(std::string_view(bytes).substr(pos, end - pos))) return;
-    if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
-    pos = end + 1;
-  }
-}
-
-}  // namespace
-
 std::vector<std::string> ReadRawLines(const std::string& file) {
   const std::string bytes = ReadFileBytes(file);
   std::vector<std::string> lines;
-  ForEachLine(bytes, [&](std::string_view l) {
+  ForEachRawLine(bytes, [&](std::string_view l) {
     lines.emplace_back(l);
     return true;
   });
@@ -148,6 +136,75 @@ bool ParseNumber(std::string_view text, double& value) {
 }
 
 std::string FormatFixed(double value, int decimals) { return RealToText(0, decimals, value); }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> SplitBlanks(std::string_view s) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i >= n) break;
+    const size_t b = i;
+    while (i < n && s[i] != ' ' && s[i] != '\t') ++i;
+    words.push_back(s.substr(b, i - b));
+  }
+  return words;
+}
+
+bool IsPackedDms(double v) {
+  const double a = std::fabs(v);
+  const double minutes = (a - std::floor(a)) * 100.0;
+  const double m = std::floor(minutes + 1e-9);
+  const double seconds = (minutes - m) * 100.0;
+  return m < 60.0 && seconds < 60.0 - 1e-6;
+}
+
+std::string StoredPointName(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvPszLen); }
+std::string StoredCode(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvJelLen); }
+
+double CheckedZenith(double z, const std::string& file, size_t line) {
+  if (!HasValue(z) || (z >= 0.0 && z < 360.0)) return z;
+  AddImportSkipped(FileNameOnly(file) + " " + std::to_string(line) + ". sor: a zenitszög (" + FormatFixed(z, 6) +
+                   "°) nem 0 és 360 fok közötti, nem tároltam");
+  return kJkvNoValue;
+}
+
+void FaceMeansOfObservation(TJkvMp& m) {
+  auto norm = [](double a) {
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+  };
+  if (!HasValue(m.L)) {
+    if (HasValue(m.L1) && HasValue(m.L2)) {
+      double d = norm(m.L2 - m.L1);
+      m.L = norm(m.L1 + (d - 180.0) / 2.0);
+    } else if (HasValue(m.L1)) {
+      m.L = m.L1;
+    } else if (HasValue(m.L2)) {
+      m.L = norm(m.L2 - 180.0);
+    }
+  }
+  if (!HasValue(m.Z)) {
+    if (HasValue(m.Z1) && HasValue(m.Z2)) m.Z = (m.Z1 + 360.0 - m.Z2) / 2.0;
+    else if (HasValue(m.Z1)) m.Z = m.Z1;
+    else if (HasValue(m.Z2)) m.Z = 360.0 - m.Z2;
+  }
+}
+
+bool SlopeFromHorizontal(double hd, double zenith, double& slope) {
+  if (HasValue(zenith) && zenith > 0.0 && zenith < 180.0) {
+    slope = hd / std::sin(zenith * M_PI / 180.0);
+    return true;
+  }
+  slope = hd;
+  return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Point numbers and the detail-point condition.
@@ -351,7 +408,7 @@ template <typename F>
 bool ScanLines(const std::string& file, F f) {
   const std::string bytes = ReadFileBytes(file);
   bool met = false;
-  ForEachLine(bytes, [&](std::string_view line) {
+  ForEachRawLine(bytes, [&](std::string_view line) {
     if (line.empty()) return true;
     met = f(line);
     return !met;
@@ -371,12 +428,6 @@ bool IsSdrKind(const std::string& file, std::string_view tag) {
 }
 
 std::string_view WithoutStar(std::string_view l) { return !l.empty() && l[0] == '*' ? l.substr(1) : l; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Comma-separated fields of a line (every comma starts a field).
 std::vector<std::string_view> CommaFields(std::string_view l) {
@@ -419,12 +470,12 @@ bool IsSdr33File(const std::string& file) {
 bool IsSrx30File(const std::string& file) { return IsSdrKind(file, "SRX3"); }
 
 bool IsScrFile(const std::string& file) {
-  bool a = false, m = false, e = false;
+  // The "A," job line is optional: many files begin with a ",SET4C,..." line instead.
+  bool m = false, e = false;
   return ScanLines(file, [&](std::string_view l) {
-    if (Begins(l, "A,")) a = true;
     if (Begins(l, "M,")) m = true;
     if (Has(l, "Ea,") || Has(l, "Ee,") || Has(l, "Eh,")) e = true;
-    return a && m && e;
+    return m && e;
   });
 }
 
@@ -549,10 +600,10 @@ bool IsIdexFile(const std::string& file) {
 namespace {
 
 struct Rw5Marks {
-  bool mo = false, oc = false, ar = false, ze = false, tds = false;
-  bool Rw5() const { return mo && oc && ar && ze; }
+  // The MO line is optional (files often have it commented out as "--MO,...").
+  bool oc = false, ar = false, ze = false, tds = false;
+  bool Rw5() const { return oc && ar && ze; }
   void See(std::string_view l) {
-    if (Begins(l, "MO,")) mo = true;
     if (Begins(l, "OC,")) oc = true;
     if (Has(l, ",AR")) ar = true;
     if (Has(l, ",ZE")) ze = true;

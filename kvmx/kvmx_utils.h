@@ -33,7 +33,9 @@ class ImportFailure : public std::runtime_error {
 // Runs a reader's body: the note is scoped to this import; an ImportFailure, a FormatError or any
 // other error of the content ends the import with false and the reason in the note. Only a
 // FileError (the file cannot be opened or read) leaves, so that a missing file fails visibly.
-bool RunImport(const std::string& file, const std::function<bool()>& body);
+// A false result of the body that left no reason gets one from the record (no station, no
+// observation), so a refusal always says why.
+bool RunImport(const std::string& file, const TJkv& rec, const std::function<bool()>& body);
 
 // The next station or observation slot of the record (count raised, slot cleared, Id set for a
 // station); fails the import with a "too large" note at the record's capacity.
@@ -43,6 +45,20 @@ TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line);
 // Lines of a file as raw bytes (code page of the file), line ends (LF, CR LF, CR) removed; a last
 // line without line end counts. Throws FileError when the file cannot be read.
 std::vector<std::string> ReadRawLines(const std::string& file);
+
+// Calls f(line) for each line of the bytes (line ends removed, views of bytes) until f returns false.
+template <typename F>
+void ForEachRawLine(std::string_view bytes, F f) {
+  size_t pos = 0;
+  const size_t n = bytes.size();
+  while (pos < n) {
+    size_t end = pos;
+    while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (!f(bytes.substr(pos, end - pos))) return;
+    if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
+}
 
 // The file name without its folder.
 std::string FileNameOnly(const std::string& file);
@@ -61,6 +77,32 @@ std::string FormatFixed(double value, int decimals);
 
 // True when a double of an observation holds a value (not the -99999 marker).
 inline bool HasValue(double v) { return v != kJkvNoValue; }
+
+// Blanks and tabs around a text removed (instruments and editors indent with either).
+std::string_view TrimBlanks(std::string_view s);
+// The words of a line: runs of blanks and tabs separate them.
+std::vector<std::string_view> SplitBlanks(std::string_view s);
+
+// A packed DDD.MMSS value whose minutes and seconds are below 60 (any number of degrees).
+bool IsPackedDms(double v);
+
+// A point number as the record keeps it: upper-cased (as the coordinate list does), at most
+// kJkvPszLen characters. A code stored without the point-sign mapping, upper-cased and cut.
+std::string StoredPointName(std::string_view text);
+std::string StoredCode(std::string_view text);
+
+// A zenith angle outside [0, 360) is not kept: it becomes -99999 and the line goes into the note.
+// Returns the value to store.
+double CheckedZenith(double z, const std::string& file, size_t line);
+
+// The mean direction and zenith of one observation from its face readings, where the instrument
+// gave none (L or Z still -99999): both faces as ComputeFaceMeans takes them; one face alone,
+// L = L1 (or L2 - 180) and Z = Z1 (or 360 - Z2).
+void FaceMeansOfObservation(TJkvMp& m);
+
+// The slope distance of a horizontal distance: HD / sin Z with a zenith in (0, 180); otherwise
+// HD itself, and false (the zenith is then no help).
+bool SlopeFromHorizontal(double hd, double zenith, double& slope);
 
 // ---------------------------------------------------------------------------------------------
 // Point numbers and the detail-point condition.
@@ -157,6 +199,8 @@ class TFacePairing {
   // The earliest open reading of the station and target that agrees, or 0.
   int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
   void Clear() { open_.clear(); }
+  // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
+  void Reserve(size_t pairs) { open_.reserve(pairs); }
 
  private:
   struct Reading {
@@ -196,5 +240,6 @@ bool IsIdexFile(const std::string& file);
 bool IsRw5File(const std::string& file);
 bool IsTdsRawFile(const std::string& file);
 bool IsSurveyStarFile(const std::string& file);
+
 
 }  // namespace kv

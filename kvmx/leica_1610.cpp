@@ -28,7 +28,7 @@ TLeica1610Line GetLeica1610LineType(const std::vector<TGsiWord>& words) {
 }
 
 bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     const std::vector<std::string> lines = ReadRawLines(FileName);
     const TPointSignMap signs = TPointSignMap::FromSettings();
     Rec.ApCount = 0;
@@ -59,7 +59,7 @@ bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
           case TLeica1610Line::Station: {
             TJkvAp& a = AddStation(Rec, FileName, n);
             for (const TGsiWord& w : words) {
-              if (w.index == 11 || w.index == 42) a.Psz = CutChars(w.data, kJkvPszLen);
+              if (w.index == 11 || w.index == 42) a.Psz = StoredPointName(w.data);
               else if (w.index == 43) a.Jel = CutChars(signs.Map(w.data), kJkvJelLen);
               else if (w.index == 44) a.H = GsiNumber(w) * w.sign;  // a code-block value, as written
               else if (w.index == 88) a.H = GsiLengthToMetres(w) * w.sign;
@@ -76,7 +76,7 @@ bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
             std::string remarks;
             for (const TGsiWord& w : words) {
               switch (w.index) {
-                case 11: r.psz = CutChars(w.data, kJkvPszLen); break;
+                case 11: r.psz = StoredPointName(w.data); break;
                 case 21: r.l = GsiAngleToDeg(w); break;
                 case 22: r.z = GsiAngleToDeg(w); break;
                 case 31: {
@@ -96,7 +96,7 @@ bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
             break;
           }
           case TLeica1610Line::Code:
-            code = words[0].data.empty() ? "0" : CutChars(words[0].data, kJkvJelLen);
+            code = words[0].data.empty() ? "0" : StoredCode(words[0].data);
             break;
           case TLeica1610Line::Ignored:
             break;

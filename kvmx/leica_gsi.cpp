@@ -1,6 +1,7 @@
 #include "kvmx/leica_gsi.h"
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "common/atomicfile.h"
@@ -11,7 +12,7 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "common/commatext.h"
+#include "common/fileutils.h"
 #include "kvmx/kvmx_main.h"
 
 namespace kv {
@@ -28,27 +29,35 @@ std::string WordName(const TGsiWord& w) {
 
 bool ParseGsiWord(std::string_view word, TGsiWord& w) {
   if (word.size() < 7 || word[0] < '0' || word[0] > '9' || word[1] < '0' || word[1] > '9') return false;
-  w = TGsiWord{};
   w.index = (word[0] - '0') * 10 + (word[1] - '0');
   w.unit = word[5];
   w.sign = word[6] == '+' ? 1 : word[6] == '-' ? -1 : 0;
-  w.raw = std::string(word.substr(7));
+  w.raw = word.substr(7);
   size_t b = 0;
   while (b < w.raw.size() && (w.raw[b] == '0' || w.raw[b] == ' ')) ++b;
-  w.data = TrimSpaces(std::string_view(w.raw).substr(b));
+  std::string_view d = w.raw.substr(b);
+  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  w.data = d;
   return true;
 }
 
 bool SplitGsiBlock(std::string_view line, std::vector<TGsiWord>& words, std::string& bad) {
   words.clear();
-  for (const std::string& f : SplitCommaText(line)) {
-    if (f.empty()) continue;
+  // Words are separated by blanks, commas and control characters (NUL included).
+  auto separator = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
+  size_t p = 0;
+  const size_t n = line.size();
+  while (p < n) {
+    while (p < n && separator(line[p])) ++p;
+    if (p >= n) break;
+    const size_t b = p;
+    while (p < n && !separator(line[p])) ++p;
     TGsiWord w;
-    if (!ParseGsiWord(f, w)) {
-      bad = f;
+    if (!ParseGsiWord(line.substr(b, p - b), w)) {
+      bad = std::string(line.substr(b, p - b));
       return false;
     }
-    words.push_back(std::move(w));
+    words.push_back(w);
   }
   return true;
 }
@@ -63,7 +72,7 @@ double GsiNumber(const TGsiWord& w) {
   if (w.data.empty()) return 0.0;
   double v = 0;
   if (!ParseNumber(w.data, v))
-    throw FormatError("a(z) " + WordName(w) + " szó adata (" + w.raw + ") nem szám");
+    throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) + ") nem szám");
   return v;
 }
 
@@ -80,7 +89,8 @@ double GsiAngleToDeg(const TGsiWord& w) {
       const double mm = std::fmod(std::floor(a / 1000.0 + 1e-9), 100.0);
       const double ss = std::fmod(a, 1000.0) / 10.0;
       if (mm >= 60.0 || ss >= 60.0)
-        throw FormatError("a(z) " + WordName(w) + " szó adata (" + w.raw + ") nem fok-perc-másodperc érték");
+        throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
+                          ") nem fok-perc-másodperc érték");
       // From the digits themselves: the packed form DDD.MMSSs would round its seconds.
       const double deg = std::floor(a / 100000.0 + 1e-9);
       const double value = deg + mm / 60.0 + ss / 3600.0;
@@ -108,8 +118,11 @@ double GsiLengthToMetres(const TGsiWord& w) {
 }
 
 int32_t GetGsiWordLength(const std::string& file) {
-  const std::vector<std::string> lines = ReadRawLines(file);
-  return !lines.empty() && !lines[0].empty() && lines[0][0] == '*' ? 16 : 8;
+  // The first byte decides: the file is not read whole for it.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw FileError("A fájl nem nyitható meg: " + file);
+  char c = 0;
+  return in.get(c) && c == '*' ? 16 : 8;
 }
 
 void NoteGsiSkipped(const std::string& file, size_t line, const std::string& why) {
@@ -148,53 +161,128 @@ Gsi16Kind GetGsiLineType(const std::vector<TGsiWord>& words) {
   return other ? Gsi16Kind::Measurement : Gsi16Kind::Ignored;
 }
 
+// A text of the file (code page 1250) as the record keeps it.
+std::string Text(std::string_view cp1250) {
+  for (char c : cp1250)
+    if (static_cast<unsigned char>(c) >= 0x80) return Cp1250ToUtf8(cp1250);
+  return std::string(cp1250);
+}
+
+// What a station block and a code-block station have in common.
+TJkvAp& NewGsiStation(TJkv& rec, const std::string& file, size_t line, double date, const std::string& mjk) {
+  TJkvAp& a = AddStation(rec, file, line);
+  a.Zk = kJkvNoValue;
+  a.Datum = date;
+  a.Mjk = mjk;
+  a.Tag = 1;
+  a.RpCalc = 0;
+  return a;
+}
+
+// A station block (16, 84-88): number from 11 or 16, code 71, instrument height 88; the station
+// coordinates are not kept.
+TJkvAp& StoreGsiStation(TJkv& rec, const std::vector<TGsiWord>& words, const TPointSignMap& signs,
+                        const std::string& file, size_t line, double date, const std::string& mjk) {
+  TJkvAp& a = NewGsiStation(rec, file, line, date, mjk);
+  for (const TGsiWord& w : words) {
+    if (w.index == 11 || w.index == 16) a.Psz = StoredPointName(Text(w.data));
+    else if (w.index == 71) a.Jel = CutChars(signs.Map(Text(w.data)), kJkvJelLen);
+    else if (w.index == 88) a.H = GsiLengthToMetres(w) * w.sign;
+  }
+  return a;
+}
+
+// A length word (87, 88, and the heights of code blocks) in metres with its sign.
+double GsiSignedLength(const TGsiWord& w) { return GsiLengthToMetres(w) * w.sign; }
+
+// The height of a code block's word: false when the word holds no length (some programs put a
+// point code there), and the block then sets no height.
+bool CodeBlockHeight(const TGsiWord* w, double& height) {
+  if (!w) return false;
+  double v = 0;
+  if (!ParseNumber(w->data.empty() ? std::string_view("0") : w->data, v)) return false;
+  height = GsiSignedLength(*w);
+  return true;
+}
+
+// The lines of a file without their line ends, as views of its bytes.
+std::vector<std::string_view> RawLineViews(const std::string& bytes) {
+  std::vector<std::string_view> lines;
+  ForEachRawLine(bytes, [&](std::string_view l) {
+    lines.push_back(l);
+    return true;
+  });
+  return lines;
+}
+
+std::string_view WithoutStar(std::string_view raw) { return !raw.empty() && raw[0] == '*' ? raw.substr(1) : raw; }
+
+bool BlankLine(std::string_view l) {
+  for (char c : l)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
 bool ReadGsi16(const std::string& file, TJkv& rec) {
-  const std::vector<std::string> lines = ReadRawLines(file);
+  const std::string bytes = ReadFileBytes(file);
+  const std::vector<std::string_view> lines = RawLineViews(bytes);
   const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.ApCount = 0;
   rec.MpCount = 0;
   const std::string mjk = CutChars(FileNameOnly(file), kJkvApTextLen);
   const double today = Today();
   TFacePairing pairing(kGsiFaceTolerance);
+  pairing.Reserve(lines.size());
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
+  // Field programs mark stations with code blocks (41 data 2 or 21); a file that has station
+  // blocks of its own takes its stations from those alone. Known once the first code station is met.
+  int hasStationBlocks = -1;
+  auto fileHasStationBlocks = [&] {
+    if (hasStationBlocks < 0) {
+      hasStationBlocks = 0;
+      std::vector<TGsiWord> w;
+      std::string b;
+      for (std::string_view l : lines)
+        if (SplitGsiBlock(WithoutStar(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
+          hasStationBlocks = 1;
+          break;
+        }
+    }
+    return hasStationBlocks == 1;
+  };
+  double codeSignal = 0;  // the signal height of the latest target-height code block
+  std::string code;
   size_t n = 0;
-  for (const std::string& raw : lines) {
+  for (std::string_view raw : lines) {
     ++n;
-    const std::string_view body = !raw.empty() && raw[0] == '*' ? std::string_view(raw).substr(1) : std::string_view(raw);
-    const std::string line = Cp1250ToUtf8(body);
-    if (TrimSpaces(line).empty()) continue;
-    if (!SplitGsiBlock(line, words, bad)) {
-      NoteGsiSkipped(file, n, "nem GSI szó: " + bad);
+    const std::string_view body = WithoutStar(raw);
+    if (BlankLine(body)) continue;
+    if (!SplitGsiBlock(body, words, bad)) {
+      NoteGsiSkipped(file, n, "nem GSI szó: " + Text(bad));
       continue;
     }
     try {
       const Gsi16Kind kind = GetGsiLineType(words);
       if (kind == Gsi16Kind::Station) {
-        TJkvAp& a = AddStation(rec, file, n);
-        for (const TGsiWord& w : words) {
-          if (w.index == 11 || w.index == 16) a.Psz = CutChars(w.data, kJkvPszLen);
-          else if (w.index == 71) a.Jel = CutChars(signs.Map(w.data), kJkvJelLen);
-          else if (w.index == 88) a.H = GsiLengthToMetres(w) * w.sign;
-        }
-        a.Zk = kJkvNoValue;
-        a.Datum = today;
-        a.Mjk = mjk;
-        a.Tag = 1;
-        a.RpCalc = 0;
+        StoreGsiStation(rec, words, signs, file, n, today, mjk);
       } else if (kind == Gsi16Kind::Measurement) {
         TFaceReading r;
-        std::string code;
+        r.jm = codeSignal;
+        code.clear();
         for (const TGsiWord& w : words) {
           switch (w.index) {
-            case 11: r.psz = CutChars(w.data, kJkvPszLen); break;
+            case 11: r.psz = Text(w.data); break;
             case 21: r.l = GsiAngleToDeg(w); break;
             case 22: r.z = GsiAngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
-            case 87: r.jm = GsiLengthToMetres(w) * w.sign; break;
+            case 87: r.jm = GsiSignedLength(w); break;
             default:
-              if (w.index >= 71 && w.index <= 79) code += signs.Map(w.data) + " ";
+              if (w.index >= 71 && w.index <= 79) {
+                code += signs.Map(Text(w.data));
+                code += ' ';
+              }
               break;
           }
         }
@@ -202,6 +290,24 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
         if (StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n) == TFaceStored::Alone) {
           errors += std::to_string(n) + ". sor: " + Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
           errors += std::string(body) + "\r\n\r\n";
+        }
+      } else if (!words.empty() && words[0].index == 41) {
+        // Code blocks: 41 data 2 or 21 a station (42 number, 43 instrument height, 44 signal
+        // height of the following measurements; 45, a date, is not read), 41 data 3 a target
+        // height (42) for the measurements that follow without an 87 word.
+        const std::string_view kind41 = words[0].data;
+        const TGsiWord* w42 = FindGsiWord(words, 42);
+        const TGsiWord* w43 = FindGsiWord(words, 43);
+        const TGsiWord* w44 = FindGsiWord(words, 44);
+        if (kind41 == "2" || kind41 == "21") {
+          CodeBlockHeight(w44, codeSignal);
+          if (!fileHasStationBlocks()) {
+            TJkvAp& a = NewGsiStation(rec, file, n, today, mjk);
+            if (w42) a.Psz = StoredPointName(Text(w42->data));
+            CodeBlockHeight(w43, a.H);
+          }
+        } else if (kind41 == "3") {
+          CodeBlockHeight(w42, codeSignal);
         }
       }
     } catch (const FormatError& e) {
@@ -222,9 +328,11 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   return rec.ApCount > 0 && rec.MpCount > 0;
 }
 
-// GSI-8: code blocks (41) carry stations and target data, measurement blocks (11) the sightings.
+// GSI-8: code blocks (41) carry stations and target data, measurement blocks (11) the sightings;
+// an 11 block with station words and no angle or distance (16, 84-88) is a station setup.
 bool ReadGsi8File(const std::string& file, TJkv& rec) {
-  const std::vector<std::string> lines = ReadRawLines(file);
+  const std::string bytes = ReadFileBytes(file);
+  const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.Header[0] = RecordNameOf(file);
   rec.Header[3] = "Leica/Wild";
   rec.ApCount = 0;
@@ -237,51 +345,45 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
   std::vector<TGsiWord> words;
   std::string bad;
   size_t n = 0;
-  for (const std::string& raw : lines) {
+  ForEachRawLine(bytes, [&](std::string_view raw) {
     ++n;
     // Each word's data width is its own, so a file that mixes 8- and 16-character words (these
     // begin with "*") reads right, and nothing of it is kept for the next file.
-    const std::string_view body = !raw.empty() && raw[0] == '*' ? std::string_view(raw).substr(1) : std::string_view(raw);
-    const std::string line = Cp1250ToUtf8(body);
-    if (TrimSpaces(line).empty()) continue;
-    if (!SplitGsiBlock(line, words, bad)) {
-      NoteGsiSkipped(file, n, "nem GSI szó: " + bad);
-      continue;
+    const std::string_view body = WithoutStar(raw);
+    if (BlankLine(body)) return true;
+    if (!SplitGsiBlock(body, words, bad)) {
+      NoteGsiSkipped(file, n, "nem GSI szó: " + Text(bad));
+      return true;
     }
-    if (words.empty()) continue;  // control characters only (an end-of-file mark)
+    if (words.empty()) return true;  // control characters only (an end-of-file mark)
     try {
       TJkvMp* last = rec.MpCount > 0 ? &rec.Mp[rec.MpCount] : nullptr;
       if (words[0].index == 41) {
         if (words.size() == 1) {
           // A lone code word: a signal height when it holds a decimal point, else a point code.
-          const std::string& d = words[0].data;
-          if (d.find('.') != std::string::npos) {
+          const std::string_view d = words[0].data;
+          if (d.find('.') != std::string_view::npos) {
             signal = GsiNumber(words[0]);
             if (last) last->Jm = signal;
           } else {
-            code = CutChars(d, kJkvJelLen);
+            code = StoredCode(Text(d));
             if (last) last->Jel = code;
           }
-          continue;
+          return true;
         }
-        const std::string& r1 = words[0].raw;
-        const std::string kind = r1.size() >= 2 ? r1.substr(r1.size() - 2) : r1;
+        const std::string_view r1 = words[0].raw;
+        const std::string_view kind = r1.size() >= 2 ? r1.substr(r1.size() - 2) : r1;
         const TGsiWord* w42 = FindGsiWord(words, 42);
         const TGsiWord* w43 = FindGsiWord(words, 43);
         const TGsiWord* w44 = FindGsiWord(words, 44);
         if (kind == "02") {
-          TJkvAp& a = AddStation(rec, file, n);
-          a.Datum = fileDate;
-          a.Zk = kJkvNoValue;
-          a.Psz = w42 ? CutChars(w42->data, kJkvPszLen) : std::string();
-          a.Jel = w43 ? CutChars(w43->data, kJkvJelLen) : std::string();
+          TJkvAp& a = NewGsiStation(rec, file, n, fileDate, mjk);
+          a.Psz = w42 ? StoredPointName(Text(w42->data)) : std::string();
+          a.Jel = w43 ? StoredCode(Text(w43->data)) : std::string();
           a.H = w44 ? GsiNumber(*w44) : 0.0;  // code-block values as written
-          a.Mjk = mjk;
           a.Instr = "Leica/Wild";
-          a.Tag = 1;
-          a.RpCalc = 0;
         } else if (kind == "03") {
-          if (w42) code = CutChars(w42->data, kJkvJelLen);
+          if (w42) code = StoredCode(Text(w42->data));
           if (w43) signal = GsiNumber(*w43);
           if (last) {
             last->Jel = code;
@@ -289,16 +391,22 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
           }
         }
       } else if (words[0].index == 11) {
+        if (GetGsiLineType(words) == Gsi16Kind::Station) {
+          TJkvAp& a = StoreGsiStation(rec, words, signs, file, n, fileDate, mjk);
+          a.Instr = "Leica/Wild";
+          if (const TGsiWord* w87 = FindGsiWord(words, 87)) signal = GsiSignedLength(*w87);
+          return true;
+        }
         TFaceReading r;
         r.jel = code;
         r.jm = signal;
         for (const TGsiWord& w : words) {
           switch (w.index) {
-            case 11: r.psz = CutChars(w.data, kJkvPszLen); break;
+            case 11: r.psz = Text(w.data); break;
             case 21: r.l = GsiAngleToDeg(w); break;
             case 22: r.z = GsiAngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
-            case 87: r.jm = GsiLengthToMetres(w) * w.sign; break;
+            case 87: r.jm = GsiSignedLength(w); break;
             default: break;
           }
         }
@@ -307,7 +415,8 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
     } catch (const FormatError& e) {
       FailImport(file, n, e.what());
     }
-  }
+    return true;
+  });
   ComputeFaceMeans(rec);
   return rec.ApCount > 0 && rec.MpCount > 0;
 }
@@ -315,7 +424,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
 }  // namespace
 
 extern "C" bool import_gsi_mjk(const std::string& FileName, TJkv& Rec) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     return GetGsiWordLength(FileName) == 16 ? ReadGsi16(FileName, Rec) : ReadGsi8File(FileName, Rec);
   });
 }

@@ -20,9 +20,10 @@ struct TGsiWord {
   int32_t index = -1;  // characters 1-2
   char unit = '.';     // character 6: the unit of a measured value ("." when not given)
   int32_t sign = 0;    // character 7: +1 for "+", -1 for "-", 0 for anything else
-  std::string raw;     // the data characters as written (from character 8)
-  std::string data;    // raw without its leading zeros, trimmed; empty for zeros only
+  std::string_view raw;   // the data characters as written (from character 8)
+  std::string_view data;  // raw without its leading zeros, trimmed; empty for zeros only
 };
+// The words refer to the text they were split from: it must outlive them.
 
 // False when the text is no GSI word (shorter than 7 characters, or no two-digit index).
 bool ParseGsiWord(std::string_view word, TGsiWord& w);

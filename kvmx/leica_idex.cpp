@@ -67,10 +67,7 @@ bool IdexDate(std::string_view text, double& date) {
 double IdexAngleToDeg(std::string_view value, const std::string& unit) {
   const double v = Number(value);
   if (unit == "DMS") {
-    const double a = std::fabs(v);
-    const double minutes = (a - std::floor(a)) * 100.0;
-    const double mm = std::floor(minutes + 1e-9);
-    if (mm >= 60.0 || (minutes - mm) * 100.0 >= 60.0 - 1e-6)
+    if (!IsPackedDms(v))
       throw FormatError("a(z) '" + std::string(value) + "' érték nem DDD.MMSS alakú szög");
     return DmsToDeg(v);
   }
@@ -157,9 +154,14 @@ SlopeColumns ReadSlopeColumns(const std::string& header) {
 }  // namespace
 
 extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     std::vector<std::string> lines = ReadRawLines(FileName);
-    for (std::string& l : lines) l = TrimSpaces(Cp1250ToUtf8(l));
+    // Files are indented with tabs as often as with blanks: a tab counts as a blank.
+    for (std::string& l : lines) {
+      for (char& c : l)
+        if (c == '\t') c = ' ';
+      l = TrimSpaces(Cp1250ToUtf8(l));
+    }
     const TPointSignMap signs = TPointSignMap::FromSettings();
     const std::string file = FileNameOnly(FileName);
     auto skip = [&](size_t i, const std::string& why) {
@@ -253,7 +255,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           const std::vector<std::string> f = SplitIdexRecord(lines[k]);
           if (f.size() < 2) continue;
           if (f[0] == "STN_ID") {
-            a.Psz = CutChars(f[1], kJkvPszLen);
+            a.Psz = StoredPointName(f[1]);
           } else if (f[0] == "INST_HT") {
             // The number up to its end: "1.560" and "1.560m" are both 1.56 m.
             const std::string& v = f[1];
@@ -284,7 +286,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           auto field = [&](int col) { return col >= 0 ? TrimSpaces(f[static_cast<size_t>(col)]) : std::string(); };
           TFaceReading r;
           try {
-            r.psz = CutChars(field(c.tgtId), kJkvPszLen);
+            r.psz = StoredPointName(field(c.tgtId));
             if (c.tgtNo >= 0) {
               const auto it = pointCodes.find(field(c.tgtNo));
               if (it != pointCodes.end()) r.jel = CutChars(signs.Map(it->second), kJkvJelLen);

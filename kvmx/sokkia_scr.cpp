@@ -17,7 +17,7 @@ std::vector<std::string> SplitScrFields(std::string_view line) {
   size_t i = 0;
   const size_t n = line.size();
   for (;;) {
-    while (i < n && line[i] == ' ') ++i;
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
     std::string f;
     if (i < n && line[i] == '"') {
       ++i;
@@ -37,7 +37,7 @@ std::vector<std::string> SplitScrFields(std::string_view line) {
     } else {
       const size_t start = i;
       while (i < n && line[i] != ',') ++i;
-      f = TrimSpaces(line.substr(start, i - start));
+      f = std::string(TrimBlanks(line.substr(start, i - start)));
     }
     fields.push_back(std::move(f));
     if (i >= n) break;
@@ -67,15 +67,6 @@ bool LayoutOf(const std::string& kind, size_t count, ReadingLayout& out) {
   return true;
 }
 
-// A packed DDD.MMSS angle whose minutes and seconds are below 60.
-bool IsPackedDms(double v) {
-  const double a = std::fabs(v);
-  const double minutes = (a - std::floor(a)) * 100.0;
-  const double m = std::floor(minutes + 1e-9);
-  const double seconds = (minutes - m) * 100.0;
-  return m < 60.0 && seconds < 60.0 - 1e-6;
-}
-
 }  // namespace
 
 }  // namespace kv
@@ -85,7 +76,7 @@ using namespace kv;
 extern "C" {
 
 bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     DebugLog("kvmx.import_scr_mjk.begin");
     const std::vector<std::string> lines = ReadRawLines(FileName);
     const std::string name = FileNameOnly(FileName);
@@ -123,8 +114,8 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
         if (f.size() < 5) FailImport(FileName, lineNo, "az álláspont sorából hiányzik a műszermagasság (5. mező)");
         TJkvAp& a = AddStation(Rec, FileName, lineNo);
         k = Rec.ApCount;
-        a.Psz = CutChars(field(3), kJkvPszLen);
-        a.Jel = CutChars(field(4), kJkvJelLen);
+        a.Psz = StoredPointName(field(3));
+        a.Jel = StoredCode(field(4));
         a.H = number(5, 0.0);
         a.Datum = date;
         a.Zk = kJkvNoValue;
@@ -141,8 +132,8 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
                            std::to_string(f.size()) + ") nem a formátumé, a sor kimaradt");
         continue;
       }
-      const std::string psz = CutChars(field(1), kJkvPszLen);
-      const double zen = angle(lay.zen);
+      const std::string psz = StoredPointName(field(1));
+      const double zen = CheckedZenith(angle(lay.zen), FileName, lineNo);
       const double hz = angle(lay.hz);
       const double dist = lay.dist ? number(lay.dist, kJkvNoValue) : kJkvNoValue;
       const double jm = number(5, 0.0);
@@ -169,7 +160,7 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
       TJkvMp& m = AddObservation(Rec, FileName, lineNo);
       m.Ap = ap;
       m.Psz = psz;
-      m.Jel = CutChars(field(4), kJkvJelLen);
+      m.Jel = StoredCode(field(4));
       m.Jm = jm;
       m.Apt = MatchRptFelt(m.Psz, m.Jel) ? 1 : 0;
       if (IsFaceTwoZenith(zen)) {

@@ -177,7 +177,7 @@ std::string_view RecordOf(const std::string& raw) {
 // The text of n characters from column c (1-based), shorter when the line ends earlier, trimmed.
 std::string Field(std::string_view line, size_t c, size_t n) {
   if (c - 1 >= line.size()) return std::string();
-  return TrimSpaces(line.substr(c - 1, n));
+  return std::string(TrimBlanks(line.substr(c - 1, n)));
 }
 
 // One character of a column, blank when the line ends before it.
@@ -283,7 +283,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
       case 2: {
         TJkvAp& a = AddStation(rec, file, lineNo);
         k = rec.ApCount;
-        a.Psz = CutChars(text(lay.stPsz), kJkvPszLen);
+        a.Psz = StoredPointName(text(lay.stPsz));
         a.Jel = CutChars(signs.Map(text(lay.stJel)), kJkvJelLen);
         a.H = SdrDistance(units, number(lay.stH, 0.0));
         a.Datum = date;
@@ -299,7 +299,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
       case 7: {
         if (!lay.longIds || sub != "TP") break;
         const int32_t ap = station();
-        const std::string psz = CutChars(text({21, 16}), kJkvPszLen);
+        const std::string psz = StoredPointName(text({21, 16}));
         const double hz = SdrHzAngle(units, number({53, 16}, 0.0));
         TJkvMp& m = AddObservation(rec, file, lineNo);
         m.Ap = ap;
@@ -314,9 +314,9 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
       case 9: {
         const bool f1 = sub == "F1", so = lay.longIds && sub == "SO", f2 = sub == "F2";
         if (!f1 && !so && !f2) break;
-        const std::string psz = CutChars(text(lay.target), kJkvPszLen);
+        const std::string psz = StoredPointName(text(lay.target));
         const double dist = SdrDistance(units, number(lay.dist, kJkvNoValue));
-        const double zen = SdrZenithAngle(units, number(lay.vert, 0.0));
+        const double zen = CheckedZenith(SdrZenithAngle(units, number(lay.vert, 0.0)), file, lineNo);
         const double hz = SdrHzAngle(units, number(lay.hz, 0.0));
         const int32_t ap = station();
         if (f2) {
@@ -494,7 +494,7 @@ using namespace kv;
 extern "C" {
 
 bool import_sdr33_mjk(const std::string& FileName, TJkv& Rec, bool Flag) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     DebugLog("kvmx.import_sdr33_mjk.begin");
     size_t line = 0;
     switch (GetSdrPointIdMode(FileName, &line)) {
@@ -510,7 +510,7 @@ bool import_sdr33_mjk(const std::string& FileName, TJkv& Rec, bool Flag) {
 }
 
 bool import_sdr20_mjk(const std::string& FileName, TJkv& Rec, bool Flag) {
-  return RunImport(FileName, [&] {
+  return RunImport(FileName, Rec, [&] {
     DebugLog("kvmx.import_sdr20_mjk.begin");
     return ReadSdrShortIds(FileName, Rec, Flag);
   });
@@ -521,6 +521,7 @@ bool import_sdr_mjk(const std::string& FileName, TJkv& Rec, bool Flag) {
   if (IsSdr20File(FileName)) return import_sdr20_mjk(FileName, Rec, Flag);
   if (IsSdr33File(FileName) || IsSrx30File(FileName)) return import_sdr33_mjk(FileName, Rec, Flag);
   if (IsScrFile(FileName)) return import_scr_mjk(FileName, Rec, Flag);
+  SetImportFailure("Ismeretlen formátumú mérési jegyzőkönyv (egyik ismert formátumnak sem felel meg): " + FileName);
   return false;
 }
 

@@ -77,7 +77,7 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
       if (!SurveyStarDate(f[7], date)) FailImport(FileName, n, "'" + f[7] + "' nem érvényes dátum (éééé-hh-nn)");
       TJkvAp& a = AddStation(Rec, FileName, n);
       ap = Rec.ApCount;
-      a.Psz = CutChars(f[1], kJkvPszLen);
+      a.Psz = StoredPointName(f[1]);
       a.Jel = CutChars(signs.Map(f[2]), kJkvJelLen);
       a.H = number(4);
       a.Datum = date;
@@ -97,7 +97,7 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
         continue;
       }
       TFaceReading r;
-      r.psz = CutChars(f[1], kJkvPszLen);
+      r.psz = StoredPointName(f[1]);
       r.jel = CutChars(signs.Map(f[2]), kJkvJelLen);
       r.jm = number(4);
       r.l = DmsToDeg(number(5));
@@ -120,5 +120,5 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
 }  // namespace
 
 extern "C" bool import_surveystar_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadSurveyStar(FileName, Rec); });
+  return RunImport(FileName, Rec, [&] { return ReadSurveyStar(FileName, Rec); });
 }

@@ -63,10 +63,7 @@ double Number(const std::string& tag, const std::string& value) {
 // A packed DDD.MMSS angle in degrees.
 double PackedAngle(const std::string& tag, const std::string& value) {
   const double v = Number(tag, value);
-  const double a = std::fabs(v);
-  const double minutes = (a - std::floor(a)) * 100.0;
-  const double mm = std::floor(minutes + 1e-9);
-  if (mm >= 60.0 || (minutes - mm) * 100.0 >= 60.0 - 1e-6)
+  if (!IsPackedDms(v))
     throw FormatError("a(z) " + tag + " mező (" + value + ") nem DDD.MMSS alakú szög");
   return DmsToDeg(v);
 }
@@ -122,8 +119,8 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
         TJkvAp& a = AddStation(Rec, FileName, n);
         a.Mjk = CutChars(job, kJkvApTextLen);
         a.Datum = date;
-        a.Psz = CutChars(GetRawField(f, "OP").value_or(""), kJkvPszLen);
-        a.Jel = CutChars(GetRawField(f, "--").value_or(""), kJkvJelLen);
+        a.Psz = StoredPointName(GetRawField(f, "OP").value_or(""));
+        a.Jel = StoredCode(GetRawField(f, "--").value_or(""));
         a.H = hi;
         a.Ar = rw5 ? "Carlson SurvCE" : "TDS RAW Data";
         a.Zk = kJkvNoValue;
@@ -151,7 +148,7 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
           continue;
         }
         TFaceReading r;
-        r.psz = CutChars(GetRawField(f, "FP").value_or(""), kJkvPszLen);
+        r.psz = StoredPointName(GetRawField(f, "FP").value_or(""));
         r.jel = CutChars(signs.Map(GetRawField(f, "--").value_or("")), kJkvJelLen);
         if (ar) r.l = PackedAngle("AR", *ar);
         if (ze) r.z = PackedAngle("ZE", *ze);
@@ -177,9 +174,9 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
 }  // namespace
 
 extern "C" bool import_surveypro_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadRaw(FileName, Rec, Dialect::TdsRaw); });
+  return RunImport(FileName, Rec, [&] { return ReadRaw(FileName, Rec, Dialect::TdsRaw); });
 }
 
 extern "C" bool import_rw5_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
-  return RunImport(FileName, [&] { return ReadRaw(FileName, Rec, Dialect::CarlsonRw5); });
+  return RunImport(FileName, Rec, [&] { return ReadRaw(FileName, Rec, Dialect::CarlsonRw5); });
 }

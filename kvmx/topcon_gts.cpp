@@ -65,7 +65,7 @@ std::vector<std::string> GtsFields(const std::string& line) {
   size_t start = 0;
   for (;;) {
     const size_t c = rest.find(',', start);
-    f.push_back(TrimSpaces(rest.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start)));
+    f.push_back(std::string(TrimBlanks(rest.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start))));
     if (c == std::string_view::npos) break;
     start = c + 1;
   }
@@ -107,7 +107,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
   Units units;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string line = Cp1250ToUtf8(lines[i]);
-    if (TrimSpaces(std::string_view(line).substr(0, 8)) == "UNITS") {
+    if (TrimBlanks(std::string_view(line).substr(0, 8)) == "UNITS") {
       units = ReadUnits(GtsFields(line), FileName, i + 1);
       break;
     }
@@ -121,7 +121,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
   for (const std::string& raw : lines) {
     ++n;
     const std::string line = Cp1250ToUtf8(raw);
-    const std::string rec = TrimSpaces(std::string_view(line).substr(0, 8));
+    const std::string rec(TrimBlanks(std::string_view(line).substr(0, 8)));
     if (rec.empty()) continue;
     const std::vector<std::string> f = GtsFields(line);
     auto field = [&](size_t k) { return k <= f.size() ? f[k - 1] : std::string(); };
@@ -156,9 +156,9 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
       }
     } else if (rec == "STN") {
       TJkvAp& a = AddStation(Rec, FileName, n);
-      a.Psz = CutChars(field(1), kJkvPszLen);
+      a.Psz = StoredPointName(field(1));
       a.H = number(2, 0.0) * units.length;
-      a.Jel = CutChars(field(3), kJkvJelLen);
+      a.Jel = StoredCode(field(3));
       a.Datum = date;
       a.Zk = kJkvNoValue;
       a.Mjk = CutChars(file, kJkvApTextLen);
@@ -167,7 +167,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
       a.Tag = 1;
       a.RpCalc = 0;
     } else if (rec == "BS" || rec == "FS" || rec == "SS" || rec == "RES_OBS") {
-      target = CutChars(field(1), kJkvPszLen);
+      target = StoredPointName(field(1));
       jm = number(2, 0.0) * units.length;
       targetCode = field(3);
     } else if (rec == "HV" || rec == "SD") {
@@ -189,7 +189,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
       r.jm = jm;
       r.apt = rec == "HV" ? 1 : -1;
       // A waiting control text goes with the next reading that makes an observation.
-      r.jel = CutChars(ctl.empty() ? targetCode : targetCode + " " + ctl, kJkvJelLen);
+      r.jel = StoredCode(ctl.empty() ? targetCode : targetCode + " " + ctl);
       int32_t ap = Rec.ApCount;
       if (ap == 0)
         AddImportSkipped(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
@@ -204,5 +204,5 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
 }  // namespace
 
 extern "C" bool import_gts_mjk(const std::string& FileName, TJkv& Rec) {
-  return RunImport(FileName, [&] { return ReadGts(FileName, Rec); });
+  return RunImport(FileName, Rec, [&] { return ReadGts(FileName, Rec); });
 }

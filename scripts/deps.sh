@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Kovandor need.
 # Safe to run again: it asks apt only when something is missing.
+#   bash scripts/deps.sh [--check]   (--check: only list what is missing; fails when anything is)
+# Only real package names belong here: a virtual one is never "installed" for dpkg-query, so
+# every run would call apt again.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   zlib1g-dev libeigen3-dev libmuparser-dev libpugixml-dev libdxflib-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils qt6-translations-l10n
@@ -18,6 +21,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+if [ "${1:-}" = "--check" ]; then
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Missing: ${missing[*]}"
+    exit 1
+  fi
+  exit 0
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

@@ -142,6 +142,18 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   std::error_code ec;
   if (!in.is_open() || std::filesystem::is_directory(file, ec))
     throw FileError("A fájl nem nyitható meg: " + file.string());
+  // A regular file is read in one piece of its size; anything else (a pipe) as a stream.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    in.seekg(0, std::ios::beg);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    if (in.bad()) throw FileError("Olvasási hiba: " + file.string());
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+  }
+  in.clear();
   std::ostringstream buf;
   buf << in.rdbuf();
   if (in.bad()) throw FileError("Olvasási hiba: " + file.string());

@@ -1,7 +1,10 @@
 #include "core/options.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <system_error>
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
@@ -32,13 +35,6 @@ const char* const kNaplo = "Naplo";
 
 std::string LayerSection(int i) { return "Fólia " + std::to_string(i); }
 
-std::string DefaultProjects() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  std::string dir = ec ? std::string() : AddBackslash(exe.parent_path().string());
-  return dir + "Munkater";
-}
-
 // A key=value line split at its first "=".
 void SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
   const size_t eq = line.find('=');
@@ -58,7 +54,48 @@ void WritePlacement(TIniFile& ini, const char* section, const TOptions::TPlaceme
   ini.WriteInteger(section, "Width", p.Width);
 }
 
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? home : std::string();
+}
+
 }  // namespace
+
+std::string UserDocumentsFolder() {
+  const std::string home = HomeFolder();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const fs::path dirs =
+      (config && *config == '/' ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
+  std::error_code ec;
+  if (!fs::is_regular_file(dirs, ec)) return {};
+  // Lines of the form XDG_DOCUMENTS_DIR="$HOME/Dokumentumok" (or an absolute path); the file is
+  // UTF-8, as the desktop writes it.
+  std::string text;
+  try {
+    text = ReadFileBytes(dirs);
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::string found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
+    std::string v = line.substr(start + 18);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.pop_back();
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.rfind("$HOME", 0) == 0 && !home.empty()) v = home + v.substr(5);
+    if (!v.empty() && v.front() == '/') found = v;  // the last setting counts
+  }
+  return found;
+}
+
+std::string DefaultProjects() {
+  std::string base = UserDocumentsFolder();
+  if (base.empty()) base = HomeFolder();
+  if (base.empty()) base = ".";
+  return (fs::path(base) / "Kovandor" / "Munkater").string();
+}
 
 TOptions::TOptions(std::filesystem::path iniFile) {
   IniFile = iniFile.empty() ? (SettingsFolder() / "Kovandor.ini").string() : iniFile.string();

@@ -34,6 +34,12 @@ extern std::vector<TPontjelRow> PontjelTabla;
 // The names of the five user-defined coordinate sources (15-19); empty = not named ("?").
 extern std::array<std::string, 5> UserKrdSrcNames;
 
+// The user's documents folder as the desktop's user-dirs setting names it (XDG_DOCUMENTS_DIR in
+// $XDG_CONFIG_HOME/user-dirs.dirs); empty when none is set.
+std::string UserDocumentsFolder();
+// The default workspaces folder: <documents>/Kovandor/Munkater, <home>/Kovandor/Munkater where no
+// documents folder is set. User data never lands beside the program or in its build folder.
+std::string DefaultProjects();
 // Defaults of the settings that name outside addresses (Kovandor.ini may set them).
 inline constexpr const char* kDefaultKmlIconServer = "http://maps.google.com";
 inline constexpr const char* kDefaultManufacturer = "Kovandor";

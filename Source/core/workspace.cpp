@@ -1,5 +1,7 @@
 #include "core/workspace.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "common/cp1250.h"
 #include "common/datetime.h"
@@ -40,6 +43,7 @@ const char* const kAlapszintek[4] = {"Balti", "Adriai", "Nadapi", "EOMA"};
 namespace {
 
 IMainWindowHooks* g_hooks = nullptr;
+TWorkspaceLock g_openLock;  // the open workspace's
 
 const char* const kBackupFilter = "Kovandor biztonsági mentés (*.kvbk)|*.kvbk";
 const char* const kBackupExt = ".kvbk";
@@ -181,6 +185,70 @@ fs::path WorkspaceMktPath(const std::string& name) { return fs::path(AddBackslas
 fs::path WorkspaceFolderPath(const std::string& name) { return fs::path(AddBackslash(Options.Projects) + name); }
 
 // ---------------------------------------------------------------------------------------------
+// One copy at a time.
+
+TWorkspaceLock::TWorkspaceLock(TWorkspaceLock&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), file_(std::move(o.file_)) {}
+
+TWorkspaceLock& TWorkspaceLock::operator=(TWorkspaceLock&& o) noexcept {
+  if (this != &o) {
+    Release();
+    fd_ = std::exchange(o.fd_, -1);
+    file_ = std::move(o.file_);
+  }
+  return *this;
+}
+
+bool TWorkspaceLock::Acquire(const fs::path& file) {
+  Release();
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(errno) + ")");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return false;
+    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(err) + ")");
+  }
+  fd_ = fd;
+  file_ = file;
+  return true;
+}
+
+void TWorkspaceLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  file_.clear();
+}
+
+fs::path WorkspaceLockPath(const std::string& name) { return fs::path(AddBackslash(Options.Projects) + name + ".lock"); }
+
+std::string WorkspaceHeldMessage(const std::string& name) {
+  return "A(z) " + name + " munkaterület már meg van nyitva egy másik Kovandor ablakban.";
+}
+
+namespace {
+
+bool HeldHere(const fs::path& lockFile) { return g_openLock.Held() && g_openLock.File() == lockFile; }
+
+}  // namespace
+
+bool WorkspaceHeldElsewhere(const std::string& name) {
+  const fs::path file = WorkspaceLockPath(name);
+  if (HeldHere(file)) return false;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return false;  // every holder makes the file first
+  TWorkspaceLock probe;
+  try {
+    return !probe.Acquire(file);
+  } catch (const std::exception&) {
+    return false;  // not lockable at all: opening it says why
+  }
+}
+
+void ReleaseWorkspaceLock() { g_openLock.Release(); }
+
+// ---------------------------------------------------------------------------------------------
 // Create, open, modify.
 
 bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
@@ -196,6 +264,27 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
     MsgError("Ilyen nevű munkaterület már létezik");
     return false;
   }
+  // The workspaces folder is made at first need. The new workspace's lock is taken before any
+  // of its files, and becomes the open workspace's only when the creation succeeds.
+  TWorkspaceLock lock;
+  try {
+    fs::create_directories(fs::path(Options.Projects));
+    if (!lock.Acquire(WorkspaceLockPath(Name))) {
+      MsgError(WorkspaceHeldMessage(Name));
+      return false;
+    }
+  } catch (const std::exception& e) {
+    MsgError(e.what());
+    return false;
+  }
+  struct DropOnFailure {  // a creation that fails leaves no lock file behind
+    TWorkspaceLock& lock;
+    bool keep = false;
+    ~DropOnFailure() {
+      std::error_code e;
+      if (!keep) fs::remove(lock.File(), e);
+    }
+  } drop{lock};
   // A folder left behind with files in it is not taken over: the new, empty job would overwrite
   // them at its first save.
   bool made = false;
@@ -233,6 +322,8 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
     return false;
   }
 
+  drop.keep = true;
+  g_openLock = std::move(lock);
   Options.StartPsz = "2001";
   Options.PszInc = 1;
   Options.UjPontJel = "CÖVEK";
@@ -259,6 +350,20 @@ bool OpenWorkspace(const std::string& Name) {
   std::error_code ec;
   if (!WorkspaceNameRefusal(Name).empty() || !fs::is_regular_file(mktPath, ec)) {
     MsgError("Érvénytelen munkaterület");
+    return false;
+  }
+  // Before anything of it is read or written.
+  try {
+    if (!HeldHere(WorkspaceLockPath(Name))) {
+      TWorkspaceLock lock;
+      if (!lock.Acquire(WorkspaceLockPath(Name))) {
+        MsgError(WorkspaceHeldMessage(Name));
+        return false;
+      }
+      g_openLock = std::move(lock);
+    }
+  } catch (const std::exception& e) {
+    MsgError(e.what());
     return false;
   }
   Options.WorkspaceDir = AddBackslash(WorkspaceFolderPath(Name).string());
@@ -339,8 +444,18 @@ void DeleteWorkspace() {
     MsgError(why);
     return;
   }
+  if (WorkspaceHeldElsewhere(name)) {
+    MsgError(WorkspaceHeldMessage(name));
+    return;
+  }
   if (!MsgQuestion("Törölhetem a munkaterületet: " + name)) return;
   try {
+    // Held while its files go, so no other copy opens it half deleted.
+    TWorkspaceLock lock;
+    if (!lock.Acquire(WorkspaceLockPath(name))) {
+      MsgError(WorkspaceHeldMessage(name));
+      return;
+    }
     std::error_code ec;
     fs::remove(WorkspaceMktPath(name), ec);
     const fs::path folder = WorkspaceFolderPath(name);
@@ -348,6 +463,7 @@ void DeleteWorkspace() {
       DeleteFolderFiles(AddBackslash(folder.string()), "*", true);
       ::rmdir(folder.c_str());  // a failure here is silent
     }
+    fs::remove(lock.File(), ec);
   } catch (const std::exception& e) {
     MsgError(e.what());
     return;
@@ -474,6 +590,7 @@ std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
 
 std::vector<std::string> RestoreBackup(const fs::path& archive) {
   if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
+  fs::create_directories(fs::path(Options.Projects));
   TZLBArchive z;
   z.ExtractWithPath = true;
   z.VerifyFileCRC = true;
@@ -503,6 +620,10 @@ void RestoreWorkspace() {
                  "Zárja be a munkaterületet, majd ismételje meg a visszaállítást.");
         return;
       }
+      if (WorkspaceHeldElsewhere(n)) {
+        MsgError(WorkspaceHeldMessage(n));
+        return;
+      }
       std::error_code ec;
       if (fs::exists(fs::symlink_status(WorkspaceMktPath(n), ec)) ||
           fs::exists(fs::symlink_status(WorkspaceFolderPath(n), ec)))
@@ -514,6 +635,24 @@ void RestoreWorkspace() {
                      "biztonsági másolat adataival.\n\n"
                      "Kívánja folytatni a visszaállítást?"))
       return;
+    // Held while the files are written, so no other copy opens one of them meanwhile; a lock
+    // file left without its workspace (the restore failed) goes with it.
+    struct Locks {
+      const std::vector<std::string>& names;
+      std::vector<TWorkspaceLock> held;
+      ~Locks() {
+        std::error_code ec;
+        for (size_t i = 0; i < held.size(); ++i)
+          if (held[i].Held() && !fs::exists(WorkspaceMktPath(names[i]), ec)) fs::remove(held[i].File(), ec);
+      }
+    } locks{names, std::vector<TWorkspaceLock>(names.size())};
+    fs::create_directories(fs::path(Options.Projects));
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!locks.held[i].Acquire(WorkspaceLockPath(names[i]))) {
+        MsgError(WorkspaceHeldMessage(names[i]));
+        return;
+      }
+    }
     const std::vector<std::string> list = RestoreBackup(file);
     ShowInfoList(list, "Munkaterület visszaállítás", Options.Projects, file);
   } catch (const std::exception& e) {

@@ -57,15 +57,50 @@ std::string WorkspaceNameRefusal(std::string_view name);
 std::filesystem::path WorkspaceMktPath(const std::string& name);
 std::filesystem::path WorkspaceFolderPath(const std::string& name);
 
+// One copy of the program at a time writes a workspace: it holds an advisory lock (flock) on
+// <Options.Projects>/<name>.lock, beside the .mkt and outside the folder a backup takes. The
+// kernel frees it when the process ends, so a crashed copy leaves no stale lock.
+class TWorkspaceLock {
+ public:
+  TWorkspaceLock() = default;
+  TWorkspaceLock(TWorkspaceLock&& o) noexcept;
+  TWorkspaceLock& operator=(TWorkspaceLock&& o) noexcept;
+  TWorkspaceLock(const TWorkspaceLock&) = delete;
+  TWorkspaceLock& operator=(const TWorkspaceLock&) = delete;
+  ~TWorkspaceLock() { Release(); }
+
+  // Takes the lock of file (made when missing); false when another holder has it. Throws
+  // FileError when the file cannot be made or locked at all.
+  bool Acquire(const std::filesystem::path& file);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path file_;
+};
+
+std::filesystem::path WorkspaceLockPath(const std::string& name);
+// "A(z) <name> munkaterület már meg van nyitva egy másik Kovandor ablakban."
+std::string WorkspaceHeldMessage(const std::string& name);
+// True when another copy of the program (any holder but this copy's open workspace) holds name.
+bool WorkspaceHeldElsewhere(const std::string& name);
+// Gives up the lock of the workspace this copy had open (closing it).
+void ReleaseWorkspaceLock();
+
 // The height datums and projections the workspace dialog offers.
 extern const char* const kAlapszintek[4];  // "Balti", "Adriai", "Nadapi", "EOMA"
 
-// Creates and opens a new workspace (the job data in memory emptied, the empty log saved).
-// False after telling the user why.
+// Creates and opens a new workspace (the job data in memory emptied, the empty log saved); the
+// workspaces folder is made when missing. False after telling the user why.
 bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
                      const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint);
-// Reads <name>.mkt into Munkater and sets Options.WorkspaceDir; loading the job files is the
-// caller's. False after "Érvénytelen munkaterület".
+// Takes the workspace's lock, reads <name>.mkt into Munkater and sets Options.WorkspaceDir;
+// loading the job files is the caller's. False after "Érvénytelen munkaterület", or after
+// WorkspaceHeldMessage with nothing read or written when another copy holds it. Every save of
+// the job files goes to Options.WorkspaceDir, which only this and CreateWorkspace set, each after
+// taking the lock: a copy cannot write a workspace it does not hold.
 bool OpenWorkspace(const std::string& Name);
 // The workspace dialog's OK in modify mode: the open workspace's job number, height datum,
 // projection and description into Munkater and its .mkt file (the date stays).

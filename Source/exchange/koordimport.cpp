@@ -1,5 +1,6 @@
 #include "exchange/koordimport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +72,9 @@ TKoordSink ListSink(TKoordList& list, const TMergeSettings& settings) {
 
 std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
   std::vector<std::string> out;
-  auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
+  // Control characters, NUL included, are blanks: every byte that ends a field is then either
+  // skipped here or is the separator, so the split always moves on.
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && blank(s[i])) ++i;
@@ -97,11 +100,14 @@ std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
       field.assign(s.substr(b, i - b));
     }
     out.push_back(std::move(field));
+    const size_t before = i;
     while (i < n && blank(s[i]) && s[i] != sep) ++i;
     if (i < n && s[i] == sep) {
       if (i + 1 == n) out.emplace_back();
       ++i;
       while (i < n && blank(s[i]) && s[i] != sep) ++i;
+    } else if (i == before && i < n && s[i] != '"') {
+      ++i;  // never the same place twice
     }
   }
   return out;
@@ -143,13 +149,93 @@ bool ParseDmsField(std::string_view text, double& packed) {
   return true;
 }
 
+namespace {
+
+// 1: UTF-16 little-endian, 2: big-endian, 0: neither. A byte-order mark decides; without one, a
+// text whose bytes at odd (or even) places are mostly NUL is NUL-interleaved UTF-16.
+int Utf16Kind(std::string_view b) {
+  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') return 1;
+  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') return 2;
+  const size_t n = std::min<size_t>(b.size(), 512) & ~size_t{1};
+  if (n < 4) return 0;
+  size_t odd = 0, even = 0;
+  for (size_t i = 0; i < n; i += 2) {
+    if (b[i] == '\0') ++even;
+    if (b[i + 1] == '\0') ++odd;
+  }
+  const size_t pairs = n / 2;
+  if (odd * 4 >= pairs * 3 && even == 0) return 1;
+  if (even * 4 >= pairs * 3 && odd == 0) return 2;
+  return 0;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 text as UTF-8; a lone surrogate or an odd last byte becomes "?".
+std::string Utf16ToUtf8(std::string_view b, bool bigEndian) {
+  std::string out;
+  out.reserve(b.size() / 2);
+  size_t i = (b.size() >= 2 && ((!bigEndian && b[0] == '\xFF' && b[1] == '\xFE') ||
+                                (bigEndian && b[0] == '\xFE' && b[1] == '\xFF')))
+                 ? 2
+                 : 0;
+  auto unit = [&](size_t k) {
+    const auto lo = static_cast<unsigned char>(b[k]), hi = static_cast<unsigned char>(b[k + 1]);
+    return bigEndian ? static_cast<uint32_t>(lo << 8 | hi) : static_cast<uint32_t>(hi << 8 | lo);
+  };
+  while (i + 1 < b.size()) {
+    uint32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < b.size()) {
+      const uint32_t v = unit(i);
+      if (v >= 0xDC00 && v < 0xE000) {
+        i += 2;
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u < 0xE000) u = '?';
+    AppendUtf8(out, u);
+  }
+  if (i < b.size()) out += '?';
+  return out;
+}
+
+}  // namespace
+
+bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return false;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, ", %zu. sor: ", line);
+  AddImportSkipped(fileLabel + buf + "a sor NUL karaktert tartalmaz, kihagyva");
+  return true;
+}
+
 bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
   lines.clear();
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  std::string text = Cp1250ToUtf8(bytes);
+  const int utf16 = Utf16Kind(bytes);
+  std::string text = utf16 ? Utf16ToUtf8(bytes, utf16 == 2) : Cp1250ToUtf8(bytes);
+
   size_t b = 0;
   while (b < text.size()) {
     size_t e = text.find('\n', b);
@@ -258,6 +344,7 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
   const double datum = StampDate(par.Datum);
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     Step(par, ln, lines.size());
+    if (SkipNulLine(label, ln + 1, lines[ln])) continue;
     std::vector<std::string> f = SplitCommaText(lines[ln]);
     if (f.size() < 3) continue;  // not a point line
     ++c.Read;
@@ -337,6 +424,7 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
   for (size_t ln = static_cast<size_t>(std::max(0, l.HeaderLines)); ln < lines.size(); ++ln) {
     Step(par, ln, lines.size());
     if (IsBlankLine(lines[ln])) continue;
+    if (SkipNulLine(fileName, ln + 1, lines[ln])) continue;
     ++c.Read;
     std::vector<std::string> f = SplitCommaText(lines[ln], l.Sep);
     if (f.size() < need || l.ColPsz < 1 || l.ColY < 1 || l.ColX < 1) {

@@ -96,8 +96,11 @@ struct TTxtLayout {
   std::string JelDefault;
 };
 // The lines of a text file (cp1250 on disk, UTF-8 here), without line ends; false when the
-// file cannot be read.
+// file cannot be read. A file saved as UTF-16 (with its byte-order mark, or NUL-interleaved
+// without one) is decoded as such.
 bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+// True (and the line listed in the note) when a line holds a NUL byte: such a line is skipped.
+bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view text);
 // Fields of the first data line (after the header lines); empty when there is no such line.
 std::vector<std::string> FirstDataFields(const std::vector<std::string>& lines, const TTxtLayout& l);
 // Imports lines from index HeaderLines on. fileName names the file in the note.

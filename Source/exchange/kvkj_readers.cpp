@@ -80,6 +80,7 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
   std::string currentCode;  // from the code lines, per file
   for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
     std::string_view line = lines[ln];
     if (line.starts_with('*')) line.remove_prefix(1);
     std::vector<std::string> words = SplitCommaText(line);
@@ -187,6 +188,7 @@ int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, u
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
   Pending q;
   for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
     const std::string& line = lines[ln];
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
@@ -237,6 +239,7 @@ int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
   for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
     std::string s = lines[ln];
     ReplaceAll(s, "{", "\"");
     ReplaceAll(s, "}", "\",");
@@ -297,6 +300,7 @@ int32_t ImportSokkiaScr(const fs::path& file, uint8_t /*apt*/, uint8_t forras, u
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
   char order = '0';
   for (size_t ln = 0; ln < lines.size(); ++ln) {
+    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
     std::vector<std::string> f = SplitCommas(lines[ln]);
     auto field = [&](size_t n) -> const std::string& {
       static const std::string empty;

@@ -722,6 +722,7 @@ void TfrmKovandor::ApplyClosedState() {
   CloseEgyenesMetszWindows();  // its lists name points of the closed workspace
   Munkater.Clear();
   Options.WorkspaceDir.clear();
+  ReleaseWorkspaceLock();  // another copy may open it now
   if (plan_.clear) plan_.clear();
   ShowWorkspaceMenus(false);
   UpdateCaption();

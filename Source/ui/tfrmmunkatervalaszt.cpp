@@ -187,6 +187,12 @@ void TfrmMunkaterValaszt::btnOKClick() {
   const QList<QTreeWidgetItem*> sel = lvMunkater->selectedItems();
   if (!sel.isEmpty()) chosen_ = RowName(sel.first());
   if (chosen_.empty()) return;
+  // A workspace another copy of the program has open is not opened twice: the user picks again.
+  if (mode_ == kMunkaterOpen && WorkspaceHeldElsewhere(chosen_)) {
+    MsgError(WorkspaceHeldMessage(chosen_));
+    chosen_.clear();
+    return;
+  }
   ok_ = true;
   accept();
 }

@@ -281,6 +281,13 @@ void TfrmPontJelEdit::btnOkClick() {
 
 // ---- settings dialog
 
+namespace {
+
+const char* const kProjectsLockedText =
+    "A munkaterületek mappáját csak akkor lehet megváltoztatni, ha nincs megnyitott munkaterület.";
+
+}  // namespace
+
 TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   frmOptions = this;
   setObjectName("frmOptions");
@@ -744,8 +751,13 @@ int TfrmOptions::Page() const { return pages->currentIndex(); }
 
 void TfrmOptions::showEvent(QShowEvent* e) {
   CopyOptionsToControls();
-  edtProjects->setEnabled(!Munkater.IsOpen());
-  btnSelectProjDir->setEnabled(!Munkater.IsOpen());
+  // Greyed while a workspace is open, and the field says why.
+  const bool open = Munkater.IsOpen();
+  const QString why = open ? QString::fromUtf8(kProjectsLockedText) : QString();
+  edtProjects->setEnabled(!open);
+  edtProjects->setToolTip(why);
+  btnSelectProjDir->setEnabled(!open);
+  btnSelectProjDir->setToolTip(open ? why : QString("Könyvtár választás"));
   lvOptMenu->setCurrentRow(pages->currentIndex());
   UpdateReductionInfo();
   QDialog::showEvent(e);
@@ -1081,7 +1093,7 @@ void TfrmOptions::imgLogoDblClick() {
 
 void TfrmOptions::btnSelectProjDirClick() {
   if (Munkater.IsOpen()) {
-    MsgInfo("A munkaterületek mappáját csak akkor lehet megváltoztatni, ha nincs megnyitott munkaterület.");
+    MsgInfo(kProjectsLockedText);
     return;
   }
   const QString dir = askProjectsFolder ? askProjectsFolder() : QString();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,6 +122,72 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsWithoutMessages) {
   EXPECT_TRUE(o.PontjelLista.empty());
   EXPECT_EQ(KrdSrcNames[15], "?");
   EXPECT_EQ(fs::path(o.Projects).filename(), "Munkater");
+}
+
+// The default workspaces folder follows the desktop's documents folder, as xdg-user-dirs-update
+// writes it, and never lies beside the program; a folder the user chose survives a restart.
+TEST_F(SettingsTest, WorkspacesFolderDefaultsToTheDocumentsFolderAndAChoiceStays) {
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfigValue = savedConfig ? savedConfig : "";
+  const fs::path home = dir_ / "otthon";
+  fs::create_directories(home / ".config");
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  const std::string header =
+      "# This file is written by xdg-user-dirs-update\n"
+      "# If you want to change or add directories, just edit the line you're\n"
+      "# interested in. All local changes will be retained on the next run.\n"
+      "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
+      "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
+      "# absolute path. No other format is supported.\n"
+      "# \n"
+      "XDG_DESKTOP_DIR=\"$HOME/Asztal\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/Letöltések\"\n";
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no user-dirs.dirs
+    fs::path want;
+  } cases[] = {
+      {"home-relative", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumentumok\"\n", home / "Dokumentumok/Kovandor/Munkater"},
+      {"absolute", "XDG_DOCUMENTS_DIR=\"/srv/iratok\"\n", "/srv/iratok/Kovandor/Munkater"},
+      {"not set", "", home / "Kovandor/Munkater"},
+      {"no file", nullptr, home / "Kovandor/Munkater"},
+  };
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home / ".config/user-dirs.dirs");
+    if (c.file) WriteBytes(home / ".config/user-dirs.dirs", header + c.file);
+    fs::remove(Ini());
+    TOptions fresh(Ini());
+    fresh.LoadFromIni();
+    EXPECT_EQ(fs::path(fresh.Projects), c.want);
+    EXPECT_NE(fs::path(fresh.Projects).parent_path().parent_path(), program);
+  }
+  // The desktop's own config folder is honoured too.
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "cfg").c_str(), 1);
+  fs::create_directories(dir_ / "cfg");
+  WriteBytes(dir_ / "cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Iratok\"\n");
+  EXPECT_EQ(fs::path(DefaultProjects()), home / "Iratok/Kovandor/Munkater");
+
+  {
+    ScriptedUiPort ui;
+    UiPortScope scope(ui);
+    TOptions chosen(Ini());
+    chosen.LoadFromIni();
+    chosen.Projects = (dir_ / "proj").string();
+    chosen.SaveToIni();
+  }
+  TOptions restarted(Ini());
+  restarted.LoadFromIni();
+  EXPECT_EQ(restarted.Projects, (dir_ / "proj").string());
+
+  ::setenv("HOME", savedHome.c_str(), 1);
+  if (savedConfig)
+    ::setenv("XDG_CONFIG_HOME", savedConfigValue.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsTest, SaveAndLoadRoundTrip) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +17,7 @@
 #include "common/zstream.h"
 #include "core/filedialog.h"
 #include "core/kvkj.h"
+#include "core/kvkjfile.h"
 #include "core/mainwindowhooks.h"
 #include "core/mjk.h"
 #include "core/munkater.h"
@@ -86,6 +90,7 @@ class Workspace : public ::testing::Test {
   }
   void TearDown() override {
     kv::SetMainWindowHooks(nullptr);
+    kv::ReleaseWorkspaceLock();
     kv::Munkater.Clear();
     Options.WorkspaceDir.clear();
     kv::KoordList.Clear();
@@ -101,6 +106,7 @@ class Workspace : public ::testing::Test {
   void Close() {
     kv::Munkater.Clear();
     Options.WorkspaceDir.clear();
+    kv::ReleaseWorkspaceLock();
   }
 
   kv::TOptions& Options = kv::Options;
@@ -278,6 +284,7 @@ TEST_F(Workspace, DeleteAsksRefusesTheOpenOneAndRemovesTheTreeDepthFirst) {
   EXPECT_EQ(port.Texts(MsgKind::Info), std::vector<std::string>{"A munkaterület törlése kész: K1"});
   EXPECT_FALSE(fs::exists(projects / "K1.mkt"));
   EXPECT_FALSE(fs::exists(projects / "K1"));
+  EXPECT_FALSE(fs::exists(projects / "K1.lock"));
   EXPECT_EQ(ReadFile(root / "kint/fontos.txt"), "maradjon");  // the link was removed, not followed
   EXPECT_TRUE(fs::exists(projects / "K2.mkt"));
 
@@ -285,6 +292,98 @@ TEST_F(Workspace, DeleteAsksRefusesTheOpenOneAndRemovesTheTreeDepthFirst) {
   choice.clear();
   kv::DeleteWorkspace();  // cancelled chooser
   EXPECT_TRUE(port.shown.empty());
+}
+
+// Runs fn in a child process, which is another copy of the program as far as the workspace locks
+// go (the lock it inherits is given up first); fn's result is the exit code.
+int InAnotherCopy(const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    kv::ReleaseWorkspaceLock();  // only closes the child's copy of the descriptor
+    kv::Munkater.Clear();
+    kv::Options.WorkspaceDir.clear();
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Workspace, ASecondCopyIsRefusedTheOpenWorkspaceAndWritesNothing) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "első ablak");
+  // The .mkt without its date: an open would write today's date into it.
+  {
+    kv::TIniFile mkt(projects / "K1.mkt");
+    mkt.DeleteKey("Munkater", "Dátum");
+    mkt.UpdateFile();
+  }
+  const std::string mktBefore = ReadFile(projects / "K1.mkt");
+  const std::vector<std::string> treeBefore = Tree(projects);
+  const fs::path backup = root / "K1.kvbk";
+  kv::BackupWorkspace("K1", backup);
+
+  const std::string held = "A(z) K1 munkaterület már meg van nyitva egy másik Kovandor ablakban.";
+  const int refused = InAnotherCopy([&] {
+    int fails = 0;
+    if (!kv::WorkspaceHeldElsewhere("K1")) fails |= 1;
+    port.shown.clear();
+    if (kv::OpenWorkspace("K1") || port.Texts(MsgKind::Error) != std::vector<std::string>{held} ||
+        !Options.WorkspaceDir.empty() || kv::Munkater.IsOpen())
+      fails |= 2;
+    port.shown.clear();
+    choice = "K1";
+    port.answers = {true};
+    kv::DeleteWorkspace();  // refused before the question
+    if (port.Texts(MsgKind::Error) != std::vector<std::string>{held} || !port.Texts(MsgKind::Question).empty())
+      fails |= 4;
+    port.shown.clear();
+    fileChoice = backup.string();
+    port.answers = {true};
+    kv::RestoreWorkspace();
+    if (port.Texts(MsgKind::Error) != std::vector<std::string>{held}) fails |= 8;
+    return fails;
+  });
+  EXPECT_EQ(refused, 0) << "bits: 1 not seen held, 2 opened, 4 deleted, 8 restored";
+  EXPECT_EQ(ReadFile(projects / "K1.mkt"), mktBefore);
+  EXPECT_EQ(Tree(projects), treeBefore);
+
+  // The first copy works on as before.
+  EXPECT_FALSE(kv::WorkspaceHeldElsewhere("K1"));
+  kv::KoordList.Append(Point("101", 1));
+  kv::SaveKoordList();
+  EXPECT_TRUE(fs::exists(projects / "K1/K1.kvkj"));
+  EXPECT_NE(ReadFile(projects / "K1/K1.kvkj"), "első ablak");
+}
+
+TEST_F(Workspace, TheLockIsFreeOnceItsHolderIsKilled) {
+  ASSERT_TRUE(Create("K1"));
+  Close();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    kv::TWorkspaceLock lock;
+    const char ok = lock.Acquire(kv::WorkspaceLockPath("K1")) ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    for (;;) ::pause();  // killed, never ends by itself
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  EXPECT_TRUE(kv::WorkspaceHeldElsewhere("K1"));
+  EXPECT_FALSE(kv::OpenWorkspace("K1"));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_FALSE(kv::WorkspaceHeldElsewhere("K1"));
+  EXPECT_TRUE(kv::OpenWorkspace("K1"));
+  // Two holders in one process exclude each other as two processes do; freed, it is free.
+  kv::TWorkspaceLock other;
+  EXPECT_FALSE(other.Acquire(kv::WorkspaceLockPath("K1")));
+  Close();
+  EXPECT_TRUE(other.Acquire(kv::WorkspaceLockPath("K1")));
 }
 
 TEST_F(Workspace, DeleteFolderFilesHonoursTheMaskAndRecursion) {

@@ -419,3 +419,43 @@ TEST(KoordImportInstrument, GeodimeterJob) {
   EXPECT_EQ(s.Get("202"), nullptr);
   EXPECT_TRUE(NoteMentions("meres.job, 23. sor"));
 }
+
+// A NUL byte once made the splitter stop without moving on; a file saved as UTF-16 by an editor
+// is full of them. Both now import, the NUL line listed.
+TEST(KoordImportBytes, NulLinesAreSkippedAndUtf16IsDecoded) {
+  {
+    const fs::path f = WriteTemp("nul.txt", "");
+    std::ofstream(f, std::ios::binary) << std::string("1,650000,250000\r\n2,650001\0,250001\r\n3,650002,250002\r\n\0", 54);
+    Scratch s;
+    const TImportCount c = ImportTextLayout(f, 1, TImportParams{}, s.sink);
+    EXPECT_EQ(c.Added, 2);
+    ExpectPoint(s, "3", 650002, 250002, 0, "", 1);
+    EXPECT_TRUE(NoteMentions("nul.txt, 2. sor: a sor NUL karaktert tartalmaz")) << ImportNoteText();
+    EXPECT_TRUE(NoteMentions("nul.txt, 4. sor"));
+    EXPECT_EQ(SplitCommaText(std::string_view("a\0b,c", 5)), (std::vector<std::string>{"a", "b", "c"}));
+  }
+  std::u16string wide;
+  for (char c : std::string("Pont,Y,X\r\n1_")) wide += static_cast<char16_t>(c);
+  wide += u'\u00E1';
+  for (char c : std::string(",650000.5,250000.25\r\n")) wide += static_cast<char16_t>(c);
+  for (const bool bom : {true, false}) {
+    SCOPED_TRACE(bom ? "with mark" : "NUL-interleaved");
+    std::string bytes = bom ? std::string("\xFF\xFE", 2) : std::string();
+    for (char16_t u : wide) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    const fs::path f = WriteTemp("utf16.csv", "");
+    std::ofstream(f, std::ios::binary) << bytes;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(f, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1_á,650000.5,250000.25");
+    TTxtLayout l;
+    l.Sep = ',';
+    l.HeaderLines = 1;
+    Scratch s;
+    EXPECT_EQ(ImportDelimitedLines(lines, l, TImportParams{}, s.sink, "utf16.csv").Added, 1);
+    ExpectPoint(s, "1_Á", 650000.5, 250000.25, 0, "", 1);
+  }
+}

@@ -29,7 +29,7 @@ TEST_F(GamaXml, Network) {
   EXPECT_EQ(s.Zk, kJkvNoValue);
   EXPECT_EQ(s.Tag, 1);
   EXPECT_EQ(s.Mjk, "halozat.gkf");
-  EXPECT_EQ(r.Ap[2].Psz, "Bő");  // decoded by the declared encoding
+  EXPECT_EQ(r.Ap[2].Psz, "BŐ");  // decoded by the declared encoding, upper-cased as stored
 
   const TJkvMp& b = r.Mp[1];
   EXPECT_EQ(b.Ap, 1);
@@ -87,7 +87,7 @@ TEST_F(GamaXml, Utf8FileReadsTheSame) {
                             "</points-observations>\n</network>\n</gama-local>\n");
   TJkv r;
   ASSERT_TRUE(ImportGamaXmlMjk(f, r, false)) << ImportNoteText();
-  EXPECT_EQ(r.Ap[1].Psz, "Bő");
+  EXPECT_EQ(r.Ap[1].Psz, "BŐ");
   EXPECT_EQ(r.Mp[1].Psz, "Á");
   EXPECT_DOUBLE_EQ(r.Mp[1].T, 2.5);
 }

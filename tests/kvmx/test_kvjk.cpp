@@ -78,7 +78,11 @@ TEST(Kvjk, MalformedAndForeignFiles) {
 
   EXPECT_FALSE(import_kovandor_kvjk(Data("kvjk/verzio3.kvjk"), r));
   EXPECT_EQ(r.ApCount, 0);
-  EXPECT_FALSE(ImportFailed());  // another version ends the reading silently
+  // Another version ends the reading; the note says why nothing was read.
+  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
+  ASSERT_EQ(ImportSkippedTexts().size(), 1u);
+  EXPECT_NE(ImportSkippedTexts()[0].find("verzio3.kvjk 1. sor: a(z) 3. verziójú"), std::string::npos)
+      << ImportSkippedTexts()[0];
 
   ASSERT_TRUE(import_kovandor_kvjk(Data("kvjk/allaspont_elott.kvjk"), r));
   EXPECT_EQ(r.Mp[1].Ap, kJkvNoStation);  // above every station: no station, never station 0

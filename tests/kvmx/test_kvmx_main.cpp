@@ -106,7 +106,8 @@ TEST_F(Dispatch, AutomaticImportPicksTheReaderByContent) {
   EXPECT_TRUE(import_mjk_auto(Data("job/gon_lab.job"), r, true));
   EXPECT_EQ(r.Header[3], "Geodimeter");
   EXPECT_FALSE(import_mjk_auto(Data("detect/jegyzet.txt"), r, true));
-  EXPECT_FALSE(ImportFailed());  // no format: the main program's own message
+  EXPECT_EQ(ImportFailureText(), "Ismeretlen formátumú mérési jegyzőkönyv (egyik ismert formátumnak sem felel meg): " +
+                                     Data("detect/jegyzet.txt"));
 }
 
 // Under automatic detection a TDS RAW file goes to the RW5 reader, by index 13 to the TDS RAW
@@ -122,9 +123,10 @@ TEST_F(Dispatch, InstrumentFormatsReachTheirReaders) {
   EXPECT_FALSE(import_mjk_auto(Data("detect/leica.gsi"), r, true));  // sightings without a station
   EXPECT_EQ(r.MpCount, 2);
   EXPECT_EQ(r.Mp[1].Ap, kJkvNoStation);
+  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
   EXPECT_FALSE(import_mjk_auto(Data("detect/leica.idx"), r, true));  // a station without observations
   EXPECT_EQ(r.ApCount, 1);
-  EXPECT_FALSE(ImportFailed());
+  EXPECT_EQ(ImportFailureText(), "A fájlban nincs mérés");
 }
 
 TEST_F(Dispatch, ExportByKind) {

@@ -154,11 +154,15 @@ TEST(ImportNote, OutermostScopeEmptiesNestedScopesKeep) {
 }
 
 TEST(ImportFrame, ContentErrorsBecomeTheNoteMissingFileThrows) {
-  EXPECT_FALSE(RunImport("/x/konyv.mjk", [] () -> bool { FailImport("/x/konyv.mjk", 7, "rossz sor"); }));
+  static TJkv r;
+  EXPECT_FALSE(RunImport("/x/konyv.mjk", r, [] () -> bool { FailImport("/x/konyv.mjk", 7, "rossz sor"); }));
   EXPECT_EQ(ImportFailureText(), "A hiba helye: konyv.mjk 7. sor\nA hiba oka: rossz sor");
-  EXPECT_FALSE(RunImport("/x/a.mjk", [] () -> bool { throw std::out_of_range("List index out of bounds (3)"); }));
+  EXPECT_FALSE(RunImport("/x/a.mjk", r, [] () -> bool { throw std::out_of_range("List index out of bounds (3)"); }));
   EXPECT_NE(ImportFailureText().find("a.mjk"), std::string::npos);
-  EXPECT_THROW(RunImport("/nincs/ilyen.mjk", [] { return !ReadRawLines("/nincs/ilyen.mjk").empty(); }), FileError);
+  EXPECT_THROW(RunImport("/nincs/ilyen.mjk", r, [] { return !ReadRawLines("/nincs/ilyen.mjk").empty(); }), FileError);
+  // A refusal without a reason of the reader's own gets one from the record.
+  EXPECT_FALSE(RunImport("/x/a.mjk", r, [] { return false; }));
+  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
 }
 
 TEST(RecordName, LowerCaseUpToTheFirstDot) {

@@ -15,6 +15,7 @@
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/uitest_util.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -133,7 +134,7 @@ TEST_F(PlanViewHost, EveryPointInViewAfterOpenAndAfterAnImport) {
   ASSERT_EQ(Munkater.Nev, "proba");
   win->resize(1200, 800);
   win->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+  kvtest::WaitExposed(win.get());
   auto shows = [](std::initializer_list<cad::TPoint2D> pts) {
     const cad::TRect2D v = frmGrafika->VP->View.Visible();
     for (cad::TPoint2D p : pts)

@@ -228,7 +228,7 @@ TEST(IntersectionWindows, FreeStationExcludesByDoubleClick) {
 
 TEST(IntersectionWindows, HeightQuestion) {
   TfrmApMagWarn dlg;
-  auto watch = kvtest::WhenShown<TfrmApMagWarn>([](TfrmApMagWarn* d) {
+  auto watch = kvtest::WhenModal<TfrmApMagWarn>([](TfrmApMagWarn* d) {
     EXPECT_EQ(d->lblWarn->text(), "A következő álláspontnak nincs magassága: S12");
     EXPECT_EQ(d->edtApZ->text(), "0.000");
     d->rgItems[1]->setChecked(true);
@@ -239,7 +239,7 @@ TEST(IntersectionWindows, HeightQuestion) {
   EXPECT_EQ(dlg.AskStationHeight("S12", z), 1);
   EXPECT_EQ(z, 12.5);
   TfrmApMagWarn cancel;
-  auto watch2 = kvtest::WhenShown<TfrmApMagWarn>([](TfrmApMagWarn* d) { d->btnCancel->click(); });
+  auto watch2 = kvtest::WhenModal<TfrmApMagWarn>([](TfrmApMagWarn* d) { d->btnCancel->click(); });
   z = 3;
   EXPECT_EQ(cancel.AskStationHeight("S", z), -1);
   EXPECT_EQ(z, 3);
@@ -253,7 +253,7 @@ class PickTest : public ::testing::Test {
     grafika = std::make_unique<TfrmGrafika>();
     grafika->resize(900, 700);
     grafika->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grafika.get()));
+    kvtest::WaitExposed(grafika.get());
     grafika->actRedraw->trigger();
     grafika->actZoomAll->trigger();
   }
@@ -334,7 +334,7 @@ TEST_F(LockTest, SurveyRunsWithTheJobCommandsDisabled) {
     EXPECT_FALSE(main.Menu("mnuJkv")->menuAction()->isEnabled());
     return TApMagWarnAnswer{2, 0};
   };
-  auto watch = kvtest::WhenShown<TfrmApSel>([](TfrmApSel* d) { d->btnOKClick(); });
+  auto watch = kvtest::WhenModal<TfrmApSel>([](TfrmApSel* d) { d->btnOKClick(); });
   main.Item("mnuSzamRmpolar")->trigger();
   EXPECT_TRUE(askedLocked);
   EXPECT_EQ(Jkv.Ap[st].RpCalc, 1);

@@ -92,7 +92,7 @@ TEST(Kiegy2Window, MarksSurviveMessagesAndRejectionAcceptanceStoresAndRefills) {
     return answer;
   };
   bool ran = false;
-  auto watch = kvtest::WhenShown<TfrmKiegy2>([&](TfrmKiegy2* w) {
+  auto watch = kvtest::WhenModal<TfrmKiegy2>([&](TfrmKiegy2* w) {
     ran = true;
     ASSERT_EQ(w->lvKiegy->topLevelItemCount(), 4);
     EXPECT_EQ(w->panel0->text(), QStringLiteral("Adott: 3 | Új: 1 | Előzetes: 0 | Kivett: 0 | Össz: 4"));
@@ -139,7 +139,7 @@ TEST(Kiegy2Window, ResultsWindow) {
   {
     // no point: an empty list, a count of 0; closing by the title bar rejects
     TfrmAdjResults frm(job.koord, 0, job.rec, job.opt);
-    auto watch = kvtest::WhenShown<TfrmAdjResults>([](TfrmAdjResults* w) {
+    auto watch = kvtest::WhenModal<TfrmAdjResults>([](TfrmAdjResults* w) {
       EXPECT_EQ(w->lvRes->topLevelItemCount(), 0);
       EXPECT_EQ(w->lblInfo->text(), QStringLiteral("Kiegyenlített pontok száma: 0"));
       w->close();
@@ -156,7 +156,7 @@ TEST(Kiegy2Window, ResultsWindow) {
     a.Y = 5000.001;
     a.X = 1000;
     TfrmAdjResults frm(job.koord, 0, job.rec, job.opt);
-    auto watch = kvtest::WhenShown<TfrmAdjResults>([](TfrmAdjResults* w) {
+    auto watch = kvtest::WhenModal<TfrmAdjResults>([](TfrmAdjResults* w) {
       ASSERT_EQ(w->lvRes->topLevelItemCount(), 2);
       EXPECT_EQ(w->lblInfo->text(), QStringLiteral("Kiegyenlített pontok száma: 2"));
       // the first row is selected: P, which the coordinate list lacks

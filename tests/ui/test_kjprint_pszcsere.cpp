@@ -74,7 +74,7 @@ TEST_F(KjWindows, PrintFromTheMenuWithTheListsAndTheMessages) {
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
   bool ran = false;
-  kvtest::WhenModal([&](QWidget* w) {
+  auto answer = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKjPrint*>(w);
     ASSERT_NE(d, nullptr);
     ran = true;
@@ -152,7 +152,7 @@ TEST_F(KjWindows, BulkChangeRenamesInTheSavedRecord) {
   TKoords list = {Pt("P1", 1), Pt("P2", 1), Pt("P3", 1)};
   TfrmKoordPszCsere3 d;
   bool ok = true;
-  auto watch = kvtest::WhenShown<TfrmKoordPszCsere3>([&](TfrmKoordPszCsere3* w) {
+  auto watch = kvtest::WhenModal<TfrmKoordPszCsere3>([&](TfrmKoordPszCsere3* w) {
     EXPECT_EQ(w->pages->currentIndex(), 0);
     EXPECT_FALSE(w->pages->isTabEnabled(3));
     EXPECT_EQ(w->dtpDatum->date(), QDate::currentDate());

@@ -109,7 +109,7 @@ TEST_F(KoordExportDlg, MenuItemExportsAndReports) {
   EXPECT_TRUE(item->isEnabled());
   const fs::path out = root_ / "ki.dat";
   AnswerSave(out);
-  kvtest::WhenModal([&](QWidget* w) {
+  auto watch1 = kvtest::WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TfrmKoordExport*>(w);
     ASSERT_NE(d, nullptr);
     QTest::mouseClick(d->btnSave, Qt::LeftButton);

@@ -506,7 +506,7 @@ TEST_F(KoordJk3Test, EditOfSeveralRowsOpensTheBulkChange) {
     SelectRow(s, b, true);
     const std::vector<int32_t> idx = s.SelectedIndexes();
     QString title;
-    auto watch = WhenShown<TfrmKoordPszCsere3>([&](TfrmKoordPszCsere3* d) {
+    auto watch = kvtest::WhenModal<TfrmKoordPszCsere3>([&](TfrmKoordPszCsere3* d) {
       title = d->windowTitle();
       d->cbPszCsere->setChecked(true);
       d->edtStart->setText("50");
@@ -527,7 +527,7 @@ TEST_F(KoordJk3Test, EditOfSeveralRowsOpensTheBulkChange) {
 TEST_F(KoordJk3Test, AutoCadWithoutARunningInstanceSaysHiba) {
   Open([&](TfrmKoordJk3& s) {
     s.SelectAll();
-    auto watch = WhenShown<TfrmKjAcPntDrawOpt>([&](TfrmKjAcPntDrawOpt* d) {
+    auto watch = kvtest::WhenModal<TfrmKjAcPntDrawOpt>([&](TfrmKjAcPntDrawOpt* d) {
       EXPECT_EQ(d->windowTitle(), QStringLiteral("AutoCAD pont rajzolás beálításai"));
       EXPECT_TRUE(d->cbPnt3D->isChecked() && d->cbBlkAtt->isChecked());
       EXPECT_DOUBLE_EQ(d->edtBlkSize->value(), 1.0);

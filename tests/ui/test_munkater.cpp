@@ -60,6 +60,7 @@ class MunkaterUi : public ::testing::Test {
   }
   void TearDown() override {
     kv::SetMainWindowHooks(nullptr);
+    kv::ReleaseWorkspaceLock();
     kv::Munkater.Clear();
     kv::Options.WorkspaceDir.clear();
     kv::Naplo().ClearNaplo();
@@ -138,6 +139,39 @@ TEST_F(MunkaterUi, ChooserListsSortsAndReturnsTheFileName) {
   });
   dlg.PickWorkspace("Munkaterület archiválás", kv::kMunkaterArchive, name);
   EXPECT_EQ(name, "");
+}
+
+// A workspace that another copy of the program holds is not opened: the chooser says so and
+// stays open for another choice.
+TEST_F(MunkaterUi, ChooserRefusesAWorkspaceAnotherCopyHolds) {
+  WriteMkt(projects / "a.mkt", "Név=alfa\r\n");
+  WriteMkt(projects / "b.mkt", "Név=Béla\r\n");
+  kv::TWorkspaceLock otherCopy;
+  ASSERT_TRUE(otherCopy.Acquire(kv::WorkspaceLockPath("a")));
+  kv::TfrmMunkaterValaszt dlg;
+  std::string name = "a";
+  bool stayedOpen = false;
+  auto watch = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+    dlg.btnOK->trigger();  // "a" is preselected
+    stayedOpen = dlg.isVisible();
+    dlg.lvMunkater->setCurrentItem(dlg.lvMunkater->topLevelItem(1));
+    dlg.btnOK->trigger();
+  });
+  EXPECT_TRUE(dlg.Execute("Munkaterület megnyitás", name, kv::kMunkaterOpen));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(name, "b");
+  EXPECT_EQ(port.Texts(kv::MsgKind::Error),
+            std::vector<std::string>{"A(z) a munkaterület már meg van nyitva egy másik Kovandor ablakban."});
+  // Once the other copy lets it go, it opens.
+  otherCopy.Release();
+  port.shown.clear();
+  auto again = kvtest::WhenModal<kv::TfrmMunkaterValaszt>([&](kv::TfrmMunkaterValaszt*) {
+    dlg.lvMunkater->setCurrentItem(dlg.lvMunkater->topLevelItem(0));
+    dlg.btnOK->trigger();
+  });
+  EXPECT_TRUE(dlg.Execute("Munkaterület megnyitás", name, kv::kMunkaterOpen));
+  EXPECT_EQ(name, "a");
+  EXPECT_TRUE(port.shown.empty());
 }
 
 TEST_F(MunkaterUi, EmptyFolderOkDoesNothingAndCancelKeepsTheName) {

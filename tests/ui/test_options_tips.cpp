@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -55,6 +56,43 @@ TEST_F(SettingsDialog, OkWritesKovandorIniAndTheWorkspacePart) {
   EXPECT_EQ(mkt.ReadString("Munkater", "StartPsz", ""), "5001");
   EXPECT_EQ(mkt.ReadInteger("Munkater", "PointStore", 9), 1);
   EXPECT_EQ(mkt.ReadInteger("Munkater", "PszInc", 9), 0);
+}
+
+// The workspaces folder changes only with no workspace open; greyed, the field says why.
+TEST_F(SettingsDialog, WorkspacesFolderIsChosenOnlyWithoutAnOpenWorkspace) {
+  const QString why = "A munkaterületek mappáját csak akkor lehet megváltoztatni, ha nincs megnyitott munkaterület.";
+  const fs::path chosen = root_ / "Munkák";
+  {
+    TfrmOptions dlg;
+    dlg.askProjectsFolder = [&] { return QString::fromStdString(chosen.string()); };
+    dlg.show();
+    EXPECT_TRUE(dlg.edtProjects->isEnabled());
+    EXPECT_TRUE(dlg.edtProjects->toolTip().isEmpty());
+    EXPECT_EQ(dlg.btnSelectProjDir->toolTip(), "Könyvtár választás");
+    dlg.btnSelectProjDir->click();
+    EXPECT_EQ(dlg.edtProjects->text().toStdString(), chosen.string());
+    dlg.btnOKClick();
+    EXPECT_EQ(Options.Projects, chosen.string());
+  }
+  MakeWorkspace("A");
+  Munkater.Nev = "A";
+  Options.WorkspaceDir = (projects() / "A").string() + "/";
+  TfrmOptions dlg;
+  bool asked = false;
+  dlg.askProjectsFolder = [&] {
+    asked = true;
+    return QString("/máshol");
+  };
+  dlg.show();
+  EXPECT_FALSE(dlg.edtProjects->isEnabled());
+  EXPECT_FALSE(dlg.btnSelectProjDir->isEnabled());
+  EXPECT_EQ(dlg.edtProjects->toolTip(), why);
+  EXPECT_EQ(dlg.btnSelectProjDir->toolTip(), why);
+  dlg.btnSelectProjDir->click();  // greyed: nothing happens
+  EXPECT_FALSE(asked);
+  dlg.hide();
+  Munkater.Clear();
+  Options.WorkspaceDir.clear();
 }
 
 // No list of the dialog is blank: a policy outside the list (3, a new workspace's) shows as the

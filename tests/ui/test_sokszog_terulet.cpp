@@ -204,7 +204,7 @@ TEST(TraverseWindow, ShownOffscreen) {
   s.w->btnSvCalcClick();
   s.w->show();
   s.w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(s.w.get()));
+  kvtest::WaitActive(s.w.get());
   QTest::keyClick(s.w->cmbPsz, Qt::Key_F6);  // the window's own shortcut: accept
   EXPECT_EQ(s.t.opt.SvSzam, 7);
   if (const char* out = std::getenv("KV_SHOT_DIR")) s.w->grab().save(QString(out) + "/sokszog.png");
@@ -272,7 +272,7 @@ TEST(AreaWindow, NewEditDeleteAndPlanView) {
 
   // A new shape: too few points, then a refused name, then a good one.
   {
-    auto watch = kvtest::WhenShown<TfrmTerossz>([&](TfrmTerossz* f) {
+    auto watch = kvtest::WhenModal<TfrmTerossz>([&](TfrmTerossz* f) {
       f->lstKj->item(0)->setSelected(true);  // "1"
       f->btnAddSelClick();
       f->btnOkClick();
@@ -301,7 +301,7 @@ TEST(AreaWindow, NewEditDeleteAndPlanView) {
   s.w->lstTer->clearSelection();
   s.Select(s.w->lstTer, "SQ");
   {
-    auto watch = kvtest::WhenShown<TfrmTerossz>([&](TfrmTerossz* f) {
+    auto watch = kvtest::WhenModal<TfrmTerossz>([&](TfrmTerossz* f) {
       EXPECT_EQ(f->windowTitle(), "Terület módosítás: SQ");
       EXPECT_EQ(f->lstTer->count(), 4);
       EXPECT_EQ(f->lstKj->count(), 2);
@@ -350,8 +350,8 @@ TEST(AreaWindow, ShownOffscreen) {
   s.w->show();
   QApplication::processEvents();
   s.Select(s.w->lstTer, "SQ");
-  QTest::qWait(250);  // the running sums follow on their own
-  EXPECT_EQ(s.w->lblTer->text(), "100.00000");
+  // The running sums follow on their own.
+  kvtest::WaitUntil([&] { return s.w->lblTer->text() == "100.00000"; });
   if (const char* out = std::getenv("KV_SHOT_DIR")) s.w->grab().save(QString(out) + "/terszam.png");
   s.w->close();
 }
@@ -362,7 +362,7 @@ TEST(AreaSelect, OkDoubleClickAndClose) {
   std::string name = "x";
   {
     TfrmTerSelect sel(nullptr, kvdr);
-    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) {
+    auto watch = kvtest::WhenModal<TfrmTerSelect>([](TfrmTerSelect* d) {
       d->btnOk->click();  // nothing to take: the window stays
       EXPECT_TRUE(d->isVisible());
       d->btnClose->click();
@@ -374,13 +374,13 @@ TEST(AreaSelect, OkDoubleClickAndClose) {
   SaveAreaTo(kvdr, "B", {"1", "2", "3"});
   {
     TfrmTerSelect sel(nullptr, kvdr);
-    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) { d->btnOk->click(); });
+    auto watch = kvtest::WhenModal<TfrmTerSelect>([](TfrmTerSelect* d) { d->btnOk->click(); });
     EXPECT_TRUE(sel.Execute(name));
     EXPECT_EQ(name, "A");
   }
   {
     TfrmTerSelect sel(nullptr, kvdr);
-    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) {
+    auto watch = kvtest::WhenModal<TfrmTerSelect>([](TfrmTerSelect* d) {
       QListWidgetItem* b = d->lstTer->item(1);
       d->lstTer->setCurrentItem(b);
       emit d->lstTer->itemDoubleClicked(b);
@@ -390,7 +390,7 @@ TEST(AreaSelect, OkDoubleClickAndClose) {
   }
   {
     TfrmTerSelect sel(nullptr, kvdr);
-    auto watch = kvtest::WhenShown<TfrmTerSelect>([](TfrmTerSelect* d) { d->btnClose->click(); });
+    auto watch = kvtest::WhenModal<TfrmTerSelect>([](TfrmTerSelect* d) { d->btnClose->click(); });
     EXPECT_FALSE(sel.Execute(name));
     EXPECT_EQ(name, "");
   }

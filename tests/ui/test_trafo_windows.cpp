@@ -117,7 +117,7 @@ TEST_F(TrafoWindows, PairingAppendsAndRefits) {
   TfrmTrafo w;
   w.cmbVetFrom->setCurrentIndex(1);
   for (int i = 0; i < 3; ++i) {
-    auto watch = kvtest::WhenShown<TfrmKozospont>([i](TfrmKozospont* d) {
+    auto watch = kvtest::WhenModal<TfrmKozospont>([i](TfrmKozospont* d) {
       EXPECT_FALSE(d->cmbSrc->isEnabled());
       EXPECT_EQ(d->cmbSrc->currentText(), "HDR");
       ASSERT_EQ(d->lstSrc->count(), 3);
@@ -194,7 +194,7 @@ TEST_F(TrafoWindows, Dat2m1SetsAndRefusals) {
   Write("dat2-m1/dat2-m1.md5", Md5DigestToHex(Md5OfString(a)) + " *A.all\r\n" + Md5DigestToHex(Md5OfString(b)) +
                                    " b.all\r\n");
   {
-    auto watch = kvtest::WhenShown<TfrmSelectList>([](TfrmSelectList* d) {
+    auto watch = kvtest::WhenModal<TfrmSelectList>([](TfrmSelectList* d) {
       EXPECT_EQ(d->windowTitle(), "Válasszon paraméterkészletet");
       ASSERT_EQ(d->lstSel->count(), 2);
       EXPECT_EQ(d->lstSel->item(0)->text(), "A set");
@@ -205,7 +205,7 @@ TEST_F(TrafoWindows, Dat2m1SetsAndRefusals) {
   }
   EXPECT_EQ(w.Set.Kind, pkNone);
   {
-    auto watch = kvtest::WhenShown<TfrmSelectList>([](TfrmSelectList* d) {
+    auto watch = kvtest::WhenModal<TfrmSelectList>([](TfrmSelectList* d) {
       d->lstSel->setCurrentRow(1);
       d->btnOK->click();
     });

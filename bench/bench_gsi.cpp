@@ -1,0 +1,68 @@
+// The GSI-16 field-book reader on a book of 45,000 observations (a station every 100 sightings),
+// in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "common/kvmx_types.h"
+#include "kvmx/kvmx_main.h"
+
+namespace {
+
+std::string Word(const char* head, long long value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%016lld ", head, value);
+  return buf;
+}
+
+std::string MakeBook(int observations) {
+  std::string out;
+  int line = 1;
+  for (int i = 0; i < observations; ++i) {
+    if (i % 100 == 0) {
+      out += "*" + Word("110001+", 0).substr(0, 7);
+      char st[32];
+      std::snprintf(st, sizeof st, "%016d ", 9000 + i / 100);
+      out += st;
+      out += Word("84..10+", 612345 + i) + Word("85..10+", 234567 + i) + Word("88..10+", 1500) + "\r\n";
+      ++line;
+    }
+    const bool faceTwo = i % 2 == 1;
+    const long long k = i / 2;  // both faces of a sighting share it
+    const long long hz = (k % 180) * 100000 + (k % 60) * 1000 + (k * 7 % 60) * 10;
+    char id[32];
+    std::snprintf(id, sizeof id, "*11%04d+%016d ", line++ % 10000, 100 + i / 2);
+    out += id;
+    out += Word("21.324+", faceTwo ? hz + 18000000 : hz);
+    out += Word("22.324+", faceTwo ? 26958366 : 9001234);  // 269°58'36.6" and 90°01'23.4"
+    out += Word("31..00+", 100000 + i);
+    out += Word("87..10+", 1300);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void BM_Gsi16Read(benchmark::State& state) {
+  const std::string book = MakeBook(45000);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "bench_gsi16.gsi";
+  std::ofstream(file, std::ios::binary) << book;
+  auto rec = std::make_unique<kv::TJkv>();
+  for (auto _ : state) {
+    rec->Clear();
+    const bool ok = import_gsi_mjk(file.string(), *rec);
+    benchmark::DoNotOptimize(ok);
+    if (!ok || rec->MpCount < 20000) state.SkipWithError("the book did not read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(book.size()));
+  state.counters["observations"] = rec->MpCount;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_Gsi16Read)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
