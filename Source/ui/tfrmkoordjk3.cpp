@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -40,12 +41,15 @@
 #include "core/myinputbox.h"
 #include "core/naplo.h"
 #include "core/options.h"
+#include "platform/acadpntdraw.h"
 #include "ui/columnwidths.h"
 #include "ui/edithelpers.h"
 #include "ui/printtextlist.h"
 #include "ui/startup.h"
 #include "ui/tfrmgrafika.h"
+#include "ui/tfrmkjacpntdrawopt.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkoordpszcsere3.h"
 
 namespace kv {
 
@@ -373,8 +377,8 @@ TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), l
                      &TfrmKoordJk3::PrintSelected, false);
   actGrafika = command("actGrafika", "Grafika", QKeySequence("Ctrl+G"), "Pontra ugrás a Grafika ablakban",
                        &TfrmKoordJk3::JumpToPlanView, false);
-  actAcad = command("actAcad", "AutoCAD®", {}, "Kijelölt pontok rajzolása az aktív AutoCAD® rajzba", nullptr, false);
-  actAcad->setEnabled(false);  // the drawing into AutoCAD comes with its own window
+  actAcad = command("actAcad", "AutoCAD®", {}, "Kijelölt pontok rajzolása az aktív AutoCAD® rajzba",
+                    &TfrmKoordJk3::DrawIntoAcad, false);
   actSzjk = command("actSzjk", "Számítási jkv. oldalszám", QKeySequence("Ctrl+S"),
                     "A Napló tartalmából kigyűjti a kijelölt pont(ok) számítási jegyzőkönyvbeli oldalszámát",
                     &TfrmKoordJk3::SearchLogPages, false);
@@ -662,7 +666,9 @@ void TfrmKoordJk3::EditSelected() {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   if (rows.size() > 1) {
-    MsgInfo("Több pont együttes módosítása még nem lehetséges; jelöljön ki egyetlen pontot!");
+    TfrmKoordPszCsere3 dlg(this);
+    dlg.Execute(Points, SelectedIndexes());
+    RefreshGrid();
     return;
   }
   const int row = rows.front();
@@ -779,6 +785,36 @@ void TfrmKoordJk3::PrintSelected() {
   job.subtitle = subtitle;
   job.startPage = start;
   GetTextListPrinter()(job);
+}
+
+void TfrmKoordJk3::DrawIntoAcad() {
+  const std::vector<int32_t> idx = SelectedIndexes();
+  if (idx.empty()) return;
+  bool is3D = false, attr = false;
+  double size = 0;
+  {
+    TfrmKjAcPntDrawOpt opt(this);
+    if (!opt.Execute(is3D, attr, size)) return;
+  }
+  if (!AcadPrepare()) {
+    ShowMessage("HIBA!");
+    return;
+  }
+  QProgressDialog progress(QStringLiteral("Pontok rajzolása az aktív AutoCAD® rajzba"), QString(), 0,
+                           static_cast<int>(idx.size()), this);
+  progress.setWindowTitle(QStringLiteral("Rajzolás"));
+  progress.setCancelButton(nullptr);
+  progress.setMinimumDuration(0);
+  for (size_t k = 0; k < idx.size(); ++k) {
+    QCoreApplication::processEvents();
+    const TKoord& p = Points[static_cast<size_t>(idx[k])];
+    if (attr)
+      AcadInsertPointBlock(p.Psz, p.Jel, is3D, p.Y, p.X, p.Z, size);
+    else
+      AcadDrawPoint(p.Psz, p.Jel, is3D, p.Y, p.X, p.Z, size);
+    progress.setValue(static_cast<int>(k + 1));
+  }
+  progress.hide();
 }
 
 void TfrmKoordJk3::JumpToPlanView() {

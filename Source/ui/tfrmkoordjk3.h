@@ -66,6 +66,8 @@ class TfrmKoordJk3 : public QDialog {
   void SelectAll();
   void PrintSelected();
   void JumpToPlanView();
+  // "AutoCAD®": the options, then the selected points into the running AutoCAD's drawing.
+  void DrawIntoAcad();
   void SearchLogPages();
   void Search();
   void Accept();

@@ -50,6 +50,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkjprint.h"
 #include "ui/tfrmkoordexport.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordjk3.h"
@@ -496,6 +497,7 @@ void TfrmKovandor::InstallCommands() {
   });
   SetCommand("mnuKoordImport", [this] { TfrmKoordImport::Execute(this); });
   SetCommand("mnuKoordExport", [this] { TfrmKoordExport::Execute(this); });
+  SetCommand("mnuKoordNyomtat", [this] { TfrmKjPrint::Execute(this); });
   // Ablak
   SetCommand("mnuTbFoablak", [this] {
     const bool on = Item("mnuTbFoablak")->isChecked();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -37,7 +38,9 @@
 #include "ui/edithelpers.h"
 #include "ui/printtextlist.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkjacpntdrawopt.h"
 #include "ui/tfrmkoordjk3.h"
+#include "ui/tfrmkoordpszcsere3.h"
 #include "ui/tfrmgrafika.h"
 #include "ui/tfrmkovandor.h"
 #include "uitest_util.h"
@@ -485,16 +488,53 @@ TEST_F(KoordJk3Test, LogPageSearchThroughTheWindow) {
   });
 }
 
-TEST_F(KoordJk3Test, LaterWindowsAreShownDisabledAndIdToolbarOnlyForMaintainers) {
+TEST_F(KoordJk3Test, IdToolbarOnlyForMaintainers) {
   TfrmKoordJk3 w(nullptr, &list);
-  EXPECT_FALSE(w.actAcad->isEnabled());
+  EXPECT_TRUE(w.actAcad->isEnabled());
   EXPECT_TRUE(w.actEdit->isEnabled());
   EXPECT_FALSE(w.tbId->isVisibleTo(&w));
-  // Several rows: the bulk change is not here yet, and the edit says so instead of editing one.
+}
+
+// Several rows: the edit opens the bulk change on the working copy, rows top first, and the grid
+// shows its result.
+TEST_F(KoordJk3Test, EditOfSeveralRowsOpensTheBulkChange) {
+  Open([&](TfrmKoordJk3& s) {
+    s.tcApt->setCurrentIndex(0);
+    const int a = RowOf(s, "101"), b = RowOf(s, "A12");
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    SelectRow(s, a);
+    SelectRow(s, b, true);
+    const std::vector<int32_t> idx = s.SelectedIndexes();
+    QString title;
+    auto watch = kvtest::WhenModal<TfrmKoordPszCsere3>([&](TfrmKoordPszCsere3* d) {
+      title = d->windowTitle();
+      d->cbPszCsere->setChecked(true);
+      d->edtStart->setText("50");
+      QTest::keyClicks(d->edtPrefix, "u");
+      d->btnOkClick();
+    });
+    s.EditSelected();
+    EXPECT_EQ(title, QStringLiteral("Pontok módosítása [2 db pont módosítása]"));
+    ASSERT_EQ(idx.size(), 2u);
+    EXPECT_EQ(s.Points[static_cast<size_t>(idx[0])].Psz, "U50");
+    EXPECT_EQ(s.Points[static_cast<size_t>(idx[1])].Psz, "U51");
+    EXPECT_GE(RowOf(s, "U50"), 0);
+    EXPECT_EQ(s.CellText(RowOf(s, "U51"), 1), "U51");
+  });
+}
+
+// No AutoCAD runs here: after the options the plain "HIBA!" box, nothing drawn.
+TEST_F(KoordJk3Test, AutoCadWithoutARunningInstanceSaysHiba) {
   Open([&](TfrmKoordJk3& s) {
     s.SelectAll();
-    s.EditSelected();
-    EXPECT_EQ(ui.Texts(MsgKind::Info).size(), 1u);
+    auto watch = kvtest::WhenModal<TfrmKjAcPntDrawOpt>([&](TfrmKjAcPntDrawOpt* d) {
+      EXPECT_EQ(d->windowTitle(), QStringLiteral("AutoCAD pont rajzolás beálításai"));
+      EXPECT_TRUE(d->cbPnt3D->isChecked() && d->cbBlkAtt->isChecked());
+      EXPECT_DOUBLE_EQ(d->edtBlkSize->value(), 1.0);
+      d->accept();
+    });
+    s.actAcad->trigger();
+    EXPECT_EQ(ui.Texts(MsgKind::Plain), (std::vector<std::string>{"HIBA!"}));
   });
 }
 
