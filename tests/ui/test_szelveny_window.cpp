@@ -120,8 +120,10 @@ TEST(SheetWindow, GridFromAnAreaShapeIntoBothFilesAndThePlanView) {
     return true;
   };
   s.w->btnOpenTerClick();
-  EXPECT_EQ(s.w->lblOrkStatus->text(), "???");  // no point found: nothing changes
+  EXPECT_EQ(s.w->lblOrkStatus->text(), "???");  // no point found: nothing changes, and it says so
   EXPECT_EQ(s.w->edtKj->text(), "");
+  const std::vector<std::string> noPointFound{"Az alakzat egyik pontja sincs a koordinátajegyzékben: SEHOL"};
+  EXPECT_EQ(s.port.Texts(MsgKind::Error), noPointFound);
   s.w->chooseShape = [](std::string& n) {
     n = "HAR";
     return true;
@@ -168,7 +170,7 @@ TEST(SheetWindow, GridFromAnAreaShapeIntoBothFilesAndThePlanView) {
   EXPECT_EQ(onSheetLayer, 0);
   EXPECT_FALSE(fs::exists(s.dir / "m.kvsc"));
   s.w->btnDelKVscClick();  // nothing left: only a repaint
-  EXPECT_EQ(s.port.Texts(MsgKind::Error).size(), 0u);
+  EXPECT_EQ(s.port.Texts(MsgKind::Error), noPointFound);  // no error of its own since
 }
 
 TEST(SheetWindow, DatFileRefusalsAndTheGridCommands) {
