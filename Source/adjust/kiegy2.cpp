@@ -337,15 +337,41 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   step("Riport készítés");
   std::vector<std::string> lines;
   getreport(res, coords, obs, ro, net, lines);
-  if (!lines.empty()) {
-    env.Log.AddLines(npApt, lines);
-    std::vector<std::string> red;
-    if (env.Opt.GetReductionLines(red) && !red.empty()) env.Log.AddLines(npApt, red);
-  }
+  LogAdjustReport(env.Log, env.Opt, lines, true);
   step("Koordináták mentése");
   env.Koord.ApplyPointList(points, s.Is3D ? 3 : 2, env.Opt, env.WorkspaceVetulet);
   step("Hálózat frissítése");
   return TKiegyOutcome::Accepted;
+}
+
+TRunTempFiles::~TRunTempFiles() {
+  for (const std::string& f : files_) {
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+  }
+}
+
+std::string TRunTempFiles::New() {
+  files_.push_back(MakeTempFileName());
+  return files_.back();
+}
+
+TGkfAdjustOptions PointAdjustOptions(TRunTempFiles& temp) {
+  TGkfAdjustOptions o;
+  getdefaultadjustoptions(o);
+  o.Covariances = 1;
+  o.Algorithm = 0;
+  o.MaxIterations = 6;
+  o.KeepWorkFile = 0;
+  o.WorkFile = temp.New();
+  return o;
+}
+
+void LogAdjustReport(TNaplo& log, const TOptions& opt, const std::vector<std::string>& lines, bool reduction) {
+  if (lines.empty()) return;
+  log.AddLines(npApt, lines);
+  std::vector<std::string> red;
+  if (reduction && opt.GetReductionLines(red) && !red.empty()) log.AddLines(npApt, red);
 }
 
 }  // namespace kv
