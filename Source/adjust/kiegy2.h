@@ -130,6 +130,14 @@ class TRunTempFiles {
 // six iterations, deviations on, the work file a new temporary file of the run.
 TGkfAdjustOptions PointAdjustOptions(TRunTempFiles& temp);
 
+// One local adjustment of net with those options; false after telling the user ("Kezelhetetlen
+// hiba", or why no temporary file could be made).
+bool RunPointAdjustment(const TGkf& net, TGkfAdjustResult& res, tcoordinates& coords, tobservations& obs);
+
+// An adjusted point as the list stores it: a base point of the projection with the given height,
+// date, source and code.
+TKoord AdjustedKoord(const tpoint& t, double z, int32_t vetulet, double date, uint8_t source, std::string jel);
+
 // The report lines onto the base-point page of the log; with reduction, the reduction lines of
 // the settings after them. Nothing when there are no lines.
 void LogAdjustReport(TNaplo& log, const TOptions& opt, const std::vector<std::string>& lines, bool reduction);

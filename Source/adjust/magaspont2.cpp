@@ -138,16 +138,7 @@ bool DeriveHighPoint(TTajPolEnv& env, const TJkvIndex& idx, const std::string& h
   const double now = env.Now ? env.Now() : Now();
   for (const tpoint& t : coords.points[2]) {
     if (t.id.empty()) continue;
-    TKoord p;
-    p.Psz = t.id;
-    p.Y = t.y;
-    p.X = t.x;
-    p.Apt = 1;
-    p.Jel = idx.Code(t.id);
-    p.Vetulet = env.Vetulet;
-    p.Datum = now;
-    p.Forras = 9;
-    points.push_back(p);
+    points.push_back(AdjustedKoord(t, 0, env.Vetulet, now, 9, idx.Code(t.id)));
   }
   TGkfReportOptions ro;
   ro.title = net.title;

@@ -106,33 +106,14 @@ bool AdjustFreeStation(TTajPolEnv& env, int32_t s, const std::vector<TSzabadAp2R
   TGkfAdjustResult res;
   tcoordinates coords;
   tobservations obs;
-  bool ok = false;
-  {
-    TRunTempFiles temp;
-    try {
-      ok = adjustlocalnetwork(net, PointAdjustOptions(temp), res, coords, obs);
-    } catch (const std::exception& e) {  // no temporary file could be made
-      MsgError(e.what());
-      return false;
-    }
-  }
-  if (!ok) {
-    MsgInfoCaption("Kezelhetetlen hiba", "Hálózat kiegyenlítés");
-    return false;
-  }
+  if (!RunPointAdjustment(net, res, coords, obs)) return false;
   const double now = env.Now ? env.Now() : Now();
   for (const tpoint& t : coords.points[2]) {
     if (t.id.empty()) continue;
-    TKoord k;
-    k.Psz = t.id;
-    GetJkvPointCode(t.id, k.Jel, env.Jkv);
-    k.Y = t.y;
-    k.X = t.x;
-    k.Z = 0;  // a plane adjustment gives no height
-    k.Apt = 1;
-    k.Vetulet = env.Vetulet;
-    k.Datum = now;
-    k.Forras = 8;
+    std::string jel;
+    GetJkvPointCode(t.id, jel, env.Jkv);
+    // a plane adjustment gives no height
+    const TKoord k = AdjustedKoord(t, 0, env.Vetulet, now, 8, std::move(jel));
     env.Koord.AddOrMergePoint(k, env.Opt, env.Vetulet);
     if (stored) *stored = k;
   }

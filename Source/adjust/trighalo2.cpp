@@ -77,20 +77,7 @@ bool AdjustHeightNetwork(TTajPolEnv& env, const THalo& halo, std::vector<std::st
   TGkfAdjustResult res;
   tcoordinates coords;
   tobservations obs;
-  bool ok = false;
-  {
-    TRunTempFiles temp;
-    try {
-      ok = adjustlocalnetwork(net, PointAdjustOptions(temp), res, coords, obs);
-    } catch (const std::exception& e) {  // no temporary file could be made
-      MsgError(e.what());
-      return false;
-    }
-  }
-  if (!ok) {
-    MsgInfoCaption("Kezelhetetlen hiba", "Hálózat kiegyenlítés");
-    return false;
-  }
+  if (!RunPointAdjustment(net, res, coords, obs)) return false;
   TTrigHaloResult r;
   const TJkvIndex idx(env.Jkv);
   const double now = env.Now ? env.Now() : Now();
@@ -100,14 +87,7 @@ bool AdjustHeightNetwork(TTajPolEnv& env, const THalo& halo, std::vector<std::st
       r.NotStored.push_back(t.id);
       continue;
     }
-    TKoord p;
-    p.Psz = t.id;
-    p.Z = t.z;
-    p.Apt = 1;
-    p.Jel = idx.Code(t.id);
-    p.Vetulet = env.Vetulet;
-    p.Datum = now;
-    p.Forras = 9;
+    const TKoord p = AdjustedKoord(t, t.z, env.Vetulet, now, 9, idx.Code(t.id));
     r.Stored.push_back(p);
   }
   TGkfReportOptions ro;

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,17 +13,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 
-#include "common/fileutils.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "core/filedialog.h"
 #include "core/kvdr.h"
 #include "core/kvkj.h"
-#include "core/munkater.h"
 #include "core/options.h"
-#include "ui/listdialogs.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 
