@@ -27,6 +27,13 @@ constexpr int kBase = 5;          // neighbouring stations sighted as base point
 constexpr int kPerStation = 25;   // and 20 detail points
 constexpr int kPoints = 100000;
 
+// "S12": built by appending (the "S" + to_string form draws a false warning from GCC 12)
+std::string Name(char c, int n) {
+  std::string s(1, c);
+  s += std::to_string(n);
+  return s;
+}
+
 struct BigJob {
   TJkv jkv;
   TKoordList koord;
@@ -45,7 +52,7 @@ struct BigJob {
     // the stations along a band, 150 m apart, with heights; then detail and filler points
     for (int s = 1; s <= kStations; ++s) {
       TKoord p;
-      p.Psz = "S" + std::to_string(s);
+      p.Psz = Name('S', s);
       p.Y = 650000 + 150.0 * s;
       p.X = 240000 + off(rng);
       p.Z = h(rng);
@@ -54,7 +61,7 @@ struct BigJob {
     }
     for (int i = koord.Count(); i < kPoints; ++i) {
       TKoord p;
-      p.Psz = "R" + std::to_string(i);
+      p.Psz = Name('R', i);
       p.Y = 650000 + 150.0 * (i % kStations) + off(rng);
       p.X = 240000 + off(rng);
       koord.Append(p);
@@ -62,7 +69,7 @@ struct BigJob {
     for (int s = 1; s <= kStations; ++s) {
       TJkvAp& ap = jkv.Ap[++jkv.ApCount];
       ap.Id = s;
-      ap.Psz = "S" + std::to_string(s);
+      ap.Psz = Name('S', s);
       ap.H = 1.5;
       ap.Zk = kJkvNoValue;
       for (int k = 0; k < kPerStation; ++k) {
@@ -70,8 +77,8 @@ struct BigJob {
         m.Ap = s;
         m.Apt = k < kBase;
         const int to = s + (k % 2 ? 1 : -1) * (k / 2 + 1);
-        m.Psz = k < kBase ? "S" + std::to_string((to + kStations - 1) % kStations + 1)
-                          : "R" + std::to_string(kStations + (s * 20 + k) % (kPoints - kStations));
+        const int n = k < kBase ? (to + kStations - 1) % kStations + 1 : kStations + (s * 20 + k) % (kPoints - kStations);
+        m.Psz = Name(k < kBase ? 'S' : 'R', n);
         m.L = off(rng) + 200;
         m.Z = zen(rng);
         m.T = 300;
