@@ -312,7 +312,8 @@ TEST(HeightNetwork, Refusals) {
 
 TEST(HeightNetwork, APointWithoutCoordinatesIsReportedNotStored) {
   NetJob job;
-  THalo halo = {Sec("A", "B", 2, -2, 1), Sec("B", "Q", 1, kJkvNoValue, 1)};
+  // Z only joins through a section without any height difference (a traverse import)
+  THalo halo = {Sec("A", "B", 2, -2, 1), Sec("B", "Q", 1, kJkvNoValue, 1), Sec("Q", "Z", kJkvNoValue, kJkvNoValue, 0)};
   std::vector<std::string> fixed = {"A"};
   TTrigHaloResult r;
   ASSERT_TRUE(AdjustHeightNetwork(job.env, halo, fixed, &r));
