@@ -266,11 +266,7 @@ void TfrmKVBKManager::FormCreate(const QStringList& args) {
 void TfrmKVBKManager::LoadArchive(const std::string& fileName) {
   ZLB.CloseArchive();
   model_->Reload();
-  struct Refresh {
-    TfrmKVBKManager* w;
-    ~Refresh() { w->model_->Reload(); }
-  } refresh{this};  // also after a failed open: the list shows what is open
-  if (!ZLB.OpenArchive(fileName)) return;
+  if (!ZLB.OpenArchive(fileName)) return;  // a failed open throws and leaves the list empty
   if (ZLB.GetEntryCount() > 0) status_->setText(Q(fileName));
   model_->Reload();
   List->resizeColumnToContents(cName);

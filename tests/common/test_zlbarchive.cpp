@@ -18,6 +18,8 @@ using kv::TFileCompressionLevel;
 using kv::TZLBArchive;
 using kv::TZLBEntry;
 using kvtest::BuildRaw;
+using kvtest::Files;
+using kvtest::ReadFile;
 using kvtest::Crc;
 using kvtest::Put32;
 using kvtest::RawEntry;
@@ -44,13 +46,6 @@ void WriteFile(const fs::path& f, const std::string& data) {
   std::ofstream(f, std::ios::binary) << data;
 }
 
-std::string ReadFile(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string Random(size_t n, unsigned seed = 7) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');
@@ -67,15 +62,6 @@ std::string Compressible(size_t lines) {
 uint32_t Le32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
          uint32_t(uint8_t(s[at + 3])) << 24;
-}
-
-std::vector<std::string> Files(const fs::path& folder) {
-  std::vector<std::string> out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 std::string ThrownText(const std::function<void()>& f) {

@@ -1,9 +1,13 @@
-// Archives laid out byte by byte the way the Windows program writes them, for the tests of the
-// archive and of the backup manager.
+// Archives laid out byte by byte the way the Windows program writes them, and what extraction
+// left in a folder, for the tests of the archive and of the backup manager.
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,23 @@ inline std::string BuildRaw(const std::vector<RawEntry>& entries, bool compressD
   Put32(t, 16, dirOffset);
   t[20] = compressDir ? 1 : 0;
   return file + t;
+}
+
+// The files below folder, relative, "/"-separated and sorted.
+inline std::vector<std::string> Files(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  if (!std::filesystem::exists(folder)) return out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), folder).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+inline std::string ReadFile(const std::filesystem::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace kvtest

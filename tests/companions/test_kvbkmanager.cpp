@@ -20,26 +20,12 @@
 
 using namespace kv;
 using kvtest::BuildRaw;
+using kvtest::Files;
+using kvtest::ReadFile;
 using kvtest::RawEntry;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> Files(const fs::path& folder) {
-  std::vector<std::string> out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class Bkman : public ::testing::Test {
  protected:
