@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cad/cadview.h"
+#include "cad/grafika_dxf.h"
 #include "cad/planview.h"
 #include "common/kvkj_inc.h"
 
@@ -39,6 +40,9 @@ class TfrmGrafika : public QMainWindow {
   bool PointPicked = false;
   QPointer<QWidget> PickCaller;  // shown again after a successful point choice
   std::vector<std::string> BackgroundFiles;
+  // The drawing layers of each background file (its own first), kept for the run.
+  std::vector<std::vector<uint8_t>> BackgroundLayers;
+  TBackgroundLayers FreeBackgroundLayers;
 
   QToolBar *TBGraph = nullptr, *TBMeasure = nullptr, *TBLayers = nullptr, *TBScale = nullptr;
   QAction *actRedraw = nullptr, *actClear = nullptr, *actZoomAll = nullptr, *actZoomIn = nullptr,
@@ -64,6 +68,15 @@ class TfrmGrafika : public QMainWindow {
   }
 
   void actRedrawExecute();
+  // "DXF mentés", "DXF betöltés", "KML mentés", "ITR ASCII mentés", "Háttér állományok".
+  void actSaveExecute();
+  void actLoadDxfExecute();
+  void TBXItem29Click();
+  void TBXItem27Click();
+  void TBXItem21Click();
+  // The writers and the reader behind them (no dialogs): false after a message.
+  bool ExportDxf(const std::string& file);
+  bool LoadBackground(const std::string& file);
   void SetupLayers();
   void DrawTraversesAndAreas() { Plan.DrawTraversesAndAreas(); }
   // Centres the point and, when the view is zoomed out further, zooms to the drawing scale.
