@@ -99,7 +99,7 @@ class DxfOut {
 std::string ResourceBlockName(const std::string& text) {
   const size_t p = text.find("\r\n  2\r\n");
   if (p == std::string::npos) return {};
-  const size_t b = p + 8, e = text.find("\r\n", b);
+  const size_t b = p + 7, e = text.find("\r\n", b);
   return e == std::string::npos ? std::string() : text.substr(b, e - b);
 }
 
@@ -333,16 +333,23 @@ std::string PlainMText(std::string_view t) {
   return out;
 }
 
-// The group codes whose values dxflib takes for counts it allocates by; a file asking for more
-// than this is refused before dxflib sees it.
+// dxflib allocates by the counts of these entities; a file asking for more than this is
+// refused before dxflib sees it.
 constexpr long kMaxCount = 1000000;
+
+bool IsAllocatingCount(const std::string& entity, long code) {
+  if (entity == "LWPOLYLINE") return code == 90;
+  if (entity == "SPLINE") return code >= 71 && code <= 74;
+  if (entity == "HATCH") return code == 91 || code == 92 || code == 93 || code == 72 || code == 73;
+  if (entity == "LEADER") return code == 76;
+  return false;
+}
 
 std::string PreScan(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return "A fájl nem nyitható meg";
-  std::string code, value;
+  std::string code, value, entity;
   int64_t entities = 0, lineNo = 0;
-  bool entitySection = false;
   while (std::getline(in, code)) {
     ++lineNo;
     if (!std::getline(in, value)) break;
@@ -352,14 +359,15 @@ std::string PreScan(const std::filesystem::path& file) {
     char* end = nullptr;
     const long c = std::strtol(code.c_str(), &end, 10);
     if (end == code.c_str()) return "Hibás csoportkód a " + std::to_string(lineNo - 1) + ". sorban";
-    if ((c >= 70 && c <= 79) || (c >= 90 && c <= 99) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) ||
-        (c >= 370 && c <= 389) || (c >= 1060 && c <= 1071)) {
-      const long v = std::strtol(value.c_str(), nullptr, 10);
-      if (v > kMaxCount || v < -kMaxCount)
-        return "Túl nagy érték a " + std::to_string(lineNo) + ". sorban";
+    if (c == 0) {
+      entity = TrimSpaces(value);
+      if (++entities > kDxfMaxEntities) return "A fájl túl sok elemet tartalmaz";
+      continue;
     }
-    if (c == 0 && ++entities > kDxfMaxEntities) return "A fájl túl sok elemet tartalmaz";
-    (void)entitySection;
+    if (IsAllocatingCount(entity, c)) {
+      const long v = std::strtol(value.c_str(), nullptr, 10);
+      if (v > kMaxCount || v < -kMaxCount) return "Túl nagy érték a " + std::to_string(lineNo) + ". sorban";
+    }
   }
   return {};
 }

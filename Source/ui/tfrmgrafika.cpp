@@ -16,7 +16,6 @@
 
 #include "adjust/wgseov.h"
 #include "cad/grafika_kml.h"
-#include "kvvetulet/kvvetulet.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
@@ -479,7 +478,7 @@ void TfrmGrafika::TBXItem29Click() {
       frmWgsEov = nullptr;
     }
   } wgs;
-  wgs.w = std::make_unique<TfrmWgsEov>(this);
+  wgs.w = std::make_unique<TfrmWgsEov>(this, WgsEovDataFolder);
   if (!wgs.w->EngineReady()) return;  // the window said so
   if (wgs.w->BuiltinPoints.size() < kAutoPoints) {
     MsgError("A beépített országos pontok hiányoznak vagy túl kevesek: a KML mentés nem lehetséges!");
@@ -498,11 +497,8 @@ void TfrmGrafika::TBXItem29Click() {
   env.Nearest = [](TKoord& p, double y, double x) { FindNearestPoint(p, y, x); };
   TfrmWgsEov* w = wgs.w.get();
   env.ToWgs = [w](double y, double x, double& lat, double& lon) {
-    TWgsEovPrm prm;
-    if (!FitLocalParams(w->Engine(), w->BuiltinPoints, prm, y, x)) return false;
-    double xw, yw, zw, phi, lam, h;
-    EovToWgsXyz(w->Engine(), prm, y, x, 0, xw, yw, zw);
-    EurToWgs(xw, yw, zw, &phi, &lam, &h);
+    double phi = 0, lam = 0;
+    if (!EovToWgsLatLon(w->Engine(), w->BuiltinPoints, y, x, phi, lam)) return false;
     lat = phi * 180 / M_PI;
     lon = lam * 180 / M_PI;
     return true;

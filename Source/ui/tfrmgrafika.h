@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class TfrmGrafika : public QMainWindow {
   // The drawing layers of each background file (its own first), kept for the run.
   std::vector<std::vector<uint8_t>> BackgroundLayers;
   TBackgroundLayers FreeBackgroundLayers;
+  // Where the KML export's WGS84-EOV window finds its national tables (empty: the program's folder).
+  std::filesystem::path WgsEovDataFolder;
 
   QToolBar *TBGraph = nullptr, *TBMeasure = nullptr, *TBLayers = nullptr, *TBScale = nullptr;
   QAction *actRedraw = nullptr, *actClear = nullptr, *actZoomAll = nullptr, *actZoomIn = nullptr,
