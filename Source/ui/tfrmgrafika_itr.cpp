@@ -139,7 +139,7 @@ TfrmGrafika_itr::TfrmGrafika_itr(QWidget* parent) : QDialog(parent) {
   setObjectName("frmGrafika_itr");
   setWindowTitle("Grafika - ITR Export");
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(560, 420);
+  resize(780, 440);
   auto* top = new QVBoxLayout(this);
   auto* tb = new QToolBar("ITR Export", this);
   tb->setObjectName("tbITR");

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -223,4 +224,20 @@ TEST_F(GrafikaExports, ItrWindowEditsARowAndWritesTheChosenDialect) {
   itr.tbiKVieLoadClick();
   EXPECT_EQ(itr.Mapping.Blocks[1].Values, (std::vector<int>{1, 7, 90}));
   EXPECT_EQ(itr.tbiKVieFile->text().toStdString(), "m.kvie");
+}
+
+TEST_F(GrafikaExports, DISABLED_Screenshots) {
+  Answer(kDlgFileOpen, Background("utak.dxf"));
+  form->actLoadDxf->trigger();
+  TfrmHatter hatter(form.get());
+  hatter.show();
+  kvtest::WaitExposed(&hatter);
+  hatter.grab().save("/tmp/kv_hatter.png");
+  TfrmGrafika_itr itr(form.get());
+  itr.setAttribute(Qt::WA_DeleteOnClose, false);
+  itr.show();
+  kvtest::WaitExposed(&itr);
+  itr.pcMain->setCurrentIndex(2);
+  itr.grab().save("/tmp/kv_itr.png");
+  form->grab().save("/tmp/kv_grafika_bg.png");
 }
