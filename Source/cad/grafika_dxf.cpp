@@ -66,10 +66,7 @@ uint32_t Rgb(TColor c) {
 
 std::string F(double v, int decimals) { return RealToText(0, decimals, v); }
 
-double DegOf(double rad) {
-  double d = rad * 180.0 / M_PI;
-  return d;
-}
+double DegOf(double rad) { return rad * 180.0 / M_PI; }
 
 // The angle, in degrees, of the x axis of a placement: from the image of (0, 0) to that of (10, 0).
 double AxisAngle(const TTransform2D& t) {
@@ -566,12 +563,9 @@ class Reader : public DL_CreationAdapter {
         continue;
       }
       cad_.CurrentLayer = LayerOf(ins.Layer);
-      // The drawing's blocks scale alike in x and y; an uneven scale keeps its x factor.
-      const int32_t o = cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, ins.At, ins.Rot, ins.Sx);
-      if (o >= 0 && ins.Sy < 0 && ins.Sx > 0) {
-        // A mirrored insert: no mirrored placement in the drawing, kept unmirrored.
-      }
-      Keep(o);
+      // The drawing's blocks scale alike in x and y: an uneven or mirrored scale keeps the size
+      // of its x factor.
+      Keep(cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, ins.At, ins.Rot, std::fabs(ins.Sx)));
     }
   }
 
