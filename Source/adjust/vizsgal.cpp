@@ -199,7 +199,10 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
       NoCoordLines(out, ap);
       continue;
     }
-    const TOrientation o = ComputeOrientation(tenv, st);
+    std::vector<int32_t> orienting;
+    for (int32_t j : ObsOf(by, st))
+      if (copy.Mp[j].Apt != 0) orienting.push_back(j);
+    const TOrientation o = ComputeOrientation(tenv, st, orienting);
     if (!o.Oriented()) {
       out.emplace_back();
       out.push_back(c.DateTime());
