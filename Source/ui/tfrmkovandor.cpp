@@ -45,6 +45,7 @@
 #include "core/workspace.h"
 #include "kvmx/kvmx_main.h"
 #include "ui/companion.h"
+#include "ui/tfrmsurface.h"
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
@@ -455,6 +456,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamDDM", [this] { mnuSzamDDMClick(); });
   SetCommand("mnuSzamRmpolar", [this] { RunWithJobCommandsLocked([this] { ExecutePolarDetailSurvey(this); }); });
   SetCommand("mnuSzamMetszElo", [this] { ExecuteElometszes(this); });
   SetCommand("mnuSzamMetszHatra", [this] { ExecuteHatrametsz(this); });
@@ -904,6 +906,11 @@ void TfrmKovandor::mnuJkvBetoltClick() {
 
 void TfrmKovandor::mnuCalculatorClick() { StartOrRaiseCompanion(kCalculator, programFolder, {"-Kovandor"}); }
 
+void TfrmKovandor::mnuSzamDDMClick() {
+  frmSurface = new TfrmSurface(this);
+  frmSurface->exec();
+}
+
 void TfrmKovandor::mnuGeoCodeClick() {
   StartOrRaiseCompanion(kKiolvas, programFolder, {"-Kovandor", Options.WorkspaceDir});
 }
@@ -963,7 +970,7 @@ void TfrmKovandor::closeEvent(QCloseEvent* e) {
     }
   }
   DebugLog("TfrmKovandor.FormClose");
-  SendCompanionCommand(kCalculator.windowClass, "CLOSE");
+  SendCompanionCommand(kCalculator.windowClass, kCompanionClose);
   DebugLog("TfrmKovandor.FormClose OK");
   try {
     SaveToolbarPositions();
