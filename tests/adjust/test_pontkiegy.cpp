@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "calc/halo_fixture.h"
 #include "adjust/magaspont2.h"
 #include "adjust/szabadap2.h"
 #include "adjust/trighalo2.h"
@@ -214,16 +215,7 @@ TEST(HighPoint, CandidatesAreTargetsSightedMoreThanOnce) {
 
 // --- height network ------------------------------------------------------------------------
 
-THaloSzakasz Sec(const std::string& a, const std::string& b, double dmo, double dmv, double t) {
-  THaloSzakasz s;
-  s.P1 = a;
-  s.P2 = b;
-  s.Dmo = dmo;
-  s.Dmv = dmv;
-  s.Dm = HaloDiscrepancy(s);
-  s.T = t;
-  return s;
-}
+using calctest::Sec;
 
 struct NetJob : AdjJob {
   NetJob() {

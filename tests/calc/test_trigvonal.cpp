@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "halo_fixture.h"
 #include "calc/trigvonal.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
@@ -54,16 +55,7 @@ struct Job {
   }
 };
 
-THaloSzakasz Sec(const std::string& a, const std::string& b, double dmo, double dmv, double t) {
-  THaloSzakasz s;
-  s.P1 = a;
-  s.P2 = b;
-  s.Dmo = dmo;
-  s.Dmv = dmv;
-  s.Dm = HaloDiscrepancy(s);
-  s.T = t;
-  return s;
-}
+using calctest::Sec;
 
 // A-B: 0.502 / -0.498 (Dm 0.500), 0.2 km; B-C: 0.480 one way, 0.8 km.
 THalo Line() { return {Sec("A", "B", 0.502, -0.498, 0.2), Sec("B", "C", 0.480, kJkvNoValue, 0.8)}; }
