@@ -171,7 +171,9 @@ TEST_F(VizsgalMenu, EveryCheckRunsFromItsMenuItemAndChangesNoJobData) {
     EXPECT_EQ(lists[0].caption, "Vizsgálati jegyzőkönyv") << c.item;
     EXPECT_EQ(lists[0].header, c.header) << c.item;
     EXPECT_TRUE(boxes.empty()) << c.item;
-    if (c.chooser) EXPECT_TRUE(caption.endsWith(QString::fromUtf8(" - Válassza ki a vizsgálandó álláspontokat"))) << c.item;
+    if (c.chooser) {
+      EXPECT_TRUE(caption.endsWith(QString::fromUtf8(" - Válassza ki a vizsgálandó álláspontokat"))) << c.item;
+    }
     if (c.line) {
       const auto& l = lists[0].lines;
       EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.find(c.line) != std::string::npos; }))
