@@ -439,6 +439,7 @@ class Reader : public DL_CreationAdapter {
 
   void addLine(const DL_LineData& d) override {
     FlushPolyline();
+    if (!Finite(d.x1, d.y1, d.x2, d.y2, 0)) return Skip();
     if (InBlock()) return BlockLine({{d.x1, d.y1}, {d.x2, d.y2}});
     if (!Room()) return;
     Place();
@@ -702,6 +703,9 @@ class Reader : public DL_CreationAdapter {
     if (stack.size() >= static_cast<size_t>(kDxfMaxNesting) ||
         std::find(stack.begin(), stack.end(), key) != stack.end())
       return false;  // too deep, or a block inserting itself
+    // Each expanded insert counts too: blocks of nothing but inserts multiply without a single
+    // element, and a few levels of them would otherwise run for ever.
+    if (++count > kDxfMaxBlockElems) return false;
     stack.push_back(key);
     for (const TBlockElem& e : it->second.Elems) {
       if (++count > kDxfMaxBlockElems) return false;

@@ -57,7 +57,7 @@ struct TDxfImportResult {
 // Bounds on what a file may bring in.
 inline constexpr int64_t kDxfMaxEntities = 2000000;
 inline constexpr int kDxfMaxNesting = 16;
-inline constexpr int64_t kDxfMaxBlockElems = 1000000;  // one block, nested inserts expanded
+inline constexpr int64_t kDxfMaxBlockElems = 1000000;  // elements and inserts of one block, expanded
 
 // Reads file into the drawing as a background: layer names up to 31 characters, the file layer
 // named after the file. Objects get ids from nextId on. A file that cannot be read, is damaged

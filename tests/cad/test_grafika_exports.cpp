@@ -311,6 +311,14 @@ TEST_F(Exports, CraftedDxfFilesAreSafe) {
   std::string chain;
   for (int i = 0; i < 30; ++i) chain += block("B" + std::to_string(i), insert("B" + std::to_string(i + 1)));
   chain += block("B30", "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n");
+  // Six levels of blocks that hold only a hundred inserts of the next, the last one empty.
+  std::string fan;
+  for (int i = 0; i < 6; ++i) {
+    std::string body;
+    for (int k = 0; k < 100; ++k) body += insert("F" + std::to_string(i + 1));
+    fan += block("F" + std::to_string(i), body);
+  }
+  fan += block("F6", "");
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"garbage", "this is not a drawing\n\x01\x02\xff"},
@@ -321,6 +329,10 @@ TEST_F(Exports, CraftedDxfFilesAreSafe) {
       {"mutual insert", "0\nSECTION\n2\nBLOCKS\n" + block("A", insert("B")) + block("B", insert("A")) +
                             "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + insert("A") + "0\nENDSEC\n0\nEOF\n"},
       {"deep nesting", "0\nSECTION\n2\nBLOCKS\n" + chain + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + insert("B0") +
+                           "0\nENDSEC\n0\nEOF\n"},
+      {"fan-out of empty blocks", "0\nSECTION\n2\nBLOCKS\n" + fan + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+                                      insert("F0") + "0\nENDSEC\n0\nEOF\n"},
+      {"line not numbers", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n11\ninf\n21\n1\n"
                            "0\nENDSEC\n0\nEOF\n"},
       {"cut short", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n"},
       {"not numbers", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\nnan\n20\ninf\n40\n-5\n0\nTEXT\n8\n0\n10\n1e400\n"
