@@ -55,6 +55,9 @@ std::vector<TRptAtszamRow> RptAtszamRows(const TJkv& jkv, const TApIDList& ids, 
 }
 
 std::string RptCounterText(int64_t counter, int32_t digits) {
+  // A number holds 20 characters: a wider padding (a hand-edited pattern file) would only
+  // allocate zeros that are cut off.
+  digits = std::min(digits, static_cast<int32_t>(kJkvPszLen));
   std::string s = std::to_string(counter);
   if (digits > 0 && s.size() < static_cast<size_t>(digits)) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
   return s;

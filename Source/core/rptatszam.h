@@ -48,7 +48,8 @@ using TRptAtszamTick = std::function<void(int32_t done)>;
 // observation measured from two chosen stations appears once per observation.
 std::vector<TRptAtszamRow> RptAtszamRows(const TJkv& jkv, const TApIDList& ids, const TRptAtszamTick& tick = {});
 
-// The counter's decimal text padded on the left with "0" to at least digits characters.
+// The counter's decimal text padded on the left with "0" to at least digits characters (at most
+// the 20 of a point number).
 std::string RptCounterText(int64_t counter, int32_t digits);
 
 // pattern with the macros of observation mp replaced (each macro every occurrence, in the order

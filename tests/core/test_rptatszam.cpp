@@ -139,6 +139,7 @@ TEST(RptAtszam, CounterFollowsTheRowOrderAndTheSort) {
   down.Len = "1";
   EXPECT_EQ(NewPsz(r.Run(down, {st})), (std::vector<std::string>{"2", "0", "-2"}));
   EXPECT_EQ(RptCounterText(7, 0), "7");
+  EXPECT_EQ(RptCounterText(7, 2000000000), std::string(19, '0') + "7");  // a pattern file's Len
 }
 
 TEST(RptAtszam, SearchAndReplaceRunsOnNumberAndCode) {
