@@ -7,6 +7,7 @@
 #include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
+#include "common/errors.h"
 #include "common/vsstring.h"
 #include "kvvetulet/kvvetulet.h"
 
@@ -123,6 +124,9 @@ int64_t WgsFileLineCount(const fs::path& in) { return CountFileLines(in); }
 TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& use, const TWgsFileJob& job) {
   TWgsFileResult res;
   if (SameOrEmptyFileNames(job.In, job.Out)) return res;
+  // The report is written after the points: an output under the report's name would be lost.
+  if (SameOrEmptyFileNames(job.Out, WgsReportFileName(job.In)))
+    throw FileError("A kimeneti fájl neve nem lehet a jegyzőkönyv neve: " + job.Out.string());
   res.Ran = true;
   const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(job.In));
   const bool spectrum = job.InFormat == 2;

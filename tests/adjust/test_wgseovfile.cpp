@@ -12,6 +12,7 @@
 #include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
+#include "common/errors.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "jengine/jengine.h"
@@ -183,6 +184,14 @@ TEST_F(WgsFile, NoNamesOrOneFileUnderTwoNamesDoNothing) {
   EXPECT_FALSE(ConvertWgsFileToEov(j, use, {{}, dir / "b.dat", 1, 1, {}}).Ran);
   EXPECT_EQ(ReadFileBytes(in), "P1 47.5 19.05 180\n") << "the input is never written";
   EXPECT_FALSE(fs::exists(dir / "a.trjkv.txt"));
+}
+
+TEST_F(WgsFile, OutputUnderTheReportsNameIsRefused) {
+  const fs::path in = Write("a.dat", "P1 47.5 19.05 180\n");
+  EXPECT_THROW(ConvertWgsFileToEov(j, use, {in, dir / "a.trjkv.txt", 1, 1, {}}), FileError);
+  EXPECT_FALSE(fs::exists(dir / "a.trjkv.txt"));
+  // EOV to WGS84 writes no report: the name is free there.
+  EXPECT_EQ(ConvertEovFileToWgs(j, use, {in, dir / "a.trjkv.txt", 1, 1, {}}).Points, 1);
 }
 
 TEST_F(WgsFile, AutomaticSetPerPointAndPointsWithoutOne) {
