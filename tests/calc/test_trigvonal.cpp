@@ -84,7 +84,9 @@ TEST(TrigLine, ClosedLineByWeightType) {
     EXPECT_FALSE(r.OverLimit);
     EXPECT_EQ(given, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(r.Computed, (std::vector<bool>{false, true, false}));
-    if (type == 3) EXPECT_NEAR(halo[0].Dm, 0.510, 1e-12);  // +0.01 each
+    if (type == 3) {
+      EXPECT_NEAR(halo[0].Dm, 0.510, 1e-12);  // +0.01 each
+    }
   }
 }
 
