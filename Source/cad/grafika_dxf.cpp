@@ -448,7 +448,9 @@ class Reader : public DL_CreationAdapter {
 
   void addArc(const DL_ArcData& d) override {
     FlushPolyline();
-    const double a0 = d.angle1 * M_PI / 180, a1 = d.angle2 * M_PI / 180;
+    // Angles within a turn: a file's 1e300 degrees would otherwise turn the outline into an
+    // endless loop or a huge allocation.
+    const double a0 = std::fmod(d.angle1, 360.0) * M_PI / 180, a1 = std::fmod(d.angle2, 360.0) * M_PI / 180;
     if (!Finite(d.cx, d.cy, d.radius, a0, a1) || d.radius < 0) return Skip();
     if (InBlock()) {
       TSourceBlock tmp;
@@ -475,17 +477,18 @@ class Reader : public DL_CreationAdapter {
 
   void addEllipse(const DL_EllipseData& d) override {
     FlushPolyline();
-    if (!Finite(d.cx, d.cy, d.mx, d.my, d.ratio) || !Finite(d.angle1, d.angle2, 0, 0, 0)) return Skip();
+    const double t0 = std::fmod(d.angle1, 2 * M_PI), t1 = std::fmod(d.angle2, 2 * M_PI);  // as for arcs
+    if (!Finite(d.cx, d.cy, d.mx, d.my, d.ratio) || !Finite(t0, t1, 0, 0, 0)) return Skip();
     if (InBlock()) {
       // Block elements are polylines: the outline of the drawing's own ellipse serves.
       TDrawing tmp;
-      tmp.AddEllipse(0, Local({d.cx, d.cy}), {d.mx, d.my}, d.ratio, d.angle1, d.angle2);
+      tmp.AddEllipse(0, Local({d.cx, d.cy}), {d.mx, d.my}, d.ratio, t0, t1);
       block_->Elems.push_back({TBlockElem::Polyline, tmp.Objects()[0].Points, {}, 0});
       return;
     }
     if (!Room()) return;
     Place();
-    Keep(cad_.AddEllipse(++nextId_, {d.cx, d.cy}, {d.mx, d.my}, d.ratio, d.angle1, d.angle2));
+    Keep(cad_.AddEllipse(++nextId_, {d.cx, d.cy}, {d.mx, d.my}, d.ratio, t0, t1));
   }
 
   void addPolyline(const DL_PolylineData& d) override {

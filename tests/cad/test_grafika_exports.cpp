@@ -334,6 +334,14 @@ TEST_F(Exports, CraftedDxfFilesAreSafe) {
                                       insert("F0") + "0\nENDSEC\n0\nEOF\n"},
       {"line not numbers", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n11\ninf\n21\n1\n"
                            "0\nENDSEC\n0\nEOF\n"},
+      {"huge angles", "0\nSECTION\n2\nENTITIES\n0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n1e300\n51\n0\n"
+                      "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n41\n1e300\n42\n0\n"
+                      "0\nENDSEC\n0\nEOF\n"},
+      {"huge angles in a block",
+       "0\nSECTION\n2\nBLOCKS\n" +
+           block("H", "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n0\n51\n1e12\n0\nELLIPSE\n8\n0\n"
+                      "10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n41\n0\n42\n1e12\n") +
+           "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + insert("H") + "0\nENDSEC\n0\nEOF\n"},
       {"cut short", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n"},
       {"not numbers", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\nnan\n20\ninf\n40\n-5\n0\nTEXT\n8\n0\n10\n1e400\n"
                       "20\n0\n40\n1\n1\nx\n0\nENDSEC\n0\nEOF\n"},
