@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/uiport.h"
 #include "common/vsstring.h"
@@ -111,18 +112,19 @@ void TfrmTrigHalo2::FillSectionList() {
 
 void TfrmTrigHalo2::tsPointsShow() {
   lvPoints->clear();
-  const QIcon given = style()->standardIcon(QStyle::SP_DialogApplyButton),
+  const QIcon givenIcon = style()->standardIcon(QStyle::SP_DialogApplyButton),
               free = style()->standardIcon(QStyle::SP_FileIcon);
   QList<QTreeWidgetItem*> items;
   TKoord p;
+  const std::unordered_set<std::string> given(FixPont.begin(), FixPont.end());
   for (const std::string& psz : NetworkPoints(Halo)) {
     auto* it = new QTreeWidgetItem({Q(psz)});
     if (env_.Koord.FindPointVet(psz, env_.Vetulet, p)) {
       it->setText(1, Q(p.Jel));
       it->setText(2, Q(RealToText(0, env_.Opt.Maxtiz, p.Z)));
     }
-    const bool fixed = std::find(FixPont.begin(), FixPont.end(), psz) != FixPont.end();
-    it->setIcon(0, fixed ? given : free);
+    const bool fixed = given.count(psz) != 0;
+    it->setIcon(0, fixed ? givenIcon : free);
     if (fixed) it->setText(3, QStringLiteral("Adott"));
     items << it;
   }
