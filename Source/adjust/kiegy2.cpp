@@ -9,6 +9,7 @@
 #include "common/fileutils.h"
 #include "common/gama_debug.h"
 #include "common/uiport.h"
+#include "core/jkvindex.h"
 #include "core/kvkj.h"
 #include "core/mjkquery.h"
 #include "core/naplo.h"
@@ -305,11 +306,10 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   TKoords points;
   TYXZArray sigmas;
   const double now = env.Now ? env.Now() : Now();
+  const TJkvIndex codes(env.CodeRec);  // a network's points would otherwise scan the record each
   for (const tpoint& t : coords.points[2]) {
     if (t.id.empty()) continue;
-    std::string jel;
-    GetJkvPointCode(t.id, jel, env.CodeRec);
-    const TKoord k = AdjustedKoord(t, s.Is3D ? t.z : 0, env.WorkspaceVetulet, now, 9, std::move(jel));
+    const TKoord k = AdjustedKoord(t, s.Is3D ? t.z : 0, env.WorkspaceVetulet, now, 9, codes.Code(t.id));
     points.push_back(k);
     sigmas.push_back({t.sy, t.sx, t.sz});
   }
