@@ -61,6 +61,7 @@
 #include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/tfrmrptatszam.h"
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmegyenesmetsz.h"
 #include "ui/tfrmegyir.h"
@@ -447,6 +448,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
   SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
   SetCommand("mnuJkvRepair", [] { RepairJkv(); });
+  SetCommand("mnuJkvChangeRptSz", [this] { ExecuteRptAtszam(this); });
   SetCommand("TBXItem3", [this] { TfrmJkvReclass::Execute(Jkv, this); });
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások

@@ -127,9 +127,9 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuJkvChangeRptSz")->isEnabled());
-  win->SetCommand("mnuJkvChangeRptSz", [] {});
-  EXPECT_TRUE(win->Item("mnuJkvChangeRptSz")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuCimlap")->isEnabled());
+  win->SetCommand("mnuCimlap", [] {});
+  EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
   struct {
     const char* item;
     const char* key;
