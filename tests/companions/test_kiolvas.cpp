@@ -65,7 +65,7 @@ class Kiolvas : public ::testing::Test {
     w.reset();
     fs::remove_all(root_);
   }
-  void SendInPieces(const std::string& bytes, size_t piece, int pauseMs) {
+  void SendInChunks(const std::string& bytes, size_t piece, int pauseMs) {
     for (size_t at = 0; at < bytes.size(); at += piece) {
       pty.Send(bytes.substr(at, piece));
       QTest::qWait(pauseMs);
@@ -78,7 +78,7 @@ class Kiolvas : public ::testing::Test {
   QString saveAs;
 };
 
-TEST_F(Kiolvas, AFieldBookInPiecesIsShownSavedAndImported) {
+TEST_F(Kiolvas, AFieldBookInChunksIsShownSavedAndImported) {
   EXPECT_EQ(w->windowTitle(), "Kovandor - PSION/GeoCode kiolvasó");
   EXPECT_EQ(w->Status()->text(), "...");
   EXPECT_EQ(w->TimeoutEdit()->text(), "2");
@@ -93,7 +93,7 @@ TEST_F(Kiolvas, AFieldBookInPiecesIsShownSavedAndImported) {
   EXPECT_EQ(w->StartButton()->text(), "Leállít");
   QTest::qWait(300);
   EXPECT_EQ(w->Status()->text(), "Vár... ");
-  SendInPieces(book, 97, 200);  // pauses well under the time-out
+  SendInChunks(book, 97, 200);  // pauses well under the time-out
   const auto last = Clock::now();
   kvtest::WaitUntil([&] { return !w->Running(); });
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
