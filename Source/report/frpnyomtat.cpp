@@ -261,8 +261,9 @@ void TfrmFrpPrint::SetViewerMode() {
 }
 
 bool TfrmFrpPrint::OpenDocument(const QString& file) {
-  openedFile_ = file;
+  // A refused document is not the opened one: the mail keeps sending what is shown.
   if (!LoadDocument(file)) return false;
+  openedFile_ = file;
   ShowDocument();
   return true;
 }
@@ -479,6 +480,11 @@ void PrintTextList(const std::vector<std::string>& Lines, const std::string& Inf
   lines.reserve(qsizetype(Lines.size()));
   for (const std::string& l : Lines) lines << Q(l);
   PrintTextList(lines, Q(Info), Q(ListHeader), Q(Title), Q(Subtitle), StartPage, Q(JobNumber));
+}
+
+void StartKvdfViewer(TfrmFrpPrint& w, const QStringList& arguments) {
+  w.SetViewerMode();
+  if (arguments.size() > 1 && QFileInfo(arguments[1]).isFile()) w.OpenDocument(arguments[1]);
 }
 
 void PrintTitlePage(const TitlePageSpec& spec, const QString& templateFile) {

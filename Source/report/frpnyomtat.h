@@ -49,8 +49,8 @@ class TfrmFrpPrint : public QDialog {
   // and the mail sends the opened file itself.
   void SetViewerMode();
   bool ViewerMode() const { return viewer_; }
-  // Remembers file as the opened file, loads it and shows its pages ("Import...", the viewer's
-  // first argument).
+  // Loads file and shows its pages, remembering it as the opened file ("Import...", the viewer's
+  // first argument); a refused file changes nothing.
   bool OpenDocument(const QString& file);
   // The viewer's mail: the opened file, unchanged, as the only attachment; false (and nothing
   // started) when no file was opened.
@@ -123,6 +123,10 @@ void PrintTextList(const QStringList& Lines, const QString& Info, const QString&
                    const QString& Subtitle, int StartPage, const QString& JobNumber);
 void PrintTextList(const std::vector<std::string>& Lines, const std::string& Info, const std::string& ListHeader,
                    const std::string& Title, const std::string& Subtitle, int StartPage, const std::string& JobNumber);
+// The document viewer's start: the window in viewer mode, and the first argument after the
+// program's name opened when it names an existing file (anything else is ignored quietly).
+void StartKvdfViewer(TfrmFrpPrint& w, const QStringList& arguments);
+
 // The title page of the title-page dialog, shown modally. Throws TemplateError for a template
 // file that cannot be used (nothing is shown then).
 void PrintTitlePage(const TitlePageSpec& spec, const QString& templateFile);
