@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCollator>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,7 +18,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "common/datetime.h"
 #include "common/uiport.h"
@@ -130,7 +133,6 @@ void TfrmCimlap::BuildUi() {
   auto* leftLayout = new QVBoxLayout(pnlLeft);
   lstTpg = new QListWidget(pnlLeft);
   lstTpg->setObjectName(QStringLiteral("lstTpg"));
-  lstTpg->setSortingEnabled(true);
   lstTpg->setToolTip(QStringLiteral("A minta alkalmazásához kattintson duplán a minta nevére"));
   leftLayout->addWidget(lstTpg);
   connect(lstTpg, &QListWidget::itemDoubleClicked, this, [this] { lstTpgDblClick(); });
@@ -140,11 +142,13 @@ void TfrmCimlap::BuildUi() {
   auto* rightLayout = new QVBoxLayout(pnlRight);
   rightLayout->setContentsMargins(4, 4, 4, 4);
 
+  std::vector<QGridLayout*> grids;
   auto panel = [&](const char* title) {
     auto* g = new QGroupBox(QString::fromUtf8(title), pnlRight);
     auto* grid = new QGridLayout(g);
     grid->setColumnStretch(1, 1);
     rightLayout->addWidget(g);
+    grids.push_back(grid);
     return grid;
   };
   auto row = [](QGridLayout* grid, const char* label, QWidget* edit, QCheckBox*& cb, const char* cbName,
@@ -206,12 +210,17 @@ void TfrmCimlap::BuildUi() {
   row(tools, "műszer:", edtInstr = edit("edtInstr"), cbInstr, "cbInstr");
   row(tools, "adatrögzítő:", edtAr = edit("edtAr"), cbAr, "cbAr");
   rightLayout->addStretch(1);
+  // The edits of the four panels line up.
+  int labelWidth = 0;
+  for (QLabel* l : pnlRight->findChildren<QLabel*>()) labelWidth = std::max(labelWidth, l->sizeHint().width());
+  for (QGridLayout* g : grids) g->setColumnMinimumWidth(0, labelWidth);
 
   for (QLineEdit* e : {edtComp1, edtComp2, edtLogo, edtSign1, edtSign2, edtSign3}) Cream(e, kSampleHint);
   Cream(edtWorkDesc, kWorkDescHint);
 
   pnlRight->setFixedWidth(pnlRight->sizeHint().width());
-  resize(pnlRight->width() + 200, std::max(pnlRight->sizeHint().height() + tbCimlap->sizeHint().height(), 480));
+  resize(std::max(pnlRight->width() + 220, tbCimlap->sizeHint().width() + 24),
+         std::max(pnlRight->sizeHint().height() + tbCimlap->sizeHint().height(), 480));
 }
 
 void TfrmCimlap::resizeEvent(QResizeEvent* e) {
@@ -237,11 +246,17 @@ void TfrmCimlap::showEvent(QShowEvent* e) {
 
 void TfrmCimlap::ReloadSamples() {
   lstTpg->clear();
+  QStringList names;
   try {
-    for (const std::string& name : ListCimlapMinta(samplesFile)) lstTpg->addItem(Q(name));
+    for (const std::string& name : ListCimlapMinta(samplesFile)) names << Q(name);
   } catch (const std::exception& e) {
     MsgError(e.what());
   }
+  // In the user's alphabet, without regard to case: "Árok" comes before "Vázrajz".
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(names.begin(), names.end(), collator);
+  lstTpg->addItems(names);
 }
 
 QString TfrmCimlap::SelectedSample() const {
