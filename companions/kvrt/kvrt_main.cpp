@@ -189,6 +189,8 @@ TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* p
   };
 }
 
+QWidget* TfrmKvrtDesigner::Canvas() const { return canvas_; }
+
 QString TfrmKvrtDesigner::TemplateFilter() {
   return T("TemplateFileDesc", "Report template") + QStringLiteral(" (*.kvrt)");
 }
@@ -243,7 +245,10 @@ void TfrmKvrtDesigner::BuildUi() {
 
   auto* panel = new QWidget(split);
   panel->setObjectName(QStringLiteral("pnlProperties"));
-  auto* form = new QFormLayout(panel);
+  auto* outer = new QVBoxLayout(panel);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  outer->addStretch(1);
   edtName = new QLineEdit(panel);
   auto mm = [panel] {
     auto* s = new QDoubleSpinBox(panel);

@@ -39,7 +39,7 @@ class TfrmKvrtDesigner : public QDialog {
   bool Modified() const { return modified_; }
   bool Saved() const { return saved_; }  // the file was written during this session
   double Zoom() const { return zoom_; }  // screen pixels per template unit
-  TKvrtCanvas* Canvas() const { return canvas_; }
+  QWidget* Canvas() const;  // the page view
 
   // Commands (the toolbar's).
   void AddObject(RtKind kind);
