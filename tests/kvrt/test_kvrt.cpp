@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -201,4 +204,40 @@ TEST(Designer, SaveAsPutsTheExtensionAndUnsavedChangesAreAskedAbout) {
   EXPECT_EQ(ReadFileBytes(file), original);  // the opened file stays as it was
   const RtTemplate copy = LoadTemplate(Q(dir / "masolat.kvrt"));
   EXPECT_EQ(copy.objects.back().kind, RtKind::Ellipse);  // the line after it was not saved
+}
+
+TEST(Designer, APictureFileGoesIntoThePictureObjectAndTravelsWithTheTemplate) {
+  const fs::path dir = FreshDir("picture");
+  const fs::path file = UserTemplate(dir);
+  const fs::path png = dir / "logó.png";
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(QColor(0, 128, 0));
+  ASSERT_TRUE(img.save(Q(png)));
+  const fs::path notPicture = dir / "szoveg.png";
+  WriteFileAtomic(notPicture, "nem kép");
+  auto w = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
+    const auto& objs = d->Template().objects;
+    const int logo = int(std::find_if(objs.begin(), objs.end(),
+                                      [](const RtObject& o) { return o.name == QStringLiteral("Logo"); }) -
+                         objs.begin());
+    d->Select(logo);
+    EXPECT_TRUE(d->btnPicture->isEnabled());
+    EXPECT_FALSE(d->edtText->isEnabled());
+    // A file that holds no picture: said so, nothing changes.
+    d->askPictureFile = [&] { return Q(notPicture); };
+    auto box = kvtest::WhenModal<QMessageBox>([](QMessageBox* b) { b->accept(); });
+    d->btnPicture->click();
+    EXPECT_FALSE(d->Modified());
+    d->askPictureFile = [&] { return Q(png); };
+    d->btnPicture->click();
+    EXPECT_EQ(d->edtPicture->text(), Q(png));
+    Trigger(d, "actSave");
+    Trigger(d, "actClose");
+  });
+  EXPECT_EQ(kvrtedit(nullptr, file.string().c_str()), 1);
+  fs::remove(png);  // the template keeps the picture itself
+  const RtTemplate back = LoadTemplate(Q(file));
+  const RptPage page = PrepareTemplate(back, {}).pages.at(0);
+  ASSERT_EQ(page.pictures.size(), 1u);
+  EXPECT_EQ(page.pictures[0].image.pixelColor(3, 3), QColor(0, 128, 0));
 }
