@@ -130,39 +130,46 @@ class TKvrtCanvas : public QWidget {
     if (!resizing_) d_->Select(HitTest(at));
     dragging_ = d_->sel_ >= 0;
     moved_ = false;
-    last_ = Units(at);
+    pressed_ = Units(at);
+    if (dragging_) startBox_ = d_->t_.objects[size_t(d_->sel_)].box;
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!dragging_) {
       setCursor(OnHandle(e->position()) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
       return;
     }
-    const QPointF now = Units(e->position());
-    const QPointF delta = now - last_;
-    if (delta.isNull()) return;
+    // Whole units at any zoom: the distance from the press, rounded.
+    const QPointF moved = Units(e->position()) - pressed_;
+    const QPointF delta(std::round(moved.x()), std::round(moved.y()));
+    RtObject& o = d_->t_.objects[size_t(d_->sel_)];
+    QRectF box = startBox_;
+    if (resizing_) {
+      const double minSide = o.kind == RtKind::Line ? 0.0 : kMinSize;
+      box.setWidth(std::max(minSide, box.width() + delta.x()));
+      box.setHeight(std::max(minSide, box.height() + delta.y()));
+    } else {
+      box.translate(delta);
+    }
+    if (box == o.box) return;
     if (!moved_) d_->PushUndo();  // one drag is one step of undo
     moved_ = true;
-    last_ = now;
-    RtObject& o = d_->t_.objects[size_t(d_->sel_)];
-    if (resizing_) {
-      o.box.setWidth(std::max(o.kind == RtKind::Line ? 0.0 : kMinSize, o.box.width() + delta.x()));
-      o.box.setHeight(std::max(o.kind == RtKind::Line ? 0.0 : kMinSize, o.box.height() + delta.y()));
-    } else {
-      o.box.translate(delta);
-    }
+    o.box = box;
     d_->Touch();
   }
   void mouseReleaseEvent(QMouseEvent*) override {
     dragging_ = false;
     resizing_ = false;
   }
-  void keyPressEvent(QKeyEvent* e) override { d_->keyPressEvent(e); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!d_->ArrowKey(e)) QWidget::keyPressEvent(e);
+  }
 
  private:
   static constexpr int kMargin = 16;
   TfrmKvrtDesigner* d_;
   bool dragging_ = false, resizing_ = false, moved_ = false;
-  QPointF last_;
+  QPointF pressed_;
+  QRectF startBox_;
 };
 
 TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* parent)
@@ -235,7 +242,7 @@ void TfrmKvrtDesigner::BuildUi() {
 
   auto* split = new QSplitter(this);
   layout->addWidget(split, 1);
-  auto* scroll = new QScrollArea(split);
+  auto* scroll = scroll_ = new QScrollArea(split);
   scroll->setBackgroundRole(QPalette::Dark);
   canvas_ = new TKvrtCanvas(this);
   canvas_->setObjectName(QStringLiteral("cnvPage"));
@@ -356,6 +363,17 @@ void TfrmKvrtDesigner::BuildUi() {
   resize(1000, 760);
 }
 
+void TfrmKvrtDesigner::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (fitted_) return;
+  fitted_ = true;
+  // The page starts as wide as the view, never above its real size.
+  const double avail = scroll_->viewport()->width() - 2 * 16 - 4;
+  const double page = t_.pageWidthMm / kRtUnitMm;
+  if (avail > 100 && page > 0) zoom_ = std::clamp(avail / page, 0.3, 1.0);
+  canvas_->Relayout();
+}
+
 void TfrmKvrtDesigner::Select(int index) {
   sel_ = index >= 0 && index < int(t_.objects.size()) ? index : -1;
   ShowProperties();
@@ -466,19 +484,20 @@ void TfrmKvrtDesigner::Nudge(double dx, double dy, bool resize) {
   });
 }
 
-void TfrmKvrtDesigner::keyPressEvent(QKeyEvent* e) {
+bool TfrmKvrtDesigner::ArrowKey(QKeyEvent* e) {
   double dx = 0, dy = 0;
   switch (e->key()) {
     case Qt::Key_Left: dx = -1; break;
     case Qt::Key_Right: dx = 1; break;
     case Qt::Key_Up: dy = -1; break;
     case Qt::Key_Down: dy = 1; break;
-    default: QDialog::keyPressEvent(e); return;
+    default: return false;
   }
-  if (sel_ < 0) return;
+  if (sel_ < 0) return true;
   // Arrows move one unit, with Ctrl ten; Shift resizes instead.
   const double step = (e->modifiers() & Qt::ControlModifier) ? 10 : 1;
   Nudge(dx * step, dy * step, (e->modifiers() & Qt::ShiftModifier) != 0);
+  return true;
 }
 
 bool TfrmKvrtDesigner::Save() {

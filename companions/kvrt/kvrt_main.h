@@ -15,6 +15,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeyEvent;
+class QScrollArea;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolBar;
@@ -73,7 +75,7 @@ class TfrmKvrtDesigner : public QDialog {
   void reject() override;
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   friend class TKvrtCanvas;
@@ -82,6 +84,8 @@ class TfrmKvrtDesigner : public QDialog {
   void Touch();           // after any change: repaint, refresh the panel, mark modified
   void ShowProperties();  // the panel from the selected object
   bool MaybeClose();
+  // The arrow keys of the page view: true when the key was one of them.
+  bool ArrowKey(QKeyEvent* e);
 
   QString file_;
   RtTemplate t_;
@@ -90,6 +94,8 @@ class TfrmKvrtDesigner : public QDialog {
   bool modified_ = false, saved_ = false, filling_ = false;
   double zoom_ = 1.0;
   TKvrtCanvas* canvas_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  bool fitted_ = false;
 };
 
 // The one hidden holder of the library: made on the first call and reused by every later one. It

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -118,6 +119,7 @@ TEST(Kvrtedit, AForeignTemplateIsRefusedWithAMessage) {
 TEST(Designer, ATextAddedMovedAndSavedReadsBackAndPrintsAtItsNewPlace) {
   const fs::path file = UserTemplate(FreshDir("edit"));
   RtTemplate designed;
+  QRectF at;
   auto w = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
     const size_t before = d->Template().objects.size();
     Trigger(d, "actAddText");
@@ -125,18 +127,23 @@ TEST(Designer, ATextAddedMovedAndSavedReadsBackAndPrintsAtItsNewPlace) {
     ASSERT_EQ(d->Selected(), int(before));
     const RtObject& o = d->Template().objects.back();
     EXPECT_EQ(o.box, QRectF(64, 64, 200, 20));  // at the top left of the printable area
-    // Dragged 30 units right and 40 down with the mouse...
+    // Dragged about 30 units right and 40 down with the mouse, in whole units at the view's zoom...
     QWidget* canvas = d->Canvas();
-    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, Px(d, 100, 70));
+    const QPoint from = Px(d, 100, 70), to = Px(d, 130, 110);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(canvas, Px(d, 115, 90));
-    QTest::mouseMove(canvas, Px(d, 130, 110));
-    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, Px(d, 130, 110));
-    EXPECT_EQ(d->Template().objects.back().box.topLeft(), QPointF(94, 104));
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    const double dx = std::round((to.x() - from.x()) / d->Zoom()), dy = std::round((to.y() - from.y()) / d->Zoom());
+    EXPECT_NEAR(dx, 30, 1.5);
+    EXPECT_NEAR(dy, 40, 1.5);
+    EXPECT_EQ(d->Template().objects.back().box.topLeft(), QPointF(64 + dx, 64 + dy));
     // ...two more to the right with the arrow key, and one higher with Shift.
     QTest::keyClick(canvas, Qt::Key_Right);
     QTest::keyClick(canvas, Qt::Key_Right);
     QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(d->Template().objects.back().box, QRectF(96, 104, 200, 21));
+    const QRectF moved(66 + dx, 64 + dy, 200, 21);
+    EXPECT_EQ(d->Template().objects.back().box, moved);
     // Its text and name through the property panel.
     d->edtText->setPlainText(QStringLiteral("{workid}\nmásodik sor"));
     d->edtName->setText(QStringLiteral("Szam2"));
@@ -151,6 +158,7 @@ TEST(Designer, ATextAddedMovedAndSavedReadsBackAndPrintsAtItsNewPlace) {
     Trigger(d, "actSave");
     EXPECT_FALSE(d->Modified());
     designed = d->Template();
+    at = moved;
     Trigger(d, "actClose");  // nothing unsaved: no question
   });
   EXPECT_EQ(kvrtedit(nullptr, file.string().c_str()), 1);
@@ -159,7 +167,7 @@ TEST(Designer, ATextAddedMovedAndSavedReadsBackAndPrintsAtItsNewPlace) {
   EXPECT_TRUE(back == designed);
   const RtObject* added = back.Find(QStringLiteral("Szam2"));
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->box, QRectF(96, 104, 200, 21));
+  EXPECT_EQ(added->box, at);
   EXPECT_EQ(back.objects.size(), BuiltInTitleTemplate().objects.size() + 1);
 
   TitlePageSpec spec;
@@ -169,8 +177,8 @@ TEST(Designer, ATextAddedMovedAndSavedReadsBackAndPrintsAtItsNewPlace) {
   for (const RptText& t : page.texts)
     if (t.text == QStringLiteral("2024/031\nmásodik sor")) printed = &t;
   ASSERT_NE(printed, nullptr);
-  EXPECT_NEAR(printed->box.left(), 96 * 25.4 / 96, 1e-9);
-  EXPECT_NEAR(printed->box.top(), 104 * 25.4 / 96, 1e-9);
+  EXPECT_NEAR(printed->box.left(), at.left() * 25.4 / 96, 1e-9);
+  EXPECT_NEAR(printed->box.top(), at.top() * 25.4 / 96, 1e-9);
 }
 
 TEST(Designer, SaveAsPutsTheExtensionAndUnsavedChangesAreAskedAbout) {
