@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -367,11 +368,14 @@ void TfrmKvrtDesigner::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (fitted_) return;
   fitted_ = true;
-  // The page starts as wide as the view, never above its real size.
-  const double avail = scroll_->viewport()->width() - 2 * 16 - 4;
-  const double page = t_.pageWidthMm / kRtUnitMm;
-  if (avail > 100 && page > 0) zoom_ = std::clamp(avail / page, 0.3, 1.0);
-  canvas_->Relayout();
+  // The page starts as wide as the view, never above its real size; the view has its width once
+  // the window is laid out.
+  QTimer::singleShot(0, this, [this] {
+    const double avail = scroll_->viewport()->width() - 2 * 16 - 4;
+    const double page = t_.pageWidthMm / kRtUnitMm;
+    if (avail > 100 && page > 0) zoom_ = std::clamp(avail / page, 0.3, 1.0);
+    canvas_->Relayout();
+  });
 }
 
 void TfrmKvrtDesigner::Select(int index) {
