@@ -17,6 +17,7 @@
 #include <clocale>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmpointstore.h"
 #include "ui/tfrmrmpolar.h"
+#include "ui/tfrmsurface.h"
 #include "ui/tfrmtips.h"
 #include "ui/version.h"
 
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
   // No display name: Qt would append it to every title, and the titles name the program already.
 
   int rc = 0;
+  std::unique_ptr<kv::TfrmSurface> surface;
   try {
     // 7. the long-lived windows, in their order
     auto* main = new kv::TfrmKovandor;
@@ -189,6 +192,9 @@ int main(int argc, char** argv) {
     kv::WriteRegString("InstallDir", folder);
     main->ApplyPlacementFromIni();
     port.SetStatusTarget(main->StatusPanel(0));
+    // The volume window of the application, then the splash goes.
+    surface = std::make_unique<kv::TfrmSurface>();
+    kv::frmSurface = surface.get();
     splash->hide();
 
     auto* options = new kv::TfrmOptions(main);

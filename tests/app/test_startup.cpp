@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/atomicfile.h"
@@ -122,6 +124,10 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
   EXPECT_EQ(ini.ReadString("Main", "Munkater", ""), "*");  // closed with no workspace open
   EXPECT_FALSE(ini.ReadString("Eszköztárak", "State", "").empty());
   EXPECT_FALSE(fs::exists(folder() / "kovandor.io"));
+  // The volume window is made among the long-lived windows.
+  std::ifstream trace(folder() / "debug.txt");
+  const std::string log((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("TfrmSurface.FormCreate"), std::string::npos);
 }
 
 }  // namespace
