@@ -36,6 +36,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmabout.h"
 #include "ui/tfrmgrafika.h"
+#include "ui/tfrmhatter.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmmunkatervalaszt.h"
 #include "ui/tfrmmyinfolist.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
     surface = std::make_unique<kv::TfrmSurface>();
     kv::frmSurface = surface.get();
     splash->hide();
+
+    new kv::TfrmHatter(main);  // frmHatter, for the plan view's background files
 
     auto* options = new kv::TfrmOptions(main);
     options->setAutoSave = [main](bool on, int minutes) { main->SetAutoSave(on, minutes); };

@@ -50,6 +50,9 @@ TEST_F(Startup, InstallerWritesOnlyMissingFilesAndNeverOverwrites) {
   EXPECT_EQ(limits.ReadString("A5", "mzh_trigvon", ""), "16*{t}/sqrt({n})");
   EXPECT_EQ(limits.ReadSection("A5").size(), 27u);
   EXPECT_TRUE(TIniFile(folder() / "Kovandor.ini").ReadBool("Main", "Tips", false));
+  // The plan view's layers carry the names the exports' default mapping knows.
+  EXPECT_EQ(TIniFile(folder() / "Kovandor.ini").ReadString("Fólia 1", "Név", ""), "Alappontok");
+  EXPECT_EQ(TIniFile(folder() / "Kovandor.ini").ReadString("Fólia 5", "Név", ""), "Reszletmeres");
 
   // Both present: nothing to do.
   EXPECT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::NotNeeded);
