@@ -50,6 +50,7 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
+#include "ui/tfrmcimlap.h"
 #include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmkjprint.h"
 #include "ui/tfrmkoordexport.h"
@@ -439,6 +440,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuCalculator", [this] { mnuCalculatorClick(); });
   SetCommand("mnuOptions", [this] { mnuOptionsClick(); });
   SetCommand("mnuSzelv", [this] { ExecuteSzelveny(this); });
+  SetCommand("mnuCimlap", [this] { ExecuteCimlap(this); });
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
