@@ -1,5 +1,5 @@
 // The plan view's exports (DXF, KML, ITR), its mapping file and the background DXF reader,
-// checked against hand-written fixtures, the Part's records and independent readers (ezdxf,
+// checked against hand-written fixtures, worked ITR records and independent readers (ezdxf,
 // GDAL's ogrinfo, Python's zlib).
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -503,7 +503,7 @@ struct Itr : Exports {
   TItrMapping m;
 };
 
-TEST_F(Itr, RecordsOfThePartsExamples) {
+TEST_F(Itr, RecordsOfWorkedExamples) {
   plan.AddLine(Pt("", 650000.5, 230000.25), Pt("", 650000, 230000), 4);
   plan.AddBlock("rpt", Pt("", 650010.2, 230010), 0, 1);
   plan.AddVectText("12.34", Pt("", 650005, 230005), 0, 1, M_PI / 2, jhLeft, jvBottom, 5);  // Kovandor_Meresivonal
@@ -563,7 +563,7 @@ TEST_F(Itr, KvieRoundTripReadByAnIndependentReader) {
       << out;
 }
 
-TEST_F(Itr, KvieValuesReadAsThePartSays) {
+TEST_F(Itr, KvieValuesMissingFieldsAndSections) {
   m.ReadIniText("[layer]\nalappontok=7\n[Block]\nRPT=3,4\nfa=9,9,9\n");
   EXPECT_EQ(m.Layers[0].Values[0], 7);
   EXPECT_EQ(m.Styles[0].Values[0], 1) << "no Style section: every label row 1";

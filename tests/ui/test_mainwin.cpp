@@ -122,7 +122,7 @@ TEST_F(MainWindow, MaintainerAndNeverShownItems) {
   EXPECT_FALSE(win->Item("mnuSugoUpdate")->isEnabled());
 }
 
-TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes) {
+TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreTheMenusOwn) {
   EXPECT_TRUE(win->Item("mnuMegnyitMunkater")->isEnabled());
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
