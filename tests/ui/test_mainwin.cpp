@@ -195,8 +195,9 @@ TEST_F(MainWindow, AnUnreadableFileOfBIsKeptAsideAndBStillOpens) {
   win->mnuSaveClick();
   // The set-aside file still holds its bytes.
   for (const auto& e : fs::directory_iterator(projects() / "B"))
-    if (e.path().filename().string().rfind("B.kvkj.", 0) == 0)
+    if (e.path().filename().string().rfind("B.kvkj.", 0) == 0) {
       EXPECT_EQ(ReadFileBytes(e.path()), "this is not a coordinate list");
+    }
 }
 
 TEST_F(MainWindow, ClosingWithoutAWorkspaceWritesOnlyTheSettings) {
@@ -243,7 +244,9 @@ TEST_F(MainWindow, PlacementFromTheSettingsFile) {
     TfrmKovandor w;
     w.ApplyPlacementFromIni();
     EXPECT_EQ(w.windowState(), c.state) << c.ini;
-    if (!c.geometry.isNull()) EXPECT_EQ(w.geometry(), c.geometry) << c.ini;
+    if (!c.geometry.isNull()) {
+      EXPECT_EQ(w.geometry(), c.geometry) << c.ini;
+    }
   }
   // Any other state keeps the designed placement.
   WriteFileAtomic(settings() / "Kovandor.ini", "[Main]\r\nWindowstate=7\r\nLeft=300\r\nWidth=900\r\n");
