@@ -97,7 +97,9 @@ TEST(PolarDetailSurvey, HeightQuestionChoices) {
     EXPECT_EQ(j.asked[0].Psz, "S");
     EXPECT_EQ(j.Pt("S").Z, c.stationZ) << c.choice;
     EXPECT_EQ(j.koord.IndexOfPoint("S1", 0) >= 0, c.point) << c.choice;
-    if (c.point) EXPECT_NEAR(j.Pt("S1").Z, c.detailZ, 5e-5) << c.choice;
+    if (c.point) {
+      EXPECT_NEAR(j.Pt("S1").Z, c.detailZ, 5e-5) << c.choice;
+    }
     EXPECT_EQ(j.opt.CalcRptZ, c.calcRptZ);
   }
 }

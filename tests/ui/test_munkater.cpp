@@ -275,7 +275,9 @@ TEST_F(MunkaterUi, NewFromTheChooserSavesTheOpenWorkspaceFirst) {
     EXPECT_EQ(savesWhenAsked, 1);
     EXPECT_EQ(hooks.redraws, 1);
     EXPECT_EQ(stillShown, mode != kv::kMunkaterOpen);
-    if (stillShown) EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
+    if (stillShown) {
+      EXPECT_EQ(after, (std::vector<std::string>{"K1", "K2"}));
+    }
     EXPECT_EQ(kv::Munkater.Nev, "K2");
     EXPECT_EQ(name, "");
   }
