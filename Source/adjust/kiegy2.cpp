@@ -11,7 +11,6 @@
 #include "common/uiport.h"
 #include "core/jkvindex.h"
 #include "core/kvkj.h"
-#include "core/mjkquery.h"
 #include "core/naplo.h"
 #include "core/options.h"
 #include "core/vetulet.h"

@@ -439,7 +439,7 @@ class Reader : public DL_CreationAdapter {
 
   void addLine(const DL_LineData& d) override {
     FlushPolyline();
-    if (!Finite(d.x1, d.y1, d.x2, d.y2, 0)) return Skip();
+    if (!Finite(d.x1, d.y1, d.x2, 0, 0) || !Finite(d.y2, 0, 0, 0, 0)) return Skip();
     if (InBlock()) return BlockLine({{d.x1, d.y1}, {d.x2, d.y2}});
     if (!Room()) return;
     Place();
