@@ -128,6 +128,9 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreTheMenusOwn)
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
   EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
+  // Every item left without a window is also never shown, and Qt reports a hidden action as
+  // disabled whatever its own state: shown here, the item's state is what is checked.
+  win->Item("mnuJkvAdatrogzito")->setVisible(true);
   EXPECT_FALSE(win->Item("mnuJkvAdatrogzito")->isEnabled());
   win->SetCommand("mnuJkvAdatrogzito", [] {});
   EXPECT_TRUE(win->Item("mnuJkvAdatrogzito")->isEnabled());
