@@ -129,6 +129,7 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
   EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
   EXPECT_FALSE(win->Item("mnuJkvAdatrogzito")->isEnabled());
+  win->Item("mnuJkvAdatrogzito")->setVisible(true);  // Qt never enables a hidden action
   win->SetCommand("mnuJkvAdatrogzito", [] {});
   EXPECT_TRUE(win->Item("mnuJkvAdatrogzito")->isEnabled());
   struct {
