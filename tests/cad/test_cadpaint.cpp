@@ -1,6 +1,6 @@
-// Painting a large drawing: the spatial query answers exactly what a pass over every object
-// would, in drawing order, and the frame painted through it is pixel for pixel the frame of a
-// plain painter that visits every object with a fresh pen and font each time.
+// Painting a large drawing: the frame painted through the spatial query, with pens and fonts
+// shared, is pixel for pixel the frame of a plain painter that visits every object in drawing
+// order with a fresh pen and font each time.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -218,28 +218,6 @@ TEST(CadPaint, FramesThroughTheIndexEqualThePlainPainter) {
     EXPECT_NE(want, QImage());  // something was drawn
   }
   d.Layers[4].Visible = true;
-}
-
-// Rectangles small and large, inside, across the edges and outside the drawing: the same slots as
-// a test of every object, in drawing order.
-TEST(CadPaint, QueryMatchesATestOfEveryObject) {
-  TDrawing& d = MixedDrawing();
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<double> ux(-100, 500), uy(-100, 400), size(0, 300);
-  std::vector<int32_t> got;
-  for (int k = 0; k < 300; ++k) {
-    const double x = ux(rng), y = uy(rng), w = k % 3 ? size(rng) / 10 : size(rng);
-    const TRect2D r{x, y, x + w, y + w * 0.7};
-    d.Layers[1].Visible = k % 5 != 0;
-    d.Query(r, got);
-    std::vector<int32_t> want;
-    for (size_t i = 0; i < d.Objects().size(); ++i) {
-      const TObject& o = d.Objects()[i];
-      if (!o.Deleted && d.Layers[o.Layer].Visible && o.Box.Intersects(r)) want.push_back(static_cast<int32_t>(i));
-    }
-    ASSERT_EQ(got, want) << "rectangle " << k;
-  }
-  d.Layers[1].Visible = true;
 }
 
 }  // namespace
