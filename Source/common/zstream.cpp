@@ -49,6 +49,8 @@ ZDeflater::ZDeflater(int level, std::function<void(std::string_view)> sink) : ZD
 
 ZDeflater::~ZDeflater() { deflateEnd(&s_->zs); }
 
+uint32_t ZDeflater::Adler() const { return uint32_t(s_->zs.adler); }
+
 void ZDeflater::Run(std::string_view data, bool finish) {
   z_stream& zs = s_->zs;
   char block[65536];

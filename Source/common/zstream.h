@@ -27,6 +27,8 @@ class ZDeflater {
   void Write(std::string_view data);
   // The last piece (may be empty); returns the whole stream. Nothing may be written afterwards.
   std::string Finish(std::string_view last = {});
+  // Adler-32 of everything written so far (zlib keeps it for the stream's end).
+  uint32_t Adler() const;
 
  private:
   struct Stream;

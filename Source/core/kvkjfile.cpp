@@ -114,7 +114,7 @@ TKvkjImageSum KvkjImageSum(const TKoords& items) {
 namespace {
 void Compress(ZDeflater& z, const TKoords& items, TKvkjImageSum* sum) {
   ForEachImageBatch(items, [&z, sum](std::string_view bytes) {
-    if (sum) sum->Add(bytes);
+    if (sum) sum->AddCrc(bytes);
     z.Write(bytes);
   });
 }
@@ -126,6 +126,8 @@ void WriteKvkj(const fs::path& file, const TKoords& items, TKvkjImageSum* sum) {
   ZDeflater z(9, [&w](std::string_view bytes) { w.Write(bytes); });
   Compress(z, items, sum);
   z.Finish();
+  // The image's Adler-32 is the one the compressor keeps for the stream's end.
+  if (sum) sum->adler = z.Adler();
   w.Commit();
 }
 }  // namespace

@@ -265,6 +265,10 @@ TEST_F(KvkjFileTest, UnchangedListWritesNothingChangedIsSaved) {
   KoordList.AddOrMergePoint(p, Options, 0);
   SaveKoordList();
   EXPECT_NE(stamp().first, before.first);
+  // What was just written is known as written: the next save writes nothing either.
+  const auto written = stamp();
+  SaveKoordList();
+  EXPECT_EQ(stamp(), written);
   const TKoords saved = KoordList.Items();
   LoadKoordList();
   EXPECT_EQ(KoordList.Items(), saved);
