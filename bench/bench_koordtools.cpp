@@ -1,5 +1,5 @@
 // Bulk renumbering of a 10^5-point list (and 10^4 points renamed in a 50000-observation record),
-// and the print lines of a 10^5-point list.
+// and the print of a 10^5-point list: its lines, and those lines laid out on the report's pages.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "common/kvmx_types.h"
 #include "core/kjprint.h"
 #include "core/koordpszcsere.h"
+#include "report/rptlist.h"
 
 namespace {
 
@@ -75,9 +76,32 @@ void BM_PrintLines(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kv::KjPrintLines(v, par));
 }
 
+// The lines of a base-point list (a blank after each) flowed over A4 pages, as the preview gets them.
+void BM_PrintPages(benchmark::State& state) {
+  const kv::TKoords v = List(100000);
+  kv::TKjPrintParams par;
+  par.StartPsz = "P0";
+  par.EndPsz = "P99999";
+  par.EndDate = 1e9;
+  size_t pages = 0;
+  for (auto _ : state) {
+    kv::ListReportSpec spec;
+    const std::vector<std::string> lines = kv::KjPrintLines(v, par);
+    spec.lines.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& l : lines) spec.lines << QString::fromStdString(l);
+    spec.listHeader = QString::fromStdString(kv::KjPrintHeader(false));
+    spec.title = "Koordináta jegyzék";
+    const kv::RptDocument doc = kv::LayoutTextList(spec);
+    pages = doc.pages.size();
+    benchmark::DoNotOptimize(pages);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenumberWithRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintPages)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

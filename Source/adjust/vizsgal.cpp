@@ -199,7 +199,10 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
       NoCoordLines(out, ap);
       continue;
     }
-    const TOrientation o = ComputeOrientation(tenv, st);
+    std::vector<int32_t> orienting;
+    for (int32_t j : ObsOf(by, st))
+      if (copy.Mp[j].Apt != 0) orienting.push_back(j);
+    const TOrientation o = ComputeOrientation(tenv, st, orienting);
     if (!o.Oriented()) {
       out.emplace_back();
       out.push_back(c.DateTime());
@@ -386,7 +389,8 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
       progress.Step(j);
       const TJkvMp& m = env.Jkv.Mp[j];
       if (m.Apt != 0) continue;
-      if (m.T != kJkvNoValue && m.T >= limit) {
+      // A sighting without a measured distance (0 or -99999) is no detail measured too far.
+      if (m.T > 0 && m.T >= limit) {
         ++bad;
         out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, longest), 10) +
                       R(c.Num(0, m.T), 10) + " " + ap.Mjk);

@@ -425,6 +425,16 @@ bool FitLocalParams(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovP
   return true;
 }
 
+bool EovToWgsLatLon(jengine::TJDLLServer& j, const TWgsEovTable& table, double y, double x, double& phi,
+                    double& lambda) {
+  TWgsEovPrm prm;
+  if (!FitLocalParams(j, table, prm, y, x)) return false;
+  double xw = 0, yw = 0, zw = 0, h = 0;
+  EovToWgsXyz(j, prm, y, x, 0, xw, yw, zw);
+  EurToWgs(xw, yw, zw, &phi, &lambda, &h);
+  return true;
+}
+
 bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
                        double zw) {
   TWgsEovPoints pts;

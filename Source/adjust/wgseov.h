@@ -124,6 +124,11 @@ bool FitLocalParams(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovP
 bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
                        double zw);
 
+// WGS84 latitude and longitude (radians) of an EOV position at height 0, through the automatic
+// set of the position; false when the table gives none.
+bool EovToWgsLatLon(jengine::TJDLLServer& j, const TWgsEovTable& table, double y, double x, double& phi,
+                    double& lambda);
+
 // A WGS84 triple as the user gives it: latitude and longitude (packed DDD.MMSS when packed, else
 // decimal degrees) and height when a + b < 720, otherwise geocentric X, Y, Z.
 void WgsTripleToXyz(double a, double b, double c, bool packed, double& xw, double& yw, double& zw);

@@ -17,6 +17,7 @@
 #include <clocale>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "ui/startup.h"
 #include "ui/tfrmabout.h"
 #include "ui/tfrmgrafika.h"
+#include "ui/tfrmhatter.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmmunkatervalaszt.h"
 #include "ui/tfrmmyinfolist.h"
@@ -43,6 +45,7 @@
 #include "ui/tfrmoptions.h"
 #include "ui/tfrmpointstore.h"
 #include "ui/tfrmrmpolar.h"
+#include "ui/tfrmsurface.h"
 #include "ui/tfrmtips.h"
 #include "ui/version.h"
 
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
   // No display name: Qt would append it to every title, and the titles name the program already.
 
   int rc = 0;
+  std::unique_ptr<kv::TfrmSurface> surface;
   try {
     // 7. the long-lived windows, in their order
     auto* main = new kv::TfrmKovandor;
@@ -189,7 +193,12 @@ int main(int argc, char** argv) {
     kv::WriteRegString("InstallDir", folder);
     main->ApplyPlacementFromIni();
     port.SetStatusTarget(main->StatusPanel(0));
+    // The volume window of the application, then the splash goes.
+    surface = std::make_unique<kv::TfrmSurface>();
+    kv::frmSurface = surface.get();
     splash->hide();
+
+    new kv::TfrmHatter(main);  // frmHatter, for the plan view's background files
 
     auto* options = new kv::TfrmOptions(main);
     options->setAutoSave = [main](bool on, int minutes) { main->SetAutoSave(on, minutes); };

@@ -119,6 +119,9 @@ void TDrawing::ComputeBox(TObject& o) const {
     case TObjKind::Line:
     case TObjKind::Polyline:
     case TObjKind::Polygon:
+    case TObjKind::Arc:
+    case TObjKind::Circle:
+    case TObjKind::Ellipse:
     case TObjKind::Text:
       for (TPoint2D p : o.Points) o.Box.Extend(p);
       if (o.Kind == TObjKind::Text && o.Points.size() == 2) {
@@ -194,6 +197,68 @@ int32_t TDrawing::AddText(int32_t id, const std::string& text, TPoint2D p0, TPoi
   o.Text = text;
   o.Height = height;
   o.FontName = font;
+  return Push(std::move(o));
+}
+
+namespace {
+
+// Outline points of an elliptic arc: centre c, axes u (major) and v (minor), parameters t0..t1.
+std::vector<TPoint2D> Outline(TPoint2D c, TPoint2D u, TPoint2D v, double t0, double t1) {
+  const double span = std::fabs(t1 - t0);
+  const int steps = std::clamp(static_cast<int>(std::ceil(span / (M_PI / 32))), 2, 256);
+  std::vector<TPoint2D> pts;
+  pts.reserve(static_cast<size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const double t = t0 + (t1 - t0) * i / steps;
+    const double ct = std::cos(t), st = std::sin(t);
+    pts.push_back({c.X + u.X * ct + v.X * st, c.Y + u.Y * ct + v.Y * st});
+  }
+  return pts;
+}
+
+// An arc's end angle brought above its start (a full turn at most).
+double ArcEnd(double a0, double a1) {
+  while (a1 <= a0) a1 += 2 * M_PI;
+  while (a1 - a0 > 2 * M_PI) a1 -= 2 * M_PI;
+  return a1;
+}
+
+}  // namespace
+
+int32_t TDrawing::AddArc(int32_t id, TPoint2D centre, double radius, double a0, double a1) {
+  TObject o;
+  o.Id = id;
+  o.Kind = TObjKind::Arc;
+  o.Origin = centre;
+  o.Radius = radius;
+  o.StartAngle = a0;
+  o.EndAngle = ArcEnd(a0, a1);
+  o.Points = Outline(centre, {radius, 0}, {0, radius}, o.StartAngle, o.EndAngle);
+  return Push(std::move(o));
+}
+
+int32_t TDrawing::AddCircle(int32_t id, TPoint2D centre, double radius) {
+  TObject o;
+  o.Id = id;
+  o.Kind = TObjKind::Circle;
+  o.Origin = centre;
+  o.Radius = radius;
+  o.EndAngle = 2 * M_PI;
+  o.Points = Outline(centre, {radius, 0}, {0, radius}, 0, 2 * M_PI);
+  return Push(std::move(o));
+}
+
+int32_t TDrawing::AddEllipse(int32_t id, TPoint2D centre, TPoint2D majorAxis, double ratio, double t0, double t1) {
+  TObject o;
+  o.Id = id;
+  o.Kind = TObjKind::Ellipse;
+  o.Origin = centre;
+  o.MajorAxis = majorAxis;
+  o.Ratio = ratio;
+  o.StartAngle = t0;
+  o.EndAngle = ArcEnd(t0, t1);
+  const TPoint2D minor{-majorAxis.Y * ratio, majorAxis.X * ratio};
+  o.Points = Outline(centre, majorAxis, minor, o.StartAngle, o.EndAngle);
   return Push(std::move(o));
 }
 
@@ -355,7 +420,10 @@ double TDrawing::DistanceTo(const TObject& o, TPoint2D p) const {
   switch (o.Kind) {
     case TObjKind::Line:
     case TObjKind::Polyline:
-    case TObjKind::Polygon: {
+    case TObjKind::Polygon:
+    case TObjKind::Arc:
+    case TObjKind::Circle:
+    case TObjKind::Ellipse: {
       const auto& v = o.Points;
       if (v.size() == 1) return std::hypot(p.X - v[0].X, p.Y - v[0].Y);
       for (size_t i = 1; i < v.size(); ++i) d = std::min(d, SegDist(p, v[i - 1], v[i]));

@@ -76,7 +76,9 @@ struct TSourceBlock {
   void ComputeBox();
 };
 
-enum class TObjKind : uint8_t { Line, Polyline, Polygon, Block, Text, VectText };
+// Arc, Circle and Ellipse come in with background drawings; their Points hold the outline as a
+// polyline (what is painted and hit), the other fields the exact curve.
+enum class TObjKind : uint8_t { Line, Polyline, Polygon, Block, Text, VectText, Arc, Circle, Ellipse };
 // Horizontal justification 0 left, 1 right, 2 centre; vertical 0 top, 1 bottom, 2 centre.
 enum THorzJust : uint8_t { jhLeft = 0, jhRight = 1, jhCenter = 2 };
 enum TVertJust : uint8_t { jvTop = 0, jvBottom = 1, jvCenter = 2 };
@@ -94,6 +96,13 @@ struct TObject {
   std::string FontName;  // text with a box
   uint8_t FontNo = 0;    // vector text
   double Height = 0;     // text height in drawing units (already scaled)
+  // Arc and circle: Origin is the centre, Radius its radius, StartAngle and EndAngle (radians,
+  // counter-clockwise) the arc's ends. Ellipse: Origin the centre, MajorAxis the end of the major
+  // axis from the centre, Ratio minor / major, the angles its parameters.
+  double Radius = 0;
+  double StartAngle = 0, EndAngle = 0;
+  TPoint2D MajorAxis;
+  double Ratio = 1;
   uint8_t HorzJust = jhLeft, VertJust = jvTop;
   bool Highlight = false;
   bool Deleted = false;
@@ -136,6 +145,10 @@ class TDrawing {
                   const std::string& font);
   int32_t AddVectText(int32_t id, const std::string& text, uint8_t fontNo, double height, double rotation,
                       uint8_t horzJust, uint8_t vertJust, TPoint2D at);
+  // Angles in radians, counter-clockwise; an arc runs from a0 to a1.
+  int32_t AddArc(int32_t id, TPoint2D centre, double radius, double a0, double a1);
+  int32_t AddCircle(int32_t id, TPoint2D centre, double radius);
+  int32_t AddEllipse(int32_t id, TPoint2D centre, TPoint2D majorAxis, double ratio, double t0, double t1);
 
   // Objects not deleted.
   int32_t ObjectsCount() const { return live_; }

@@ -161,6 +161,9 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         p.drawLine(S(o.Points[0]), S(o.Points[1]));
         break;
       case TObjKind::Polyline:
+      case TObjKind::Arc:
+      case TObjKind::Circle:
+      case TObjKind::Ellipse:
       case TObjKind::Polygon: {
         pts.clear();
         for (TPoint2D q : o.Points) pts.push_back(S(q));

@@ -851,11 +851,7 @@ void TZLBArchive::ExtractAll(const std::string& destFolder) {
   const fs::path dest(destFolder);
   std::vector<fs::path> targets;
   targets.reserve(entries_.size());
-  for (const TZLBEntry& e : entries_) {
-    fs::path rel = ZLBSafeRelativePath(ExtractWithPath ? e.Path : std::string(), e.Name);
-    if (rel.empty()) throw FormatError(Fmt(kUnsafeEntry, e.Path + e.Name));
-    targets.push_back(std::move(rel));
-  }
+  for (size_t i = 0; i < entries_.size(); ++i) targets.push_back(ExtractTarget(int(i)));
   for (size_t i = 0; i < entries_.size(); ++i) {
     const TZLBEntry& e = entries_[i];
     const fs::path folder = (dest / targets[i]).parent_path();
@@ -874,13 +870,20 @@ void TZLBArchive::ExtractAll(const std::string& destFolder) {
   Idle();
 }
 
+fs::path TZLBArchive::ExtractTarget(int index) const {
+  TZLBEntry e;
+  GetEntry(index, e);
+  fs::path rel = ZLBSafeRelativePath(ExtractWithPath ? e.Path : std::string(), e.Name);
+  if (rel.empty()) throw FormatError(Fmt(kUnsafeEntry, e.Path + e.Name));
+  return rel;
+}
+
 void TZLBArchive::ExtractEntryToFolder(const std::string& folder, int index) {
   NeedOpen();
   if (index < 0 || index >= int(entries_.size())) throw std::out_of_range(kBadIndex);
   TZLBEntry e;
   GetEntry(index, e);
-  const fs::path rel = ZLBSafeRelativePath(ExtractWithPath ? e.Path : std::string(), e.Name);
-  if (rel.empty()) throw FormatError(Fmt(kUnsafeEntry, e.Path + e.Name));
+  const fs::path rel = ExtractTarget(index);
   if (ExtractWithPath) {
     const fs::path t = (fs::path(folder) / rel).parent_path();
     std::error_code ec;
@@ -904,6 +907,19 @@ void TZLBArchive::ExtractEntryToFolder(const std::string& folder, int index) {
     throw;
   }
   if (OnFileExtracted) OnFileExtracted(folder + e.Name);
+  Idle();
+}
+
+void TZLBArchive::ExtractEntryToFile(int index, const fs::path& target) {
+  NeedOpen();
+  if (index < 0 || index >= int(entries_.size())) throw std::out_of_range(kBadIndex);
+  const TZLBEntry e = entries_[size_t(index)];
+  try {
+    WriteEntryToFile(e, target);
+  } catch (...) {
+    Idle();
+    throw;
+  }
   Idle();
 }
 

@@ -132,6 +132,13 @@ class TZLBArchive {
   void ExtractAll(const std::string& destFolder);
   // One entry into folder: below its Path only when ExtractWithPath.
   void ExtractEntryToFolder(const std::string& folder, int index);
+  // The place below a destination folder that entry index extracts to (its Path + Name with
+  // ExtractWithPath, else its Name); throws, naming the entry, when it would leave the folder.
+  std::filesystem::path ExtractTarget(int index) const;
+  // One entry into the file target, streamed into a new file beside it that replaces target only
+  // when the entry is whole (and its CRC-32 right with VerifyFileCRC): a damaged entry leaves an
+  // existing target untouched.
+  void ExtractEntryToFile(int index, const std::filesystem::path& target);
   // The entry called name (Path + Name, any case) appended to stream.
   void ExtractToStream(std::string& stream, std::string_view name);
   void ExtractIndexToStream(std::string& stream, int index);

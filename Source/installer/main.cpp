@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
       defaults.MainPlacement = {40, 40, 720, 1024};
       defaults.NaploPlacement = {300, 0, 250, 760};
       defaults.GrafikaPlacement = {0, 0, 300, 760};
+      // The layer names the settings dialog gives, so the plan view's exports meet their rows.
+      const char* layers[5] = {"Alappontok", "Reszletpontok", "Teruletszamitas", "Kulsoirany", "Reszletmeres"};
+      for (size_t i = 0; i < 5; ++i) defaults.Foliak[i].Nev = layers[i];
       defaults.SaveToIni();
       std::error_code made;
       fs::create_directories(fs::path(defaults.Projects), made);  // the workspaces folder

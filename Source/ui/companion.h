@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/companionlink.h"
+
 namespace kv {
-
-// <runtime folder>/<windowClass>.sock; the folder is $XDG_RUNTIME_DIR, else /tmp/kovandor-<uid>
-// (made with mode 0700 and used only when it belongs to the user and no one else may enter).
-// Empty when no safe folder exists.
-std::string CompanionSocketPath(const std::string& windowClass);
-
-// Sends one command line ("RAISE", "CLOSE") to a running companion; false when none listens.
-bool SendCompanionCommand(const std::string& windowClass, const std::string& command);
-bool CompanionRunning(const std::string& windowClass);
 
 struct TCompanion {
   std::string file;         // program file name beside the main program

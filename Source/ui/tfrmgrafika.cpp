@@ -11,15 +11,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
+#include "adjust/wgseov.h"
+#include "cad/grafika_kml.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvdr.h"
+#include "core/filedialog.h"
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/tfrmgrafika_itr.h"
+#include "ui/tfrmhatter.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmwgseov.h"
 
 namespace kv {
 
@@ -122,13 +130,11 @@ void TfrmGrafika::BuildActions() {
     VP->setCursor(Qt::OpenHandCursor);
     VP->StartTask(cad::TTask::Pan);
   });
-  // Exports and background files arrive with their own windows.
-  actSave = act("actSave", "DXF mentés", [] {});
-  TBXItem27 = act("TBXItem27", "ITR ASCII mentés", [] {});
-  TBXItem29 = act("TBXItem29", "KML mentés", [] {});
-  actLoadDxf = act("actLoadDxf", "DXF betöltés", [] {});
-  TBXItem21 = act("TBXItem21", "Háttér állományok", [] {});
-  for (QAction* a : {actSave, TBXItem27, TBXItem29, actLoadDxf, TBXItem21}) a->setEnabled(false);
+  actSave = act("actSave", "DXF mentés", [this] { actSaveExecute(); });
+  TBXItem27 = act("TBXItem27", "ITR ASCII mentés", [this] { TBXItem27Click(); });
+  TBXItem29 = act("TBXItem29", "KML mentés", [this] { TBXItem29Click(); });
+  actLoadDxf = act("actLoadDxf", "DXF betöltés", [this] { actLoadDxfExecute(); });
+  TBXItem21 = act("TBXItem21", "Háttér állományok", [this] { TBXItem21Click(); });
   for (QAction* a : {TBXItem17, actRedraw, actClear, actZoomAll, actZoomIn, actZoomOut, actZoomWin, actZoomPan,
                      actSave, TBXItem27, TBXItem29, actLoadDxf, TBXItem21})
     TBGraph->addAction(a);
@@ -392,6 +398,125 @@ void TfrmGrafika::SavePlacement() {
   ini.WriteString(kSection, "ToolbarState", saveState().toHex().toUpper().toStdString());
   Options.GrafikaPlacement = {g.top(), g.left(), g.height(), g.width()};
   ini.UpdateFile();
+}
+
+}  // namespace kv
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kDxfFilter = "DXF fájlok (*.dxf)|*.dxf";
+
+std::string SavedMessage(const std::string& file) {
+  return "A Grafika ablak tartalma elmentve a(z) " + file + " fájlba.";
+}
+
+}  // namespace
+
+bool TfrmGrafika::ExportDxf(const std::string& file) {
+  TDxfExportEnv env;
+  env.GraphScale = Options.GraphScale;
+  env.Nearest = [](TKoord& p, double y, double x) { FindNearestPoint(p, y, x); };
+  try {
+    kv::ExportDxf(file, CAD, env);
+  } catch (const std::exception& e) {
+    MsgError(e.what());
+    return false;
+  }
+  return true;
+}
+
+void TfrmGrafika::actSaveExecute() {
+  FileDialogRequest req;
+  req.title = "DXF mentés";
+  req.filter = kDxfFilter;
+  req.defaultExt = ".dxf";
+  req.folder = Options.WorkspaceDir;
+  req.fileName = Munkater.Nev + ".dxf";
+  req.overwritePrompt = true;
+  std::string file;
+  if (!RunFileSaveDialog(req, file)) return;
+  if (ExportDxf(file)) MsgInfo(SavedMessage(file));
+}
+
+bool TfrmGrafika::LoadBackground(const std::string& file) {
+  const TDxfImportResult r = ImportDxf(file, CAD, FreeBackgroundLayers, ObjectCounter);
+  // The program's layers as the settings have them, whatever the file did.
+  SetupLayers();
+  if (!r.Error.empty()) {
+    MsgError(r.Error + ": " + std::filesystem::path(file).filename().string());
+    return false;
+  }
+  BackgroundFiles.push_back(std::filesystem::path(file).filename().string());
+  BackgroundLayers.push_back(r.Layers);
+  VP->ZoomExtents();
+  return true;
+}
+
+void TfrmGrafika::actLoadDxfExecute() {
+  FileDialogRequest req;
+  req.title = "DXF betöltés";
+  req.filter = kDxfFilter;
+  req.defaultExt = ".dxf";
+  req.folder = Options.WorkspaceDir;
+  std::string file;
+  if (!RunFileOpenDialog(req, file)) return;
+  LoadBackground(file);
+}
+
+void TfrmGrafika::TBXItem29Click() {
+  // The conversion goes through EOV: other projections would land somewhere else entirely.
+  if (Munkater.Vetulet != 0) {
+    MsgError("KML mentés csak EOV munkaterületen lehetséges!");
+    return;
+  }
+  struct Clear {
+    std::unique_ptr<TfrmWgsEov> w;
+    ~Clear() {
+      w.reset();
+      frmWgsEov = nullptr;
+    }
+  } wgs;
+  wgs.w = std::make_unique<TfrmWgsEov>(this, WgsEovDataFolder);
+  if (!wgs.w->EngineReady()) return;  // the window said so
+  if (wgs.w->BuiltinPoints.size() < kAutoPoints) {
+    MsgError("A beépített országos pontok hiányoznak vagy túl kevesek: a KML mentés nem lehetséges!");
+    return;
+  }
+  FileDialogRequest req;
+  req.title = "KML mentés";
+  req.filter = "KML fájlok (*.kml)|*.kml";
+  req.defaultExt = ".kml";
+  req.folder = Options.WorkspaceDir;
+  req.overwritePrompt = true;
+  std::string file;
+  if (!RunFileSaveDialog(req, file)) return;
+  TKmlEnv env;
+  env.IconServer = Options.KmlIconServer;
+  env.Nearest = [](TKoord& p, double y, double x) { FindNearestPoint(p, y, x); };
+  TfrmWgsEov* w = wgs.w.get();
+  env.ToWgs = [w](double y, double x, double& lat, double& lon) {
+    double phi = 0, lam = 0;
+    if (!EovToWgsLatLon(w->Engine(), w->BuiltinPoints, y, x, phi, lam)) return false;
+    lat = phi * 180 / M_PI;
+    lon = lam * 180 / M_PI;
+    return true;
+  };
+  try {
+    ExportGrafikaKml(file, CAD, env);
+  } catch (const std::exception& e) {
+    MsgError(e.what());
+  }
+}
+
+void TfrmGrafika::TBXItem27Click() {
+  auto* dlg = new TfrmGrafika_itr(this);
+  dlg->exec();
+}
+
+void TfrmGrafika::TBXItem21Click() {
+  if (frmHatter) frmHatter->exec();
 }
 
 }  // namespace kv

@@ -7,11 +7,13 @@
 #include <QPointer>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cad/cadview.h"
+#include "cad/grafika_dxf.h"
 #include "cad/planview.h"
 #include "common/kvkj_inc.h"
 
@@ -39,6 +41,11 @@ class TfrmGrafika : public QMainWindow {
   bool PointPicked = false;
   QPointer<QWidget> PickCaller;  // shown again after a successful point choice
   std::vector<std::string> BackgroundFiles;
+  // The drawing layers of each background file (its own first), kept for the run.
+  std::vector<std::vector<uint8_t>> BackgroundLayers;
+  TBackgroundLayers FreeBackgroundLayers;
+  // Where the KML export's WGS84-EOV window finds its national tables (empty: the program's folder).
+  std::filesystem::path WgsEovDataFolder;
 
   QToolBar *TBGraph = nullptr, *TBMeasure = nullptr, *TBLayers = nullptr, *TBScale = nullptr;
   QAction *actRedraw = nullptr, *actClear = nullptr, *actZoomAll = nullptr, *actZoomIn = nullptr,
@@ -64,6 +71,15 @@ class TfrmGrafika : public QMainWindow {
   }
 
   void actRedrawExecute();
+  // "DXF mentés", "DXF betöltés", "KML mentés", "ITR ASCII mentés", "Háttér állományok".
+  void actSaveExecute();
+  void actLoadDxfExecute();
+  void TBXItem29Click();
+  void TBXItem27Click();
+  void TBXItem21Click();
+  // The writers and the reader behind them (no dialogs): false after a message.
+  bool ExportDxf(const std::string& file);
+  bool LoadBackground(const std::string& file);
   void SetupLayers();
   void DrawTraversesAndAreas() { Plan.DrawTraversesAndAreas(); }
   // Centres the point and, when the view is zoomed out further, zooms to the drawing scale.

@@ -45,6 +45,7 @@
 #include "core/workspace.h"
 #include "kvmx/kvmx_main.h"
 #include "ui/companion.h"
+#include "ui/tfrmsurface.h"
 #include "ui/menutable.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
@@ -60,6 +61,7 @@
 #include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/tfrmrptatszam.h"
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmegyenesmetsz.h"
 #include "ui/tfrmegyir.h"
@@ -446,10 +448,12 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuJkvInfo", [] { ShowJkvInfo(); });
   SetCommand("mnuJkvKizartMegsz", [] { ResetExcludedAndOrientedDirections(); });
   SetCommand("mnuJkvRepair", [] { RepairJkv(); });
+  SetCommand("mnuJkvChangeRptSz", [this] { ExecuteRptAtszam(this); });
   SetCommand("TBXItem3", [this] { TfrmJkvReclass::Execute(Jkv, this); });
   SetCommand("mnuRandErr", [] { RandomDistanceErrorsCommand(); });
   // Számítások
   SetCommand("mnuSzamTajek", [this] { ExecuteTajPol(this); });
+  SetCommand("mnuSzamDDM", [this] { mnuSzamDDMClick(); });
   SetCommand("mnuSzamRmpolar", [this] { RunWithJobCommandsLocked([this] { ExecutePolarDetailSurvey(this); }); });
   SetCommand("mnuSzamMetszElo", [this] { ExecuteElometszes(this); });
   SetCommand("mnuSzamMetszHatra", [this] { ExecuteHatrametsz(this); });
@@ -896,6 +900,11 @@ void TfrmKovandor::mnuJkvBetoltClick() {
 
 void TfrmKovandor::mnuCalculatorClick() { StartOrRaiseCompanion(kCalculator, programFolder, {"-Kovandor"}); }
 
+void TfrmKovandor::mnuSzamDDMClick() {
+  frmSurface = new TfrmSurface(this);
+  frmSurface->exec();
+}
+
 void TfrmKovandor::mnuGeoCodeClick() {
   StartOrRaiseCompanion(kKiolvas, programFolder, {"-Kovandor", Options.WorkspaceDir});
 }
@@ -955,7 +964,7 @@ void TfrmKovandor::closeEvent(QCloseEvent* e) {
     }
   }
   DebugLog("TfrmKovandor.FormClose");
-  SendCompanionCommand(kCalculator.windowClass, "CLOSE");
+  SendCompanionCommand(kCalculator.windowClass, kCompanionClose);
   DebugLog("TfrmKovandor.FormClose OK");
   try {
     SaveToolbarPositions();

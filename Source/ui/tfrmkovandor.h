@@ -120,6 +120,7 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void mnuJkvBetoltClick();
   void mnuCalculatorClick();
   void mnuGeoCodeClick();
+  void mnuSzamDDMClick();  // a new volume window, modal
   void mnuSugoTartalomClick();
   void mnuSugoTippekClick();
   void mnuSugoNevjegyClick();

@@ -226,3 +226,104 @@ TEST(Vizsgal, CoordinateIdentityWithinTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vizsgal, DistanceRoundsThroughTheReportAndJudgesTheListsKind) {
+  Job j;
+  j.env.Vetulet = 5;
+  j.Point("A", 0, 0, 1, 0, "", 5);
+  j.Point("B", 0, 123.4566, 1, 0, "", 5);
+  int st = j.Station("A", 0, "", "M1");
+  j.Obs(st, "B", 0, 90, 123.4564, 0);  // a detail observation of a stored base point: compared
+  const TCheckReport r = kv::CheckDistancesReport(j.env, {st}, "0.03");
+  ASSERT_EQ(r.Lines.size(), 6u);
+  EXPECT_EQ(r.Lines[2], "A             B               123.456   123.457    0.001 0.030  J  M1");
+  EXPECT_EQ(j.opt.DistLimit, "0.03");
+  EXPECT_TRUE(j.port.shown.empty());
+}
+
+TEST(Vizsgal, ExcludedDirectionIsListedWithItsDeviationFromTheOthers) {
+  Job j;
+  j.opt.SulyTav = false;
+  j.Point("S", 0, 0);
+  j.Point("N", 0, 100);
+  j.Point("E", 100, 0);
+  int st = j.Station("S", 0, "", "M");
+  j.Obs(st, "N", 0, 90, 100);
+  j.Obs(st, "E", 30, 90, 100).Suly = -99998;  // 60 degrees off: 300 reads as -60
+  const TCheckReport r = kv::CheckOrientationReport(j.env, {st}, "20/sqrt({t})");
+  // tan(-60) * 100 m = -173.205 m at the target.
+  EXPECT_TRUE(Has(r, "E                        30-00-00    kizárt   60-00-00 -216000\" [-17321]")) << r.Lines.size();
+  EXPECT_TRUE(Has(r, "N                         0-00-00         1    0-00-00      0\" [   0]"));
+  EXPECT_TRUE(Has(r, "Zk= 0-00-00"));
+  EXPECT_TRUE(Has(r, "        Megfelelő tájékozó irányok száma:       1"));
+  EXPECT_FALSE(Has(r, "középhibája"));
+}
+
+TEST(Vizsgal, CountLengthAndIrregularDetailChecks) {
+  Job j;
+  j.Point("S", 0, 0);
+  j.Point("F", 0, 50);
+  int st = j.Station("S", 0, "AP", "M");
+  j.Obs(st, "X1", 0, 90, 0);        // no coordinates: still counted, no length
+  j.Obs(st, "F", 0, 90, 0);         // length from the coordinates: 50
+  j.Obs(st, "X2", 0, 90, 20000);    // measured: too long
+  j.Obs(st, "X3", 0, 90, 0, 2);     // not Apt = 1: not counted, but orienting for the length
+  j.Obs(st, "X4", 0, 90, 300).Suly = -99998;
+  const TCheckReport n = kv::CheckOrientationCountReport(j.env, {st}, 4);
+  EXPECT_EQ(n.Lines[2], "S          AP                   3          4           M");
+  EXPECT_EQ(n.Info, "Egy álláspontról mért tájékozó irányok száma < 4");
+  const TCheckReport len = kv::CheckOrientationLengthReport(j.env, {st}, 10000, 100);
+  EXPECT_TRUE(Has(len, "S          AP         F                          50.000           M"));
+  EXPECT_TRUE(Has(len, "X2                      20000.000"));
+  EXPECT_TRUE(Has(len, "    Hibás tájékozó irányok száma:       2"));
+  EXPECT_TRUE(Has(len, "Megfelelő tájékozó irányok száma:       0"));
+  EXPECT_EQ(len.Info, "Tájékozó irányok hossza kisebb mint 100 m vagy nagyobb mint 10000 m");
+
+  // A station without orienting directions: L = 0, so every measured detail point is irregular.
+  Job k;
+  k.Point("S", 0, 0);
+  int s2 = k.Station("S", 0, "", "M");
+  k.Obs(s2, "1", 0, 90, 5, 0);
+  k.Obs(s2, "2", 0, 90, kJkvNoValue, 0);
+  k.Obs(s2, "3", 0, 90, 0, 0);  // a direction without distance
+  k.Obs(s2, "N", 0, 90, 0, 1);  // orienting, but no coordinates
+  const TCheckReport irr = kv::CheckIrregularDetailReport(k.env, {s2}, "{t}");
+  EXPECT_TRUE(Has(irr, "S                     1                           0.000      5.000 M"));
+  EXPECT_TRUE(Has(irr, "    Hibás részletmérések száma:       1"));
+  EXPECT_TRUE(Has(irr, "Megfelelő részletmérések száma:       2"));
+  k.Obs(k.Station("Z"), "4", 0, 90, 5, 0);
+  EXPECT_TRUE(Has(kv::CheckIrregularDetailReport(k.env, {2}, "{t}"), "Az álláspontnak nincs koordinátája: Z MJK: "));
+}
+
+TEST(Vizsgal, NoCheckChangesTheRecordOrTheList) {
+  Job j;
+  Synthetic(j);
+  j.Obs(1, "R1", 10, 90, 30, 0);
+  j.Obs(1, "R1", 10, 90, 30, 0);
+  j.Obs(-1, "R2", 10, 90, 30, 0);
+  j.Point("U", 5, 5);
+  const kv::TJkv jkv = j.jkv;
+  const kv::TKoords koord = j.koord.Items();
+  const kv::TApIDList ids{1};
+  kv::CheckDistancesReport(j.env, ids, "0.05");
+  kv::CheckOrientationReport(j.env, ids, "20/sqrt({t})");
+  kv::CheckOrientationCountReport(j.env, ids, 2);
+  kv::CheckOrientationLengthReport(j.env, ids, 10000, 100);
+  kv::CheckIrregularDetailReport(j.env, ids, "{t}");
+  kv::CheckCollimationReport(j.env, ids, 30);
+  kv::CheckIndexErrorReport(j.env, ids, 30);
+  kv::CheckStationCoordsReport(j.env, ids);
+  kv::CheckSightedCoordsReport(j.env, ids, 1);
+  kv::CheckSightedCoordsReport(j.env, {}, 0);
+  kv::CheckUnmeasuredReport(j.env, 1);
+  kv::CheckUnmeasuredReport(j.env, 0);
+  kv::CheckRepeatedDetailReport(j.env, ids);
+  kv::CheckJkvConsistencyReport(j.env);
+  kv::CoordIdentityReport(j.env, {"T1"}, {"T2", "U"}, "0.05");
+  EXPECT_TRUE(kv::JkvEqual(j.jkv, jkv));
+  EXPECT_EQ(j.koord.Items(), koord);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/atomicfile.h"
@@ -48,6 +50,9 @@ TEST_F(Startup, InstallerWritesOnlyMissingFilesAndNeverOverwrites) {
   EXPECT_EQ(limits.ReadString("A5", "mzh_trigvon", ""), "16*{t}/sqrt({n})");
   EXPECT_EQ(limits.ReadSection("A5").size(), 27u);
   EXPECT_TRUE(TIniFile(folder() / "Kovandor.ini").ReadBool("Main", "Tips", false));
+  // The plan view's layers carry the names the exports' default mapping knows.
+  EXPECT_EQ(TIniFile(folder() / "Kovandor.ini").ReadString("Fólia 1", "Név", ""), "Alappontok");
+  EXPECT_EQ(TIniFile(folder() / "Kovandor.ini").ReadString("Fólia 5", "Név", ""), "Reszletmeres");
 
   // Both present: nothing to do.
   EXPECT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::NotNeeded);
@@ -122,6 +127,10 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
   EXPECT_EQ(ini.ReadString("Main", "Munkater", ""), "*");  // closed with no workspace open
   EXPECT_FALSE(ini.ReadString("Eszköztárak", "State", "").empty());
   EXPECT_FALSE(fs::exists(folder() / "kovandor.io"));
+  // The volume window is made among the long-lived windows.
+  std::ifstream trace(folder() / "debug.txt");
+  const std::string log((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("TfrmSurface.FormCreate"), std::string::npos);
 }
 
 }  // namespace

@@ -11,11 +11,18 @@
 #include "common/errors.h"
 #include "common/zlbarchive.h"
 #include "common/zstream.h"
+#include "common/zlb_raw.h"
 
 namespace fs = std::filesystem;
 using kv::TFileCompressionLevel;
 using kv::TZLBArchive;
 using kv::TZLBEntry;
+using kvtest::BuildRaw;
+using kvtest::Files;
+using kvtest::ReadFile;
+using kvtest::Crc;
+using kvtest::Put32;
+using kvtest::RawEntry;
 
 namespace {
 
@@ -39,13 +46,6 @@ void WriteFile(const fs::path& f, const std::string& data) {
   std::ofstream(f, std::ios::binary) << data;
 }
 
-std::string ReadFile(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string Random(size_t n, unsigned seed = 7) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');
@@ -62,60 +62,6 @@ std::string Compressible(size_t lines) {
 uint32_t Le32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
          uint32_t(uint8_t(s[at + 3])) << 24;
-}
-
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char(uint8_t(v >> (8 * i)));
-}
-
-uint32_t Crc(const std::string& s) { return kv::Crc32(s.data(), s.size()); }
-
-// An archive laid out byte by byte the way the Windows program writes it: names and paths are
-// given as code page 1250 bytes; size and crc may be overridden to fake damage.
-struct RawEntry {
-  std::string name, path, data;
-  bool stored = false;
-  int64_t declaredSize = -1;
-};
-
-std::string BuildRaw(const std::vector<RawEntry>& entries, bool compressDir = true) {
-  std::string file, dir;
-  for (const RawEntry& r : entries) {
-    const std::string body = r.stored ? r.data : kv::ZCompress(r.data, 9);
-    std::string e(532, '\0');
-    e[0] = char(r.name.size());
-    std::memcpy(&e[1], r.name.data(), r.name.size());
-    e[256] = char(r.path.size());
-    std::memcpy(&e[257], r.path.data(), r.path.size());
-    Put32(e, 512, uint32_t(r.declaredSize >= 0 ? r.declaredSize : int64_t(r.data.size())));
-    Put32(e, 516, uint32_t(body.size()));
-    Put32(e, 520, uint32_t(file.size()));
-    Put32(e, 524, Crc(r.data));
-    e[528] = r.stored ? 1 : 0;
-    e[529] = r.stored ? 0 : 3;
-    dir += e;
-    file += body;
-  }
-  const uint32_t dirOffset = uint32_t(file.size());
-  const std::string d = compressDir ? kv::ZCompress(dir, 9) : dir;
-  file += d;
-  std::string t(36, '\0');
-  Put32(t, 0, Crc(file));
-  Put32(t, 4, uint32_t(entries.size()));
-  Put32(t, 8, 1);
-  Put32(t, 12, uint32_t(d.size()));
-  Put32(t, 16, dirOffset);
-  t[20] = compressDir ? 1 : 0;
-  return file + t;
-}
-
-std::vector<std::string> Files(const fs::path& folder) {
-  std::vector<std::string> out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 std::string ThrownText(const std::function<void()>& f) {

@@ -26,6 +26,8 @@
 #include "mainwin_fixture.h"
 #include "ui/menutable.h"
 #include "ui/companion.h"
+#include "ui/tfrmsurface.h"
+#include "ui/uitest_util.h"
 #include "ui/startup.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmkovandor.h"
@@ -125,9 +127,9 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuJkvChangeRptSz")->isEnabled());
-  win->SetCommand("mnuJkvChangeRptSz", [] {});
-  EXPECT_TRUE(win->Item("mnuJkvChangeRptSz")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuCimlap")->isEnabled());
+  win->SetCommand("mnuCimlap", [] {});
+  EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
   struct {
     const char* item;
     const char* key;
@@ -329,6 +331,25 @@ TEST_F(MainWindow, ImportShowsTheSummaryUnderItsCaptions) {
   EXPECT_EQ(shown.header, "Betöltött mérési jegyzőkönyvek");
   EXPECT_EQ(shown.lines.size(), 3u);
   EXPECT_GT(Jkv.ApCount, 0);
+}
+
+TEST_F(MainWindow, TheNeverShownDdmItemOpensANewVolumeWindowModally) {
+  TfrmSurface* before = frmSurface;
+  QAction* ddm = win->Item("mnuSzamDDM");
+  ASSERT_NE(ddm, nullptr);
+  EXPECT_FALSE(ddm->isVisible());
+  EXPECT_TRUE(win->HasCommand("mnuSzamDDM"));
+  bool modal = false;
+  auto shown = kvtest::WhenModal<TfrmSurface>([&](TfrmSurface* s) {
+    modal = s->isModal() && s->parentWidget() == win.get() && s->windowTitle().isEmpty();
+    s->reject();
+  });
+  ddm->trigger();
+  EXPECT_TRUE(modal);
+  ASSERT_NE(frmSurface, nullptr);
+  EXPECT_NE(frmSurface, before);
+  win.reset();  // the main window owns it
+  EXPECT_EQ(frmSurface, nullptr);
 }
 
 TEST_F(MainWindow, MissingCompanionsAndManualSayWhatIsMissing) {

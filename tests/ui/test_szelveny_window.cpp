@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "cad/cadview.h"
 #include "common/uiport.h"
@@ -152,12 +155,23 @@ TEST(SheetWindow, GridFromAnAreaShapeIntoBothFilesAndThePlanView) {
   EXPECT_NE(ork.find("40    1   653100.00   248060.00"), std::string::npos);
   EXPECT_EQ(std::count(ork.begin(), ork.end(), '\n'), 1 + 1 + 4 + 35);
 
+  // The plan view as a picture, written beside the other test files for a person to look at.
+  cad::TViewport& view = s.grafika->VP->View;
+  view.Width = 1200;
+  view.Height = 800;
+  s.grafika->VP->ZoomExtents();
+  const auto render = [&] {
+    QImage img(static_cast<int>(view.Width), static_cast<int>(view.Height), QImage::Format_RGB32);
+    QPainter p(&img);
+    s.grafika->VP->Render(p);
+    return img;
+  };
+  const QImage withSheet = render();
+  EXPECT_TRUE(withSheet.save(QString::fromStdString((fs::temp_directory_path() / "szelveny_plan.png").string())));
+  // The plan view's own grid falls on sheet edges: it is off for the pictures compared below.
+  s.grafika->Plan.Paint.ShowGrid = false;
+  const QImage sheetOnly = render();
   if (const char* out = std::getenv("KV_SHOT_DIR")) {
-    s.grafika->resize(800, 600);
-    s.grafika->show();
-    s.grafika->actZoomAll->trigger();
-    QApplication::processEvents();
-    s.grafika->grab().save(QString(out) + "/szelveny_plan.png");
     s.w->show();
     QApplication::processEvents();
     s.w->grab().save(QString(out) + "/szelveny.png");
@@ -169,6 +183,33 @@ TEST(SheetWindow, GridFromAnAreaShapeIntoBothFilesAndThePlanView) {
   for (const auto& o : s.grafika->CAD.Objects()) onSheetLayer += !o.Deleted && o.Layer == 7;
   EXPECT_EQ(onSheetLayer, 0);
   EXPECT_FALSE(fs::exists(s.dir / "m.kvsc"));
+  // What the sheet layer drew: the frame of 65-213 (648 000-654 000 by 248 000-252 000), the 35
+  // crosses at every full kilometre of it, the number in the south-east corner, nothing elsewhere.
+  const QImage withoutSheet = render();
+  ASSERT_EQ(sheetOnly.size(), withoutSheet.size());
+  const double ppu = view.PixelsPerUnit;
+  int onFrame = 0, elsewhere = 0;
+  std::set<std::pair<long, long>> crossesSeen;
+  for (int r = 0; r < sheetOnly.height(); ++r)
+    for (int c = 0; c < sheetOnly.width(); ++c) {
+      if (sheetOnly.pixel(c, r) == withoutSheet.pixel(c, r)) continue;
+      const cad::TPoint2D w = view.ToDrawing(c + 0.5, r + 0.5);  // x = Y, y = X
+      const auto px = [ppu](double metres) { return std::abs(metres) * ppu; };
+      const bool inY = w.X > 648000 - 2 / ppu && w.X < 654000 + 2 / ppu;
+      const bool inX = w.Y > 248000 - 2 / ppu && w.Y < 252000 + 2 / ppu;
+      const bool frame = (inX && (px(w.X - 648000) <= 2 || px(w.X - 654000) <= 2)) ||
+                         (inY && (px(w.Y - 248000) <= 2 || px(w.Y - 252000) <= 2));
+      const long ky = std::lround(w.X / 1000), kx = std::lround(w.Y / 1000);
+      const bool cross = ky >= 648 && ky <= 654 && kx >= 248 && kx <= 252 && px(w.X - ky * 1000.0) <= 15 &&
+                         px(w.Y - kx * 1000.0) <= 15;
+      const bool label = w.X > 653000 && w.X < 654000 && w.Y > 248000 && w.Y < 248500;
+      if (cross) crossesSeen.insert({ky, kx});
+      if (frame) ++onFrame;
+      else if (!cross && !label) ++elsewhere;
+    }
+  EXPECT_GT(onFrame, 2 * (6000 + 4000) * ppu * 3 / 4);  // the four edges, drawn nearly all the way
+  EXPECT_EQ(crossesSeen.size(), 35u);
+  EXPECT_EQ(elsewhere, 0);
   s.w->btnDelKVscClick();  // nothing left: only a repaint
   EXPECT_EQ(s.port.Texts(MsgKind::Error), noPointFound);  // no error of its own since
 }

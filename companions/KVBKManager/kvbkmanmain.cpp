@@ -1,0 +1,348 @@
+#include "KVBKManager/kvbkmanmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/fileutils.h"
+#include "common/inifile.h"
+#include "common/registry.h"
+
+#ifndef KV_MAKER_NAME
+#define KV_MAKER_NAME "Kovandor Fejlesztők"
+#endif
+#ifndef KV_MAKER_WEB
+#define KV_MAKER_WEB "https://kovandor.example"
+#endif
+#ifndef KV_MAKER_MAIL
+#define KV_MAKER_MAIL "tamogatas@kovandor.example"
+#endif
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+enum Column { cName, cPath, cType, cSize, cStored, cRatio, cCrc, cCount };
+const char* const kHeaders[cCount] = {"Fájlnév", "Mappa", "Típus", "Eredeti méret", "Tömörített méret", "Arány", "CRC"};
+
+}  // namespace
+
+std::string NameExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string GetFileTypeName(const std::string& extension) {
+  if (extension.size() > 1) {
+    static const QMimeDatabase db;
+    const QList<QMimeType> types = db.mimeTypesForFileName("x" + Q(extension));
+    if (!types.isEmpty() && !types.front().comment().isEmpty()) return types.front().comment().toStdString();
+  }
+  return "ismeretlen";
+}
+
+std::string GetFileTypeFilter(const std::string& extension) {
+  const std::string name = GetFileTypeName(extension);
+  if (name != "ismeretlen") return name + " (*" + extension + ")|*" + extension;
+  return "*" + extension + "|*" + extension;
+}
+
+QString QtFileFilter(const std::string& filter) {
+  const QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& text = parts[i];
+    const QString& pattern = parts[i + 1];
+    out << (text.contains("(" + pattern + ")") ? text : text + " (" + pattern + ")");
+  }
+  return out.join(";;");
+}
+
+std::string RatioText(int64_t stored, int64_t size) {
+  if (size <= 0) return "100%";
+  return std::to_string(stored * 100 / size) + "%";  // 64 bits: no overflow past 21 MB
+}
+
+TZLBEntryModel::TZLBEntryModel(TZLBArchive& archive, QObject* parent) : QAbstractTableModel(parent), archive_(archive) {}
+
+void TZLBEntryModel::Reload() {
+  beginResetModel();
+  rows_ = archive_.IsOpen() ? archive_.GetEntryCount() : 0;
+  endResetModel();
+}
+
+int TZLBEntryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TZLBEntryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cCount; }
+
+const QString& TZLBEntryModel::TypeName(const std::string& extension) const {
+  auto it = types_.find(extension);
+  if (it == types_.end()) it = types_.emplace(extension, Q(GetFileTypeName(extension))).first;
+  return it->second;
+}
+
+QVariant TZLBEntryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_) return {};
+  if (role == Qt::TextAlignmentRole)
+    return index.column() >= cSize ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+  if (role == Qt::DecorationRole && index.column() == cName)
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  if (role != Qt::DisplayRole) return {};
+  TZLBEntry e;
+  archive_.GetEntry(index.row(), e);
+  switch (index.column()) {
+    case cName: return Q(e.Name);
+    case cPath: return Q(e.Path);
+    case cType: return TypeName(NameExtension(e.Name));
+    case cSize: return QString::number(e.Size);
+    case cStored: return QString::number(e.Stored);
+    case cRatio: return Q(RatioText(e.Stored, e.Size));
+    case cCrc: {
+      char buf[9];
+      std::snprintf(buf, sizeof buf, "%08X", e.Crc);
+      return QString(buf);
+    }
+  }
+  return {};
+}
+
+QVariant TZLBEntryModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || section < 0 || section >= cCount) return {};
+  if (role == Qt::DisplayRole) return QString(kHeaders[section]);
+  if (role == Qt::TextAlignmentRole && section >= cSize) return int(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+TfrmKVBKManager::TfrmKVBKManager(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frmKVBKManager");
+  setWindowTitle("Kovandor - Biztonsági Mentés Kezelő");
+  ZLB.CompressionLevel = TFileCompressionLevel::fcMaximum;
+  ZLB.ExtractWithPath = true;
+  ZLB.SavePaths = true;
+  ZLB.RecursePaths = true;
+  ZLB.VerifyFileCRC = true;  // a damaged entry never replaces a good file
+
+  auto act = [this](const char* name, const char* text, const QKeySequence& key, void (TfrmKVBKManager::*slot)()) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+    return a;
+  };
+  QAction* tiOpen = act("tiOpen", "Megnyit...", QKeySequence("Ctrl+O"), &TfrmKVBKManager::tiOpenClick);
+  QAction* tiExit = act("tiExit", "Kilép", QKeySequence("Alt+F4"), &TfrmKVBKManager::tiExitClick);
+  QAction* tiExtract = act("tiExtract", "Fájlok kibontása", QKeySequence("Ctrl+E"), &TfrmKVBKManager::tiExtractClick);
+  QAction* tiRestore =
+      act("tiRestore", "Munkaterület visszaállítása", QKeySequence("Ctrl+R"), &TfrmKVBKManager::tiRestoreClick);
+  QAction* tiAbout = act("tiAbout", "Névjegy", {}, &TfrmKVBKManager::tiAboutClick);
+
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("tbMain");
+  bar->setWindowTitle("KVBK Manager Menü");
+  QMenu* file = bar->addMenu("&Fájl");
+  file->setObjectName("tsFile");
+  file->addAction(tiOpen);
+  file->addSeparator();
+  file->addAction(tiExit);
+  QMenu* commands = bar->addMenu("&Parancsok");
+  commands->setObjectName("tsCommands");
+  commands->addAction(tiExtract);
+  commands->addAction(tiRestore);
+  QMenu* help = bar->addMenu("&Súgó");
+  help->setObjectName("tsHelp");
+  help->addAction(tiAbout);
+
+  QToolBar* tools = addToolBar("KVBK Manager Eszköztár");
+  tools->setObjectName("TBXToolbar1");
+  tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto tool = [&](const char* text, QAction* like, QStyle::StandardPixmap icon) {
+    QAction* a = tools->addAction(style()->standardIcon(icon), text);
+    a->setIconText(text);  // the toolbar keeps the "..."
+    connect(a, &QAction::triggered, like, &QAction::trigger);
+  };
+  tool("Megnyitás...", tiOpen, QStyle::SP_DialogOpenButton);
+  tools->addSeparator();
+  tool("Fájlok kibontása...", tiExtract, QStyle::SP_DialogSaveButton);
+  tool("Munkaterület visszaállítása", tiRestore, QStyle::SP_BrowserReload);
+  tools->addSeparator();
+  tool("Névjegy...", tiAbout, QStyle::SP_MessageBoxInformation);
+
+  model_ = new TZLBEntryModel(ZLB, this);
+  List = new QTableView(this);
+  List->setObjectName("List");
+  List->setModel(model_);
+  List->setSelectionBehavior(QAbstractItemView::SelectRows);
+  List->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  List->setShowGrid(false);
+  List->setWordWrap(false);
+  List->verticalHeader()->hide();
+  List->verticalHeader()->setDefaultSectionSize(List->fontMetrics().height() + 6);
+  List->horizontalHeader()->setStretchLastSection(false);
+  for (int c : {cType, cSize, cRatio, cCrc}) List->setColumnWidth(c, 100);
+  List->setColumnWidth(cStored, 120);
+  List->setContextMenuPolicy(Qt::CustomContextMenu);
+  popup_ = new QMenu(this);
+  popup_->setObjectName("TBXPopupMenu1");
+  popup_->addAction(tiExtract);
+  popup_->addAction(tiRestore);
+  connect(List, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& p) { popup_->exec(List->viewport()->mapToGlobal(p)); });
+  connect(List, &QTableView::doubleClicked, this, [this] { Guarded([this] { tiExtractClick(); }); });
+  setCentralWidget(List);
+
+  status_ = new QLabel(this);
+  statusBar()->setObjectName("TBXStatusBar1");
+  statusBar()->addWidget(status_, 1);
+
+  chooseOpenFile = [this] {
+    QFileDialog dlg(this);
+    dlg.setObjectName("dlgOpen");
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilter(QtFileFilter("Kovandor Biztonsági Mentés (*.kvbk)|*.kvbk"));
+    dlg.setDefaultSuffix("kvbk");
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front() : QString();
+  };
+  chooseSaveFile = [this](const QString& name, const QString& filter, const QString& suffix) {
+    QFileDialog dlg(this);
+    dlg.setObjectName("dlgSave");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(filter);
+    dlg.setDefaultSuffix(suffix.startsWith('.') ? suffix.mid(1) : suffix);
+    dlg.selectFile(name);
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front() : QString();
+  };
+  chooseFolder = [this] {
+    return QFileDialog::getExistingDirectory(this, "Válaszzon mappát a fájlok kibontásához");
+  };
+
+  resize(760, 440);
+  if (QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+}
+
+QAction* TfrmKVBKManager::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+QString TfrmKVBKManager::StatusText() const { return status_->text(); }
+
+void TfrmKVBKManager::Guarded(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, "KVBK Manager", Q(e.what()));
+  }
+}
+
+void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { QMessageBox::warning(this, caption, text); }
+
+void TfrmKVBKManager::FormCreate(const QStringList& args) {
+  std::error_code ec;
+  if (!args.isEmpty() && fs::is_regular_file(fs::path(args.front().toStdString()), ec))
+    Guarded([&] { LoadArchive(args.front().toStdString()); });
+}
+
+void TfrmKVBKManager::LoadArchive(const std::string& fileName) {
+  ZLB.CloseArchive();
+  model_->Reload();
+  if (!ZLB.OpenArchive(fileName)) return;  // a failed open throws and leaves the list empty
+  if (ZLB.GetEntryCount() > 0) status_->setText(Q(fileName));
+  model_->Reload();
+  List->resizeColumnToContents(cName);
+  List->resizeColumnToContents(cPath);
+  for (int c : {cName, cPath})
+    if (List->columnWidth(c) < 50) List->setColumnWidth(c, 50);
+  List->resizeColumnToContents(cStored);
+}
+
+void TfrmKVBKManager::tiOpenClick() {
+  const QString f = chooseOpenFile();
+  if (!f.isEmpty()) LoadArchive(f.toStdString());
+}
+
+void TfrmKVBKManager::tiExtractClick() {
+  QModelIndexList rows = List->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  if (rows.isEmpty()) {
+    Warn("Hiba", "Nincsenek kijelölt fájlok!");
+    return;
+  }
+  if (rows.size() == 1) {
+    TZLBEntry e;
+    ZLB.GetEntry(rows.front().row(), e);
+    const std::string ext = NameExtension(e.Name);
+    const QString target = chooseSaveFile(Q(e.Name), QtFileFilter(GetFileTypeFilter(ext)), Q(ext));
+    if (!target.isEmpty()) ZLB.ExtractEntryToFile(rows.front().row(), target.toStdString());
+    return;
+  }
+  const QString folder = chooseFolder();
+  if (folder.isEmpty()) return;
+  const std::string dest = WithSlash(folder.toStdString());
+  for (const QModelIndex& r : rows) ZLB.ExtractTarget(r.row());  // one entry that would leave the folder stops all
+  for (const QModelIndex& r : rows) {
+    ZLB.ExtractEntryToFolder(dest, r.row());
+    List->selectionModel()->select(r, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  }
+}
+
+void TfrmKVBKManager::tiRestoreClick() {
+  const QString caption = "Munkaterület visszaállítás";
+  if (model_->rowCount() == 0) {
+    Warn("Hiba", "Nincs mit visszaállítani");
+    return;
+  }
+  if (ReadRegString("InstallDir").empty()) {
+    Warn(caption, "Nem találtam telepített Kovandort");
+    return;
+  }
+  // The main program keeps its settings in the settings folder, not beside the program.
+  const fs::path ini = SettingsFolder() / "Kovandor.ini";
+  std::error_code ec;
+  if (!fs::is_regular_file(ini, ec)) {
+    Warn(caption, "Nem találom a Kovandor beállításait");
+    return;
+  }
+  const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
+  if (projects.empty()) {
+    Warn(caption, "Nem találom a Kovandor munkakönyvtár beállítását");
+    return;
+  }
+  if (!fs::is_directory(fs::path(projects), ec)) {
+    Warn(caption, "Nem találom a Kovandor munkakönyvtárát");
+    return;
+  }
+  const std::string dest = WithSlash(projects);
+  ZLB.ExtractAll(dest);
+  QMessageBox::information(this, caption, Q("Fájlok kibontva a(z) " + dest + " mappába"));
+}
+
+void TfrmKVBKManager::tiAboutClick() {
+  QMessageBox::information(this, "Névjegy",
+                           QString("KVBKManager - Kovandor Biztonsági Mentés Kezelés v1.1.0.5\n\n") + KV_MAKER_NAME +
+                               "\n\n" + KV_MAKER_WEB + "\n\n" + KV_MAKER_MAIL);
+}
+
+void TfrmKVBKManager::tiExitClick() { close(); }
+
+}  // namespace kv
