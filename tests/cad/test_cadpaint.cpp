@@ -60,6 +60,13 @@ TDrawing& MixedDrawing() {
     }
     if (i % 37 == 0) d.Object(idx).Highlight = true;
   }
+  for (int i = 0; i < 60; ++i) {  // curves of a background drawing
+    d.CurrentLayer = static_cast<uint8_t>(i % 6);
+    const TPoint2D c{ux(rng), uy(rng)};
+    if (i % 3 == 0) d.AddArc(++id, c, 5 + 10 * u01(rng), ang(rng), ang(rng));
+    if (i % 3 == 1) d.AddCircle(++id, c, 2 + 6 * u01(rng));
+    if (i % 3 == 2) d.AddEllipse(++id, c, {8 * u01(rng), 4}, 0.4, 0, ang(rng));
+  }
   d.CurrentLayer = 2;
   d.AddLine(++id, {-10, -10}, {410, 310});
   for (int gone = 3; gone <= id; gone += 97) d.DeleteObject(gone);
@@ -114,6 +121,9 @@ void RefPaint(QPainter& p, const TDrawing& d, const TViewport& vp, const TPaintS
       case TObjKind::Line: p.drawLine(S(o.Points[0]), S(o.Points[1])); break;
       case TObjKind::Polyline:
       case TObjKind::Polygon:
+      case TObjKind::Arc:
+      case TObjKind::Circle:
+      case TObjKind::Ellipse:
         pts.clear();
         for (TPoint2D q : o.Points) pts.push_back(S(q));
         if (o.Kind == TObjKind::Polygon)
