@@ -792,18 +792,20 @@ class TNormalCache {
 void TKoordList::Normalize() {
   bool changed = false;
   std::vector<size_t> unnamed;
-  TNormalCache psz, other;
-  // A number or code: ASCII without lower case and short enough is already as stored.
-  auto storeCode = [&](std::string& t) {
-    if (t.size() <= kPszLen && PlainAscii(t) && std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-      return;
-    const std::string& n = psz.Get(t, [](const std::string& x) { return NormalizePsz(x); });
-    if (n != t) t = n, changed = true;
+  TNormalCache codes, other;
+  // A number or code: ASCII without lower case and short enough is already as stored. Numbers
+  // are each their own, so only codes are remembered.
+  auto store = [&](std::string& t, TNormalCache* cache) {
+    const bool stored = t.size() <= kPszLen && PlainAscii(t) &&
+                        std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (stored) return;
+    std::string n = cache ? cache->Get(t, [](const std::string& x) { return NormalizePsz(x); }) : NormalizePsz(t);
+    if (n != t) t = std::move(n), changed = true;
   };
   for (size_t i = 0; i < items_.size(); ++i) {
     TKoord& p = items_[i];
-    storeCode(p.Psz);
-    storeCode(p.Jel);
+    store(p.Psz, nullptr);
+    store(p.Jel, &codes);
     // The other texts as the file will hold them, so memory and file agree after the save.
     for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
       if (t->size() <= kKoordTextLen && PlainAscii(*t)) continue;
