@@ -307,16 +307,9 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   const double now = env.Now ? env.Now() : Now();
   for (const tpoint& t : coords.points[2]) {
     if (t.id.empty()) continue;
-    TKoord k;
-    k.Psz = t.id;
-    k.Y = t.y;
-    k.X = t.x;
-    k.Z = s.Is3D ? t.z : 0;
-    k.Apt = 1;
-    GetJkvPointCode(t.id, k.Jel, env.CodeRec);
-    k.Vetulet = env.WorkspaceVetulet;
-    k.Datum = now;
-    k.Forras = 9;
+    std::string jel;
+    GetJkvPointCode(t.id, jel, env.CodeRec);
+    const TKoord k = AdjustedKoord(t, s.Is3D ? t.z : 0, env.WorkspaceVetulet, now, 9, std::move(jel));
     points.push_back(k);
     sigmas.push_back({t.sy, t.sx, t.sz});
   }
@@ -337,15 +330,70 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   step("Riport készítés");
   std::vector<std::string> lines;
   getreport(res, coords, obs, ro, net, lines);
-  if (!lines.empty()) {
-    env.Log.AddLines(npApt, lines);
-    std::vector<std::string> red;
-    if (env.Opt.GetReductionLines(red) && !red.empty()) env.Log.AddLines(npApt, red);
-  }
+  LogAdjustReport(env.Log, env.Opt, lines, true);
   step("Koordináták mentése");
   env.Koord.ApplyPointList(points, s.Is3D ? 3 : 2, env.Opt, env.WorkspaceVetulet);
   step("Hálózat frissítése");
   return TKiegyOutcome::Accepted;
+}
+
+TRunTempFiles::~TRunTempFiles() {
+  for (const std::string& f : files_) {
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+  }
+}
+
+std::string TRunTempFiles::New() {
+  files_.push_back(MakeTempFileName());
+  return files_.back();
+}
+
+TGkfAdjustOptions PointAdjustOptions(TRunTempFiles& temp) {
+  TGkfAdjustOptions o;
+  getdefaultadjustoptions(o);
+  o.Covariances = 1;
+  o.Algorithm = 0;
+  o.MaxIterations = 6;
+  o.KeepWorkFile = 0;
+  o.WorkFile = temp.New();
+  return o;
+}
+
+bool RunPointAdjustment(const TGkf& net, TGkfAdjustResult& res, tcoordinates& coords, tobservations& obs) {
+  bool ok = false;
+  {
+    TRunTempFiles temp;
+    try {
+      ok = adjustlocalnetwork(net, PointAdjustOptions(temp), res, coords, obs);
+    } catch (const std::exception& e) {  // no temporary file could be made
+      MsgError(e.what());
+      return false;
+    }
+  }
+  if (!ok) MsgInfoCaption("Kezelhetetlen hiba", "Hálózat kiegyenlítés");
+  return ok;
+}
+
+TKoord AdjustedKoord(const tpoint& t, double z, int32_t vetulet, double date, uint8_t source, std::string jel) {
+  TKoord k;
+  k.Psz = t.id;
+  k.Jel = std::move(jel);
+  k.Y = t.y;
+  k.X = t.x;
+  k.Z = z;
+  k.Apt = 1;
+  k.Vetulet = vetulet;
+  k.Datum = date;
+  k.Forras = source;
+  return k;
+}
+
+void LogAdjustReport(TNaplo& log, const TOptions& opt, const std::vector<std::string>& lines, bool reduction) {
+  if (lines.empty()) return;
+  log.AddLines(npApt, lines);
+  std::vector<std::string> red;
+  if (reduction && opt.GetReductionLines(red) && !red.empty()) log.AddLines(npApt, red);
 }
 
 }  // namespace kv

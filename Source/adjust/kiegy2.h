@@ -112,4 +112,34 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
 
 inline constexpr const char* kKiegyCaption = "Hálózat kiegyenítés";
 
+// Temporary files of one run, removed when the run ends, however it ends.
+class TRunTempFiles {
+ public:
+  TRunTempFiles() = default;
+  TRunTempFiles(const TRunTempFiles&) = delete;
+  TRunTempFiles& operator=(const TRunTempFiles&) = delete;
+  ~TRunTempFiles();
+  // A new file from MakeTempFileName (throws FileError when none can be made).
+  std::string New();
+
+ private:
+  std::vector<std::string> files_;
+};
+
+// The engine options of the point adjustments (free station, high point, height network): svd,
+// six iterations, deviations on, the work file a new temporary file of the run.
+TGkfAdjustOptions PointAdjustOptions(TRunTempFiles& temp);
+
+// One local adjustment of net with those options; false after telling the user ("Kezelhetetlen
+// hiba", or why no temporary file could be made).
+bool RunPointAdjustment(const TGkf& net, TGkfAdjustResult& res, tcoordinates& coords, tobservations& obs);
+
+// An adjusted point as the list stores it: a base point of the projection with the given height,
+// date, source and code.
+TKoord AdjustedKoord(const tpoint& t, double z, int32_t vetulet, double date, uint8_t source, std::string jel);
+
+// The report lines onto the base-point page of the log; with reduction, the reduction lines of
+// the settings after them. Nothing when there are no lines.
+void LogAdjustReport(TNaplo& log, const TOptions& opt, const std::vector<std::string>& lines, bool reduction);
+
 }  // namespace kv

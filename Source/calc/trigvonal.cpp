@@ -77,8 +77,9 @@ double MeasuredHeightDiff(TTajPolEnv& env, const TTrigObsIndex& idx, const std::
   double t = 0, d = 0;
   kvmath::pol(a, b, t, d);
   const TJkvMp& m = env.Jkv.Mp[j];
-  if (m.Z == kJkvNoValue) return kJkvNoValue;
-  return CalcHeightDiff(env.Opt, env.Jkv.Ap[st].H, m.Jm, t, m.Z);
+  const double h = env.Jkv.Ap[st].H;
+  if (m.Z == kJkvNoValue || h == kJkvNoValue || m.Jm == kJkvNoValue) return kJkvNoValue;
+  return CalcHeightDiff(env.Opt, h, m.Jm, t, m.Z);
 }
 
 int IndexOfSection(const THalo& halo, const THaloSzakasz& s) {
@@ -91,7 +92,7 @@ int IndexOfSection(const THalo& halo, const THaloSzakasz& s) {
   return -1;
 }
 
-int AssembleSections(TTajPolEnv& env, THalo& halo) {
+int AssembleSections(TTajPolEnv& env, THalo& halo, bool measuredOnly) {
   const TTrigObsIndex idx(env.Jkv);
   // sections already present, by both orders of their ends and values
   std::unordered_set<std::string> seen;
@@ -115,6 +116,7 @@ int AssembleSections(TTajPolEnv& env, THalo& halo) {
     sz.Dmv = MeasuredHeightDiff(env, idx, m.Psz, s);
     sz.Dm = HaloDiscrepancy(sz);
     sz.T = SectionLengthKm(env, s, m.Psz);
+    if (measuredOnly && sz.Dmo == kJkvNoValue && sz.Dmv == kJkvNoValue) continue;
     if (seen.count(sig(sz.P1, sz.P2, sz.Dmo, sz.Dmv)) || seen.count(sig(sz.P2, sz.P1, sz.Dmv, sz.Dmo))) continue;
     seen.insert(sig(sz.P1, sz.P2, sz.Dmo, sz.Dmv));
     halo.push_back(sz);

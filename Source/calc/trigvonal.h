@@ -26,8 +26,8 @@ class TTrigObsIndex {
 };
 
 // Height difference P1 -> P2 from the zenith angle, with the horizontal distance from the
-// coordinates; kJkvNoValue when either point is missing, there is no observation, or the zenith
-// gives none.
+// coordinates; kJkvNoValue when either point is missing, there is no observation, the zenith, the
+// instrument or the signal height is missing, or the zenith gives none.
 double MeasuredHeightDiff(TTajPolEnv& env, const TTrigObsIndex& idx, const std::string& p1, const std::string& p2);
 // Horizontal distance of two points of the list in km (0 when either is missing).
 double SectionLengthKm(TTajPolEnv& env, const std::string& p1, const std::string& p2);
@@ -36,8 +36,9 @@ double SectionLengthKm(TTajPolEnv& env, const std::string& p1, const std::string
 int IndexOfSection(const THalo& halo, const THaloSzakasz& s);
 
 // Sections from the base-point observations of the record whose both ends the list holds, in
-// record order, duplicates left out; returns the number appended.
-int AssembleSections(TTajPolEnv& env, THalo& halo);
+// record order, duplicates left out (with measuredOnly also those without any measured height
+// difference); returns the number appended.
+int AssembleSections(TTajPolEnv& env, THalo& halo, bool measuredOnly = false);
 // One section per consecutive pair of a saved traverse (types 0-3; other types give none).
 THalo SectionsFromPoints(TTajPolEnv& env, const std::vector<std::string>& points, int type);
 

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPrintDialog>
@@ -59,8 +58,8 @@ TfrmFrpPrint::TfrmFrpPrint(QWidget* parent) : QDialog(parent) {
   info_.Created = Now();
 
   askExportFile = [this](QString& file, int& type) {
-    const ReportEnv env = CurrentReportEnv();
-    QFileDialog dlg(this, QStringLiteral("Exportálás..."));
+    const ReportEnv env = Env();
+    QFileDialog dlg(this, viewer_ ? QString() : QStringLiteral("Exportálás..."));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     const QStringList filters = {QString::fromUtf8(kKvdfFilter), QString::fromUtf8(kRtfFilter),
                                  QString::fromUtf8(kTifFilter)};
@@ -74,7 +73,7 @@ TfrmFrpPrint::TfrmFrpPrint(QWidget* parent) : QDialog(parent) {
     return true;
   };
   askOpenFile = [this]() {
-    return QFileDialog::getOpenFileName(this, QString(), CurrentReportEnv().workspaceDir,
+    return QFileDialog::getOpenFileName(this, QString(), Env().workspaceDir,
                                         QString::fromUtf8(kKvdfFilter));
   };
   askPrinter = [this](QPrinter& printer) {
@@ -162,7 +161,12 @@ void TfrmFrpPrint::BuildUi() {
   connect(AddItem("tbiInfo", QStringLiteral("Info..."), QKeySequence(Qt::CTRL | Qt::Key_I)), &QAction::triggered,
           this, [this] { ShowInfo(); });
   connect(AddItem("tbiSendByMail", QStringLiteral("Küldés e-mailben..."), QKeySequence()), &QAction::triggered,
-          this, [this] { SendByMail(); });
+          this, [this] {
+            if (viewer_)
+              SendOpenedFile();
+            else
+              SendByMail();
+          });
   toolbar_->addSeparator();
   connect(AddItem("tbiClose", QStringLiteral("Kilép"), QKeySequence(Qt::Key_Escape)), &QAction::triggered, this,
           &QDialog::reject);
@@ -183,8 +187,16 @@ void TfrmFrpPrint::UpdateZoomText() {
   zoomLabel_->setToolTip(page);
 }
 
+ReportEnv TfrmFrpPrint::Env() const {
+  if (!viewer_) return CurrentReportEnv();
+  // The viewer has no settings or job data: what it writes bears the product's name alone.
+  ReportEnv env;
+  env.userName = QString::fromLatin1(kNoWorkspaceName);
+  return env;
+}
+
 TKvdfInfo TfrmFrpPrint::FreshInfo() const {
-  const ReportEnv env = CurrentReportEnv();
+  const ReportEnv env = Env();
   TKvdfInfo info;
   info.UserName = S(env.userName);
   info.Company = S(env.company);
@@ -226,17 +238,39 @@ void TfrmFrpPrint::SetupList(const QStringList& lines, const QString& info, cons
 
 QImage LoadReportLogo(const ReportEnv& env) {
   // A missing or unreadable logo file prints no logo and says nothing.
-  if (!env.logoUse || env.logoFile.isEmpty() || !QFileInfo::exists(env.logoFile)) return QImage();
-  QImageReader reader(env.logoFile);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kRptMaxPictureSide || size.height() > kRptMaxPictureSide) return QImage();
-  return reader.read();
+  if (!env.logoUse) return QImage();
+  return ReadPictureFile(env.logoFile);
+}
+
+void TfrmFrpPrint::SetupTitlePage(const TitlePageSpec& spec, const QString& templateFile) {
+  RtTemplate t = TitleTemplateFor(templateFile);
+  PutTitleLogo(t, spec);
+  SetupReport(t.title, [t = std::move(t), spec](const ReportEnv&) { return PrepareTitlePage(t, spec); });
+}
+
+int TfrmFrpPrint::ShowTitlePage() { return ShowList(); }
+
+void TfrmFrpPrint::SetViewerMode() {
+  viewer_ = true;
+  setWindowTitle(QStringLiteral("KVDF Viewer"));
+  if (QAction* a = findChild<QAction*>(QStringLiteral("tbiExport"))) a->setVisible(false);
+  if (QAction* a = findChild<QAction*>(QStringLiteral("tbiSendByMail"))) a->setVisible(true);
+  prepare_ = nullptr;
+  info_ = FreshInfo();
+}
+
+bool TfrmFrpPrint::OpenDocument(const QString& file) {
+  // A refused document is not the opened one: the mail keeps sending what is shown.
+  if (!LoadDocument(file)) return false;
+  openedFile_ = file;
+  ShowDocument();
+  return true;
 }
 
 void TfrmFrpPrint::PrepareReport() {
   if (prepare_) {
     const int page = preview_->Page();
-    doc_ = prepare_(CurrentReportEnv());
+    doc_ = prepare_(Env());
     preview_->SetDocument(&doc_);
     if (page > 0) preview_->SetPage(page);
   }
@@ -326,8 +360,23 @@ void TfrmFrpPrint::SaveDocumentVista() {
   }
 }
 
+bool TfrmFrpPrint::StartMail(const QString& attachment, const QString& subject, const QString& note) {
+  const QStringList args = {QStringLiteral("--subject"), subject, QStringLiteral("--attach"), attachment};
+  if (startProgram && startProgram(QStringLiteral("xdg-email"), args)) return true;
+  MsgInfo(S(QStringLiteral("A levelezőprogram nem indítható (xdg-email).\nA dokumentum itt található: ") + attachment + note));
+  return false;
+}
+
+bool TfrmFrpPrint::SendOpenedFile() {
+  if (openedFile_.isEmpty()) return false;
+  // The document goes as it is: neither written nor deleted here.
+  const QFileInfo fi(openedFile_);
+  StartMail(fi.absoluteFilePath(), fi.fileName(), QString());
+  return true;
+}
+
 QString TfrmFrpPrint::SendByMail() {
-  const ReportEnv env = CurrentReportEnv();
+  const ReportEnv env = Env();
   QString name;
   try {
     QString base = BaseName(env);
@@ -341,11 +390,7 @@ QString TfrmFrpPrint::SendByMail() {
   }
   // The mail program reads the attachment after we return; the file lives in this run's private
   // folder until the program ends.
-  const QStringList args = {QStringLiteral("--subject"), doc_.title, QStringLiteral("--attach"), name};
-  if (!startProgram || !startProgram(QStringLiteral("xdg-email"), args)) {
-    MsgInfo(S(QStringLiteral("A levelezőprogram nem indítható (xdg-email).\nA dokumentum itt található: ") + name +
-              QStringLiteral("\nA program bezárásakor törlődik.")));
-  }
+  StartMail(name, doc_.title, QStringLiteral("\nA program bezárásakor törlődik."));
   return name;
 }
 
@@ -408,8 +453,7 @@ void TfrmFrpPrint::Import() {
   if (!askOpenFile) return;
   const QString file = askOpenFile();
   if (file.isEmpty()) return;
-  openedFile_ = file;
-  if (LoadDocument(file)) ShowDocument();
+  OpenDocument(file);
 }
 
 namespace {
@@ -435,6 +479,18 @@ void PrintTextList(const std::vector<std::string>& Lines, const std::string& Inf
   lines.reserve(qsizetype(Lines.size()));
   for (const std::string& l : Lines) lines << Q(l);
   PrintTextList(lines, Q(Info), Q(ListHeader), Q(Title), Q(Subtitle), StartPage, Q(JobNumber));
+}
+
+void StartKvdfViewer(TfrmFrpPrint& w, const QStringList& arguments) {
+  w.SetViewerMode();
+  if (arguments.size() > 1 && QFileInfo(arguments[1]).isFile()) w.OpenDocument(arguments[1]);
+}
+
+void PrintTitlePage(const TitlePageSpec& spec, const QString& templateFile) {
+  TfrmFrpPrint w(MainWindow());
+  w.SetupTitlePage(spec, templateFile);
+  frmFrpPrint = &w;
+  w.ShowTitlePage();
 }
 
 void OpenKvdfDocument(const std::function<QString()>& askFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/kvdf.h"
+#include "report/rptcimlap.h"
 #include "report/rptdoc.h"
 #include "report/rptenv.h"
 #include "report/rptlist.h"
@@ -38,6 +39,22 @@ class TfrmFrpPrint : public QDialog {
                  const QString& subtitle, int startPage, const QString& jobNumber);
   // Fills the document info again, prepares the current report and shows it modally.
   int ShowList();
+  // Makes the title page current: the template file when it names one (else the built-in
+  // template), the logo, the texts; fills the document info. Throws TemplateError for a template
+  // file that cannot be used, leaving the window as it was.
+  void SetupTitlePage(const TitlePageSpec& spec, const QString& templateFile);
+  // Prepares the title page and shows it modally.
+  int ShowTitlePage();
+  // The document viewer: caption "KVDF Viewer", no "Export...", no job data in what it writes,
+  // and the mail sends the opened file itself.
+  void SetViewerMode();
+  bool ViewerMode() const { return viewer_; }
+  // Loads file and shows its pages, remembering it as the opened file ("Import...", the viewer's
+  // first argument); a refused file changes nothing.
+  bool OpenDocument(const QString& file);
+  // The viewer's mail: the opened file, unchanged, as the only attachment; false (and nothing
+  // started) when no file was opened.
+  bool SendOpenedFile();
   // Lays the current report out again from its texts and the settings of this moment (a loaded
   // document keeps its pages) and shows the result.
   void PrepareReport();
@@ -75,6 +92,8 @@ class TfrmFrpPrint : public QDialog {
   void BuildUi();
   QAction* AddItem(const char* name, const QString& caption, const QKeySequence& key);
   TKvdfInfo FreshInfo() const;
+  ReportEnv Env() const;
+  bool StartMail(const QString& attachment, const QString& subject, const QString& note);
   void UpdateZoomText();
   void ShowInfo();
   void Print();
@@ -85,6 +104,7 @@ class TfrmFrpPrint : public QDialog {
   RptDocument doc_;
   TKvdfInfo info_;
   QString openedFile_;
+  bool viewer_ = false;
   int hitPage_ = 0, hitText_ = -1;
 
   QToolBar* toolbar_ = nullptr;
@@ -103,6 +123,13 @@ void PrintTextList(const QStringList& Lines, const QString& Info, const QString&
                    const QString& Subtitle, int StartPage, const QString& JobNumber);
 void PrintTextList(const std::vector<std::string>& Lines, const std::string& Info, const std::string& ListHeader,
                    const std::string& Title, const std::string& Subtitle, int StartPage, const std::string& JobNumber);
+// The document viewer's start: the window in viewer mode, and the first argument after the
+// program's name opened when it names an existing file (anything else is ignored quietly).
+void StartKvdfViewer(TfrmFrpPrint& w, const QStringList& arguments);
+
+// The title page of the title-page dialog, shown modally. Throws TemplateError for a template
+// file that cannot be used (nothing is shown then).
+void PrintTitlePage(const TitlePageSpec& spec, const QString& templateFile);
 // "Nyomtatvány betöltés...": asks for a document, shows it modally; Cancel does nothing.
 // askFile stands for the open dialog (a test gives its own); empty, the dialog is asked.
 void OpenKvdfDocument(const std::function<QString()>& askFile = {});

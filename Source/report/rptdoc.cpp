@@ -15,9 +15,9 @@ namespace kv {
 namespace {
 
 constexpr char kSignature[8] = {'K', 'V', 'R', 'P', 'A', 'G', 'E', 'S'};
-constexpr int32_t kVersion = 1;
+constexpr int32_t kVersion = 2;
 
-enum ItemKind : uint8_t { kText = 1, kLine = 2, kPicture = 3 };
+enum ItemKind : uint8_t { kText = 1, kLine = 2, kPicture = 3, kShape = 4 };
 
 void PutText(BinWriter& w, const QString& s) {
   const QByteArray u = s.toUtf8();
@@ -51,9 +51,9 @@ QRectF GetRect(BinReader& r) {
   return QRectF(x, y, w, h);
 }
 
-// Decodes PNG bytes after checking the stated dimensions, so a crafted header cannot make us
-// allocate a giant image.
-bool DecodePicture(const std::string& png, QImage& out) {
+}  // namespace
+
+bool DecodeRptPicture(const std::string& png, QImage& out) {
   QByteArray bytes(png.data(), qsizetype(png.size()));
   QBuffer buf(&bytes);
   buf.open(QIODevice::ReadOnly);
@@ -62,8 +62,6 @@ bool DecodePicture(const std::string& png, QImage& out) {
   if (!size.isValid() || size.width() > kRptMaxPictureSide || size.height() > kRptMaxPictureSide) return false;
   return reader.read(&out);
 }
-
-}  // namespace
 
 std::string SaveRptPages(const RptDocument& doc) {
   BinWriter w;
@@ -74,7 +72,7 @@ std::string SaveRptPages(const RptDocument& doc) {
   w.Double(doc.heightMm);
   w.UInt32(uint32_t(doc.pages.size()));
   for (const RptPage& p : doc.pages) {
-    w.UInt32(uint32_t(p.texts.size() + p.lines.size() + p.pictures.size()));
+    w.UInt32(uint32_t(p.texts.size() + p.lines.size() + p.shapes.size() + p.pictures.size()));
     for (const RptText& t : p.texts) {
       w.Byte(kText);
       PutRect(w, t.box);
@@ -83,6 +81,8 @@ std::string SaveRptPages(const RptDocument& doc) {
       w.Byte(t.bold ? 1 : 0);
       w.Byte(uint8_t(t.align));
       PutText(w, t.text);
+      w.Byte(uint8_t((t.italic ? 1 : 0) | (t.underline ? 2 : 0)));
+      w.UInt32(uint32_t(t.color));
     }
     for (const RptLine& l : p.lines) {
       w.Byte(kLine);
@@ -91,6 +91,12 @@ std::string SaveRptPages(const RptDocument& doc) {
       w.Double(l.to.x());
       w.Double(l.to.y());
       w.Double(l.widthMm);
+    }
+    for (const RptShape& sh : p.shapes) {
+      w.Byte(kShape);
+      w.Byte(uint8_t(sh.kind));
+      PutRect(w, sh.box);
+      w.Double(sh.widthMm);
     }
     for (const RptPicture& pic : p.pictures) {
       w.Byte(kPicture);
@@ -137,6 +143,13 @@ RptDocument LoadRptPages(std::string_view data) {
           if (align > uint8_t(RptAlign::Right)) r.Fail("hibás igazítás");
           t.align = RptAlign(align);
           t.text = GetText(r);
+          if (version >= 2) {
+            const uint8_t style = r.Byte();
+            if (style > 3) r.Fail("hibás betűstílus");
+            t.italic = (style & 1) != 0;
+            t.underline = (style & 2) != 0;
+            t.color = QRgb(r.UInt32());
+          }
           p.texts.push_back(std::move(t));
           break;
         }
@@ -149,13 +162,24 @@ RptDocument LoadRptPages(std::string_view data) {
           p.lines.push_back(l);
           break;
         }
+        case kShape: {
+          if (version < 2) r.Fail("ismeretlen elem");
+          RptShape sh;
+          const uint8_t kind = r.Byte();
+          if (kind > uint8_t(RptShapeKind::Ellipse)) r.Fail("hibás alakzat");
+          sh.kind = RptShapeKind(kind);
+          sh.box = GetRect(r);
+          sh.widthMm = GetMm(r);
+          p.shapes.push_back(sh);
+          break;
+        }
         case kPicture: {
           RptPicture pic;
           pic.box = GetRect(r);
           const uint32_t n = r.UInt32();
           if (n > kRptMaxPictureBytes) r.Fail("túl nagy kép");
           pic.png = r.Bytes(n);
-          if (!DecodePicture(pic.png, pic.image)) r.Fail("hibás kép");
+          if (!DecodeRptPicture(pic.png, pic.image)) r.Fail("hibás kép");
           p.pictures.push_back(std::move(pic));
           break;
         }

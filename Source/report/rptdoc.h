@@ -3,6 +3,7 @@
 // The model needs no window: pages are painted with QPainter on any device (rptpaint.h).
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -26,10 +27,21 @@ struct RptText {
   double sizePt = 10;
   bool bold = false;
   RptAlign align = RptAlign::Left;
+  bool italic = false;
+  bool underline = false;
+  QRgb color = 0xFF000000;  // opaque black
 };
 
 struct RptLine {
   QPointF from, to;  // mm
+  double widthMm = 0.25;
+};
+
+enum class RptShapeKind : uint8_t { Rect = 0, Ellipse = 1 };
+
+struct RptShape {
+  RptShapeKind kind = RptShapeKind::Rect;
+  QRectF box;  // mm; outlined, not filled
   double widthMm = 0.25;
 };
 
@@ -42,6 +54,7 @@ struct RptPicture {
 struct RptPage {
   std::vector<RptText> texts;
   std::vector<RptLine> lines;
+  std::vector<RptShape> shapes;
   std::vector<RptPicture> pictures;
 };
 
@@ -65,7 +78,8 @@ inline constexpr uint32_t kRptMaxTextBytes = 1u << 20;
 inline constexpr uint32_t kRptMaxPictureBytes = 16u << 20;
 inline constexpr int kRptMaxPictureSide = 10000;
 
-// Our prepared-page stream: signature, version, then the pages field by field.
+// Our prepared-page stream: signature, version, then the pages field by field. Version 2 adds
+// the italic, underline and colour of a text and the outlined shapes; version 1 still reads.
 std::string SaveRptPages(const RptDocument& doc);
 // Throws RptForeignStream when the stream is not ours (or of a newer version), FormatError when it
 // is ours but damaged (a count, size or picture that does not fit what is left).
@@ -74,6 +88,10 @@ RptDocument LoadRptPages(std::string_view data);
 // A picture ready for a page: decoded once, kept as PNG; an image too large is scaled down to
 // maxSide pixels on its longer side. False when the bytes are no picture or too large to decode.
 bool MakeRptPicture(const QImage& image, const QRectF& box, RptPicture& out, int maxSide = 800);
+
+// Decodes PNG bytes after checking the stated dimensions against kRptMaxPictureSide, so that a
+// crafted header cannot make us allocate a giant image. False when they are no such picture.
+bool DecodeRptPicture(const std::string& png, QImage& out);
 
 // Every text run of the page in reading order, one line each (search, tests).
 QStringList RptPageLines(const RptPage& page);

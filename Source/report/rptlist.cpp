@@ -54,16 +54,20 @@ QString ListUserText(const QString& userName, const QString& company) {
   return s;
 }
 
+bool FirstLineIs(const QString& text, QLatin1StringView placeholder) {
+  const qsizetype nl = text.indexOf('\n');
+  return QStringView(text).left(nl < 0 ? text.size() : nl) == placeholder;
+}
+
+QString ReplaceFirstLine(const QString& text, const QString& by) {
+  const qsizetype nl = text.indexOf('\n');
+  return nl < 0 ? by : by + text.mid(nl);
+}
+
 QString FillListPlaceholders(const QString& textIn, const ListReportSpec& spec, int pageIndex) {
   QString text = textIn;
-  auto firstIs = [&](const char* ph) {
-    const qsizetype nl = text.indexOf('\n');
-    return (nl < 0 ? text : text.left(nl)) == QLatin1String(ph);
-  };
-  auto replaceFirst = [&](const QString& by) {
-    const qsizetype nl = text.indexOf('\n');
-    text = nl < 0 ? by : by + text.mid(nl);
-  };
+  auto firstIs = [&](const char* ph) { return FirstLineIs(text, QLatin1StringView(ph)); };
+  auto replaceFirst = [&](const QString& by) { text = ReplaceFirstLine(text, by); };
   if (firstIs("{user}")) replaceFirst(ListUserText(spec.userName, spec.company));
   // "{adat}" is the list itself; LayoutTextList flows it over the pages.
   if (firstIs("{munkater}")) replaceFirst(QStringLiteral("Munkaterület: ") + spec.workspaceName);

@@ -32,6 +32,12 @@ QString ListReportTitle(const QString& title, const QString& subtitle);
 // "Felhasználó: " followed by name - company, the one that is set, or nothing.
 QString ListUserText(const QString& userName, const QString& company);
 
+// The placeholder rule of every template: a text object's first line (up to the first line
+// break) is replaced when it equals a placeholder exactly, case and blanks included; the lines
+// behind it stay.
+bool FirstLineIs(const QString& text, QLatin1StringView placeholder);
+QString ReplaceFirstLine(const QString& text, const QString& by);
+
 // The text a header or footer object prints: when its first line is exactly one of the
 // placeholders ({user}, {munkater}, {info}, {listafej}, {cim}, {alcim}, {msz}, {oldal}) that line
 // is replaced; the tests run in that order on the same text. pageIndex counts from 0.

@@ -86,10 +86,23 @@ void PaintRptPage(QPainter& p, const RptDocument& doc, const RptPage& page, cons
     p.drawLine(QPointF(target.x() + l.from.x() * k, target.y() + l.from.y() * k),
                QPointF(target.x() + l.to.x() * k, target.y() + l.to.y() * k));
   }
-  p.setPen(Qt::black);
+  p.setBrush(Qt::NoBrush);
+  for (const RptShape& s : page.shapes) {
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1.0, s.widthMm * k));
+    p.setPen(pen);
+    if (s.kind == RptShapeKind::Ellipse)
+      p.drawEllipse(px(s.box));
+    else
+      p.drawRect(px(s.box));
+  }
   for (const RptText& t : page.texts) {
     if (t.text.isEmpty()) continue;
-    p.setFont(RptFont(t.face, t.sizePt, t.bold, k, dpi));
+    QFont f = RptFont(t.face, t.sizePt, t.bold, k, dpi);
+    f.setItalic(t.italic);
+    f.setUnderline(t.underline);
+    p.setFont(f);
+    p.setPen(QColor::fromRgba(t.color));
     p.drawText(px(t.box), int(AlignOf(t.align) | Qt::AlignTop | Qt::TextDontClip), t.text);
   }
   if (!highlight.isNull()) {
@@ -321,6 +334,8 @@ std::string RptToRtf(const RptDocument& doc) {
           if (!(s.at <= 0.0 && s.t->align == RptAlign::Left)) out += "\\tab";
           out += "{\\f" + std::to_string(int(s.t->face)) + "\\fs" + std::to_string(int(std::lround(s.t->sizePt * 2)));
           if (s.t->bold) out += "\\b";
+          if (s.t->italic) out += "\\i";
+          if (s.t->underline) out += "\\ul";
           out += " ";
           RtfEscape(out, s.t->text);
           out += "}";

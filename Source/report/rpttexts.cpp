@@ -17,8 +17,11 @@ constexpr std::array<const char*, size_t(RptTextId::Count)> kKeys = {
 constexpr std::array<const char*, size_t(RptTextId::Count)> kBuiltIn = {
     "Find", "Text to find:", "Text not found: %1", "Page %1 of %2", "Printing...", "The printer could not be started."};
 
+using TextFn = const char* (*)(const char*);
+
 struct Resources {
   void* handle = nullptr;
+  TextFn fn = nullptr;
   std::array<QString, size_t(RptTextId::Count)> texts;
 };
 
@@ -26,8 +29,6 @@ Resources& Res() {
   static Resources r;
   return r;
 }
-
-using TextFn = const char* (*)(const char*);
 
 }  // namespace
 
@@ -43,6 +44,7 @@ bool LoadPrintResources() {
   }
   auto fn = reinterpret_cast<TextFn>(dlsym(r.handle, "kvprintres_text"));
   if (!fn) return false;
+  r.fn = fn;
   for (size_t i = 0; i < kKeys.size(); ++i) {
     const char* t = fn(kKeys[i]);
     r.texts[i] = t ? QString::fromUtf8(t) : QString();
@@ -53,6 +55,7 @@ bool LoadPrintResources() {
 void FreePrintResources() {
   Resources& r = Res();
   for (QString& t : r.texts) t.clear();
+  r.fn = nullptr;
   if (r.handle) dlclose(r.handle);
   r.handle = nullptr;
 }
@@ -62,6 +65,18 @@ QString RptText(RptTextId id) {
   if (i >= kKeys.size()) return {};
   const QString& t = Res().texts[i];
   return t.isEmpty() ? QString::fromUtf8(kBuiltIn[i]) : t;
+}
+
+}  // namespace kv
+
+namespace kv {
+
+QString PrintResText(const char* key, const char* builtIn) {
+  if (const TextFn fn = Res().fn) {
+    const char* t = fn(key);
+    if (t && *t) return QString::fromUtf8(t);
+  }
+  return QString::fromUtf8(builtIn);
 }
 
 }  // namespace kv

@@ -22,5 +22,8 @@ bool LoadPrintResources();
 // Forgets the library's texts and unloads it (program end).
 void FreePrintResources();
 QString RptText(RptTextId id);
+// Any other text of the language library by its key (the designer's); builtIn when the library
+// is missing or does not have it.
+QString PrintResText(const char* key, const char* builtIn);
 
 }  // namespace kv

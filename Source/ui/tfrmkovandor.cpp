@@ -50,6 +50,7 @@
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
+#include "ui/tfrmcimlap.h"
 #include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmkjprint.h"
 #include "ui/tfrmkoordexport.h"
@@ -76,6 +77,9 @@
 #include "ui/tfrmszabadap3.h"
 #include "ui/tfrmsokszogv2.h"
 #include "ui/tfrmkiegy2.h"
+#include "ui/tfrmmagaspont2.h"
+#include "ui/tfrmszabadap2.h"
+#include "ui/tfrmtrighalo2.h"
 #include "ui/tfrmszelveny.h"
 #include "ui/tfrmtajpol.h"
 #include "ui/tfrmterszam.h"
@@ -436,6 +440,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuCalculator", [this] { mnuCalculatorClick(); });
   SetCommand("mnuOptions", [this] { mnuOptionsClick(); });
   SetCommand("mnuSzelv", [this] { ExecuteSzelveny(this); });
+  SetCommand("mnuCimlap", [this] { ExecuteCimlap(this); });
   SetCommand("mnuErrLimEdit", [] {});  // a maintainer item that does nothing
   // Mérési jegyzőkönyv
   SetCommand("mnuJkvBetolt", [this] { mnuJkvBetoltClick(); });
@@ -469,6 +474,9 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuSzamSv", [this] { ExecuteSokszog(this); });
   SetCommand("mnuTer", [this] { ExecuteTerszam(this); });
   SetCommand("mnuSzamKiegy", [this] { RunWithJobCommandsLocked([this] { ExecuteKiegy2(this); }); });
+  SetCommand("mnuSzamEgypontKiegy", [this] { RunWithJobCommandsLocked([this] { ExecuteSzabadAp2(this); }); });
+  SetCommand("mnuSzamMagaspont", [this] { RunWithJobCommandsLocked([this] { ExecuteMagaspont2(this); }); });
+  SetCommand("mnuTrigHalo", [this] { RunWithJobCommandsLocked([this] { ExecuteTrigHalo2(this); }); });
   SetCommand("TBXItem1", [this] { RunWithJobCommandsLocked([this] { ExecuteTrigHatra3(this); }); });
   SetCommand("mnuTrigElom", [this] { RunWithJobCommandsLocked([this] { ExecuteTrigElom(this); }); });
   SetCommand("mnuTrigVon", [] { ExecuteTrigVonal(); });

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,27 +13,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 
-#include "common/fileutils.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
-#include "core/filedialog.h"
 #include "core/kvdr.h"
 #include "core/kvkj.h"
-#include "core/munkater.h"
 #include "core/options.h"
-#include "ui/listdialogs.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 
 namespace kv {
-
-namespace {
-QString Num(const TTajPolEnv& env, double v) {
-  return v == kJkvNoValue ? QStringLiteral("---") : Q(RealToText(0, env.Opt.Maxtiz, v));
-}
-}  // namespace
 
 TfrmTrigVonal::TfrmTrigVonal(TTajPolEnv env, QWidget* parent) : QDialog(parent), env_(std::move(env)) {
   setObjectName(QStringLiteral("frmTrigVonal"));
@@ -126,17 +114,21 @@ TfrmTrigVonal::TfrmTrigVonal(TTajPolEnv env, QWidget* parent) : QDialog(parent),
 }
 
 void TfrmTrigVonal::ShowSections() {
-  lvHalo->clear();
-  for (const THaloSzakasz& s : Halo) {
-    auto* it = new QTreeWidgetItem(lvHalo);
-    it->setText(0, Q(s.P1));
-    it->setText(1, Q(s.P2));
-    it->setText(2, Num(env_, s.Dmo));
-    it->setText(3, Num(env_, s.Dmv));
-    it->setText(4, Num(env_, s.Dm));
-    it->setText(5, Num(env_, s.T));
-  }
+  FillSectionRows(lvHalo, env_, Halo);
   pctHalo->setCurrentIndex(0);
+}
+
+void TfrmTrigVonal::AddSection(const THaloSzakasz& s) {
+  Halo.push_back(s);
+  Computed = false;
+  ShowSections();
+}
+
+void TfrmTrigVonal::UpdateSection(int index, const THaloSzakasz& s) {
+  if (index < 0 || index >= static_cast<int>(Halo.size())) return;
+  Halo[static_cast<size_t>(index)] = s;
+  Computed = false;
+  ShowSections();
 }
 
 void TfrmTrigVonal::ShowPoints() {
@@ -170,47 +162,18 @@ void TfrmTrigVonal::tbiNewClick() {
 }
 
 bool TfrmTrigVonal::SaveLine() {
-  FileDialogRequest rq;
-  rq.title = "Trigonometriai vonal mentése";
-  rq.filter = "Trigonometriai vonal (*.kvth)|*.kvth";
-  rq.defaultExt = ".kvth";
-  rq.folder = env_.Opt.WorkspaceDir;
-  rq.overwritePrompt = true;
-  std::string file;
-  if (!RunFileSaveDialog(rq, file)) return false;
-  try {
-    SaveKvth(file, TKvth{Halo, Given});
-  } catch (const std::exception& e) {
-    MsgError(e.what());
-    return false;
-  }
-  return true;
+  return SaveKvthAs(env_, "Trigonometriai vonal mentése", "Trigonometriai vonal", TKvth{Halo, Given});
 }
 
 void TfrmTrigVonal::tbiSaveClick() { SaveLine(); }
 
-bool TfrmTrigVonal::LoadLine(const std::string& file) {
+void TfrmTrigVonal::tbiOpenClick() {
   TKvth data;
-  std::string err;
-  if (!LoadKvth(file, data, err)) {
-    MsgError(err);
-    return false;
-  }
+  if (!OpenKvth(env_, "Trigonometriai vonal betöltése", "Trigonometriai vonal", data)) return;
   Halo = std::move(data.Halo);
   Given = std::move(data.FixPont);
   Computed = false;
-  return true;
-}
-
-void TfrmTrigVonal::tbiOpenClick() {
-  FileDialogRequest rq;
-  rq.title = "Trigonometriai vonal betöltése";
-  rq.filter = "Trigonometriai vonal (*.kvth)|*.kvth";
-  rq.defaultExt = ".kvth";
-  rq.folder = env_.Opt.WorkspaceDir;
-  std::string file;
-  if (!RunFileOpenDialog(rq, file)) return;
-  if (LoadLine(file)) ShowSections();
+  ShowSections();
 }
 
 void TfrmTrigVonal::tbiAutoClick() {
@@ -224,18 +187,9 @@ void TfrmTrigVonal::tbiAutoClick() {
 }
 
 void TfrmTrigVonal::tbiKVSVImportClick() {
-  std::vector<TKvdrTraverse> table;
-  LoadKvdrTraverses(std::filesystem::path(env_.Opt.WorkspaceDir) / (Munkater.Nev + ".kvdr"), table);
-  std::sort(table.begin(), table.end(),
-            [](const TKvdrTraverse& a, const TKvdrTraverse& b) { return CompareAsIntegers(a.Name, b.Name) < 0; });
-  std::vector<std::string> names;
-  for (const TKvdrTraverse& t : table) names.push_back(t.Name);
-  TListDialog dlg(this);
-  dlg.setWindowTitle(QStringLiteral("Sokszögvonal betöltés"));
-  dlg.Title->setText(QStringLiteral("Válassza ki a betöltendő sokszögvonalat"));
-  const int32_t i = dlg.Execute(names);
-  if (i < 0 || i >= static_cast<int32_t>(table.size())) return;
-  Halo = SectionsFromPoints(env_, table[static_cast<size_t>(i)].Pontok, table[static_cast<size_t>(i)].Tipus);
+  TKvdrTraverse t;
+  if (!ChooseSavedTraverse(this, env_, t)) return;
+  Halo = SectionsFromPoints(env_, t.Pontok, t.Tipus);
   Computed = false;
   ShowSections();
 }
@@ -271,14 +225,14 @@ void TfrmTrigVonal::tbiAcceptClick() { AcceptTrigLine(env_, Computed, Result); }
 
 void TfrmTrigVonal::tbiAddClick() {
   TfrmTrigVonalEdit dlg(*this);
-  dlg.ShowAdd();
+  dlg.ExecuteAdd();
 }
 
 void TfrmTrigVonal::tbiPropClick() {
   QTreeWidgetItem* it = lvHalo->currentItem();
   if (!it) return;
   TfrmTrigVonalEdit dlg(*this);
-  dlg.ShowModify(lvHalo->indexOfTopLevelItem(it));
+  dlg.ExecuteModify(lvHalo->indexOfTopLevelItem(it));
 }
 
 void TfrmTrigVonal::tbiDelClick() {
@@ -305,147 +259,10 @@ void TfrmTrigVonal::lvPointsDblClick() {
   }
 }
 
-// --- the section editor --------------------------------------------------------------------
-
-TfrmTrigVonalEdit::TfrmTrigVonalEdit(TfrmTrigVonal& owner) : QDialog(&owner), owner_(owner) {
+TfrmTrigVonalEdit::TfrmTrigVonalEdit(TfrmTrigVonal& owner)
+    : TfrmTrigSectionEdit(owner, &owner, "Ezt a szakaszt nem lehet hozzáadni a vonalhoz!") {
   setObjectName(QStringLiteral("frmTrigVonalEdit"));
   setWindowTitle(QStringLiteral("Trigonometriai vonal - Szakasz módosítás (2)"));
-  auto* g = new QGridLayout(this);
-  cmbP1 = new QComboBox;
-  cmbP1->setObjectName(QStringLiteral("cmbP1"));
-  cmbP2 = new QComboBox;
-  cmbP2->setObjectName(QStringLiteral("cmbP2"));
-  auto ro = [](const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    return e;
-  };
-  edtDmOda = ro("edtDmOda");
-  edtDmVissza = ro("edtDmVissza");
-  edtDmElt = ro("edtDmElt");
-  edtT = ro("edtT");
-  int r = 0;
-  for (auto [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-           {"Kezdőpont:", cmbP1}, {"Végpont:", cmbP2}, {"dm (oda):", edtDmOda}, {"dm (vissza):", edtDmVissza},
-           {"eltérés:", edtDmElt}, {"táv (km):", edtT}}) {
-    g->addWidget(new QLabel(QString::fromUtf8(label)), r, 0);
-    g->addWidget(w, r++, 1);
-  }
-  btnAdd = new QPushButton(QStringLiteral("Hozzáad"));
-  btnAdd->setObjectName(QStringLiteral("btnAdd"));
-  btnClose = new QPushButton(QStringLiteral("Bezár"));
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  auto* b = new QHBoxLayout;
-  b->addStretch();
-  b->addWidget(btnAdd);
-  b->addWidget(btnClose);
-  g->addLayout(b, r, 0, 1, 2);
-  connect(cmbP1, &QComboBox::currentIndexChanged, this, [this] { cmbP1Change(); });
-  connect(cmbP2, &QComboBox::currentIndexChanged, this, [this] { cmbP2Change(); });
-  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-double TfrmTrigVonalEdit::MeasuredHeightDiff(const std::string& p1, const std::string& p2) {
-  const TTrigObsIndex idx(owner_.Env().Jkv);
-  return kv::MeasuredHeightDiff(owner_.Env(), idx, p1, p2);
-}
-
-void TfrmTrigVonalEdit::Open(int index) {
-  index_ = index;
-  const TJkv& jkv = owner_.Env().Jkv;
-  std::set<std::string> seen;
-  QStringList items;
-  auto add = [&](const std::string& p) {
-    if (!p.empty() && seen.insert(p).second) items << Q(p);
-  };
-  for (int32_t i = 1; i <= jkv.ApCount; ++i) add(jkv.Ap[i].Psz);
-  for (int32_t j = 1; j <= jkv.MpCount; ++j)
-    if (jkv.Mp[j].Apt) add(jkv.Mp[j].Psz);
-  items.sort();
-  {
-    QSignalBlocker b(cmbP1);
-    cmbP1->clear();
-    cmbP1->addItems(items);
-    int sel = 0;
-    if (index_ >= 0) sel = std::max(0, cmbP1->findText(Q(owner_.Halo[static_cast<size_t>(index_)].P1)));
-    cmbP1->setCurrentIndex(items.isEmpty() ? -1 : sel);
-  }
-  cmbP1Change();
-  exec();
-}
-
-void TfrmTrigVonalEdit::ShowAdd() {
-  setWindowTitle(QStringLiteral("Szakasz hozzáadás"));
-  btnAdd->setText(QStringLiteral("Hozzáad"));
-  Open(-1);
-}
-
-void TfrmTrigVonalEdit::ShowModify(int index) {
-  if (index < 0 || index >= static_cast<int>(owner_.Halo.size())) return;
-  setWindowTitle(QStringLiteral("Szakasz módosítás"));
-  btnAdd->setText(QStringLiteral("Módosít"));
-  Open(index);
-}
-
-void TfrmTrigVonalEdit::cmbP1Change() {
-  const std::string p1 = cmbP1->currentText().toStdString();
-  const TJkv& jkv = owner_.Env().Jkv;
-  std::set<std::string> seen;
-  QStringList items;
-  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
-    const TJkvMp& m = jkv.Mp[j];
-    if (m.Ap < 1 || m.Ap > jkv.ApCount) continue;
-    const std::string& st = jkv.Ap[m.Ap].Psz;
-    if (st == p1 && m.Apt && seen.insert(m.Psz).second) items << Q(m.Psz);
-    if (m.Psz == p1 && seen.insert(st).second) items << Q(st);
-  }
-  QSignalBlocker b(cmbP2);
-  cmbP2->clear();
-  cmbP2->addItems(items);
-  int sel = 0;
-  if (index_ >= 0) sel = std::max(0, cmbP2->findText(Q(owner_.Halo[static_cast<size_t>(index_)].P2)));
-  cmbP2->setCurrentIndex(items.isEmpty() ? -1 : sel);
-  cmbP2Change();
-}
-
-void TfrmTrigVonalEdit::cmbP2Change() {
-  const std::string p1 = cmbP1->currentText().toStdString(), p2 = cmbP2->currentText().toStdString();
-  const double o = MeasuredHeightDiff(p1, p2), v = MeasuredHeightDiff(p2, p1);
-  const int d = owner_.Env().Opt.Maxtiz;
-  auto txt = [d](double x) { return x == kJkvNoValue ? QStringLiteral("---") : Q(RealToText(0, d, x)); };
-  edtDmOda->setText(txt(o));
-  edtDmVissza->setText(txt(v));
-  edtDmElt->setText(txt(o != kJkvNoValue && v != kJkvNoValue ? o + v : kJkvNoValue));
-  edtT->setText(Q(RealToText(0, d, SectionLengthKm(owner_.Env(), p1, p2))));
-}
-
-void TfrmTrigVonalEdit::btnAddClick() {
-  if (edtDmOda->text() == QStringLiteral("---") && edtDmVissza->text() == QStringLiteral("---")) {
-    MsgError("Ezt a szakaszt nem lehet hozzáadni a vonalhoz!");
-    return;
-  }
-  auto back = [](const QString& t) { return t == QStringLiteral("---") ? kJkvNoValue : t.toDouble(); };
-  THaloSzakasz s;
-  s.P1 = cmbP1->currentText().toStdString();
-  s.P2 = cmbP2->currentText().toStdString();
-  s.Dmo = back(edtDmOda->text());
-  s.Dmv = back(edtDmVissza->text());
-  s.Dm = back(edtDmElt->text());
-  s.T = back(edtT->text());
-  if (index_ < 0) {
-    owner_.Halo.push_back(s);
-    owner_.Computed = false;
-    owner_.ShowSections();
-    const int next = cmbP1->findText(Q(s.P2));
-    if (next >= 0) cmbP1->setCurrentIndex(next);
-    return;
-  }
-  owner_.Halo[static_cast<size_t>(index_)] = s;
-  owner_.Computed = false;
-  owner_.ShowSections();
-  accept();
 }
 
 TfrmTrigVonal& frmTrigVonal() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc/trigvonal.h"
+#include "ui/trigsections.h"
 
 class QAction;
 class QComboBox;
@@ -21,7 +22,7 @@ class QPushButton;
 
 namespace kv {
 
-class TfrmTrigVonal : public QDialog {
+class TfrmTrigVonal : public QDialog, public TTrigSectionHost {
   Q_OBJECT
  public:
   explicit TfrmTrigVonal(TTajPolEnv env, QWidget* parent = nullptr);
@@ -40,7 +41,6 @@ class TfrmTrigVonal : public QDialog {
   void tbiDelClick();
   void lvPointsDblClick();
   bool SaveLine();
-  bool LoadLine(const std::string& file);
 
   THalo Halo;
   std::vector<std::string> Given;
@@ -54,35 +54,20 @@ class TfrmTrigVonal : public QDialog {
   QTreeWidget* lvHalo;
   QTreeWidget* lvPoints;
   QLineEdit *edtSumDm, *edtSzamDm, *edtHiba, *edtHibaHat;
-  TTajPolEnv& Env() { return env_; }
+  TTajPolEnv& Env() override { return env_; }
+  const THalo& Sections() const override { return Halo; }
+  void AddSection(const THaloSzakasz& s) override;
+  void UpdateSection(int index, const THaloSzakasz& s) override;
 
  private:
   TTajPolEnv env_;
 };
 
-// The section editor "Trigonometriai vonal - Szakasz módosítás (2)".
-class TfrmTrigVonalEdit : public QDialog {
+// The section editor of the traverse.
+class TfrmTrigVonalEdit : public TfrmTrigSectionEdit {
   Q_OBJECT
  public:
   explicit TfrmTrigVonalEdit(TfrmTrigVonal& owner);
-  void ShowAdd();
-  void ShowModify(int index);
-  void cmbP1Change();
-  void cmbP2Change();
-  void btnAddClick();
-  // a twin of the window's: the same computation
-  double MeasuredHeightDiff(const std::string& p1, const std::string& p2);
-
-  QComboBox* cmbP1;
-  QComboBox* cmbP2;
-  QLineEdit *edtDmOda, *edtDmVissza, *edtDmElt, *edtT;
-  QPushButton* btnAdd;
-  QPushButton* btnClose;
-
- private:
-  void Open(int index);
-  TfrmTrigVonal& owner_;
-  int index_ = -1;
 };
 
 TfrmTrigVonal& frmTrigVonal();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -25,6 +26,7 @@
 
 #include <cmath>
 
+#include "adjust/wgseovfile.h"
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/inifile.h"
@@ -112,7 +114,6 @@ TfrmWgsEov::TfrmWgsEov(QWidget* parent, std::filesystem::path dataFolder)
   BuildMenus();
   BuildPages();
   mT_EW->setVisible(MaintainerMode());
-  mT_EW->setEnabled(false);  // the file conversion is not built
   LoadBuiltin(Frame());
   frmPrmShow = new TfrmPrmShow(this);
   frmPrmInfo = new TfrmPrmInfo(this);
@@ -202,6 +203,7 @@ void TfrmWgsEov::BuildMenus() {
   connect(tbiOGPSH2007, &QAction::triggered, this, [this] { FrameClick(2007); });
   connect(mT_WE, &QAction::triggered, this, [this] { mT_WEClick(); });
   connect(mT_Sel, &QAction::triggered, this, [this] { mT_SelClick(); });
+  connect(mT_EW, &QAction::triggered, this, [this] { mT_EWClick(); });
 }
 
 void TfrmWgsEov::BuildPages() {
@@ -488,8 +490,61 @@ void TfrmWgsEov::BuildPages() {
 
   // pWGS-EOV
   AddPage(pages, "Koordináták átszámítása fájlból", b, this);
-  b->addWidget(new QLabel("A fájlok átszámítása még nem készült el.", this));
+  auto fileGroup = [&](const char* title, const char* inLabel, QStringList inFormats, const char* outLabel,
+                       QStringList outFormats, const char* calc, QLineEdit*& in, QPushButton*& inBtn,
+                       QComboBox*& inFmt, QLineEdit*& out, QPushButton*& outBtn, QComboBox*& outFmt,
+                       QPushButton*& calcBtn, QProgressBar*& bar, QPushButton*& result) {
+    auto* g = new QGroupBox(QString::fromUtf8(title), this);
+    auto* gl = new QGridLayout(g);
+    in = new QLineEdit(g);
+    out = new QLineEdit(g);
+    inBtn = new QPushButton("...", g);
+    outBtn = new QPushButton("...", g);
+    inFmt = new QComboBox(g);
+    inFmt->addItems(inFormats);
+    inFmt->setToolTip(QString::fromUtf8("Transzformálandó pontok formátuma"));
+    outFmt = new QComboBox(g);
+    outFmt->addItems(outFormats);
+    outFmt->setToolTip(QString::fromUtf8("Transzformált pontok formátuma"));
+    calcBtn = new QPushButton(QString::fromUtf8(calc), g);
+    result = new QPushButton(QString::fromUtf8("Eredmény"), g);
+    bar = new QProgressBar(g);
+    bar->setValue(0);
+    for (QPushButton* x : {inBtn, outBtn}) x->setFixedWidth(28);
+    gl->addWidget(new QLabel(QString::fromUtf8(inLabel), g), 0, 0, 1, 3);
+    gl->addWidget(in, 1, 0);
+    gl->addWidget(inBtn, 1, 1);
+    gl->addWidget(inFmt, 1, 2);
+    gl->addWidget(new QLabel(QString::fromUtf8(outLabel), g), 2, 0, 1, 3);
+    gl->addWidget(out, 3, 0);
+    gl->addWidget(outBtn, 3, 1);
+    gl->addWidget(outFmt, 3, 2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(bar, 1);
+    row->addWidget(calcBtn);
+    row->addWidget(result);
+    gl->addLayout(row, 4, 0, 1, 3);
+    b->addWidget(g);
+  };
+  fileGroup(" WGS84 -> EOV ", "Transzformálandó pontok (WGS84)",
+            {QString::fromUtf8("Psz X Y Z vagy Psz Fi La H"), "Spectrum Survey 3.xx"}, "Transzformált pontok (EOV)",
+            {"Psz Y X H", "Psz;X;Y;H", "GeoProfi", "AutoCAD R12"}, "Számít", edtWgsIn, btnWgsIn, cmbWgsInFmt,
+            edtEovOut, btnEovOut, cmbEovOutFmt, btnWgsEovCalc, pbWgsEov, btnWgsEovResult);
+  fileGroup(" EOV -> WGS84 ", "Transzformálandó pontok (EOV)", {"Psz X Y H", "GeoProfi", "AutoCAD DXF"},
+            "Transzformált pontok (WGS84)", {"Psz X Y Z", "Psz Lat Lon h", "G7TOWIN", "Garmin PCX5 Plotfile"},
+            "S&zámít", edtEovIn, btnEovIn, cmbEovInFmt, edtWgsOut, btnWgsOut, cmbWgsOutFmt, btnEovWgsCalc, pbEovWgs,
+            btnEovWgsResult);
   b->addStretch();
+  edtWgsIn->setObjectName("edtWgsIn");
+  edtEovOut->setObjectName("edtEovOut");
+  edtEovIn->setObjectName("edtEovIn");
+  edtWgsOut->setObjectName("edtWgsOut");
+  connect(btnWgsIn, &QPushButton::clicked, this, [this] { btnWgsInClick(); });
+  connect(btnEovOut, &QPushButton::clicked, this, [this] { btnEovOutClick(); });
+  connect(btnEovIn, &QPushButton::clicked, this, [this] { btnEovInClick(); });
+  connect(btnWgsOut, &QPushButton::clicked, this, [this] { btnWgsOutClick(); });
+  connect(btnWgsEovCalc, &QPushButton::clicked, this, [this] { btnWgsEovCalcClick(); });
+  connect(btnEovWgsCalc, &QPushButton::clicked, this, [this] { btnEovWgsCalcClick(); });
 
   auto* l = new QVBoxLayout(this);
   l->setMenuBar(menu);
@@ -1051,6 +1106,142 @@ void TfrmWgsEov::btnSelCalcClick() {
 void ExecuteWgsEov(QWidget* parent) {
   TfrmWgsEov dlg(parent);
   dlg.exec();
+}
+
+}  // namespace kv
+
+namespace kv {
+
+// ---- file page ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kListFilter = "Koordináta jegyzék (*.dat; *.txt)|*.dat;*.txt";
+
+bool AskFile(bool save, const char* title, const std::string& filter, const std::string& ext, QLineEdit* edit) {
+  FileDialogRequest req;
+  req.title = title;
+  req.filter = filter;
+  req.defaultExt = ext;
+  req.folder = Options.WorkspaceDir;
+  req.overwritePrompt = save;
+  std::string file;
+  if (!(save ? RunFileSaveDialog(req, file) : RunFileOpenDialog(req, file))) return false;
+  edit->setText(Q(file));
+  return true;
+}
+
+}  // namespace
+
+void TfrmWgsEov::mT_EWClick() {
+  if (!MaintainerMode()) return;
+  if (!ParamsReady) return MsgError(kNoSet);
+  ShowPage(pWgsEov);
+  status->showMessage(QString::fromUtf8("Átszámítás: Pontok fájlból"));
+}
+
+void TfrmWgsEov::btnWgsInClick() {
+  AskFile(false, "Transzformálandó fájl megnyitása", "Koordináta jegyzék (*.txt;*.dat)|*.txt;*.dat|Minden fájl (*.*)|*.*",
+          "", edtWgsIn);
+}
+
+void TfrmWgsEov::btnEovOutClick() {
+  switch (cmbEovOutFmt->currentIndex() + 1) {
+    case 3: AskFile(true, "Transzformált koordináták mentése", "GeoProfi (*.eov)|*.eov", ".eov", edtEovOut); break;
+    case 4: AskFile(true, "Transzformált koordináták mentése", "AutoCAD (*.dxf)|*.dxf", ".dxf", edtEovOut); break;
+    default: AskFile(true, "Transzformált koordináták mentése", kListFilter, ".dat", edtEovOut); break;
+  }
+}
+
+void TfrmWgsEov::btnEovInClick() {
+  switch (cmbEovInFmt->currentIndex() + 1) {
+    case 2: AskFile(false, "Transzformálandó fájl megnyitása", "GeoProfi (*.eov)|*.eov", ".eov", edtEovIn); break;
+    case 3: AskFile(false, "Transzformálandó fájl megnyitása", "AutoCAD (*.dxf)|*.dxf", ".dxf", edtEovIn); break;
+    default: AskFile(false, "Transzformálandó fájl megnyitása", kListFilter, ".dat", edtEovIn); break;
+  }
+}
+
+void TfrmWgsEov::btnWgsOutClick() {
+  switch (cmbWgsOutFmt->currentIndex() + 1) {
+    case 3: AskFile(true, "Transzformált koordináták mentése", "G7TOWIN (*.txt)|*.txt", ".txt", edtWgsOut); break;
+    case 4:
+      AskFile(true, "Transzformált koordináták mentése", "Garmin PCX4 Plotfile (*.grm)|*.grm", ".grm", edtWgsOut);
+      break;
+    default: AskFile(true, "Transzformált koordináták mentése", kListFilter, ".dat", edtWgsOut); break;
+  }
+}
+
+namespace {
+
+// One conversion of the file page: progress over both passes, the window kept responsive and
+// shut to other commands while it runs, the messages at the end.
+template <typename Run>
+void RunFileConversion(TfrmWgsEov* w, QProgressBar* bar, const std::filesystem::path& in, Run run,
+                       const std::function<void(int64_t)>& done) {
+  const int64_t lines = WgsFileLineCount(in);
+  bar->setMaximum(static_cast<int>(std::min<int64_t>(std::max<int64_t>(2 * lines, 1), INT32_MAX)));
+  bar->setValue(0);
+  int64_t pos = 0;
+  w->setEnabled(false);
+  TWgsFileResult r;
+  try {
+    r = run([&] {
+      if (pos < INT32_MAX) bar->setValue(static_cast<int>(++pos));
+      QCoreApplication::processEvents();
+    });
+  } catch (const std::exception& e) {
+    w->setEnabled(true);
+    bar->setValue(0);
+    MsgError(e.what());
+    return;
+  }
+  w->setEnabled(true);
+  bar->setValue(0);
+  if (!r.Ran) return;
+  if (!r.NotProvided.empty()) {
+    Ui().Message(MsgKind::Plain, r.NotProvided, "");
+    return;  // nothing was converted: no success to report
+  }
+  if (!r.NoSet.empty()) {
+    std::string names;
+    for (const std::string& n : r.NoSet) names += (names.empty() ? "" : ", ") + n;
+    MsgError("Nem számítható automatikus paraméterkészlet, kihagyott pontok: " + names);
+  }
+  done(r.Points);
+}
+
+}  // namespace
+
+void TfrmWgsEov::btnWgsEovCalcClick() {
+  TWgsFileJob job;
+  job.In = S(edtWgsIn->text());
+  job.Out = S(edtEovOut->text());
+  job.InFormat = cmbWgsInFmt->currentIndex() + 1;
+  job.OutFormat = cmbEovOutFmt->currentIndex() + 1;
+  const TWgsEovInUse use = InUse();
+  RunFileConversion(
+      this, pbWgsEov, job.In,
+      [&](std::function<void()> step) {
+        job.Step = std::move(step);
+        return ConvertWgsFileToEov(Engine(), use, job);
+      },
+      [](int64_t n) { MsgInfo(std::to_string(n) + kWgsFileDoneEov); });
+}
+
+void TfrmWgsEov::btnEovWgsCalcClick() {
+  TWgsFileJob job;
+  job.In = S(edtEovIn->text());
+  job.Out = S(edtWgsOut->text());
+  job.InFormat = cmbEovInFmt->currentIndex() + 1;
+  job.OutFormat = cmbWgsOutFmt->currentIndex() + 1;
+  const TWgsEovInUse use = InUse();
+  RunFileConversion(
+      this, pbEovWgs, job.In,
+      [&](std::function<void()> step) {
+        job.Step = std::move(step);
+        return ConvertEovFileToWgs(Engine(), use, job);
+      },
+      [](int64_t n) { MsgInfoCaption(std::to_string(n) + kWgsFileDoneWgs, "EOV -> WGS"); });
 }
 
 }  // namespace kv

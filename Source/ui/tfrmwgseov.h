@@ -22,6 +22,7 @@ class QLineEdit;
 class QListWidget;
 class QMenuBar;
 class QPushButton;
+class QProgressBar;
 class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
@@ -98,6 +99,14 @@ class TfrmWgsEov : public QDialog {
   void btnWEKeybClick();
   void cmbSelSrcVetChange();
   void btnSelCalcClick();
+  // The file page (maintainer only).
+  void mT_EWClick();
+  void btnWgsInClick();
+  void btnEovOutClick();
+  void btnEovInClick();
+  void btnWgsOutClick();
+  void btnWgsEovCalcClick();
+  void btnEovWgsCalcClick();
 
   QMenuBar* menu;
   QAction *mP_Open, *mP_Save, *mExit, *mP_User, *mP_Builtin, *mP_Auto, *mP_7param, *mP_Info, *tbiOGPSH1991,
@@ -121,6 +130,11 @@ class TfrmWgsEov : public QDialog {
   QLabel* lblSelDst;
   QListWidget *lstSelSrc, *lstSelDst;
   QPushButton* btnSelCalc;
+  QLineEdit *edtWgsIn, *edtEovOut, *edtEovIn, *edtWgsOut;
+  QComboBox *cmbWgsInFmt, *cmbEovOutFmt, *cmbEovInFmt, *cmbWgsOutFmt;
+  QPushButton *btnWgsIn, *btnEovOut, *btnEovIn, *btnWgsOut, *btnWgsEovCalc, *btnEovWgsCalc, *btnWgsEovResult,
+      *btnEovWgsResult;
+  QProgressBar *pbWgsEov, *pbEovWgs;
   TfrmPrmInfo* frmPrmInfo = nullptr;
   TfrmPrmShow* frmPrmShow = nullptr;
 

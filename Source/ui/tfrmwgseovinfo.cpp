@@ -128,6 +128,12 @@ int TfrmPrmShow::HitTest(double y, double x) const {
   return -1;
 }
 
+std::string TfrmPrmShow::PointHint(int i) const {
+  const TWgsEovPoint& p = owner_->CommonPoints[size_t(i)];
+  return p.Psz + "\n\rey= " + RealToText(0, 3, p.Ey) + "\n\rex= " + RealToText(0, 3, p.Ex) + "\n\reh= " +
+         RealToText(0, 3, p.Eh);
+}
+
 std::string TfrmPrmShow::PointInfo(int i) const {
   const TWgsEovPoint& p = owner_->CommonPoints[size_t(i)];
   const std::string nl = "\n\r";
@@ -182,12 +188,10 @@ void TfrmPrmShow::mouseMoveEvent(QMouseEvent* e) {
                         (scale_ > 0 ? "   " + RealToText(0, 0, 1 / scale_) : std::string())));
   const int i = HitTest(y, x);
   if (i >= 0) {
-    const TWgsEovPoint& p = owner_->CommonPoints[size_t(i)];
-    QToolTip::showText(e->globalPosition().toPoint(),
-                       Q(p.Psz + "\n\rey= " + RealToText(0, 3, p.Ey) + "\n\rex= " + RealToText(0, 3, p.Ex) +
-                         "\n\reh= " + RealToText(0, 3, p.Eh)),
-                       this);
+    setToolTip(Q(PointHint(i)));
+    QToolTip::showText(e->globalPosition().toPoint(), toolTip(), this);
   } else {
+    setToolTip({});
     QToolTip::hideText();
   }
 }

@@ -47,6 +47,8 @@ class TfrmPrmShow : public QDialog {
   int HitTest(double y, double x) const;
   // The text of "Pont info" for point i.
   std::string PointInfo(int i) const;
+  // The hint over point i: its number and residuals.
+  std::string PointHint(int i) const;
   // Switches the point under the pixel position, as a double click does.
   void ToggleAt(QPoint p);
 

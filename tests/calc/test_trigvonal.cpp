@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "halo_fixture.h"
 #include "calc/trigvonal.h"
+#include "common/datetime.h"
 #include "common/uiport.h"
 #include "core/hibahatar.h"
 #include "core/kvkj.h"
@@ -53,16 +55,7 @@ struct Job {
   }
 };
 
-THaloSzakasz Sec(const std::string& a, const std::string& b, double dmo, double dmv, double t) {
-  THaloSzakasz s;
-  s.P1 = a;
-  s.P2 = b;
-  s.Dmo = dmo;
-  s.Dmv = dmv;
-  s.Dm = HaloDiscrepancy(s);
-  s.T = t;
-  return s;
-}
+using calctest::Sec;
 
 // A-B: 0.502 / -0.498 (Dm 0.500), 0.2 km; B-C: 0.480 one way, 0.8 km.
 THalo Line() { return {Sec("A", "B", 0.502, -0.498, 0.2), Sec("B", "C", 0.480, kJkvNoValue, 0.8)}; }
@@ -379,6 +372,67 @@ TEST(TrigMeans, ResectionFromTheRecordAndStoring) {
   // the intersection sees S as a station of known height
   const std::vector<std::string> pts = TrigIntersectionPoints(env);
   EXPECT_EQ(pts, (std::vector<std::string>{"T1", "T2", "T3", "T4"}));
+}
+
+// The logs of the resection and the intersection against fixtures laid out by hand from the
+// report's format: estimates 120.00, 120.04, 120.10 over 100, 200, 400 m; 85.00 and 85.06 over
+// 300 and 600 m.
+std::vector<std::string> LogFixture(const std::string& name) {
+  std::ifstream in(std::string(KV_TEST_DATA) + "/calc/" + name);
+  std::vector<std::string> out{"", FormatDateTime(46000.5)};
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+void SetZ(Job& job, const std::string& psz, double z) {
+  TKoord p;
+  job.koord.FindPointVet(psz, 0, p);
+  p.Z = z;
+  job.koord.Set(job.koord.IndexOfPoint(psz, 0), p);
+}
+
+TEST(TrigMeans, ReportsMatchTheirFixtures) {
+  {
+    Job job;
+    job.Point("S", 1000, 1000, 0);
+    job.Point("T1", 1100, 1000, 130.0);
+    job.Point("T2", 1000, 1200, 125.04);
+    job.Point("T3", 1000, 600, 110.1);
+    const int32_t s = Station(job, "S", 1.5);
+    // each zenith from the station height its estimate is to give
+    for (auto [t, h] : {std::pair{"T1", 120.0}, {"T2", 120.04}, {"T3", 120.1}}) {
+      SetZ(job, "S", h);
+      Sight(job, s, t, 1.5);
+    }
+    SetZ(job, "S", 150);
+    TKoord t1;
+    job.koord.FindPointVet("T1", 0, t1);
+    t1.Jel = "K1";
+    job.koord.Set(job.koord.IndexOfPoint("T1", 0), t1);
+    auto env = job.Env();
+    const std::vector<TTrigDir> dirs = TrigResectionDirs(env, s);
+    const TTrigMean r = TrigMean(dirs);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(StoreTrigHeight(env, true, "S", dirs, r));
+    EXPECT_EQ(job.log.Lines(0), LogFixture("trighatra_log.txt"));
+  }
+  {
+    Job job;
+    job.Point("P", 1000, 1000, 0);
+    job.Point("A", 1300, 1000, 90.0);
+    job.Point("B", 1000, 1600, 80.0);
+    for (auto [st, h] : {std::pair{"A", 85.0}, {"B", 85.06}}) {
+      SetZ(job, "P", h);
+      Sight(job, Station(job, st, 1.5), "P", 1.5);
+    }
+    SetZ(job, "P", 0);
+    auto env = job.Env();
+    const std::vector<TTrigDir> dirs = TrigIntersectionDirs(env, "P");
+    const TTrigMean r = TrigMean(dirs);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(StoreTrigHeight(env, false, "P", dirs, r));
+    EXPECT_EQ(job.log.Lines(0), LogFixture("trigelom_log.txt"));
+  }
 }
 
 }  // namespace

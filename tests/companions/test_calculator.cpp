@@ -297,7 +297,8 @@ TEST(CalcNumbers, ShownWithThePointAndReadBackByTheSolver) {
 
 TEST(CompanionStart, OnlyTheExactMarkerStartsIt) {
   for (std::vector<const char*> args : {std::vector<const char*>{"kvcalc", "-kovandor"}, {"kvcalc"},
-                                        {"kvcalc", "-KOVANDOR"}, {"kvcalc", "x", "-Kovandor"}}) {
+                                        {"kvcalc", "-KOVANDOR"}, {"kvcalc", "x", "-Kovandor"},
+                                        {"kvkiolvas", "Kovandor", "/munka"}}) {
     std::string said, caption;
     auto box = kvtest::WhenModal<QMessageBox>([&](QMessageBox* b) {
       said = b->text().toStdString();

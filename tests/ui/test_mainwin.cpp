@@ -127,9 +127,10 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes
   EXPECT_TRUE(win->Item("mnuJkvBetolt")->isEnabled());
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuCimlap")->isEnabled());
-  win->SetCommand("mnuCimlap", [] {});
   EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
+  EXPECT_FALSE(win->Item("mnuJkvAdatrogzito")->isEnabled());
+  win->SetCommand("mnuJkvAdatrogzito", [] {});
+  EXPECT_TRUE(win->Item("mnuJkvAdatrogzito")->isEnabled());
   struct {
     const char* item;
     const char* key;

@@ -8,19 +8,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <QButtonGroup>
 #include <QAbstractButton>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "common/fileutils.h"
 #include "common/uiport.h"
+#include "core/filedialog.h"
+#include "core/kvdr.h"
+#include "core/munkater.h"
 #include "core/hibahatar.h"
 #include "core/kvkj.h"
 #include "core/naplo.h"
 #include "core/options.h"
 #include "ui/tfrmtrighatra3.h"
 #include "ui/tfrmtrigvonal.h"
+#include "ui/listdialogs.h"
 #include "ui/tfrmvonalszint.h"
 #include "uitest_util.h"
 
@@ -143,6 +151,70 @@ TEST(TrigWindows, SectionEditorAddsAndMovesOn) {
   ASSERT_EQ(frm.Halo.size(), 1u);
   EXPECT_EQ(frm.Halo[0].P2, "B");
   EXPECT_NEAR(frm.Halo[0].Dmv, -0.5, 1e-9);
+}
+
+// The kvth file through the window's dialogs keeps the given points and "---"; a damaged file
+// leaves the line as it was; a saved traverse of the workspace replaces the sections.
+TEST(TrigWindows, TraverseFilesAndSavedTraverseImport) {
+  Job job;
+  job.opt.WorkspaceDir = GetTempFolder();
+  TfrmTrigVonal frm(job.Env());
+  frm.tbiAuto->trigger();
+  frm.Halo[1].Dmv = kJkvNoValue;
+  frm.Given = {"A", "C"};
+  const std::string file = GetTempFolder() + "vonal_ui.kvth", bad = GetTempFolder() + "vonal_bad.kvth";
+  std::string opened = file;
+  FileDialogRequest asked;
+  auto answer = [&](const std::string* name) {
+    return [&, name](const std::any& r) {
+      asked = std::any_cast<FileDialogRequest>(r);
+      FileDialogAnswer a;
+      a.ok = true;
+      a.fileName = *name;
+      return std::any(a);
+    };
+  };
+  job.port.dialogHandlers[kDlgFileSave] = answer(&file);
+  job.port.dialogHandlers[kDlgFileOpen] = answer(&opened);
+  frm.tbiSave->trigger();
+  EXPECT_EQ(asked.title, "Trigonometriai vonal mentése");
+  EXPECT_EQ(asked.filter, "Trigonometriai vonal (*.kvth)|*.kvth");
+  EXPECT_EQ(asked.folder, job.opt.WorkspaceDir);
+  frm.tbiNew->trigger();  // the question answered No: nothing saved again
+  EXPECT_TRUE(frm.Halo.empty());
+  frm.tbiOpen->trigger();
+  EXPECT_EQ(asked.title, "Trigonometriai vonal betöltése");
+  ASSERT_EQ(frm.Halo.size(), 2u);
+  EXPECT_EQ(frm.Given, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(frm.lvHalo->topLevelItem(1)->text(3), QStringLiteral("---"));
+  {
+    std::ofstream out(bad);
+    out << "[kvth]\r\nszakasz=1\r\n[szakasz_1]\r\nP1=X\r\nP2=Y\r\ndmo=abc\r\n";
+  }
+  opened = bad;
+  frm.tbiOpen->trigger();
+  EXPECT_FALSE(job.port.Texts(MsgKind::Error).empty());
+  EXPECT_EQ(frm.Halo.size(), 2u);  // kept
+  const std::string keep = Munkater.Nev;
+  Munkater.Nev = "vonal_ui_import";
+  const auto kvdr = std::filesystem::path(job.opt.WorkspaceDir) / (Munkater.Nev + ".kvdr");
+  SaveTraverseTo(kvdr, "12", 0, 0, 0, {"C", "B", "A"});
+  SaveTraverseTo(kvdr, "3", 2, 0, 0, {"A", "B"});
+  auto pick = kvtest::WhenModal<TListDialog>([](TListDialog* d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Sokszögvonal betöltés"));
+    ASSERT_EQ(d->LV->count(), 2);
+    EXPECT_EQ(d->LV->item(0)->text(), QStringLiteral("3"));
+    d->LV->item(1)->setSelected(true);
+    d->btnOk->click();
+  });
+  frm.tbiKVSVImport->trigger();
+  ASSERT_EQ(frm.Halo.size(), 2u);
+  EXPECT_EQ(frm.Halo[0].P1, "C");
+  EXPECT_NEAR(frm.Halo[0].Dmo, -0.5, 1e-9);
+  std::filesystem::remove(kvdr);
+  std::filesystem::remove(file);
+  std::filesystem::remove(bad);
+  Munkater.Nev = keep;
 }
 
 TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {

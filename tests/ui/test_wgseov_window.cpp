@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -174,6 +175,10 @@ TEST_F(WgsEovWindow, UserSetFromCommonPoints) {
   EXPECT_EQ(w.InCount, 4);
   EXPECT_EQ(w.lblUserOut->text(), "1 db");
   EXPECT_GT(w.frmPrmShow->width(), 0);
+  // The plot's hint over a point: number and residuals, lines parted by LF CR.
+  const TWgsEovPoint& p1 = w.CommonPoints[0];
+  EXPECT_EQ(w.frmPrmShow->PointHint(0), "1\n\rey= " + RealToText(0, 3, p1.Ey) + "\n\rex= " + RealToText(0, 3, p1.Ex) +
+                                            "\n\reh= " + RealToText(0, 3, p1.Eh));
 
   const fs::path out = root_ / "Munkater" / "A" / "u.wep";
   ui.dialogHandlers[kDlgFileSave] = [out](const std::any& r) {
@@ -236,3 +241,42 @@ TEST_F(WgsEovWindow, PairingFindsThePartnerAndConvertsTheList) {
 }
 
 }  // namespace
+
+// The maintainer's file page: refused without a set, then a file converted in automatic mode.
+TEST_F(WgsEovWindow, FilePageConvertsAFileForTheMaintainer) {
+  SetMaintainerMode(true);
+  struct Off {
+    ~Off() { SetMaintainerMode(false); }
+  } off;
+  TfrmWgsEov w(nullptr, data_);
+  ASSERT_TRUE(w.EngineReady());
+  EXPECT_TRUE(w.mT_EW->isEnabled());
+  w.mT_EW->trigger();
+  EXPECT_EQ(ui.Texts(MsgKind::Error).back(), "Nincs betöltve vagy számítva paraméterkészlet");
+  w.mP_AutoClick();
+  w.mT_EW->trigger();
+  EXPECT_EQ(w.CurrentPage(), TfrmWgsEov::pWgsEov);
+
+  // Two points 47.4 N, 19.0 E; with the shift table every point comes back without the shift.
+  const fs::path in = root_ / "pontok.txt";
+  std::ofstream(in) << "P1;47.4;19.0;150;kő\nP2;47.41;19.01;160\n";
+  w.edtWgsIn->setText(QString::fromStdString(in.string()));
+  w.edtEovOut->setText(QString::fromStdString((root_ / "eov.dat").string()));
+  w.btnWgsEovCalcClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Info).back(), "2 db pont kovertálása kész.");
+  EXPECT_TRUE(fs::exists(root_ / "pontok.trjkv.txt"));
+  EXPECT_EQ(w.pbWgsEov->value(), 0);
+
+  // A form not provided says so and reports no success.
+  const size_t infos = ui.Texts(MsgKind::Info).size();
+  w.edtEovIn->setText(QString::fromStdString((root_ / "eov.dat").string()));
+  w.edtWgsOut->setText(QString::fromStdString((root_ / "g7.txt").string()));
+  w.cmbWgsOutFmt->setCurrentIndex(2);
+  w.btnEovWgsCalcClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Plain).back(), "Még nincs kész: G7TOWIN out");
+  EXPECT_EQ(ui.Texts(MsgKind::Info).size(), infos);
+  w.cmbWgsOutFmt->setCurrentIndex(1);
+  w.btnEovWgsCalcClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Info).back(), "2 db pont transzformálása kész.");
+  w.reject();
+}

@@ -1,0 +1,13 @@
+// The template designer library: one entry point that opens our designer on a *.kvrt template.
+#pragma once
+
+class QWidget;
+
+extern "C" {
+
+// Opens the designer on the template file fileName (UTF-8, as Linux paths are), modal over
+// parent (may be null). Returns -1, showing nothing, when no such file exists; -2 after telling
+// the user that the file is not a template that can be used; otherwise 1 when the user saved
+// the template in the designer and 0 when not.
+__attribute__((visibility("default"))) int kvrtedit(QWidget* parent, const char* fileName);
+}

@@ -1,0 +1,584 @@
+#include "companions/kvrt/kvrt_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "companions/kvrt/kvrt.h"
+#include "report/rptpaint.h"
+#include "report/rpttexts.h"
+
+namespace kv {
+
+namespace {
+
+QString T(const char* key, const char* builtIn) { return PrintResText(key, builtIn); }
+
+constexpr double kMinSize = 2;       // units: nothing shrinks below this
+constexpr int kHandle = 7;           // pixels of the resize handle
+constexpr size_t kUndoDepth = 200;
+
+TfrmKVrt* g_holder = nullptr;
+
+QString DefaultName(const RtTemplate& t, RtKind kind) {
+  static const char* const stems[] = {"Memo", "Picture", "Line", "Rect", "Ellipse"};
+  const QString stem = QString::fromLatin1(stems[int(kind)]);
+  for (int i = 1;; ++i) {
+    const QString name = stem + QString::number(i);
+    if (!t.Find(name)) return name;
+  }
+}
+
+}  // namespace
+
+// The page with every object framed, the margins, the footer band and the selection.
+class TKvrtCanvas : public QWidget {
+ public:
+  explicit TKvrtCanvas(TfrmKvrtDesigner* d) : QWidget(d), d_(d) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+  }
+
+  QSize sizeHint() const override {
+    const RtTemplate& t = d_->t_;
+    return QSize(int(std::ceil(t.pageWidthMm / kRtUnitMm * d_->zoom_)) + 2 * kMargin,
+                 int(std::ceil(t.pageHeightMm / kRtUnitMm * d_->zoom_)) + 2 * kMargin);
+  }
+  void Relayout() {
+    setFixedSize(sizeHint());
+    update();
+  }
+  // Pixels of the canvas for a box of the page in units.
+  QRectF Px(const QRectF& units) const {
+    const double z = d_->zoom_;
+    return QRectF(kMargin + units.x() * z, kMargin + units.y() * z, units.width() * z, units.height() * z);
+  }
+  // The object's box on the page in units (footer objects where they print).
+  QRectF PageBox(const RtObject& o) const {
+    const QRectF mm = PrintedBoxMm(d_->t_, o);
+    return QRectF(mm.x() / kRtUnitMm, mm.y() / kRtUnitMm, mm.width() / kRtUnitMm, mm.height() / kRtUnitMm);
+  }
+  QPointF Units(const QPointF& px) const {
+    return QPointF((px.x() - kMargin) / d_->zoom_, (px.y() - kMargin) / d_->zoom_);
+  }
+  int HitTest(const QPointF& px) const {
+    const auto& objs = d_->t_.objects;
+    for (int i = int(objs.size()) - 1; i >= 0; --i)
+      if (Px(PageBox(objs[size_t(i)]).normalized()).adjusted(-3, -3, 3, 3).contains(px)) return i;
+    return -1;
+  }
+  bool OnHandle(const QPointF& px) const {
+    if (d_->sel_ < 0) return false;
+    const QRectF r = Px(PageBox(d_->t_.objects[size_t(d_->sel_)]));
+    return QRectF(r.right() - kHandle, r.bottom() - kHandle, 2 * kHandle, 2 * kHandle).contains(px);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(128, 128, 128));
+    const RtTemplate& t = d_->t_;
+    const QRectF page = Px(QRectF(0, 0, t.pageWidthMm / kRtUnitMm, t.pageHeightMm / kRtUnitMm));
+    // Placeholders show as they stand.
+    const RptDocument doc = PrepareTemplate(t, [](const RtObject& o) { return o.text; });
+    PaintRptPage(p, doc, doc.pages[0], page, true);
+    QPen guide(QColor(120, 160, 220), 1, Qt::DashLine);
+    p.setPen(guide);
+    p.setBrush(Qt::NoBrush);
+    const double pw = t.pageWidthMm / kRtUnitMm, ph = t.pageHeightMm / kRtUnitMm;
+    p.drawRect(Px(QRectF(t.marginLeft, t.marginTop, pw - t.marginLeft - t.marginRight,
+                         ph - t.marginTop - t.marginBottom)));
+    if (t.hasFooter) {
+      const double top = ph - t.marginBottom - t.footerHeight;
+      p.fillRect(Px(QRectF(t.marginLeft, top, pw - t.marginLeft - t.marginRight, t.footerHeight)),
+                 QColor(120, 160, 220, 40));
+    }
+    p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+    for (const RtObject& o : t.objects) p.drawRect(Px(PageBox(o)).normalized());
+    if (d_->sel_ >= 0) {
+      const QRectF r = Px(PageBox(t.objects[size_t(d_->sel_)])).normalized();
+      p.setPen(QPen(QColor(0, 90, 200), 1.5));
+      p.drawRect(r);
+      p.fillRect(QRectF(r.right() - kHandle / 2.0, r.bottom() - kHandle / 2.0, kHandle, kHandle), QColor(0, 90, 200));
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    setFocus();
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF at = e->position();
+    resizing_ = OnHandle(at);
+    if (!resizing_) d_->Select(HitTest(at));
+    dragging_ = d_->sel_ >= 0;
+    moved_ = false;
+    pressed_ = Units(at);
+    if (dragging_) startBox_ = d_->t_.objects[size_t(d_->sel_)].box;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_) {
+      setCursor(OnHandle(e->position()) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+      return;
+    }
+    // Whole units at any zoom: the distance from the press, rounded.
+    const QPointF moved = Units(e->position()) - pressed_;
+    const QPointF delta(std::round(moved.x()), std::round(moved.y()));
+    RtObject& o = d_->t_.objects[size_t(d_->sel_)];
+    QRectF box = startBox_;
+    if (resizing_) {
+      const double minSide = o.kind == RtKind::Line ? 0.0 : kMinSize;
+      box.setWidth(std::max(minSide, box.width() + delta.x()));
+      box.setHeight(std::max(minSide, box.height() + delta.y()));
+    } else {
+      box.translate(delta);
+    }
+    if (box == o.box) return;
+    if (!moved_) d_->PushUndo();  // one drag is one step of undo
+    moved_ = true;
+    o.box = box;
+    d_->Touch();
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    dragging_ = false;
+    resizing_ = false;
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!d_->ArrowKey(e)) QWidget::keyPressEvent(e);
+  }
+
+ private:
+  static constexpr int kMargin = 16;
+  TfrmKvrtDesigner* d_;
+  bool dragging_ = false, resizing_ = false, moved_ = false;
+  QPointF pressed_;
+  QRectF startBox_;
+};
+
+TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* parent)
+    : QDialog(parent), file_(file), t_(std::move(t)) {
+  setObjectName(QStringLiteral("frmKvrtDesigner"));
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  BuildUi();
+  setWindowTitle(T("DesignerCaption", "Template designer") + QStringLiteral(" - ") + QFileInfo(file_).fileName());
+  ShowProperties();
+
+  askSaveFile = [this](const QString& filter) {
+    return QFileDialog::getSaveFileName(this, T("SaveAs", "Save as..."), file_, filter);
+  };
+  askPictureFile = [this] {
+    return QFileDialog::getOpenFileName(this, QString(), QFileInfo(file_).path(),
+                                        T("PictureFiles", "Pictures") +
+                                            QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff)"));
+  };
+  askSaveChanges = [this] {
+    const auto b = QMessageBox::question(this, windowTitle(),
+                                         T("SaveChanges", "The template has changed. Save the changes?"),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return b == QMessageBox::Yes ? CloseAnswer::Save : b == QMessageBox::No ? CloseAnswer::Discard : CloseAnswer::Cancel;
+  };
+}
+
+QWidget* TfrmKvrtDesigner::Canvas() const { return canvas_; }
+
+QString TfrmKvrtDesigner::TemplateFilter() {
+  return T("TemplateFileDesc", "Report template") + QStringLiteral(" (*.kvrt)");
+}
+
+void TfrmKvrtDesigner::BuildUi() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("tbDesigner"));
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto item = [this](const char* name, const QString& caption, const QKeySequence& key, auto fn) {
+    QAction* a = toolbar->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, fn);
+    return a;
+  };
+  item("actAddText", T("AddText", "Text"), QKeySequence(), [this] { AddObject(RtKind::Text); });
+  item("actAddPicture", T("AddPicture", "Picture"), QKeySequence(), [this] { AddObject(RtKind::Picture); });
+  item("actAddLine", T("AddLine", "Line"), QKeySequence(), [this] { AddObject(RtKind::Line); });
+  item("actAddRect", T("AddRect", "Rectangle"), QKeySequence(), [this] { AddObject(RtKind::Rect); });
+  item("actAddEllipse", T("AddEllipse", "Ellipse"), QKeySequence(), [this] { AddObject(RtKind::Ellipse); });
+  toolbar->addSeparator();
+  item("actDelete", T("Delete", "Delete"), QKeySequence(Qt::Key_Delete), [this] { DeleteSelected(); });
+  item("actUndo", T("Undo", "Undo"), QKeySequence::Undo, [this] { Undo(); });
+  toolbar->addSeparator();
+  item("actZoomIn", T("ZoomIn", "Zoom in"), QKeySequence::ZoomIn, [this] {
+    zoom_ = std::min(4.0, zoom_ * 1.25);
+    canvas_->Relayout();
+  });
+  item("actZoomOut", T("ZoomOut", "Zoom out"), QKeySequence::ZoomOut, [this] {
+    zoom_ = std::max(0.3, zoom_ / 1.25);
+    canvas_->Relayout();
+  });
+  toolbar->addSeparator();
+  item("actSave", T("Save", "Save"), QKeySequence::Save, [this] { Save(); });
+  item("actSaveAs", T("SaveAs", "Save as..."), QKeySequence(), [this] { SaveAs(); });
+  item("actClose", T("Close", "Close"), QKeySequence(), [this] { reject(); });
+  layout->addWidget(toolbar);
+
+  auto* split = new QSplitter(this);
+  layout->addWidget(split, 1);
+  auto* scroll = scroll_ = new QScrollArea(split);
+  scroll->setBackgroundRole(QPalette::Dark);
+  canvas_ = new TKvrtCanvas(this);
+  canvas_->setObjectName(QStringLiteral("cnvPage"));
+  scroll->setWidget(canvas_);
+  scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  split->addWidget(scroll);
+
+  auto* panel = new QWidget(split);
+  panel->setObjectName(QStringLiteral("pnlProperties"));
+  auto* outer = new QVBoxLayout(panel);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  outer->addStretch(1);
+  edtName = new QLineEdit(panel);
+  auto mm = [panel] {
+    auto* s = new QDoubleSpinBox(panel);
+    s->setRange(-1000, 1000);
+    s->setDecimals(2);
+    s->setSingleStep(0.5);
+    s->setSuffix(QStringLiteral(" mm"));
+    return s;
+  };
+  edtLeft = mm();
+  edtTop = mm();
+  edtWidth = mm();
+  edtHeight = mm();
+  edtText = new QPlainTextEdit(panel);
+  edtText->setMaximumHeight(90);
+  cmbFont = new QComboBox(panel);
+  cmbFont->addItems({QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif"),
+                     QStringLiteral("Liberation Mono")});
+  edtSize = new QDoubleSpinBox(panel);
+  edtSize->setRange(1, 200);
+  edtSize->setDecimals(1);
+  edtSize->setSuffix(QStringLiteral(" pt"));
+  auto* styles = new QWidget(panel);
+  auto* sl = new QHBoxLayout(styles);
+  sl->setContentsMargins(0, 0, 0, 0);
+  cbBold = new QCheckBox(T("Bold", "Bold"), styles);
+  cbItalic = new QCheckBox(T("Italic", "Italic"), styles);
+  cbUnderline = new QCheckBox(T("Underline", "Underline"), styles);
+  sl->addWidget(cbBold);
+  sl->addWidget(cbItalic);
+  sl->addWidget(cbUnderline);
+  cmbAlign = new QComboBox(panel);
+  cmbAlign->addItems({T("AlignLeft", "Left"), T("AlignCenter", "Centre"), T("AlignRight", "Right")});
+  auto* pic = new QWidget(panel);
+  auto* pl = new QHBoxLayout(pic);
+  pl->setContentsMargins(0, 0, 0, 0);
+  edtPicture = new QLineEdit(pic);
+  edtPicture->setReadOnly(true);
+  btnPicture = new QToolButton(pic);
+  btnPicture->setText(QStringLiteral("..."));
+  pl->addWidget(edtPicture, 1);
+  pl->addWidget(btnPicture);
+  form->addRow(T("PropName", "Name:"), edtName);
+  form->addRow(T("PropLeft", "Left:"), edtLeft);
+  form->addRow(T("PropTop", "Top:"), edtTop);
+  form->addRow(T("PropWidth", "Width:"), edtWidth);
+  form->addRow(T("PropHeight", "Height:"), edtHeight);
+  form->addRow(T("PropText", "Text:"), edtText);
+  form->addRow(T("PropFont", "Font:"), cmbFont);
+  form->addRow(T("PropSize", "Size:"), edtSize);
+  form->addRow(QString(), styles);
+  form->addRow(T("PropAlign", "Alignment:"), cmbAlign);
+  form->addRow(T("PropPicture", "Picture file:"), pic);
+  split->addWidget(panel);
+  split->setStretchFactor(0, 1);
+
+  // Every edit of the panel changes the selected object as one step of undo.
+  auto apply = [this](const std::function<void(RtObject&)>& f) {
+    if (!filling_) Change(f);
+  };
+  connect(edtName, &QLineEdit::textEdited, this, [apply](const QString& v) { apply([&](RtObject& o) { o.name = v; }); });
+  auto box = [apply](QDoubleSpinBox* s, int which) {
+    connect(s, &QDoubleSpinBox::valueChanged, s, [apply, which](double mmValue) {
+      apply([&](RtObject& o) {
+        const double u = mmValue / kRtUnitMm;
+        QRectF b = o.box;
+        if (which == 0) b.moveLeft(u);
+        if (which == 1) b.moveTop(u);
+        if (which == 2) b.setWidth(u);
+        if (which == 3) b.setHeight(u);
+        o.box = b;
+      });
+    });
+  };
+  box(edtLeft, 0);
+  box(edtTop, 1);
+  box(edtWidth, 2);
+  box(edtHeight, 3);
+  connect(edtText, &QPlainTextEdit::textChanged, this, [this, apply] {
+    const QString v = edtText->toPlainText();
+    apply([&](RtObject& o) { o.text = v; });
+  });
+  connect(cmbFont, &QComboBox::currentIndexChanged, this,
+          [apply](int i) { apply([&](RtObject& o) { o.face = RptFace(std::clamp(i, 0, 2)); }); });
+  connect(edtSize, &QDoubleSpinBox::valueChanged, this, [apply](double v) { apply([&](RtObject& o) { o.sizePt = v; }); });
+  connect(cbBold, &QCheckBox::toggled, this, [apply](bool v) { apply([&](RtObject& o) { o.bold = v; }); });
+  connect(cbItalic, &QCheckBox::toggled, this, [apply](bool v) { apply([&](RtObject& o) { o.italic = v; }); });
+  connect(cbUnderline, &QCheckBox::toggled, this, [apply](bool v) { apply([&](RtObject& o) { o.underline = v; }); });
+  connect(cmbAlign, &QComboBox::currentIndexChanged, this,
+          [apply](int i) { apply([&](RtObject& o) { o.align = RptAlign(std::clamp(i, 0, 2)); }); });
+  connect(btnPicture, &QToolButton::clicked, this, [this] {
+    if (sel_ < 0 || t_.objects[size_t(sel_)].kind != RtKind::Picture) return;
+    const QString file = askPictureFile();
+    if (file.isEmpty()) return;
+    const QImage img = ReadPictureFile(file);
+    if (img.isNull()) {
+      QMessageBox::warning(this, windowTitle(), T("BadPicture", "The file holds no picture that can be used:") +
+                                                    QStringLiteral("\n") + file);
+      return;
+    }
+    Change([&](RtObject& o) { SetObjectPicture(o, img, file); });
+  });
+
+  canvas_->Relayout();
+  resize(1000, 760);
+}
+
+void TfrmKvrtDesigner::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (fitted_) return;
+  fitted_ = true;
+  // The page starts as wide as the view, never above its real size; the view has its width once
+  // the window is laid out.
+  QTimer::singleShot(0, this, [this] {
+    const double avail = scroll_->viewport()->width() - 2 * 16 - 4;
+    const double page = t_.pageWidthMm / kRtUnitMm;
+    if (avail > 100 && page > 0) zoom_ = std::clamp(avail / page, 0.3, 1.0);
+    canvas_->Relayout();
+  });
+}
+
+void TfrmKvrtDesigner::Select(int index) {
+  sel_ = index >= 0 && index < int(t_.objects.size()) ? index : -1;
+  ShowProperties();
+  canvas_->update();
+}
+
+void TfrmKvrtDesigner::ShowProperties() {
+  filling_ = true;
+  const RtObject* o = sel_ >= 0 ? &t_.objects[size_t(sel_)] : nullptr;
+  const bool text = o && o->kind == RtKind::Text;
+  for (QWidget* w : std::initializer_list<QWidget*>{edtName, edtLeft, edtTop, edtWidth, edtHeight}) w->setEnabled(o);
+  for (QWidget* w : std::initializer_list<QWidget*>{edtText, cmbFont, edtSize, cbBold, cbItalic, cbUnderline, cmbAlign})
+    w->setEnabled(text);
+  edtPicture->setEnabled(o && o->kind == RtKind::Picture);
+  btnPicture->setEnabled(o && o->kind == RtKind::Picture);
+  if (o) {
+    // As designed: a footer object's place in its band, not where the band prints.
+    const QRectF mm(o->box.x() * kRtUnitMm, o->box.y() * kRtUnitMm, o->box.width() * kRtUnitMm,
+                    o->box.height() * kRtUnitMm);
+    if (edtName->text() != o->name) edtName->setText(o->name);
+    edtLeft->setValue(mm.x());
+    edtTop->setValue(mm.y());
+    edtWidth->setValue(mm.width());
+    edtHeight->setValue(mm.height());
+    if (edtText->toPlainText() != o->text) edtText->setPlainText(o->text);
+    cmbFont->setCurrentIndex(int(o->face));
+    edtSize->setValue(o->sizePt);
+    cbBold->setChecked(o->bold);
+    cbItalic->setChecked(o->italic);
+    cbUnderline->setChecked(o->underline);
+    cmbAlign->setCurrentIndex(int(o->align));
+    edtPicture->setText(o->pictureFile);
+  } else {
+    edtName->clear();
+    edtText->clear();
+    edtPicture->clear();
+  }
+  filling_ = false;
+}
+
+void TfrmKvrtDesigner::PushUndo() {
+  undo_.push_back(t_);
+  if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
+}
+
+void TfrmKvrtDesigner::Touch() {
+  modified_ = true;
+  ShowProperties();
+  canvas_->update();
+}
+
+void TfrmKvrtDesigner::Change(const std::function<void(RtObject&)>& f) {
+  if (sel_ < 0) return;
+  PushUndo();
+  f(t_.objects[size_t(sel_)]);
+  Touch();
+}
+
+void TfrmKvrtDesigner::AddObject(RtKind kind) {
+  PushUndo();
+  RtObject o;
+  o.kind = kind;
+  o.name = DefaultName(t_, kind);
+  // New objects come at the top left of the printable area.
+  const QPointF at(t_.marginLeft + 10, t_.marginTop + 10);
+  switch (kind) {
+    case RtKind::Text:
+      o.box = QRectF(at, QSizeF(200, 20));
+      o.text = o.name;
+      break;
+    case RtKind::Line:
+      o.box = QRectF(at, QSizeF(200, 0));
+      break;
+    default:
+      o.box = QRectF(at, QSizeF(100, 100));
+      break;
+  }
+  t_.objects.push_back(o);
+  sel_ = int(t_.objects.size()) - 1;
+  Touch();
+}
+
+void TfrmKvrtDesigner::DeleteSelected() {
+  if (sel_ < 0) return;
+  PushUndo();
+  t_.objects.erase(t_.objects.begin() + sel_);
+  sel_ = -1;
+  Touch();
+}
+
+void TfrmKvrtDesigner::Undo() {
+  if (undo_.empty()) return;
+  t_ = std::move(undo_.back());
+  undo_.pop_back();
+  if (sel_ >= int(t_.objects.size())) sel_ = -1;
+  Touch();
+}
+
+void TfrmKvrtDesigner::Nudge(double dx, double dy, bool resize) {
+  Change([&](RtObject& o) {
+    if (resize) {
+      const double minSide = o.kind == RtKind::Line ? 0.0 : kMinSize;
+      o.box.setWidth(std::max(minSide, o.box.width() + dx));
+      o.box.setHeight(std::max(minSide, o.box.height() + dy));
+    } else {
+      o.box.translate(dx, dy);
+    }
+  });
+}
+
+bool TfrmKvrtDesigner::ArrowKey(QKeyEvent* e) {
+  double dx = 0, dy = 0;
+  switch (e->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: return false;
+  }
+  if (sel_ < 0) return true;
+  // Arrows move one unit, with Ctrl ten; Shift resizes instead.
+  const double step = (e->modifiers() & Qt::ControlModifier) ? 10 : 1;
+  Nudge(dx * step, dy * step, (e->modifiers() & Qt::ShiftModifier) != 0);
+  return true;
+}
+
+bool TfrmKvrtDesigner::Save() {
+  try {
+    SaveTemplate(file_, t_);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+    return false;
+  }
+  modified_ = false;
+  saved_ = true;
+  return true;
+}
+
+bool TfrmKvrtDesigner::SaveAs() {
+  const QString chosen = askSaveFile ? askSaveFile(TemplateFilter()) : QString();
+  if (chosen.isEmpty()) return false;
+  const QString previous = file_;
+  file_ = ChangeFileExt(chosen, QStringLiteral(".kvrt"));
+  if (!Save()) {
+    file_ = previous;
+    return false;
+  }
+  setWindowTitle(T("DesignerCaption", "Template designer") + QStringLiteral(" - ") + QFileInfo(file_).fileName());
+  return true;
+}
+
+bool TfrmKvrtDesigner::MaybeClose() {
+  if (!modified_) return true;
+  switch (askSaveChanges ? askSaveChanges() : CloseAnswer::Cancel) {
+    case CloseAnswer::Save: return Save();
+    case CloseAnswer::Discard: return true;
+    case CloseAnswer::Cancel: break;
+  }
+  return false;
+}
+
+void TfrmKvrtDesigner::reject() {
+  if (MaybeClose()) QDialog::reject();
+}
+
+TfrmKVrt::TfrmKVrt() {
+  setObjectName(QStringLiteral("frmKVrt"));
+  // The designer's texts come from the language library when it is there.
+  LoadPrintResources();
+}
+
+TfrmKVrt::~TfrmKVrt() {
+  if (g_holder == this) g_holder = nullptr;
+}
+
+int TfrmKVrt::Edit(QWidget* parent, const QString& file) {
+  if (file.isEmpty() || !QFileInfo(file).isFile()) return -1;
+  RtTemplate t;
+  try {
+    t = LoadTemplate(file);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(parent, QStringLiteral("Kovandor - Hiba"), QString::fromUtf8(e.what()));
+    return -2;
+  }
+  TfrmKvrtDesigner designer(file, std::move(t), parent);
+  designer_ = &designer;
+  designer.exec();
+  designer_ = nullptr;
+  return designer.Saved() ? 1 : 0;
+}
+
+TfrmKVrt* KvrtHolder() { return g_holder; }
+
+}  // namespace kv
+
+extern "C" int kvrtedit(QWidget* parent, const char* fileName) {
+  if (!fileName || !QApplication::instance()) return -1;
+  if (!kv::g_holder) {
+    // Lives with the application, not with any caller's window.
+    kv::g_holder = new kv::TfrmKVrt;
+    kv::g_holder->setParent(QApplication::instance());
+  }
+  return kv::g_holder->Edit(parent, QString::fromUtf8(fileName));
+}

@@ -1,0 +1,120 @@
+// The designer behind kvrtedit: the page of a template at a zoom, its objects selected, moved and
+// resized with the mouse and the arrow keys, a property panel, new objects, delete, undo and save.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+#include "report/rpttemplate.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QKeyEvent;
+class QScrollArea;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+
+namespace kv {
+
+class TKvrtCanvas;
+
+class TfrmKvrtDesigner : public QDialog {
+  Q_OBJECT
+ public:
+  TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* parent);
+
+  // What closing with unsaved changes does.
+  enum class CloseAnswer { Save, Discard, Cancel };
+
+  const RtTemplate& Template() const { return t_; }
+  QString FileName() const { return file_; }
+  int Selected() const { return sel_; }
+  void Select(int index);  // -1 = none
+  bool Modified() const { return modified_; }
+  bool Saved() const { return saved_; }  // the file was written during this session
+  double Zoom() const { return zoom_; }  // screen pixels per template unit
+  QWidget* Canvas() const;  // the page view
+
+  // Commands (the toolbar's).
+  void AddObject(RtKind kind);
+  void DeleteSelected();
+  void Undo();
+  bool Save();
+  bool SaveAs();
+  // Moves the selection by dx, dy units; resizes it instead when resize is true.
+  void Nudge(double dx, double dy, bool resize);
+  // Changes the selected object through f, as one step of undo.
+  void Change(const std::function<void(RtObject&)>& f);
+
+  // The platform's dialogs; a test puts its own in their place.
+  std::function<QString(const QString& filter)> askSaveFile;  // empty = Cancel
+  std::function<QString()> askPictureFile;                    // empty = Cancel
+  std::function<CloseAnswer()> askSaveChanges;
+
+  QToolBar* toolbar;
+  QLineEdit* edtName;
+  QDoubleSpinBox *edtLeft, *edtTop, *edtWidth, *edtHeight, *edtSize;
+  QPlainTextEdit* edtText;
+  QComboBox *cmbFont, *cmbAlign;
+  QCheckBox *cbBold, *cbItalic, *cbUnderline;
+  QLineEdit* edtPicture;
+  QToolButton* btnPicture;
+
+  // The file type of "Mentés másként...": our description and " (*.kvrt)".
+  static QString TemplateFilter();
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  friend class TKvrtCanvas;
+  void BuildUi();
+  void PushUndo();
+  void Touch();           // after any change: repaint, refresh the panel, mark modified
+  void ShowProperties();  // the panel from the selected object
+  bool MaybeClose();
+  // The arrow keys of the page view: true when the key was one of them.
+  bool ArrowKey(QKeyEvent* e);
+
+  QString file_;
+  RtTemplate t_;
+  std::vector<RtTemplate> undo_;
+  int sel_ = -1;
+  bool modified_ = false, saved_ = false, filling_ = false;
+  double zoom_ = 1.0;
+  TKvrtCanvas* canvas_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  bool fitted_ = false;
+};
+
+// The one hidden holder of the library: made on the first call and reused by every later one. It
+// has no window parent, so a caller's window that dies does not take it along; each call shows
+// the designer over that call's own window.
+class TfrmKVrt : public QObject {
+  Q_OBJECT
+ public:
+  TfrmKVrt();
+  ~TfrmKVrt() override;
+  int Edit(QWidget* parent, const QString& file);
+  // The designer of the running call (tests); null between calls.
+  TfrmKvrtDesigner* Designer() const { return designer_; }
+
+ private:
+  QPointer<TfrmKvrtDesigner> designer_;
+};
+
+// The holder once made; null before the first call.
+TfrmKVrt* KvrtHolder();
+
+}  // namespace kv

@@ -1,0 +1,221 @@
+// Whole point files between WGS84 and EOV: the separator rule, geographic and geocentric lines,
+// the output forms, the report, the forms not provided, and the names that stop a conversion.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "adjust/wgseovfile.h"
+#include "common/angutils.h"
+#include "common/atomicfile.h"
+#include "common/cp1250.h"
+#include "common/uiport.h"
+#include "common/vsstring.h"
+#include "jengine/jengine.h"
+#include "kvvetulet/kvvetulet.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const fs::path& f) {
+  const std::string s = ReadFileBytes(f);
+  std::vector<std::string> out;
+  size_t pos = 0;
+  for (size_t e; (e = s.find("\r\n", pos)) != std::string::npos; pos = e + 2)
+    out.push_back(Cp1250ToUtf8(s.substr(pos, e - pos)));
+  EXPECT_EQ(pos, s.size()) << "CR LF line ends";
+  return out;
+}
+
+struct WgsFile : ::testing::Test {
+  void SetUp() override {
+    dir = fs::path(testing::TempDir()) /
+          ("wgsfile_" + std::to_string(::getpid()) + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    j.Connect();
+    // m = 1 and no shifts or turns: WGS84 geocentric is taken for GRS67 unchanged.
+    use.Seven = true;
+    use.SevenPrm = &seven;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // Point files are code page 1250, as the instruments' software writes them.
+  fs::path Write(const std::string& name, const std::string& text) {
+    WriteFileAtomic(dir / name, Utf8ToCp1250(text));
+    return dir / name;
+  }
+  // The EOV position the identity set gives for a geographic WGS84 point.
+  static void Expected(double lat, double lon, double h, double& y, double& x, double& hh) {
+    double X, Y, Z;
+    WgsToEur(DegToRad(lat), DegToRad(lon), h, &X, &Y, &Z);
+    GrsToEov(X, Y, Z, &y, &x, &hh);
+  }
+  fs::path dir;
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  jengine::TJDLLServer j;
+  TSevenPrm seven;
+  TWgsEovInUse use;
+};
+
+TEST_F(WgsFile, SemicolonLineIsLatitudeLongitudeAndHeight) {
+  const fs::path in = Write("pontok.txt", "P1;47.5;19.05;180;kő\r\n");
+  TWgsFileJob job{in, dir / "ki.dat", 1, 1, {}};
+  int steps = 0;
+  job.Step = [&] { ++steps; };
+  const TWgsFileResult r = ConvertWgsFileToEov(j, use, job);
+  EXPECT_TRUE(r.Ran);
+  EXPECT_EQ(r.Points, 1);
+  EXPECT_EQ(steps, 2) << "one step per line in each pass";
+  double y, x, h;
+  Expected(47.5, 19.05, 180, y, x, h);
+  EXPECT_EQ(Lines(dir / "ki.dat"),
+            std::vector<std::string>{"P1" + RealToText(14, 3, y) + RealToText(14, 3, x) + RealToText(14, 3, h) + " kő"});
+  const auto rep = Lines(dir / "pontok.trjkv.txt");
+  ASSERT_GE(rep.size(), 14u);
+  EXPECT_EQ(rep[0], "VsTrafo Transzformálási jegyzőkönyv: WGS84 -> EOV");
+  EXPECT_EQ(rep[1], std::string(80, '-'));
+  EXPECT_EQ(rep[3], " Alkalmazott transzformációs paraméterek: 7 paraméteres");
+  EXPECT_EQ(rep[4], "  dx=   0.000");
+  EXPECT_EQ(rep[10], "   m=   1.000");
+  EXPECT_EQ(rep[14], "Psz         X (EUREF89) Y (EUREF89) Z (EUREF89)   Y (EOV)     X (EOV)  H (EOV) mj");
+  double X, Y, Z;
+  WgsToEur(DegToRad(47.5), DegToRad(19.05), 180, &X, &Y, &Z);
+  EXPECT_EQ(rep[15], PadRight("P1", 10) + RealToText(12, 3, X) + RealToText(12, 3, Y) + RealToText(12, 3, Z) +
+                         RealToText(12, 3, y) + RealToText(11, 3, x) + RealToText(8, 3, h) + " kő");
+}
+
+TEST_F(WgsFile, FirstLineSetsTheSeparatorAndTenLinesAreTenPoints) {
+  std::string text = "1,47.1,19.1,100\n";
+  for (int i = 2; i <= 10; ++i) text += std::to_string(i) + "\t47." + std::to_string(i) + "\t19.2\t100\n";
+  const fs::path in = Write("vesszo.dat", text);
+  const TWgsFileResult r = ConvertWgsFileToEov(j, use, {in, dir / "ki.txt", 1, 2, {}});
+  EXPECT_EQ(r.Points, 10);
+  const auto out = Lines(dir / "ki.txt");
+  ASSERT_EQ(out.size(), 10u);
+  double y, x, h;
+  Expected(47.1, 19.1, 100, y, x, h);
+  EXPECT_EQ(out[0], "1;" + RealToText(0, 3, y) + ";" + RealToText(0, 3, x) + ";" + RealToText(0, 3, h) + ";");
+  // Split at commas throughout: a tab line is one field, its numbers 0.
+  EXPECT_EQ(out[1].rfind("2\t47.2\t19.2\t100;", 0), 0u) << out[1];
+}
+
+TEST_F(WgsFile, GeocentricLinesGeoProfiAndDxfForms) {
+  double X, Y, Z;
+  WgsToEur(DegToRad(47.3), DegToRad(18.9), 150, &X, &Y, &Z);
+  const std::string line = "A12 " + RealToText(0, 3, X) + " " + RealToText(0, 3, Y) + " " + RealToText(0, 3, Z);
+  const fs::path in = Write("geo.txt", line + "\n" + line + " kerítés\n\n");
+  double y, x, h;
+  GrsToEov(std::round(X * 1000) / 1000, std::round(Y * 1000) / 1000, std::round(Z * 1000) / 1000, &y, &x, &h);
+  ASSERT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.eov", 1, 3, {}}).Points, 2) << "an empty line is no point";
+  const auto gp = Lines(dir / "ki.eov");
+  ASSERT_EQ(gp.size(), 2u);
+  const std::string head = PadRight("A12,", 13) + RealToText(10, 2, y) + " " + RealToText(10, 2, x) + " " +
+                           RealToText(8, 2, h);
+  EXPECT_EQ(gp[0], head + "...");
+  EXPECT_EQ(gp[1], head + "KERÍTÉS");
+
+  ASSERT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.dxf", 1, 4, {}}).Points, 2);
+  const auto dxf = Lines(dir / "ki.dxf");
+  ASSERT_GE(dxf.size(), 38u);
+  EXPECT_EQ(dxf[5], "$ACADVER");
+  EXPECT_EQ(dxf[33], "ENTITIES");
+  EXPECT_EQ(std::vector<std::string>(dxf.begin() + 34, dxf.begin() + 44),
+            (std::vector<std::string>{"  0", "POINT", "  8", "0", " 10", RealToText(0, 3, y), " 20",
+                                      RealToText(0, 3, x), " 30", RealToText(0, 3, h)}));
+  EXPECT_EQ(dxf[dxf.size() - 1], "EOF");
+}
+
+TEST_F(WgsFile, SpectrumSurveySkipsTenLinesAndSplitsAtCommas) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "fejléc " + std::to_string(i) + "\n";
+  text += "S1,47.5,19.05,180\n";
+  const fs::path in = Write("spectrum.txt", text);
+  EXPECT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.dat", 2, 1, {}}).Points, 1);
+  EXPECT_EQ(Lines(dir / "ki.dat").size(), 1u);
+}
+
+TEST_F(WgsFile, EovToWgsFormsAndTheFormsNotProvided) {
+  double y, x, h;
+  Expected(47.5, 19.05, 0, y, x, h);
+  const fs::path in =
+      Write("eov.dat", "E1 " + RealToText(0, 3, y) + " " + RealToText(0, 3, x) + " " + RealToText(0, 3, h) + " jel\n");
+  ASSERT_EQ(ConvertEovFileToWgs(j, use, {in, dir / "ll.dat", 1, 2, {}}).Points, 1);
+  const auto ll = Lines(dir / "ll.dat");
+  ASSERT_EQ(ll.size(), 1u);
+  Titem it;
+  InitItem(it);
+  it.Text = ll[0];
+  EXPECT_EQ(GetItemStr(it, 1), "E1");
+  EXPECT_NEAR(GetItemFloat(it, 2), 47.5, 1e-7);
+  EXPECT_NEAR(GetItemFloat(it, 3), 19.05, 1e-7);
+  EXPECT_EQ(GetItemStr(it, 2).size(), 11u) << "8 decimals";
+  EXPECT_EQ(GetItemStr(it, 5), "jel");
+
+  ASSERT_EQ(ConvertEovFileToWgs(j, use, {in, dir / "xyz.dat", 1, 1, {}}).Points, 1);
+  EXPECT_EQ(Lines(dir / "xyz.dat")[0].rfind("E1 ", 0), 0u);
+
+  TWgsFileResult r = ConvertEovFileToWgs(j, use, {in, dir / "g7.txt", 1, 3, {}});
+  EXPECT_EQ(r.NotProvided, "Még nincs kész: G7TOWIN out");
+  EXPECT_EQ(Lines(dir / "g7.txt"), (std::vector<std::string>{"Version 2", "D WGS-84", "M DMS", "Z 0.000000"}));
+  r = ConvertEovFileToWgs(j, use, {in, dir / "g.grm", 1, 4, {}});
+  EXPECT_EQ(r.NotProvided, "Még nincs kész: Garmin out");
+  EXPECT_EQ(Lines(dir / "g.grm").size(), 11u) << "the header only";
+  for (int f : {2, 3}) {
+    r = ConvertEovFileToWgs(j, use, {in, dir / "nem.dat", f, 1, {}});
+    EXPECT_EQ(r.NotProvided, f == 2 ? "Még nem kész: GeoProfi inp" : "Még nem kész: AutoCAD DXF inp");
+    EXPECT_FALSE(fs::exists(dir / "nem.dat"));
+  }
+}
+
+TEST_F(WgsFile, NoNamesOrOneFileUnderTwoNamesDoNothing) {
+  const fs::path in = Write("a.dat", "P1 47.5 19.05 180\n");
+  fs::create_symlink(in, dir / "link.dat");
+  for (const fs::path& out : {fs::path(), in, dir / "." / "a.dat", dir / "link.dat"}) {
+    EXPECT_FALSE(ConvertWgsFileToEov(j, use, {in, out, 1, 1, {}}).Ran) << out;
+    EXPECT_FALSE(ConvertEovFileToWgs(j, use, {in, out, 1, 1, {}}).Ran) << out;
+  }
+  EXPECT_FALSE(ConvertWgsFileToEov(j, use, {{}, dir / "b.dat", 1, 1, {}}).Ran);
+  EXPECT_EQ(ReadFileBytes(in), "P1 47.5 19.05 180\n") << "the input is never written";
+  EXPECT_FALSE(fs::exists(dir / "a.trjkv.txt"));
+}
+
+TEST_F(WgsFile, AutomaticSetPerPointAndPointsWithoutOne) {
+  // A table made with the identity set: every automatic set reproduces it.
+  TWgsEovTable table;
+  for (int i = 0; i < 16; ++i) {
+    TWgsEovBuiltinPoint p;
+    p.Y = 640000 + 6000 * (i % 4);
+    p.X = 220000 + 6000 * (i / 4);
+    p.H = 100 + 70 * (i % 5);
+    EovToGrs(p.Y, p.X, p.H, &p.Xw, &p.Yw, &p.Zw);
+    table.push_back(p);
+  }
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &table;
+  double y, x, h;
+  Expected(47.3, 19.0, 200, y, x, h);
+  ASSERT_GT(y, 640000);
+  const fs::path in = Write("auto.txt", "P1 47.3 19.0 200\nP2 47.31 19.01 210\n");
+  TWgsFileResult r = ConvertWgsFileToEov(j, autoUse, {in, dir / "ki.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 2);
+  Titem it;
+  InitItem(it);
+  it.Text = Lines(dir / "ki.dat")[0];
+  EXPECT_NEAR(GetItemFloat(it, 2), y, 0.002);
+  EXPECT_NEAR(GetItemFloat(it, 3), x, 0.002);
+  EXPECT_NEAR(GetItemFloat(it, 4), h, 0.002);
+  // Fewer than 8 table points: no set, the points are named and skipped.
+  table.resize(7);
+  r = ConvertWgsFileToEov(j, autoUse, {in, dir / "ki.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 0);
+  EXPECT_EQ(r.NoSet, (std::vector<std::string>{"P1", "P2"}));
+}
+
+}  // namespace

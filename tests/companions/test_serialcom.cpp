@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pty_pair.h"
+#include "serialcom/serialcom.h"
+
+using namespace kv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int64_t MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+class Serial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    com.Device = pty.name();
+  }
+  kvtest::PtyPair pty;
+  TSerialCom com;
+};
+
+TEST_F(Serial, AConstantTimeoutEndsAShortRead) {
+  com.RxToConstant = 300;
+  com.Open();
+  ASSERT_TRUE(com.Connected());
+  std::string got;
+  pty.Send(std::string(64, 'x'));
+  auto t = Clock::now();
+  EXPECT_EQ(com.ReadString(got, 64), 64);
+  EXPECT_LT(MsSince(t), 250);
+  EXPECT_EQ(got, std::string(64, 'x'));
+  pty.Send("0123456789");
+  t = Clock::now();
+  EXPECT_EQ(com.ReadString(got, 64), 10);
+  EXPECT_EQ(got, "0123456789");
+  EXPECT_GE(MsSince(t), 290);
+  EXPECT_LT(MsSince(t), 1500);
+  t = Clock::now();
+  EXPECT_EQ(com.ReadString(got, 64), 0);
+  EXPECT_EQ(got, "");
+  EXPECT_GE(MsSince(t), 290);
+  // The interval ends a read a pause after the last byte.
+  com.Close();
+  com.RxToConstant = 0;
+  com.RxToInterval = 100;
+  com.Open();
+  pty.Send("abc");
+  t = Clock::now();
+  EXPECT_EQ(com.ReadString(got, 64), 3);
+  EXPECT_LT(MsSince(t), 1000);
+}
+
+TEST_F(Serial, WithoutTimeoutsAReadWaitsForTheCountOrAnAbort) {
+  com.Open();
+  std::string got;
+  std::thread sender([&] {
+    pty.Send("12345");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pty.Send("67890");
+  });
+  EXPECT_EQ(com.ReadString(got, 10), 10);
+  sender.join();
+  EXPECT_EQ(got, "1234567890");
+  // An abort from another thread returns what came.
+  std::thread aborter([&] {
+    pty.Send("abc");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    com.AbortRead();
+  });
+  const auto t = Clock::now();
+  EXPECT_EQ(com.ReadString(got, 64), 3);
+  EXPECT_GE(MsSince(t), 150);
+  aborter.join();
+  EXPECT_EQ(got, "abc");
+  // Writing reaches the other end.
+  EXPECT_EQ(com.WriteString("AP 100\r\n"), 8);
+  EXPECT_EQ(pty.Receive(8), "AP 100\r\n");
+}
+
+TEST_F(Serial, OneRxCharEventPerArrivalInTheEventThread) {
+  std::atomic<int> rx{0}, other{0};
+  std::thread::id where;
+  com.SetEvents({evRxChar, evRxFlag, evTxEmpty});
+  com.OnRxChar = [&](TSerialCom&) {
+    where = std::this_thread::get_id();
+    ++rx;
+  };
+  com.OnError = com.OnRxBreak = com.OnRI = com.OnCTS = com.OnDSR = com.OnDCD = [&](TSerialCom&) { ++other; };
+  com.Open();
+  EXPECT_TRUE(com.EventThreadRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rx, 0);
+  pty.Send("abc");
+  const auto t = Clock::now();
+  while (rx == 0 && MsSince(t) < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the bytes wait unread: no second event
+  EXPECT_EQ(rx, 1);
+  EXPECT_NE(where, std::this_thread::get_id());
+  pty.Send("d");
+  while (rx == 1 && MsSince(t) < 4000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(rx, 2);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(com.RxQue(), 4);
+  com.Close();
+  EXPECT_FALSE(com.EventThreadRunning());
+}
+
+TEST_F(Serial, SettingsRecordAndTheirLine) {
+  com.RxBufSize = 2048;
+  com.StopBits = TStopBits::sbTwoStopBits;
+  com.XONXOFFControl = true;
+  com.RxToInterval = 5;
+  com.RxToMulti = 6;
+  com.RxToConstant = 7;
+  com.Open();
+  const TComSettings& s = com.Settings();
+  EXPECT_EQ(s.XonLim, 512);
+  EXPECT_EQ(s.XoffLim, 512);
+  EXPECT_EQ(s.XonChar, 17);
+  EXPECT_EQ(s.XoffChar, 19);
+  EXPECT_TRUE(s.Binary && s.ParityCheck && s.TxContinueOnXoff && s.OutX && s.InX);
+  EXPECT_TRUE(s.DtrEnable && s.RtsEnable);
+  EXPECT_FALSE(s.OutxCtsFlow || s.OutxDsrFlow || s.RtsToggle);
+  EXPECT_EQ(s.ParityCode, 0);
+  EXPECT_EQ(s.StopBitsCode, 2);
+  EXPECT_EQ(s.ByteSize, 8);
+  EXPECT_EQ(s.BaudRate, 9600);
+  EXPECT_EQ(s.ReadIntervalTimeout * 100 + s.ReadTotalTimeoutMultiplier * 10 + s.ReadTotalTimeoutConstant, 567);
+  EXPECT_EQ(s.RxQueueSize, 2048);
+  EXPECT_EQ(s.TxQueueSize, 256);
+  const termios t = pty.SlaveTermios();
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8 | CSTOPB));
+  EXPECT_TRUE((t.c_iflag & IXON) && (t.c_iflag & IXOFF));
+  EXPECT_EQ(t.c_cc[VSTART], 17);
+  EXPECT_EQ(pty.SlaveSpeed(), B9600);
+  // Port and speed changed while open apply at the next open.
+  kvtest::PtyPair other;
+  com.BaudRate = 115200;
+  com.Device = other.name();
+  EXPECT_EQ(pty.SlaveSpeed(), B9600);
+  com.Open();
+  EXPECT_EQ(other.SlaveSpeed(), B115200);
+  other.Send("z");
+  std::string got;
+  EXPECT_EQ(com.ReadString(got, 1), 1);
+  EXPECT_EQ(got, "z");
+}
+
+TEST(SerialSettings, FramingAsTermiosFlags) {
+  struct Case {
+    int bits, parity, stop;
+    tcflag_t cflag;  // of CSIZE | PARENB | PARODD | CMSPAR | CSTOPB
+    bool check;
+  } cases[] = {
+      {8, 0, 0, CS8, false},
+      {7, 1, 0, CS7 | PARENB | PARODD, true},
+      {7, 2, 2, CS7 | PARENB | CSTOPB, true},
+      {8, 3, 0, CS8 | PARENB | PARODD | CMSPAR, true},
+      {8, 4, 0, CS8 | PARENB | CMSPAR, true},
+      {5, 0, 1, CS5 | CSTOPB, false},
+  };
+  for (const Case& c : cases) {
+    TComSettings s;
+    s.ByteSize = c.bits;
+    s.ParityCode = c.parity;
+    s.StopBitsCode = c.stop;
+    s.ParityCheck = true;
+    s.BaudRate = 19200;
+    termios t{};
+    MapComSettings(s, t);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.cflag) << c.bits << c.parity << c.stop;
+    EXPECT_EQ(bool(t.c_iflag & INPCK), c.check);
+    EXPECT_EQ(cfgetospeed(&t), B19200);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);  // never waits for a carrier
+  }
+  for (auto [bits, stop] : {std::pair{8, 1}, std::pair{5, 2}, std::pair{9, 0}}) {
+    TComSettings s;
+    s.ByteSize = bits;
+    s.StopBitsCode = stop;
+    s.BaudRate = 9600;
+    termios t{};
+    EXPECT_THROW(MapComSettings(s, t), EComState) << bits << " " << stop;
+  }
+}
+
+TEST_F(Serial, LinesOfADeviceWithoutModemLines) {
+  com.RTSControl = TRTSControl::rtsFlow;
+  com.Open();
+  EXPECT_FALSE(com.HasModemLines());
+  EXPECT_TRUE(com.Settings().OutxCtsFlow);
+  com.SetRTSState(false);  // under flow control: nothing changes
+  EXPECT_TRUE(com.RTSState());
+  EXPECT_FALSE(com.CTSState() || com.DSRState() || com.DCDState() || com.RIState());
+  EXPECT_THROW(com.SetDTRState(false), EComStatus);  // no line to drive
+  EXPECT_TRUE(com.DTRState());
+  com.Close();
+  com.SetDTRState(false);  // closed: only kept
+  EXPECT_FALSE(com.DTRState());
+  EXPECT_TRUE(com.ComErrors().Empty());
+}
+
+TEST_F(Serial, AFailedOpenLeavesTheComponentClosedWithoutAThread) {
+  struct Case {
+    const char* what;
+    void (*set)(TSerialCom&);
+  } cases[] = {
+      {"DTR flow", [](TSerialCom& c) { c.DTRControl = TDTRControl::dtrFlow; }},
+      {"RTS toggling", [](TSerialCom& c) { c.RTSControl = TRTSControl::rtsDirection; }},
+      {"1.5 stop bits with 8 data bits", [](TSerialCom& c) { c.StopBits = TStopBits::sbOneHalfStopBits; }},
+      {"4 data bits", [](TSerialCom& c) { c.DataBits = 4; }},
+      {"parity on a line that keeps none", [](TSerialCom& c) { c.Parity = TParity::prEven; }},
+      {"odd speed", [](TSerialCom& c) { c.BaudRate = 12345; }},
+  };
+  for (const Case& c : cases) {
+    TSerialCom bad;
+    bad.Device = pty.name();
+    c.set(bad);
+    try {
+      bad.Open();
+      ADD_FAILURE() << c.what;
+    } catch (const EComState& e) {
+      EXPECT_STREQ(e.what(), "Nem állíthatók be a soros port jellemzői");
+    }
+    EXPECT_FALSE(bad.Connected()) << c.what;
+    EXPECT_FALSE(bad.EventThreadRunning()) << c.what;
+    bad.Close();
+  }
+  // Nothing stays held: the device opens, once.
+  com.Open();
+  TSerialCom second;
+  second.Device = pty.name();
+  EXPECT_THROW(second.Open(), EComOpen);
+  second.Device = "/dev/nincs-ilyen";
+  try {
+    second.Open();
+  } catch (const EComOpen& e) {
+    EXPECT_STREQ(e.what(), "Nem nyitható meg a soros port");
+  }
+  EXPECT_EQ(TSerialCom().GetPortName(), "/dev/ttyS0");
+}
+
+}  // namespace
