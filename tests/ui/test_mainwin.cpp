@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -128,9 +130,14 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreThePartsOnes
   EXPECT_TRUE(win->Item("mnuSzamSv")->isEnabled());
   EXPECT_TRUE(win->Item("mnuTer")->isEnabled());
   EXPECT_TRUE(win->Item("mnuCimlap")->isEnabled());
-  EXPECT_FALSE(win->Item("mnuJkvAdatrogzito")->isEnabled());
-  win->SetCommand("mnuJkvAdatrogzito", [] {});
-  EXPECT_TRUE(win->Item("mnuJkvAdatrogzito")->isEnabled());
+  // Every item a user sees has its window now: none is left disabled but the four that wait for
+  // an open workspace (and the document loader, which the start-up binds, not the window).
+  const std::set<std::string> notHere = {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo",
+                                         "mnuMunkaterClose", "mnuLoadKVdf"};
+  for (const TMenuItemDef& d : MainMenuItems()) {
+    if ((d.flags & (mfNeverShown | mfMaintainer | mfDisabled)) || notHere.count(d.name)) continue;
+    EXPECT_TRUE(win->Item(d.name)->isEnabled()) << d.name;
+  }
   struct {
     const char* item;
     const char* key;
