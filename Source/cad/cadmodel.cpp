@@ -77,6 +77,14 @@ struct TDrawing::Grid {
   double cw = 1, ch = 1;
   std::vector<std::vector<int32_t>> cells;
   std::vector<int32_t> big;
+  // What a query tests of each slot, packed so that a pass over them all stays in the cache
+  // (deleted slots and objects without bounds are not live).
+  struct Entry {
+    TRect2D box;
+    uint8_t layer = 0;
+    bool live = false;
+  };
+  std::vector<Entry> entries;
   mutable std::vector<uint32_t> stamp;
   mutable uint32_t round = 0;
 
@@ -325,9 +333,11 @@ void TDrawing::BuildIndex() const {
   g->ch = std::max(g->box.Height() / side, 1e-9);
   g->cells.resize(static_cast<size_t>(side) * side);
   g->stamp.assign(n, 0);
+  g->entries.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const TObject& o = objects_[i];
     if (o.Deleted || !o.Box.Valid()) continue;
+    g->entries[i] = {o.Box, o.Layer, true};
     const int x0 = g->Cx(o.Box.Left), x1 = g->Cx(o.Box.Right), y0 = g->Cy(o.Box.Bottom), y1 = g->Cy(o.Box.Top);
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
       g->big.push_back(static_cast<int32_t>(i));
@@ -344,19 +354,33 @@ void TDrawing::Query(const TRect2D& r, std::vector<int32_t>& out) const {
   if (!r.Valid() || objects_.empty()) return;
   if (!grid_) BuildIndex();
   const Grid& g = *grid_;
+  const size_t n = g.entries.size();
+  auto meets = [&](size_t i) {
+    const Grid::Entry& e = g.entries[i];
+    return e.live && Layers[e.layer].Visible && e.box.Intersects(r);
+  };
+  const int x0 = g.Cx(r.Left), x1 = g.Cx(r.Right), y0 = g.Cy(r.Bottom), y1 = g.Cy(r.Top);
+  const bool inGrid = r.Intersects(g.box);
+  // A view over much of the drawing is answered by one pass in drawing order: cheaper than
+  // collecting from the cells and sorting what they gave.
+  if (inGrid && static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1) * 4 >= static_cast<int64_t>(g.nx) * g.ny) {
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      if (meets(i)) out.push_back(static_cast<int32_t>(i));
+    return;
+  }
   if (++g.round == 0) {
     std::fill(g.stamp.begin(), g.stamp.end(), 0);
     g.round = 1;
   }
   auto take = [&](int32_t i) {
-    const TObject& o = objects_[static_cast<size_t>(i)];
-    if (g.stamp[static_cast<size_t>(i)] == g.round) return;
-    g.stamp[static_cast<size_t>(i)] = g.round;
-    if (!o.Deleted && Layers[o.Layer].Visible && o.Box.Intersects(r)) out.push_back(i);
+    uint32_t& st = g.stamp[static_cast<size_t>(i)];
+    if (st == g.round) return;
+    st = g.round;
+    if (meets(static_cast<size_t>(i))) out.push_back(i);
   };
   for (int32_t i : g.big) take(i);
-  if (r.Intersects(g.box)) {
-    const int x0 = g.Cx(r.Left), x1 = g.Cx(r.Right), y0 = g.Cy(r.Bottom), y1 = g.Cy(r.Top);
+  if (inGrid) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
         for (int32_t i : g.cells[static_cast<size_t>(y) * g.nx + x]) take(i);

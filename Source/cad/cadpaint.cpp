@@ -5,8 +5,11 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 namespace kv::cad {
 
@@ -44,14 +47,59 @@ Qt::PenStyle QtStyle(TPenStyle s) {
 // Below this many pixels a text is not legible; it is left out.
 constexpr double kMinTextPixels = 3.0;
 
-void DrawText(QPainter& p, const QFont& base, const QString& text, QPointF at, double pixelHeight,
-              double rotation, int flags) {
-  QFont f = base;
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelHeight))));
-  p.setFont(f);
-  p.save();
-  p.translate(at);
-  p.rotate(-rotation * 180.0 / M_PI);
+// The fonts of one frame by face and pixel size, so that a frame of many labels builds each
+// font once and the painter is given a new one only when it changes.
+class TFrameFonts {
+ public:
+  explicit TFrameFonts(QPainter& p) : p_(p) {}
+  // A vector font by number.
+  void Use(const TFontTable& fonts, uint8_t no, int px) { Use(Key{no, {}, px}, [&] { return fonts.Font(no); }); }
+  // A named face of a boxed text.
+  void Use(const std::string& family, int px) {
+    Use(Key{-1, family, px}, [&] {
+      QFont f(QString::fromStdString(family));
+      f.setStyleHint(QFont::SansSerif);
+      return f;
+    });
+  }
+
+ private:
+  struct Key {
+    int no;
+    std::string family;
+    int px;
+    bool operator<(const Key& k) const { return std::tie(no, px, family) < std::tie(k.no, k.px, k.family); }
+    bool operator==(const Key& k) const { return no == k.no && px == k.px && family == k.family; }
+  };
+  template <class Make>
+  void Use(const Key& k, Make make) {
+    if (current_ && *current_ == k) return;
+    auto it = fonts_.find(k);
+    if (it == fonts_.end()) {
+      QFont f = make();
+      f.setPixelSize(k.px);
+      it = fonts_.emplace(k, f).first;
+    }
+    p_.setFont(it->second);
+    current_ = &it->first;
+  }
+  QPainter& p_;
+  std::map<Key, QFont> fonts_;
+  const Key* current_ = nullptr;
+};
+
+int PixelSize(double pixelHeight) { return std::max(1, static_cast<int>(std::lround(pixelHeight))); }
+
+// The painter's own transform, put back after each text as it was.
+struct TBaseTransform {
+  explicit TBaseTransform(const QPainter& p) : m(p.worldTransform()), enabled(p.worldMatrixEnabled()) {}
+  QTransform m;
+  bool enabled;
+};
+
+// A text in the painter's font, turned by rotation about at.
+void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPointF at, double rotation, int flags) {
+  p.setWorldTransform(QTransform(base.m).translate(at.x(), at.y()).rotate(-rotation * 180.0 / M_PI));
   const double big = 100000;
   QRectF r;
   r.setLeft(flags & Qt::AlignRight ? -big : flags & Qt::AlignHCenter ? -big / 2 : 0);
@@ -59,7 +107,8 @@ void DrawText(QPainter& p, const QFont& base, const QString& text, QPointF at, d
   r.setTop(flags & Qt::AlignTop ? 0 : flags & Qt::AlignBottom ? -big : -big / 2);
   r.setHeight(big);
   p.drawText(r, flags | Qt::TextDontClip, text);
-  p.restore();
+  p.setWorldTransform(base.m);
+  if (!base.enabled) p.setWorldMatrixEnabled(false);
 }
 
 }  // namespace
@@ -72,14 +121,18 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   // about their insertion point (a block's origin, a label's point).
   const double symPpu = std::max(ppu, vp.MinSymbolPixelsPerUnit);
   const double grow = symPpu / ppu;
-  std::vector<int32_t> visible;
+  // Reused from frame to frame: a frame over the whole drawing lists every object.
+  thread_local std::vector<int32_t> visible;
   d.Query(vp.Visible(), visible);
 
-  int lastLayer = -1;
-  bool lastHighlight = false;
-  QPen pen;
-  QColor brush;
+  // Pens by layer, plain and highlighted, made when first needed.
+  std::array<QPen, 512> pens;
+  std::bitset<512> made;
+  int lastPen = -1;
   const QColor hi = ToQColor(s.Highlight);
+  p.setBrush(Qt::NoBrush);
+  const TBaseTransform base(p);
+  TFrameFonts frameFonts(p);
   std::vector<QPointF> pts;
   auto S = [&](TPoint2D q) {
     const TPoint2D r = vp.ToScreen(q);
@@ -90,15 +143,17 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
 
   for (int32_t idx : visible) {
     const TObject& o = d.Objects()[static_cast<size_t>(idx)];
-    if (o.Layer != lastLayer || o.Highlight != lastHighlight) {
-      const TLayer& L = d.Layers[o.Layer];
-      pen = QPen(o.Highlight ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
-      pen.setCosmetic(true);
-      p.setPen(pen);
-      brush = o.Highlight ? hi : ToQColor(L.BrushColor);
-      p.setBrush(Qt::NoBrush);
-      lastLayer = o.Layer;
-      lastHighlight = o.Highlight;
+    const int pen = o.Layer * 2 + (o.Highlight ? 1 : 0);
+    if (pen != lastPen) {
+      if (!made[static_cast<size_t>(pen)]) {
+        const TLayer& L = d.Layers[o.Layer];
+        QPen& q = pens[static_cast<size_t>(pen)];
+        q = QPen(o.Highlight ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
+        q.setCosmetic(true);
+        made.set(static_cast<size_t>(pen));
+      }
+      p.setPen(pens[static_cast<size_t>(pen)]);
+      lastPen = pen;
     }
     const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
     switch (o.Kind) {
@@ -143,9 +198,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const TPoint2D a = o.Points[0], b = o.Points[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
         const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
-        QFont f(QString::fromStdString(o.FontName.empty() ? "Arial" : o.FontName));
-        f.setStyleHint(QFont::SansSerif);
-        DrawText(p, f, QString::fromStdString(o.Text), corner, hPx, 0, Qt::AlignLeft | Qt::AlignBottom);
+        frameFonts.Use(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx));
+        DrawText(p, base, QString::fromStdString(o.Text), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
       }
       case TObjKind::VectText: {
@@ -153,7 +207,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         if (hPx < kMinTextPixels) break;
         int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
-        DrawText(p, fonts.Font(o.FontNo), QString::fromStdString(o.Text), S(o.Origin), hPx, o.Rotation, flags);
+        frameFonts.Use(fonts, o.FontNo, PixelSize(hPx));
+        DrawText(p, base, QString::fromStdString(o.Text), S(o.Origin), o.Rotation, flags);
         break;
       }
     }
@@ -180,7 +235,6 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     lines(s.GridStepX / s.GridSubX, s.GridStepY / s.GridSubY, Qt::DotLine);
     lines(s.GridStepX, s.GridStepY, Qt::SolidLine);
   }
-  (void)brush;
   return static_cast<int>(visible.size());
 }
 

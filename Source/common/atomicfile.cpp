@@ -85,10 +85,21 @@ void AtomicFileWriter::Fail(int err) {
   WriteFailed(file_, err);
 }
 
-void AtomicFileWriter::Flush() {
+void AtomicFileWriter::WriteOut(std::string_view data) {
   int err = 0;
-  WriteAll(fd_, buf_, err);
+  WriteAll(fd_, data, err);
   if (err) Fail(err);
+#ifdef SYNC_FILE_RANGE_WRITE
+  // The disk starts on what is written while the rest is still being made, so a large file's
+  // flush at Commit waits for little. Only a start: Commit still flushes everything.
+  if (!data.empty())
+    ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(data.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+  written_ += data.size();
+}
+
+void AtomicFileWriter::Flush() {
+  WriteOut(buf_);
   buf_.clear();
 }
 
@@ -97,9 +108,7 @@ void AtomicFileWriter::Write(std::string_view data) {
   if (buf_.size() + data.size() > kChunk) {
     Flush();
     if (data.size() >= kChunk) {
-      int err = 0;
-      WriteAll(fd_, data, err);
-      if (err) Fail(err);
+      WriteOut(data);
       return;
     }
   }
@@ -158,6 +167,39 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   buf << in.rdbuf();
   if (in.bad()) throw FileError("Olvasási hiba: " + file.string());
   return std::move(buf).str();
+}
+
+}  // namespace kv
+
+namespace kv {
+
+FileReader::FileReader(const std::filesystem::path& file) : file_(file) {
+  fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st{};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    throw FileError("A fájl nem nyitható meg: " + file.string());
+  }
+  size_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t FileReader::Read(char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::read(fd_, buf + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("Olvasási hiba: " + file_.string());
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
 }
 
 }  // namespace kv

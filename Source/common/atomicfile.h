@@ -2,6 +2,7 @@
 // is flushed, then renamed over the old one: a failed save never leaves a half file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,14 +27,36 @@ class AtomicFileWriter {
 
  private:
   void Flush();
+  void WriteOut(std::string_view data);
   [[noreturn]] void Fail(int err);
   std::filesystem::path file_;
   std::string temp_;
   std::string buf_;
   int fd_ = -1;
+  uint64_t written_ = 0;
 };
 
 // Throws FileError when the file cannot be opened or read.
 std::string ReadFileBytes(const std::filesystem::path& file);
+
+// Reads a file piece by piece into the caller's buffer, so a large file is never held whole.
+// Opening and reading throw FileError as ReadFileBytes does.
+class FileReader {
+ public:
+  explicit FileReader(const std::filesystem::path& file);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Up to n bytes; fewer only at the end, 0 once it is reached.
+  size_t Read(char* buf, size_t n);
+  // The size when it was opened (0 for what is not a regular file).
+  uint64_t Size() const { return size_; }
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 
 }  // namespace kv

@@ -118,7 +118,17 @@ void Utf8Append(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+bool AllAscii(std::string_view t) {
+  for (char c : t)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 std::string Cp1250ToUtf8(std::string_view bytes) {
+  // Most texts of a file are plain ASCII, which both encodings write alike.
+  if (AllAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
   for (char c : bytes) Utf8Append(out, Cp1250ToUnicode(static_cast<unsigned char>(c)));
@@ -127,6 +137,7 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
 
 // Invalid UTF-8 decodes to U+FFFD, which the code page does not hold, so it becomes "?" too.
 std::string Utf8ToCp1250(std::string_view utf8) {
+  if (AllAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   size_t pos = 0;

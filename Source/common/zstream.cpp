@@ -43,7 +43,13 @@ ZDeflater::ZDeflater(int level, size_t expectedInput) : s_(std::make_unique<Stre
   }
 }
 
+ZDeflater::ZDeflater(int level, std::function<void(std::string_view)> sink) : ZDeflater(level, 0) {
+  sink_ = std::move(sink);
+}
+
 ZDeflater::~ZDeflater() { deflateEnd(&s_->zs); }
+
+uint32_t ZDeflater::Adler() const { return uint32_t(s_->zs.adler); }
 
 void ZDeflater::Run(std::string_view data, bool finish) {
   z_stream& zs = s_->zs;
@@ -57,7 +63,12 @@ void ZDeflater::Run(std::string_view data, bool finish) {
     zs.avail_out = sizeof block;
     const int rc = deflate(&zs, finish && all ? Z_FINISH : Z_NO_FLUSH);
     if (rc == Z_STREAM_ERROR) throw std::runtime_error("ZCompress: deflate failed");
-    out_.append(block, sizeof block - zs.avail_out);
+    const std::string_view made(block, sizeof block - zs.avail_out);
+    if (sink_) {
+      if (!made.empty()) sink_(made);
+    } else {
+      out_.append(made);
+    }
     if (rc == Z_STREAM_END) return;
   }
 }
@@ -80,19 +91,45 @@ ZInflater::ZInflater(std::string_view data, size_t max_size)
   if (inflateInit(&s_->zs) != Z_OK) throw std::bad_alloc();
 }
 
+ZInflater::ZInflater(Source source, size_t max_size) : ZInflater(std::string_view{}, max_size) {
+  source_ = std::move(source);
+}
+
 ZInflater::~ZInflater() { inflateEnd(&s_->zs); }
+
+uint32_t ZInflater::Adler() const { return total_ == 0 ? 1u : uint32_t(s_->zs.adler); }
+
+bool ZInflater::MoreInput() {
+  z_stream& zs = s_->zs;
+  if (zs.avail_in > 0) return true;
+  if (!source_) {
+    Feed(zs, data_, fed_);
+    return zs.avail_in > 0;
+  }
+  if (sourceDone_) return false;
+  constexpr size_t kSourcePiece = size_t(256) << 10;
+  piece_.resize(kSourcePiece);
+  piece_.resize(source_(piece_.data(), piece_.size()));
+  if (piece_.empty()) {
+    sourceDone_ = true;
+    return false;
+  }
+  zs.next_in = reinterpret_cast<Bytef*>(piece_.data());
+  zs.avail_in = uInt(piece_.size());
+  return true;
+}
 
 size_t ZInflater::Read(char* buf, size_t n) {
   z_stream& zs = s_->zs;
   size_t done = 0;
   while (done < n && !ended_) {
-    Feed(zs, data_, fed_);
+    const bool more = MoreInput();
     const uInt room = uInt(std::min(n - done, kPiece));
     zs.next_out = reinterpret_cast<Bytef*>(buf + done);
     zs.avail_out = room;
     const int rc = inflate(&zs, Z_NO_FLUSH);
     const size_t got = room - zs.avail_out;
-    const bool stuck = got == 0 && zs.avail_in == 0 && fed_ == data_.size();
+    const bool stuck = got == 0 && zs.avail_in == 0 && !more;
     if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR)
       throw FormatError("Sérült tömörített adat.");
     if (got > max_ - total_) throw FormatError("A kitömörített adat nagyobb a megengedettnél.");

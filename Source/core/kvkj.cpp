@@ -765,19 +765,53 @@ void TKoordList::GetPointNamesVet(std::vector<std::string>& names, int32_t vetul
     if (p.Vetulet == vetulet) names.push_back(p.Psz);
 }
 
+namespace {
+
+bool PlainAscii(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Texts in their stored form, remembered per save: a job holds a handful of codes with accents
+// over its 10^6 points, and each is worked out once.
+class TNormalCache {
+ public:
+  template <class F>
+  const std::string& Get(const std::string& text, F normal) {
+    auto it = known_.find(text);
+    if (it != known_.end()) return it->second;
+    if (known_.size() >= 4096) known_.clear();
+    return known_.emplace(text, normal(text)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> known_;
+};
+
+}  // namespace
+
 void TKoordList::Normalize() {
   bool changed = false;
   std::vector<size_t> unnamed;
+  TNormalCache codes, other;
+  // A number or code: ASCII without lower case and short enough is already as stored. Numbers
+  // are each their own, so only codes are remembered.
+  auto store = [&](std::string& t, TNormalCache* cache) {
+    const bool stored = t.size() <= kPszLen && PlainAscii(t) &&
+                        std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (stored) return;
+    std::string n = cache ? cache->Get(t, [](const std::string& x) { return NormalizePsz(x); }) : NormalizePsz(t);
+    if (n != t) t = std::move(n), changed = true;
+  };
   for (size_t i = 0; i < items_.size(); ++i) {
     TKoord& p = items_[i];
-    std::string psz = NormalizePsz(p.Psz);
-    std::string jel = NormalizePsz(p.Jel);
-    if (psz != p.Psz) p.Psz = std::move(psz), changed = true;
-    if (jel != p.Jel) p.Jel = std::move(jel), changed = true;
+    store(p.Psz, nullptr);
+    store(p.Jel, &codes);
     // The other texts as the file will hold them, so memory and file agree after the save.
     for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
-      std::string cut = Utf8Left(SanitizeCp1250(*t), kKoordTextLen);
-      if (cut != *t) *t = std::move(cut);
+      if (t->size() <= kKoordTextLen && PlainAscii(*t)) continue;
+      const std::string& cut =
+          other.Get(*t, [](const std::string& x) { return Utf8Left(SanitizeCp1250(x), kKoordTextLen); });
+      if (cut != *t) *t = cut;
     }
     if (p.Psz.empty()) unnamed.push_back(i);
   }

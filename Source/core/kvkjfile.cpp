@@ -96,8 +96,12 @@ void ForEachImageBatch(const TKoords& items, Sink&& sink) {
 }  // namespace
 
 void TKvkjImageSum::Add(std::string_view bytes) {
-  crc = Crc32(bytes.data(), bytes.size(), crc);
+  AddCrc(bytes);
   adler = Adler32(bytes.data(), bytes.size(), adler);
+}
+
+void TKvkjImageSum::AddCrc(std::string_view bytes) {
+  crc = Crc32(bytes.data(), bytes.size(), crc);
   length += bytes.size();
 }
 
@@ -108,25 +112,40 @@ TKvkjImageSum KvkjImageSum(const TKoords& items) {
 }
 
 namespace {
-std::string Encode(const TKoords& items, TKvkjImageSum* sum) {
-  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
+void Compress(ZDeflater& z, const TKoords& items, TKvkjImageSum* sum) {
   ForEachImageBatch(items, [&z, sum](std::string_view bytes) {
-    if (sum) sum->Add(bytes);
+    if (sum) sum->AddCrc(bytes);
     z.Write(bytes);
   });
-  return z.Finish();
+}
+
+// The stream goes to the file as it is made: nothing of it is held whole, and the disk works
+// while the compressor does.
+void WriteKvkj(const fs::path& file, const TKoords& items, TKvkjImageSum* sum) {
+  AtomicFileWriter w(file);
+  ZDeflater z(9, [&w](std::string_view bytes) { w.Write(bytes); });
+  Compress(z, items, sum);
+  z.Finish();
+  // The image's Adler-32 is the one the compressor keeps for the stream's end.
+  if (sum) sum->adler = z.Adler();
+  w.Commit();
 }
 }  // namespace
 
-std::string EncodeKvkj(const TKoords& items) { return Encode(items, nullptr); }
+std::string EncodeKvkj(const TKoords& items) {
+  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
+  Compress(z, items, nullptr);
+  return z.Finish();
+}
 
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
   return DecodeKvkj(fileBytes, what, nullptr);
 }
 
-TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image) {
-  // Inflated a batch at a time, straight into the records.
-  ZInflater z(fileBytes);
+namespace {
+
+// Inflated a batch at a time, straight into the records. fileSize: the compressed size.
+TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjImageSum* image) {
   TKvkjImageSum sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
@@ -136,7 +155,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   };
   std::string head(4, '\0');
   head.resize(z.Read(head.data(), 4));
-  sum.Add(head);
+  sum.AddCrc(head);
   size_t recSize = kKoordRecordSize;
   int layout = 3;
   if (head == "QKJ2") {
@@ -145,7 +164,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   } else if (head != "QKJ3") {
     std::string more(7, '\0');
     more.resize(z.Read(more.data(), 7));
-    sum.Add(more);
+    sum.AddCrc(more);
     head += more;
     if (head != "Kovandor100") {
       drain();
@@ -157,7 +176,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   const size_t magic = head.size();
   std::string count(4, '\0');
   count.resize(z.Read(count.data(), 4));
-  sum.Add(count);
+  sum.AddCrc(count);
   head += count;
   BinReader hr(head, what);
   hr.Skip(magic);
@@ -172,7 +191,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   TKoords items;
   // No stream inflates to more than about 1032 times its size: a count beyond that is damage,
   // and no room is taken for it in advance.
-  const uint64_t possible = static_cast<uint64_t>(fileBytes.size()) * 1032 / recSize + 1;
+  const uint64_t possible = fileSize * 1032 / recSize + 1;
   ReserveKoords(items, static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), possible)));
   const double today = Today();
   std::string buf;
@@ -180,7 +199,7 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
     const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
-    sum.Add(buf);
+    sum.AddCrc(buf);
     BinReader r(buf, what);
     for (size_t k = 0; k < batch; ++k) {
       if (layout == 3) {
@@ -205,10 +224,26 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   // would write.
   while (!z.AtEnd()) {
     char rest[65536];
-    sum.Add(std::string_view(rest, z.Read(rest, sizeof rest)));
+    sum.AddCrc(std::string_view(rest, z.Read(rest, sizeof rest)));
   }
+  // The Adler-32 of the image is the stream's own, which the inflater has just checked.
+  sum.adler = z.Adler();
   if (image) *image = sum;
   return items;
+}
+
+}  // namespace
+
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image) {
+  ZInflater z(fileBytes);
+  return Decode(z, fileBytes.size(), what, image);
+}
+
+TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image) {
+  // Read a piece at a time into the inflater: the compressed file is never held whole either.
+  FileReader in(file);
+  ZInflater z([&in](char* buf, size_t n) { return in.Read(buf, n); });
+  return Decode(z, in.Size(), file.string(), image);
 }
 
 namespace {
@@ -240,14 +275,15 @@ void Remember(const fs::path& file, const TKvkjImageSum& image) {
   }
   KnownFiles()[FileKey(file)] = k;
 }
-bool Known(const fs::path& file) { return KnownFiles().count(FileKey(file)) > 0; }
-bool HoldsAlready(const fs::path& file, const TKvkjImageSum& image) {
+// What this run last read or wrote to the file, when the file is still as it was left then;
+// nullptr for a file that changed on disk since, went away, or was never read or written.
+const TKnownFile* AsLeft(const fs::path& file) {
   const auto it = KnownFiles().find(FileKey(file));
-  if (it == KnownFiles().end() || !(it->second.image == image)) return false;
+  if (it == KnownFiles().end()) return nullptr;
   std::error_code ec, ec2;
   const std::uintmax_t size = fs::file_size(file, ec);
   const fs::file_time_type time = fs::last_write_time(file, ec2);
-  return !ec && !ec2 && size == it->second.size && time == it->second.time;
+  return !ec && !ec2 && size == it->second.size && time == it->second.time ? &it->second : nullptr;
 }
 
 }  // namespace
@@ -260,15 +296,15 @@ void SaveKoordListTo(const fs::path& file, TKoordList& list) {
   }
   // Normalise first, then write one snapshot: whatever runs meanwhile cannot change the file.
   list.Normalize();
-  // Only a file this run read or wrote can hold the list already; the fingerprint of any other
-  // is taken on the way into the compressor.
+  // Only a file as this run left it can hold the list already; the fingerprint for any other is
+  // taken on the way into the compressor.
   TKvkjImageSum image;
-  if (Known(file)) {
+  if (const TKnownFile* known = AsLeft(file)) {
     image = KvkjImageSum(list.Items());
-    if (HoldsAlready(file, image)) return;
-    WriteFileAtomic(file, EncodeKvkj(list.Items()));
+    if (image == known->image) return;
+    WriteKvkj(file, list.Items(), nullptr);
   } else {
-    WriteFileAtomic(file, Encode(list.Items(), &image));
+    WriteKvkj(file, list.Items(), &image);
   }
   Remember(file, image);
 }
@@ -293,7 +329,7 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
   if (!fs::exists(file, ec)) return KvkjLoad::Missing;
   try {
     TKvkjImageSum image;
-    list.Assign(DecodeKvkj(ReadFileBytes(file), file.string(), &image));
+    list.Assign(ReadKvkjFile(file, &image));
     Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();
     return KvkjLoad::Loaded;

@@ -34,10 +34,15 @@ struct TKvkjImageSum {
   uint32_t crc = 0, adler = 1;
   uint64_t length = 0;
   void Add(std::string_view bytes);
+  // The CRC and the length only, for bytes whose Adler-32 is known otherwise.
+  void AddCrc(std::string_view bytes);
   bool operator==(const TKvkjImageSum&) const = default;
 };
 // DecodeKvkj that also gives the fingerprint of the image the file holds.
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image);
+// The list in file (DecodeKvkj of its bytes, read a piece at a time), with its fingerprint when
+// image is given. Throws FileError when the file cannot be read.
+TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr);
 // The fingerprint of the image EncodeKvkj would compress for items.
 TKvkjImageSum KvkjImageSum(const TKoords& items);
 

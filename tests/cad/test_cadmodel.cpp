@@ -122,9 +122,10 @@ TEST(CadDrawing, QueryMatchesAPlainScan) {
   d.AddLine(-1, {-500, -500}, {1500, 1500});  // spans the whole grid
   d.DeleteObject(10);
   d.Layers[2].Visible = false;
-  for (int q = 0; q < 50; ++q) {
-    const double x = pos(rng), y = pos(rng), w = len(rng) * 5;
-    const TRect2D r{x, y, x + w, y + w / 2};
+  // Small views are answered from the cells, views over much of the drawing by one pass.
+  for (int q = 0; q < 60; ++q) {
+    const double x = pos(rng), y = pos(rng), w = q % 4 ? len(rng) * 5 : 300 + len(rng) * 40;
+    const TRect2D r = q == 0 ? TRect2D{-600, -600, 1600, 1600} : TRect2D{x - w / 3, y, x + w, y + w / 2};
     std::vector<int32_t> got, want;
     d.Query(r, got);
     for (size_t i = 0; i < d.Objects().size(); ++i) {

@@ -322,4 +322,26 @@ TEST(AtomicFile, TargetThatCannotBeReplacedFailsCleanly) {
   EXPECT_THROW(kv::WriteFileAtomic(root / "nincs" / "f.txt", "adat"), kv::FileError);
 }
 
+// A large file in pieces of any size, through several of the writer's chunks: the same bytes back.
+TEST(AtomicFile, StreamedWriteAndPieceByPieceRead) {
+  const fs::path root = Scratch();
+  const fs::path file = root / "nagy.kvkj";
+  std::string data;
+  for (int i = 0; data.size() < (size_t(3) << 20); ++i) data += "pont " + std::to_string(i) + '\0';
+  {
+    kv::AtomicFileWriter w(file);
+    for (size_t at = 0, n = 1; at < data.size(); at += n, n = n * 7 % 1500007 + 1)
+      w.Write(std::string_view(data).substr(at, n));
+    w.Commit();
+  }
+  kv::FileReader in(file);
+  EXPECT_EQ(in.Size(), data.size());
+  std::string back, piece(65537, '\0');
+  while (size_t got = in.Read(piece.data(), piece.size())) back.append(piece, 0, got);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(in.Read(piece.data(), piece.size()), 0u);
+  EXPECT_THROW(kv::FileReader(root / "nincs"), kv::FileError);
+  EXPECT_THROW(kv::FileReader{root}, kv::FileError);
+}
+
 }  // namespace

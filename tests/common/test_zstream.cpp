@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/errors.h"
 #include "common/zstream.h"
 
@@ -88,6 +90,43 @@ TEST(ZStream, Crc32MatchesTheCheckValueAndChains) {
   const uint32_t part = kv::Crc32(s.data(), 4);
   EXPECT_EQ(kv::Crc32(s.data() + 4, 5, part), 0xCBF43926u);
   EXPECT_EQ(kv::Crc32(nullptr, 0), 0u);
+}
+
+// The stream handed to a sink as it is made is the stream Finish would give; read back from a
+// source of any piece size it is the data, and a source that runs dry early is a cut stream.
+TEST(ZStream, SinkAndSource) {
+  const std::string data = Sample();
+  std::string sunk;
+  kv::ZDeflater z(9, [&sunk](std::string_view b) { sunk.append(b); });
+  for (size_t i = 0; i < data.size(); i += 65521) z.Write(std::string_view(data).substr(i, 65521));
+  EXPECT_EQ(z.Finish(), "");
+  EXPECT_EQ(sunk, kv::ZCompress(data, 9));
+
+  for (size_t piece : {size_t(1), size_t(4093), size_t(1) << 20}) {
+    SCOPED_TRACE(piece);
+    auto from = [&](std::string_view stream) {
+      return [stream, piece, at = size_t(0)](char* buf, size_t n) mutable {
+        const size_t k = std::min({n, piece, stream.size() - at});
+        std::copy_n(stream.data() + at, k, buf);
+        at += k;
+        return k;
+      };
+    };
+    kv::ZInflater in(from(sunk));
+    std::string back;
+    char buf[9999];
+    while (!in.AtEnd()) back.append(buf, in.Read(buf, sizeof buf));
+    EXPECT_EQ(back, data);
+
+    kv::ZInflater cut(from(std::string_view(sunk).substr(0, sunk.size() / 3)));
+    EXPECT_THROW(
+        {
+          while (cut.Read(buf, sizeof buf) > 0) {
+          }
+        },
+        kv::FormatError);
+    EXPECT_THROW(kv::ZInflater(from("")).Read(buf, 1), kv::FormatError);
+  }
 }
 
 }  // namespace

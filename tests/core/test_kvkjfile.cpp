@@ -178,7 +178,7 @@ TEST_F(KvkjFileTest, EmptyListIsTheEightByteContent) {
 TEST_F(KvkjFileTest, SaveNormalisesListAndFileAlikeAndRoundTrips) {
   ScriptedUiPort ui;
   UiPortScope scope(ui);
-  TKoords items(3, K12());
+  TKoords items(4, K12());
   items[0].Psz = "k12ő";
   items[0].Jel = "kő";
   items[0].Mjk = "abcdefghij";  // longer than its field
@@ -186,10 +186,19 @@ TEST_F(KvkjFileTest, SaveNormalisesListAndFileAlikeAndRoundTrips) {
   items[0].Datum = 45000.75;
   items[1].Psz = "";  // gets a generated number
   items[1].Y = 1;
+  items[1].Jel = "kő";  // the same code again
   items[2].Psz = "";
   items[2].Y = 2;
+  items[3].Psz = "abcdefghijklmnopqrstuvwxy";  // plain letters, lower case and too long
+  items[3].Jel = "ko";
+  items[3].Szjk = "SZ-12345678";
   KoordList.Assign(items);
   SaveKoordList();
+  EXPECT_EQ(KoordList[1].Jel, "KŐ");
+  EXPECT_EQ(KoordList[3].Psz, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(KoordList[3].Jel, "KO");
+  EXPECT_EQ(KoordList[3].Szjk, "SZ-12345");
+  EXPECT_EQ(IndexOfPoint("ABCDEFGHIJKLMNOPQRST", 0), 3);
   EXPECT_EQ(KoordList[0].Psz, "K12Ő");
   EXPECT_EQ(KoordList[0].Jel, "KŐ");
   EXPECT_EQ(KoordList[0].Mjk, "abcdefgh");
@@ -256,6 +265,10 @@ TEST_F(KvkjFileTest, UnchangedListWritesNothingChangedIsSaved) {
   KoordList.AddOrMergePoint(p, Options, 0);
   SaveKoordList();
   EXPECT_NE(stamp().first, before.first);
+  // What was just written is known as written: the next save writes nothing either.
+  const auto written = stamp();
+  SaveKoordList();
+  EXPECT_EQ(stamp(), written);
   const TKoords saved = KoordList.Items();
   LoadKoordList();
   EXPECT_EQ(KoordList.Items(), saved);
