@@ -1,5 +1,7 @@
 #include "cad/cadpaint.h"
 
+#include "cad/turnedtext.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -31,7 +33,15 @@ void TFontTable::Register(uint8_t no, const std::string& description) {
     if (line == "hint=sansserif") f.setStyleHint(QFont::SansSerif);
   }
   fonts_[no % fonts_.size()] = f;
+  DropTextCache();
 }
+
+TTurnedText& TFontTable::TurnedText() const {
+  if (!turned_) turned_ = std::make_shared<TTurnedText>();
+  return *turned_;
+}
+
+void TFontTable::DropTextCache() const { turned_.reset(); }
 
 namespace {
 
@@ -82,10 +92,15 @@ class TFrameFonts {
     }
     p_.setFont(it->second);
     current_ = &it->first;
+    currentFont_ = &it->second;
   }
   QPainter& p_;
   std::map<Key, QFont> fonts_;
   const Key* current_ = nullptr;
+  const QFont* currentFont_ = nullptr;
+
+ public:
+  const QFont& Current() const { return *currentFont_; }
 };
 
 int PixelSize(double pixelHeight) { return std::max(1, static_cast<int>(std::lround(pixelHeight))); }
@@ -97,18 +112,20 @@ struct TBaseTransform {
   bool enabled;
 };
 
-// A text in the painter's font, turned by rotation about at.
-void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPointF at, double rotation, int flags) {
-  p.setWorldTransform(QTransform(base.m).translate(at.x(), at.y()).rotate(-rotation * 180.0 / M_PI));
-  const double big = 100000;
-  QRectF r;
-  r.setLeft(flags & Qt::AlignRight ? -big : flags & Qt::AlignHCenter ? -big / 2 : 0);
-  r.setWidth(big);
-  r.setTop(flags & Qt::AlignTop ? 0 : flags & Qt::AlignBottom ? -big : -big / 2);
-  r.setHeight(big);
-  p.drawText(r, flags | Qt::TextDontClip, text);
+void Restore(QPainter& p, const TBaseTransform& base) {
   p.setWorldTransform(base.m);
   if (!base.enabled) p.setWorldMatrixEnabled(false);
+}
+
+QTransform TextTransform(const TBaseTransform& base, QPointF at, double rotation) {
+  return QTransform(base.m).translate(at.x(), at.y()).rotate(-rotation * 180.0 / M_PI);
+}
+
+// A text in the painter's font, turned by rotation about at.
+void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPointF at, double rotation, int flags) {
+  p.setWorldTransform(TextTransform(base, at, rotation));
+  p.drawText(TTurnedText::Box(flags), flags | Qt::TextDontClip, text);
+  Restore(p, base);
 }
 
 }  // namespace
@@ -133,6 +150,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   p.setBrush(Qt::NoBrush);
   const TBaseTransform base(p);
   TFrameFonts frameFonts(p);
+  // Turned labels from glyph images kept between frames, where the painter allows it.
+  TTurnedText* turned = TTurnedText::Usable(p) ? &fonts.TurnedText() : nullptr;
   std::vector<QPointF> pts;
   auto S = [&](TPoint2D q) {
     const TPoint2D r = vp.ToScreen(q);
@@ -208,11 +227,18 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
         frameFonts.Use(fonts, o.FontNo, PixelSize(hPx));
-        DrawText(p, base, QString::fromStdString(o.Text), S(o.Origin), o.Rotation, flags);
+        const QPointF at = S(o.Origin);
+        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), frameFonts.Current(), o.Text, flags)) {
+          Restore(p, base);
+          break;
+        }
+        DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;
       }
     }
   }
+
+  if (turned) turned->EndFrame();
 
   if (s.ShowGrid) {
     // The grid lies on top; each level is drawn only when its lines stay apart on the screen.

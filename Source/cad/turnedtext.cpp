@@ -1,0 +1,230 @@
+#include "cad/turnedtext.h"
+
+#include <QGlyphRun>
+#include <QHashFunctions>
+#include <QPaintDevice>
+#include <QTextLayout>
+
+#include <cmath>
+#include <cstring>
+
+namespace kv::cad {
+
+namespace {
+
+// Above this size Qt draws glyphs as outlines, not from rasterised images.
+constexpr int kMaxPixels = 48;
+constexpr size_t kMaxBytes = size_t(64) << 20;
+constexpr size_t kMaxLayouts = 200000;
+constexpr double kBig = 100000;
+
+// Qt keeps text positions in 1/64 pixel, cut towards zero.
+int Fixed(double v) { return static_cast<int>(v * 64); }
+double Trunc64(double v) { return Fixed(v) / 64.0; }
+
+}  // namespace
+
+QRectF TTurnedText::Box(int flags) {
+  QRectF r;
+  r.setLeft(flags & Qt::AlignRight ? -kBig : flags & Qt::AlignHCenter ? -kBig / 2 : 0);
+  r.setWidth(kBig);
+  r.setTop(flags & Qt::AlignTop ? 0 : flags & Qt::AlignBottom ? -kBig : -kBig / 2);
+  r.setHeight(kBig);
+  return r;
+}
+
+size_t TTurnedText::TGlyphHash::operator()(const TGlyphKey& k) const {
+  return qHashMulti(0, k.font, k.glyph, k.m11, k.m12, k.m21, k.m22, k.colour, k.fx, k.fy);
+}
+
+bool TTurnedText::Usable(const QPainter& p) {
+  const QPaintDevice* dev = p.device();
+  if (!dev || dev->devType() != QInternal::Image) return false;
+  const QImage* img = static_cast<const QImage*>(dev);
+  return img->format() == QImage::Format_RGB32 && img->devicePixelRatio() == 1 && !p.hasClipping() &&
+         !p.viewTransformEnabled() && (p.worldMatrixEnabled() || p.worldTransform().isIdentity()) && p.opacity() == 1 &&
+         p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+         p.testRenderHint(QPainter::TextAntialiasing) && !p.testRenderHint(QPainter::VerticalSubpixelPositioning) &&
+         p.worldTransform().type() <= QTransform::TxTranslate && p.deviceTransform() == p.worldTransform();
+}
+
+TTurnedText::TFontEntry& TTurnedText::Font(const QFont& font) {
+  if (lastEntry_ && lastFont_ == font) return *lastEntry_;
+  auto [it, fresh] = fonts_.try_emplace(font.key());
+  if (fresh) it->second.id = static_cast<int>(fonts_.size());
+  lastFont_ = font;
+  lastEntry_ = &it->second;
+  return it->second;
+}
+
+const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& font, const std::string& text,
+                                                int flags) {
+  key_.assign(reinterpret_cast<const char*>(&fe.id), sizeof fe.id);
+  key_.push_back(static_cast<char>(flags & 0xFF));
+  key_ += text;
+  if (auto it = layouts_.find(key_); it != layouts_.end()) return it->second;
+  if (layouts_.size() >= kMaxLayouts) layouts_.clear();
+  TLayout& lay = layouts_[key_];
+  const QString s = QString::fromStdString(text);
+  // One left-to-right line from one face, as drawText lays it out; anything else is drawn plainly.
+  if (s.isEmpty() || s.at(0).isSpace() || s.isRightToLeft()) return lay;
+  for (QChar c : s)
+    if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+        c.isMark())
+      return lay;
+  QTextLayout tl(s, font);
+  QTextOption opt;
+  opt.setWrapMode(QTextOption::ManualWrap);
+  tl.setTextOption(opt);
+  tl.beginLayout();
+  QTextLine line = tl.createLine();
+  if (!line.isValid()) return lay;
+  line.setLineWidth(kBig);
+  line.setPosition(QPointF(0, 0));
+  const bool oneLine = !tl.createLine().isValid();
+  tl.endLayout();
+  if (!oneLine) return lay;
+  const QList<QGlyphRun> runs = line.glyphRuns();
+  if (runs.size() != 1) return lay;
+  const QGlyphRun& run = runs.front();
+  if (!fe.raw.isValid()) fe.raw = run.rawFont();
+  if (run.rawFont() != fe.raw) return lay;
+  // Where drawText(Box(flags), flags) puts the line: its own alignment offsets, cut to 1/64 pixel.
+  const QRectF r = Box(flags);
+  const double advance = line.horizontalAdvance(), height = line.ascent() + line.descent();
+  const double xoff = flags & Qt::AlignRight ? r.width() - advance : flags & Qt::AlignHCenter ? (r.width() - advance) / 2 : 0;
+  const double yoff = flags & Qt::AlignBottom ? r.height() - height : flags & Qt::AlignVCenter ? (r.height() - height) / 2 : 0;
+  lay.origin = QPointF(Trunc64(r.x() + xoff), Trunc64(r.y() + yoff) + line.ascent());
+  const QList<quint32> glyphs = run.glyphIndexes();
+  const QList<QPointF> pos = run.positions();
+  for (qsizetype i = 0; i < glyphs.size(); ++i) {
+    lay.glyphs.push_back(glyphs[i]);
+    lay.offsets.push_back(pos[i] - QPointF(0, line.ascent()));
+  }
+  lay.ok = true;
+  return lay;
+}
+
+const TTurnedText::TGlyphImage& TTurnedText::Glyph(const TFontEntry& fe, quint32 glyph, const QTransform& m,
+                                                    QRgb colour, int fx, int fy) {
+  const TGlyphKey k{fe.id, glyph, m.m11(), m.m12(), m.m21(), m.m22(), colour, fx, fy};
+  if (auto it = glyphs_.find(k); it != glyphs_.end()) return it->second;
+  if (bytes_ > kMaxBytes) {
+    glyphs_.clear();
+    bytes_ = 0;
+  }
+  // The glyph is drawn on a transparent scratch image at the same sub-pixel offset, with the
+  // same turn, far enough from the edges for any glyph of this size.
+  const int margin = 2 * static_cast<int>(std::ceil(fe.raw.pixelSize())) + 8;
+  const int size = 2 * margin;
+  if (scratch_.width() < size) {
+    scratchPainter_.reset();
+    scratch_ = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+    scratch_.fill(0);
+  }
+  if (!scratchPainter_) scratchPainter_ = std::make_unique<QPainter>(&scratch_);
+  QPainter& q = *scratchPainter_;
+  q.setPen(QColor::fromRgba(colour));
+  q.setWorldTransform(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), margin + fx / 64.0, margin + fy / 64.0));
+  QGlyphRun run;
+  run.setRawFont(fe.raw);
+  run.setGlyphIndexes({glyph});
+  run.setPositions({QPointF(0, 0)});
+  q.drawGlyphRun(QPointF(0, 0), run);
+  // What it covered, cut out; the scratch is left transparent again.
+  int x0 = size, y0 = size, x1 = -1, y1 = -1;
+  for (int y = 0; y < size; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
+    for (int x = 0; x < size; ++x)
+      if (row[x]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+  }
+  TGlyphImage& gi = glyphs_[k];
+  if (x1 >= 0) {
+    gi.img = scratch_.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    gi.at = QPoint(x0 - margin, y0 - margin);
+    for (int y = y0; y <= y1; ++y) std::memset(scratch_.scanLine(y) + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0 + 1));
+    bytes_ += static_cast<size_t>(gi.img.sizeInBytes());
+  }
+  bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
+  return gi;
+}
+
+void TTurnedText::Blit(QPainter& p, const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour) {
+  // The glyph positions as the paint engine computes them for drawText: the line's origin
+  // moved into the transform, each glyph's offset mapped through it, cut to 1/64 pixel.
+  const QTransform mt = QTransform(m).translate(lay.origin.x(), lay.origin.y());
+  p.setWorldTransform(QTransform());
+  for (size_t i = 0; i < lay.glyphs.size(); ++i) {
+    const QPointF g = mt.map(lay.offsets[i]);
+    if (!(std::abs(g.x()) < 1e7 && std::abs(g.y()) < 1e7)) continue;  // far outside any image
+    const int vx = Fixed(g.x()), vy = Fixed(g.y());
+    const int fx = vx & 63, fy = vy & 63;
+    const TGlyphImage& gi = Glyph(fe, lay.glyphs[i], m, colour, fx, fy);
+    if (!gi.img.isNull()) p.drawImage(QPoint((vx - fx) / 64 + gi.at.x(), (vy - fy) / 64 + gi.at.y()), gi.img);
+  }
+}
+
+bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
+  const std::string sample = "12.345-(Wj)";
+  const int flags = Qt::AlignHCenter | Qt::AlignVCenter;
+  const TLayout& lay = Layout(fe, font, sample, flags);
+  bool same = lay.ok;
+  const int side = 8 * font.pixelSize() + 16;
+  const QColor ink(0xD7, 0x52, 0xD7), ground(0x30, 0x8C, 0x5A);
+  for (double angle : {37.0, 200.0}) {
+    if (!same) break;
+    const QTransform m = QTransform().translate(side / 2 + 0.3, side / 2 + 0.7).rotate(angle);
+    QImage want(side, side, QImage::Format_RGB32), got(side, side, QImage::Format_RGB32);
+    want.fill(ground);
+    got.fill(ground);
+    {
+      QPainter q(&want);
+      q.setFont(font);
+      q.setPen(ink);
+      q.setWorldTransform(m);
+      q.drawText(Box(flags), flags | Qt::TextDontClip, QString::fromStdString(sample));
+    }
+    {
+      QPainter q(&got);
+      q.setPen(ink);
+      Blit(q, fe, lay, m, ink.rgba());
+    }
+    same = want == got;
+  }
+  fe.state = same ? 1 : -1;
+  return same;
+}
+
+bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags) {
+  // A plain move: Qt's own glyph images serve it.
+  if (m.m11() == 1 && m.m12() == 0 && m.m21() == 0 && m.m22() == 1) return false;
+  if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return false;
+  const QPen& pen = p.pen();
+  if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255) return false;
+  if (font.pixelSize() <= 0 || font.pixelSize() > kMaxPixels) return false;
+  TFontEntry& fe = Font(font);
+  if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
+  const TLayout& lay = Layout(fe, font, text, flags);
+  if (!lay.ok) return false;
+  Blit(p, fe, lay, m, pen.color().rgba());
+  return true;
+}
+
+void TTurnedText::EndFrame() { scratchPainter_.reset(); }
+
+void TTurnedText::Drop() {
+  scratchPainter_.reset();
+  scratch_ = QImage();
+  fonts_.clear();
+  lastEntry_ = nullptr;
+  layouts_.clear();
+  glyphs_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace kv::cad

@@ -1,0 +1,101 @@
+// Turned labels drawn from glyph images kept between frames.
+//
+// Qt's FreeType engine keeps rasterised glyphs for only a handful of transforms, so a view of
+// many labels, each at its own angle, loads, hints and rasterises every glyph again on every
+// frame, and lays every label out again. Here each label is laid out once, and each glyph is
+// rasterised once per angle, size, colour and sub-pixel offset into a small transparent image;
+// a frame then blends those images at whole-pixel offsets. The blend is the one Qt uses to put
+// a glyph onto the frame, so the pixels are those of QPainter::drawText, which a self-check
+// confirms once per font before the glyph images are trusted.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRectF>
+#include <QRawFont>
+#include <QString>
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kv::cad {
+
+class TTurnedText {
+ public:
+  // Whether a frame on this painter can use glyph images at all: a plain image of 32-bit pixels
+  // as the device, no clipping, no view transform, full opacity, normal blending.
+  static bool Usable(const QPainter& p);
+
+  // Draws text as QPainter::drawText(rect, flags | TextDontClip, text) does under the transform
+  // m (device coordinates; it must turn or mirror, a plain move draws well enough without this),
+  // rect being Box(flags). Returns false, having drawn
+  // nothing, when the text cannot be drawn this way; the caller then draws it itself.
+  // The text is UTF-8.
+  bool Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags);
+
+  // The box drawText aligns a label in: 100000 pixels each way, its origin on the side or the
+  // middle that flags name.
+  static QRectF Box(int flags);
+
+  // Ends the frame's rasterising (call after the last Draw of a frame).
+  void EndFrame();
+  // Forgets every layout and glyph image.
+  void Drop();
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  struct TFontEntry {
+    int id = 0;
+    int state = 0;  // 0 not yet checked, 1 glyph images match, -1 they do not: draw plainly
+    QRawFont raw;
+  };
+  struct TLayout {
+    bool ok = false;
+    QPointF origin;  // of the text item, in the label's own coordinates
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> offsets;  // of each glyph from the origin
+  };
+  struct TGlyphKey {
+    int font;
+    quint32 glyph;
+    double m11, m12, m21, m22;
+    QRgb colour;
+    int fx, fy;  // sub-pixel position, 1/64 pixel
+    bool operator==(const TGlyphKey& k) const {
+      return font == k.font && glyph == k.glyph && m11 == k.m11 && m12 == k.m12 && m21 == k.m21 && m22 == k.m22 &&
+             colour == k.colour && fx == k.fx && fy == k.fy;
+    }
+  };
+  struct TGlyphHash {
+    size_t operator()(const TGlyphKey& k) const;
+  };
+  struct TGlyphImage {
+    QImage img;  // null for a glyph that leaves no pixel
+    QPoint at;   // of its top left corner from the glyph's whole-pixel position
+  };
+
+  TFontEntry& Font(const QFont& font);
+  const TLayout& Layout(TFontEntry& fe, const QFont& font, const std::string& text, int flags);
+  const TGlyphImage& Glyph(const TFontEntry& fe, quint32 glyph, const QTransform& m, QRgb colour, int fx, int fy);
+  void Blit(QPainter& p, const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour);
+  bool SelfCheck(TFontEntry& fe, const QFont& font);
+
+  std::unordered_map<QString, TFontEntry> fonts_;
+  QFont lastFont_;
+  TFontEntry* lastEntry_ = nullptr;
+  std::unordered_map<std::string, TLayout> layouts_;
+  std::unordered_map<TGlyphKey, TGlyphImage, TGlyphHash> glyphs_;
+  size_t bytes_ = 0;
+  // The scratch image glyphs are rasterised on, with its painter while a frame lasts.
+  QImage scratch_;
+  std::unique_ptr<QPainter> scratchPainter_;
+  std::string key_;
+};
+
+}  // namespace kv::cad
