@@ -105,68 +105,121 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   return lay;
 }
 
-const TTurnedText::TGlyphImage& TTurnedText::Glyph(const TFontEntry& fe, quint32 glyph, const QTransform& m,
-                                                    QRgb colour, int fx, int fy) {
-  const TGlyphKey k{fe.id, glyph, m.m11(), m.m12(), m.m21(), m.m22(), colour, fx, fy};
-  if (auto it = glyphs_.find(k); it != glyphs_.end()) return it->second;
+bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour) {
   if (bytes_ > kMaxBytes) {
     glyphs_.clear();
     bytes_ = 0;
   }
-  // The glyph is drawn on a transparent scratch image at the same sub-pixel offset, with the
-  // same turn, far enough from the edges for any glyph of this size.
-  const int margin = 2 * static_cast<int>(std::ceil(fe.raw.pixelSize())) + 8;
-  const int size = 2 * margin;
-  if (scratch_.width() < size) {
-    scratchPainter_.reset();
-    scratch_ = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-    scratch_.fill(0);
-  }
-  if (!scratchPainter_) scratchPainter_ = std::make_unique<QPainter>(&scratch_);
-  QPainter& q = *scratchPainter_;
-  q.setPen(QColor::fromRgba(colour));
-  q.setWorldTransform(QTransform(m.m11(), m.m12(), m.m21(), m.m22(), margin + fx / 64.0, margin + fy / 64.0));
-  QGlyphRun run;
-  run.setRawFont(fe.raw);
-  run.setGlyphIndexes({glyph});
-  run.setPositions({QPointF(0, 0)});
-  q.drawGlyphRun(QPointF(0, 0), run);
-  // What it covered, cut out; the scratch is left transparent again.
-  int x0 = size, y0 = size, x1 = -1, y1 = -1;
-  for (int y = 0; y < size; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
-    for (int x = 0; x < size; ++x)
-      if (row[x]) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = y;
-      }
-  }
-  TGlyphImage& gi = glyphs_[k];
-  if (x1 >= 0) {
-    gi.img = scratch_.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    gi.at = QPoint(x0 - margin, y0 - margin);
-    for (int y = y0; y <= y1; ++y) std::memset(scratch_.scanLine(y) + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0 + 1));
-    bytes_ += static_cast<size_t>(gi.img.sizeInBytes());
-  }
-  bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
-  return gi;
-}
-
-void TTurnedText::Blit(QPainter& p, const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour) {
+  placed_.clear();
+  misses_.clear();
   // The glyph positions as the paint engine computes them for drawText: the line's origin
   // moved into the transform, each glyph's offset mapped through it, cut to 1/64 pixel.
   const QTransform mt = QTransform(m).translate(lay.origin.x(), lay.origin.y());
-  p.setWorldTransform(QTransform());
   for (size_t i = 0; i < lay.glyphs.size(); ++i) {
     const QPointF g = mt.map(lay.offsets[i]);
     if (!(std::abs(g.x()) < 1e7 && std::abs(g.y()) < 1e7)) continue;  // far outside any image
     const int vx = Fixed(g.x()), vy = Fixed(g.y());
-    const int fx = vx & 63, fy = vy & 63;
-    const TGlyphImage& gi = Glyph(fe, lay.glyphs[i], m, colour, fx, fy);
-    if (!gi.img.isNull()) p.drawImage(QPoint((vx - fx) / 64 + gi.at.x(), (vy - fy) / 64 + gi.at.y()), gi.img);
+    const TGlyphKey k{fe.id, lay.glyphs[i], m.m11(), m.m12(), m.m21(), m.m22(), colour, vx & 63, vy & 63};
+    const auto it = glyphs_.find(k);
+    placed_.push_back({(vx - k.fx) / 64, (vy - k.fy) / 64, it == glyphs_.end() ? nullptr : &it->second});
+    if (it == glyphs_.end()) misses_.push_back({placed_.size() - 1, k});
   }
+  return misses_.empty() || Rasterise(fe, m);
+}
+
+bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
+  // Each missing glyph is drawn on a transparent scratch image in a cell of its own, at the
+  // same sub-pixel offset and with the same turn, far enough from the cell's edges for any
+  // glyph of this size; all of them in one run.
+  const int margin = 2 * static_cast<int>(std::ceil(fe.raw.pixelSize())) + 8, cell = 2 * margin;
+  const int n = static_cast<int>(misses_.size()), cols = std::min(n, 16), rows = (n + cols - 1) / cols;
+  if (scratch_.width() < cols * cell || scratch_.height() < rows * cell) {
+    scratchPainter_.reset();
+    scratch_ = QImage(std::max(scratch_.width(), cols * cell), std::max(scratch_.height(), rows * cell),
+                      QImage::Format_ARGB32_Premultiplied);
+    scratch_.fill(0);
+  }
+  if (!scratchPainter_) scratchPainter_ = std::make_unique<QPainter>(&scratch_);
+  QPainter& q = *scratchPainter_;
+  const QTransform turn(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0), back = turn.inverted();
+  q.setPen(QColor::fromRgba(misses_.front().key.colour));
+  q.setWorldTransform(turn);
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  for (int j = 0; j < n; ++j) {
+    const TMiss& miss = misses_[static_cast<size_t>(j)];
+    // The middle of the 1/64 pixel the glyph must fall in, so that cutting lands on it.
+    const QPointF at((j % cols) * cell + margin + (miss.key.fx + 0.5) / 64, (j / cols) * cell + margin + (miss.key.fy + 0.5) / 64);
+    glyphs.push_back(miss.key.glyph);
+    positions.push_back(back.map(at));
+  }
+  QGlyphRun run;
+  run.setRawFont(fe.raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  q.drawGlyphRun(QPointF(0, 0), run);
+
+  const uchar* bits = scratch_.constBits();
+  const qsizetype bpl = scratch_.bytesPerLine();
+  auto pixel = [&](int x, int y) { return reinterpret_cast<const QRgb*>(bits + y * bpl)[x]; };
+  // The covered pixels of r: their bounding box, empty for none.
+  auto covered = [&](QRect r) {
+    int x0 = r.right() + 1, y0 = r.bottom() + 1, x1 = r.left() - 1, y1 = r.top() - 1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (pixel(x, y)) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = y;
+        }
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+  };
+  auto clear = [&](QRect r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memset(scratch_.scanLine(y) + 4 * r.left(), 0, 4 * static_cast<size_t>(r.width()));
+  };
+  bool fits = true;
+  for (int j = 0; j < n; ++j) {
+    const TMiss& miss = misses_[static_cast<size_t>(j)];
+    const QRect box((j % cols) * cell, (j / cols) * cell, cell, cell);
+    const QPoint origin = box.topLeft() + QPoint(margin, margin);
+    // Where the outline lies, with room for hinting and smoothing; the whole cell when the glyph
+    // reaches further or shows nothing there.
+    const QRect guess = (turn.mapRect(fe.raw.boundingRect(miss.key.glyph)).toAlignedRect().translated(origin) +
+                         QMargins(3, 3, 3, 3)) & box.adjusted(1, 1, -1, -1);
+    QRect r = covered(guess), scanned = guess;
+    if (!r.isValid() || r.left() == guess.left() || r.right() == guess.right() || r.top() == guess.top() ||
+        r.bottom() == guess.bottom()) {
+      r = covered(box);
+      scanned = box;
+      // Touching the cell's edge it may have run into its neighbours.
+      if (r.left() == box.left() || r.right() == box.right() || r.top() == box.top() || r.bottom() == box.bottom())
+        fits = false;
+    }
+    if (fits) {
+      TGlyphImage& gi = glyphs_[miss.key];
+      if (r.isValid()) {
+        gi.img = scratch_.copy(r);
+        gi.at = r.topLeft() - origin;
+        bytes_ += static_cast<size_t>(gi.img.sizeInBytes());
+      }
+      bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
+      placed_[miss.placed].gi = &gi;
+    }
+    if (r.isValid()) clear(scanned == box ? box : r);
+  }
+  if (!fits) {
+    clear(QRect(0, 0, cols * cell, rows * cell));
+    for (const TMiss& miss : misses_) glyphs_.erase(miss.key);
+  }
+  return fits;
+}
+
+void TTurnedText::Blit(QPainter& p) {
+  p.setWorldTransform(QTransform());
+  for (const TPlaced& g : placed_)
+    if (!g.gi->img.isNull()) p.drawImage(QPoint(g.x + g.gi->at.x(), g.y + g.gi->at.y()), g.gi->img);
 }
 
 bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
@@ -189,10 +242,13 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
       q.setWorldTransform(m);
       q.drawText(Box(flags), flags | Qt::TextDontClip, QString::fromStdString(sample));
     }
+    if (!Place(fe, lay, m, ink.rgba())) {
+      same = false;
+      break;
+    }
     {
       QPainter q(&got);
-      q.setPen(ink);
-      Blit(q, fe, lay, m, ink.rgba());
+      Blit(q);
     }
     same = want == got;
   }
@@ -210,8 +266,8 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
   TFontEntry& fe = Font(font);
   if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
   const TLayout& lay = Layout(fe, font, text, flags);
-  if (!lay.ok) return false;
-  Blit(p, fe, lay, m, pen.color().rgba());
+  if (!lay.ok || !Place(fe, lay, m, pen.color().rgba())) return false;
+  Blit(p);
   return true;
 }
 

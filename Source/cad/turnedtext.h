@@ -82,8 +82,20 @@ class TTurnedText {
 
   TFontEntry& Font(const QFont& font);
   const TLayout& Layout(TFontEntry& fe, const QFont& font, const std::string& text, int flags);
-  const TGlyphImage& Glyph(const TFontEntry& fe, quint32 glyph, const QTransform& m, QRgb colour, int fx, int fy);
-  void Blit(QPainter& p, const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour);
+  struct TPlaced {
+    int x, y;  // whole-pixel position of the glyph
+    const TGlyphImage* gi;
+  };
+  struct TMiss {
+    size_t placed;
+    TGlyphKey key;
+  };
+  // Finds the images of a label's glyphs, rasterising those not yet seen; false when a glyph
+  // cannot be had this way.
+  bool Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour);
+  bool Rasterise(const TFontEntry& fe, const QTransform& m);
+  // Blends the placed glyphs onto the painter's device.
+  void Blit(QPainter& p);
   bool SelfCheck(TFontEntry& fe, const QFont& font);
 
   std::unordered_map<QString, TFontEntry> fonts_;
@@ -96,6 +108,8 @@ class TTurnedText {
   QImage scratch_;
   std::unique_ptr<QPainter> scratchPainter_;
   std::string key_;
+  std::vector<TPlaced> placed_;
+  std::vector<TMiss> misses_;
 };
 
 }  // namespace kv::cad
