@@ -228,10 +228,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
         frameFonts.Use(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), frameFonts.Current(), o.Text, flags)) {
-          Restore(p, base);
-          break;
-        }
+        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), frameFonts.Current(), o.Text, flags)) break;
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;
       }

@@ -41,7 +41,7 @@ bool TTurnedText::Usable(const QPainter& p) {
   const QPaintDevice* dev = p.device();
   if (!dev || dev->devType() != QInternal::Image) return false;
   const QImage* img = static_cast<const QImage*>(dev);
-  return img->format() == QImage::Format_RGB32 && img->devicePixelRatio() == 1 && !p.hasClipping() &&
+  return img->format() == QImage::Format_RGB32 && img->isDetached() && img->devicePixelRatio() == 1 && !p.hasClipping() &&
          !p.viewTransformEnabled() && (p.worldMatrixEnabled() || p.worldTransform().isIdentity()) && p.opacity() == 1 &&
          p.compositionMode() == QPainter::CompositionMode_SourceOver &&
          p.testRenderHint(QPainter::TextAntialiasing) && !p.testRenderHint(QPainter::VerticalSubpixelPositioning) &&
@@ -199,10 +199,16 @@ bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
     }
     if (fits) {
       TGlyphImage& gi = glyphs_[miss.key];
+      gi.px.clear();
       if (r.isValid()) {
-        gi.img = scratch_.copy(r);
+        gi.w = r.width();
+        gi.h = r.height();
+        gi.px.resize(static_cast<size_t>(gi.w) * static_cast<size_t>(gi.h));
+        for (int y = 0; y < gi.h; ++y)
+          std::memcpy(&gi.px[static_cast<size_t>(y * gi.w)], scratch_.constScanLine(r.top() + y) + 4 * r.left(),
+                      4 * static_cast<size_t>(gi.w));
         gi.at = r.topLeft() - origin;
-        bytes_ += static_cast<size_t>(gi.img.sizeInBytes());
+        bytes_ += 4 * gi.px.size();
       }
       bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
       placed_[miss.placed].gi = &gi;
@@ -216,10 +222,40 @@ bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
   return fits;
 }
 
-void TTurnedText::Blit(QPainter& p) {
-  p.setWorldTransform(QTransform());
-  for (const TPlaced& g : placed_)
-    if (!g.gi->img.isNull()) p.drawImage(QPoint(g.x + g.gi->at.x(), g.y + g.gi->at.y()), g.gi->img);
+namespace {
+
+// x * a / 255 for each byte of x, rounded as the paint engine rounds it.
+inline QRgb ByteMul(QRgb x, uint a) {
+  uint64_t t = ((uint64_t(x) | (uint64_t(x) << 24)) & 0x00FF00FF00FF00FFull) * a;
+  t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
+  t &= 0x00FF00FF00FF00FFull;
+  return QRgb(t) | QRgb(t >> 24);
+}
+
+}  // namespace
+
+void TTurnedText::Blit(QImage& img) {
+  // Source over, premultiplied: the blend the paint engine gives a glyph's coverage in the pen's
+  // colour, and gives an image drawn over the frame.
+  const int width = img.width(), height = img.height();
+  for (const TPlaced& g : placed_) {
+    const TGlyphImage& gi = *g.gi;
+    if (gi.px.empty()) continue;
+    const int x0 = g.x + gi.at.x(), y0 = g.y + gi.at.y();
+    const int left = std::max(0, -x0), right = std::min(gi.w, width - x0);
+    const int top = std::max(0, -y0), bottom = std::min(gi.h, height - y0);
+    for (int y = top; y < bottom; ++y) {
+      QRgb* d = reinterpret_cast<QRgb*>(img.scanLine(y0 + y)) + x0;
+      const QRgb* s = &gi.px[static_cast<size_t>(y * gi.w)];
+      for (int x = left; x < right; ++x) {
+        const QRgb c = s[x];
+        if (c >= 0xFF000000u)
+          d[x] = c;
+        else if (c)
+          d[x] = c + ByteMul(d[x], qAlpha(~c));
+      }
+    }
+  }
 }
 
 bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
@@ -246,10 +282,7 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
       same = false;
       break;
     }
-    {
-      QPainter q(&got);
-      Blit(q);
-    }
+    Blit(got);
     same = want == got;
   }
   fe.state = same ? 1 : -1;
@@ -267,7 +300,7 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
   if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
   const TLayout& lay = Layout(fe, font, text, flags);
   if (!lay.ok || !Place(fe, lay, m, pen.color().rgba())) return false;
-  Blit(p);
+  Blit(*static_cast<QImage*>(p.device()));
   return true;
 }
 

@@ -28,8 +28,9 @@ namespace kv::cad {
 
 class TTurnedText {
  public:
-  // Whether a frame on this painter can use glyph images at all: a plain image of 32-bit pixels
-  // as the device, no clipping, no view transform, full opacity, normal blending.
+  // Whether a frame on this painter can use glyph images at all: a plain image of opaque 32-bit
+  // pixels of its own as the device, no clipping, no view transform, full opacity, normal
+  // blending. The glyphs are then blended straight into the image.
   static bool Usable(const QPainter& p);
 
   // Draws text as QPainter::drawText(rect, flags | TextDontClip, text) does under the transform
@@ -76,8 +77,9 @@ class TTurnedText {
     size_t operator()(const TGlyphKey& k) const;
   };
   struct TGlyphImage {
-    QImage img;  // null for a glyph that leaves no pixel
-    QPoint at;   // of its top left corner from the glyph's whole-pixel position
+    int w = 0, h = 0;
+    std::vector<QRgb> px;  // premultiplied, row by row; empty for a glyph that leaves no pixel
+    QPoint at;             // of its top left corner from the glyph's whole-pixel position
   };
 
   TFontEntry& Font(const QFont& font);
@@ -94,8 +96,8 @@ class TTurnedText {
   // cannot be had this way.
   bool Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour);
   bool Rasterise(const TFontEntry& fe, const QTransform& m);
-  // Blends the placed glyphs onto the painter's device.
-  void Blit(QPainter& p);
+  // Blends the placed glyphs onto the image.
+  void Blit(QImage& img);
   bool SelfCheck(TFontEntry& fe, const QFont& font);
 
   std::unordered_map<QString, TFontEntry> fonts_;
