@@ -63,14 +63,22 @@ class TFrameFonts {
  public:
   explicit TFrameFonts(QPainter& p) : p_(p) {}
   // A vector font by number.
-  void Use(const TFontTable& fonts, uint8_t no, int px) { Use(Key{no, {}, px}, [&] { return fonts.Font(no); }); }
+  const QFont& Get(const TFontTable& fonts, uint8_t no, int px) {
+    return Get(Key{no, {}, px}, [&] { return fonts.Font(no); });
+  }
   // A named face of a boxed text.
-  void Use(const std::string& family, int px) {
-    Use(Key{-1, family, px}, [&] {
+  const QFont& Get(const std::string& family, int px) {
+    return Get(Key{-1, family, px}, [&] {
       QFont f(QString::fromStdString(family));
       f.setStyleHint(QFont::SansSerif);
       return f;
     });
+  }
+  // Gives the painter f, one of this frame's fonts.
+  void Use(const QFont& f) {
+    if (painterFont_ == &f) return;
+    p_.setFont(f);
+    painterFont_ = &f;
   }
 
  private:
@@ -82,25 +90,23 @@ class TFrameFonts {
     bool operator==(const Key& k) const { return no == k.no && px == k.px && family == k.family; }
   };
   template <class Make>
-  void Use(const Key& k, Make make) {
-    if (current_ && *current_ == k) return;
+  const QFont& Get(const Key& k, Make make) {
+    if (lastKey_ && *lastKey_ == k) return *last_;
     auto it = fonts_.find(k);
     if (it == fonts_.end()) {
       QFont f = make();
       f.setPixelSize(k.px);
       it = fonts_.emplace(k, f).first;
     }
-    p_.setFont(it->second);
-    current_ = &it->first;
-    currentFont_ = &it->second;
+    lastKey_ = &it->first;
+    last_ = &it->second;
+    return *last_;
   }
   QPainter& p_;
   std::map<Key, QFont> fonts_;
-  const Key* current_ = nullptr;
-  const QFont* currentFont_ = nullptr;
-
- public:
-  const QFont& Current() const { return *currentFont_; }
+  const Key* lastKey_ = nullptr;
+  const QFont* last_ = nullptr;
+  const QFont* painterFont_ = nullptr;
 };
 
 int PixelSize(double pixelHeight) { return std::max(1, static_cast<int>(std::lround(pixelHeight))); }
@@ -217,7 +223,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const TPoint2D a = o.Points[0], b = o.Points[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
         const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
-        frameFonts.Use(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx));
+        frameFonts.Use(frameFonts.Get(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)));
         DrawText(p, base, QString::fromStdString(o.Text), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
       }
@@ -226,9 +232,10 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         if (hPx < kMinTextPixels) break;
         int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
-        frameFonts.Use(fonts, o.FontNo, PixelSize(hPx));
+        const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), frameFonts.Current(), o.Text, flags)) break;
+        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags)) break;
+        frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;
       }

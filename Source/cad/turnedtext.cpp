@@ -1,7 +1,6 @@
 #include "cad/turnedtext.h"
 
 #include <QGlyphRun>
-#include <QHashFunctions>
 #include <QPaintDevice>
 #include <QTextLayout>
 
@@ -34,7 +33,18 @@ QRectF TTurnedText::Box(int flags) {
 }
 
 size_t TTurnedText::TGlyphHash::operator()(const TGlyphKey& k) const {
-  return qHashMulti(0, k.font, k.glyph, k.m11, k.m12, k.m21, k.m22, k.colour, k.fx, k.fy);
+  // A turn's other two terms follow from these two.
+  auto bits = [](double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (uint64_t(uint32_t(k.font)) << 32 | k.glyph) * kMul;
+  h = (h ^ bits(k.m11)) * kMul;
+  h = (h ^ bits(k.m12)) * kMul;
+  h = (h ^ (uint64_t(k.colour) << 12 | uint64_t(k.fx) << 6 | uint64_t(k.fy))) * kMul;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 bool TTurnedText::Usable(const QPainter& p) {
@@ -238,6 +248,8 @@ void TTurnedText::Blit(QImage& img) {
   // Source over, premultiplied: the blend the paint engine gives a glyph's coverage in the pen's
   // colour, and gives an image drawn over the frame.
   const int width = img.width(), height = img.height();
+  uchar* const bits = img.bits();
+  const qsizetype bpl = img.bytesPerLine();
   for (const TPlaced& g : placed_) {
     const TGlyphImage& gi = *g.gi;
     if (gi.px.empty()) continue;
@@ -245,7 +257,7 @@ void TTurnedText::Blit(QImage& img) {
     const int left = std::max(0, -x0), right = std::min(gi.w, width - x0);
     const int top = std::max(0, -y0), bottom = std::min(gi.h, height - y0);
     for (int y = top; y < bottom; ++y) {
-      QRgb* d = reinterpret_cast<QRgb*>(img.scanLine(y0 + y)) + x0;
+      QRgb* d = reinterpret_cast<QRgb*>(bits + (y0 + y) * bpl) + x0;
       const QRgb* s = &gi.px[static_cast<size_t>(y * gi.w)];
       for (int x = left; x < right; ++x) {
         const QRgb c = s[x];
@@ -294,7 +306,7 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
   if (m.m11() == 1 && m.m12() == 0 && m.m21() == 0 && m.m22() == 1) return false;
   if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return false;
   const QPen& pen = p.pen();
-  if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255) return false;
+  if (pen.style() == Qt::NoPen || !pen.isSolid() || pen.color().alpha() != 255) return false;
   if (font.pixelSize() <= 0 || font.pixelSize() > kMaxPixels) return false;
   TFontEntry& fe = Font(font);
   if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
