@@ -234,7 +234,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
         const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags)) break;
+        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
         frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;

@@ -73,7 +73,10 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   key_.push_back(static_cast<char>(flags & 0xFF));
   key_ += text;
   if (auto it = layouts_.find(key_); it != layouts_.end()) return it->second;
-  if (layouts_.size() >= kMaxLayouts) layouts_.clear();
+  if (layouts_.size() >= kMaxLayouts) {
+    layouts_.clear();
+    ++generation_;  // the memos point at them
+  }
   TLayout& lay = layouts_[key_];
   const QString s = QString::fromStdString(text);
   // One left-to-right line from one face, as drawText lays it out; anything else is drawn plainly.
@@ -115,10 +118,23 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   return lay;
 }
 
-bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour) {
+bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot) {
   if (bytes_ > kMaxBytes) {
     glyphs_.clear();
     bytes_ = 0;
+    ++generation_;
+  }
+  // What this slot showed last time: the glyph images stand as long as the label, its turn and
+  // colour do, for each glyph whose sub-pixel position stays.
+  TMemo* memo = nullptr;
+  if (slot >= 0) {
+    if (memos_.size() >= kMaxLayouts) memos_.clear();
+    memo = &memos_[slot];
+    if (memo->generation != generation_ || memo->lay != &lay || memo->m11 != m.m11() || memo->m12 != m.m12() ||
+        memo->m21 != m.m21() || memo->m22 != m.m22() || memo->colour != colour) {
+      *memo = TMemo{&lay, m.m11(), m.m12(), m.m21(), m.m22(), colour, generation_, {}};
+      memo->glyphs.assign(lay.glyphs.size(), {-1, nullptr});
+    }
   }
   placed_.clear();
   misses_.clear();
@@ -129,12 +145,23 @@ bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransfo
     const QPointF g = mt.map(lay.offsets[i]);
     if (!(std::abs(g.x()) < 1e7 && std::abs(g.y()) < 1e7)) continue;  // far outside any image
     const int vx = Fixed(g.x()), vy = Fixed(g.y());
-    const TGlyphKey k{fe.id, lay.glyphs[i], m.m11(), m.m12(), m.m21(), m.m22(), colour, vx & 63, vy & 63};
-    const auto it = glyphs_.find(k);
-    placed_.push_back({(vx - k.fx) / 64, (vy - k.fy) / 64, it == glyphs_.end() ? nullptr : &it->second});
-    if (it == glyphs_.end()) misses_.push_back({placed_.size() - 1, k});
+    const int fx = vx & 63, fy = vy & 63, frac = fx | fy << 6;
+    TPlaced placed{(vx - fx) / 64, (vy - fy) / 64, i, frac, nullptr};
+    if (memo && memo->glyphs[i].first == frac) {
+      placed.gi = memo->glyphs[i].second;
+    } else {
+      const TGlyphKey k{fe.id, lay.glyphs[i], m.m11(), m.m12(), m.m21(), m.m22(), colour, fx, fy};
+      if (const auto it = glyphs_.find(k); it != glyphs_.end())
+        placed.gi = &it->second;
+      else
+        misses_.push_back({placed_.size(), k});
+    }
+    placed_.push_back(placed);
   }
-  return misses_.empty() || Rasterise(fe, m);
+  if (!misses_.empty() && !Rasterise(fe, m)) return false;
+  if (memo)
+    for (const TPlaced& g : placed_) memo->glyphs[g.glyph] = {g.frac, g.gi};
+  return true;
 }
 
 bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
@@ -290,7 +317,7 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
       q.setWorldTransform(m);
       q.drawText(Box(flags), flags | Qt::TextDontClip, QString::fromStdString(sample));
     }
-    if (!Place(fe, lay, m, ink.rgba())) {
+    if (!Place(fe, lay, m, ink.rgba(), -1)) {
       same = false;
       break;
     }
@@ -301,7 +328,8 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
   return same;
 }
 
-bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags) {
+bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags,
+                       int32_t slot) {
   // A plain move: Qt's own glyph images serve it.
   if (m.m11() == 1 && m.m12() == 0 && m.m21() == 0 && m.m22() == 1) return false;
   if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return false;
@@ -311,7 +339,7 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
   TFontEntry& fe = Font(font);
   if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
   const TLayout& lay = Layout(fe, font, text, flags);
-  if (!lay.ok || !Place(fe, lay, m, pen.color().rgba())) return false;
+  if (!lay.ok || !Place(fe, lay, m, pen.color().rgba(), slot)) return false;
   Blit(*static_cast<QImage*>(p.device()));
   return true;
 }
@@ -325,6 +353,7 @@ void TTurnedText::Drop() {
   lastEntry_ = nullptr;
   layouts_.clear();
   glyphs_.clear();
+  memos_.clear();
   bytes_ = 0;
 }
 

@@ -37,8 +37,10 @@ class TTurnedText {
   // m (device coordinates; it must turn or mirror, a plain move draws well enough without this),
   // rect being Box(flags). Returns false, having drawn
   // nothing, when the text cannot be drawn this way; the caller then draws it itself.
-  // The text is UTF-8.
-  bool Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags);
+  // The text is UTF-8. slot, when not negative, names the label from frame to frame (its index
+  // in the drawing), so that a repaint finds its glyphs without looking them up.
+  bool Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags,
+            int32_t slot = -1);
 
   // The box drawText aligns a label in: 100000 pixels each way, its origin on the side or the
   // middle that flags name.
@@ -85,8 +87,17 @@ class TTurnedText {
   TFontEntry& Font(const QFont& font);
   const TLayout& Layout(TFontEntry& fe, const QFont& font, const std::string& text, int flags);
   struct TPlaced {
-    int x, y;  // whole-pixel position of the glyph
+    int x, y;     // whole-pixel position of the glyph
+    size_t glyph;  // in the layout
+    int frac;      // its sub-pixel position
     const TGlyphImage* gi;
+  };
+  struct TMemo {
+    const TLayout* lay = nullptr;
+    double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+    QRgb colour = 0;
+    uint32_t generation = 0;
+    std::vector<std::pair<int, const TGlyphImage*>> glyphs;  // sub-pixel position and image of each
   };
   struct TMiss {
     size_t placed;
@@ -94,7 +105,7 @@ class TTurnedText {
   };
   // Finds the images of a label's glyphs, rasterising those not yet seen; false when a glyph
   // cannot be had this way.
-  bool Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour);
+  bool Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot);
   bool Rasterise(const TFontEntry& fe, const QTransform& m);
   // Blends the placed glyphs onto the image.
   void Blit(QImage& img);
@@ -105,6 +116,8 @@ class TTurnedText {
   TFontEntry* lastEntry_ = nullptr;
   std::unordered_map<std::string, TLayout> layouts_;
   std::unordered_map<TGlyphKey, TGlyphImage, TGlyphHash> glyphs_;
+  std::unordered_map<int32_t, TMemo> memos_;
+  uint32_t generation_ = 1;  // of the glyph images and layouts the memos point at
   size_t bytes_ = 0;
   // The scratch image glyphs are rasterised on, with its painter while a frame lasts.
   QImage scratch_;
