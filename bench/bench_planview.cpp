@@ -109,6 +109,7 @@ enum class TFrames {
   Same,      // the same view again (a repaint)
   NewScale,  // every frame as if at a scale not seen before: nothing kept from the last frame
   Pan,       // the view moved by whole pixels each frame, to and fro
+  Plain,     // labels drawn by QPainter::drawText every time (a painter with a clip draws so)
 };
 
 void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same) {
@@ -132,6 +133,7 @@ void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same)
       ++step;
     }
     QPainter p(&img);
+    if (frames == TFrames::Plain) p.setClipRect(img.rect());
     painted = cad::PaintDrawing(p, d, vp, plan.Paint, plan.Fonts);
   }
   state.counters["objects"] = d.ObjectsCount();
@@ -145,7 +147,9 @@ BENCHMARK(BM_Paint100kZoomAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8)->Unit(benchmark::kMillisecond);
 void BM_Paint100kZoom8NewScale(benchmark::State& state) { Paint(state, 8, TFrames::NewScale); }
 void BM_Paint100kZoom8Pan(benchmark::State& state) { Paint(state, 8, TFrames::Pan); }
+void BM_Paint100kZoom8Plain(benchmark::State& state) { Paint(state, 8, TFrames::Plain); }
 BENCHMARK(BM_Paint100kZoom8NewScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint100kZoom8Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8Pan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom40)->Unit(benchmark::kMillisecond);
 

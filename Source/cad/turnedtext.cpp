@@ -118,12 +118,8 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   return lay;
 }
 
-bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot) {
-  if (bytes_ > kMaxBytes) {
-    glyphs_.clear();
-    bytes_ = 0;
-    ++generation_;
-  }
+bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot) {
+  if (bytes_ > kMaxBytes) DropGlyphs();
   // What this slot showed last time: the glyph images stand as long as the label, its turn and
   // colour do, for each glyph whose sub-pixel position stays.
   TMemo* memo = nullptr;
@@ -151,10 +147,10 @@ bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransfo
       placed.gi = memo->glyphs[i].second;
     } else {
       const TGlyphKey k{fe.id, lay.glyphs[i], m.m11(), m.m12(), m.m21(), m.m22(), colour, fx, fy};
-      if (const auto it = glyphs_.find(k); it != glyphs_.end())
-        placed.gi = &it->second;
-      else
-        misses_.push_back({placed_.size(), k});
+      // A glyph not seen before gets its place now and its image from Rasterise.
+      const auto [it, fresh] = glyphs_.try_emplace(k);
+      placed.gi = &it->second;
+      if (fresh) misses_.push_back({placed_.size(), k});
     }
     placed_.push_back(placed);
   }
@@ -164,7 +160,7 @@ bool TTurnedText::Place(const TFontEntry& fe, const TLayout& lay, const QTransfo
   return true;
 }
 
-bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
+bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
   // Each missing glyph is drawn on a transparent scratch image in a cell of its own, at the
   // same sub-pixel offset and with the same turn, far enough from the cell's edges for any
   // glyph of this size; all of them in one run.
@@ -223,8 +219,10 @@ bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
     const QPoint origin = box.topLeft() + QPoint(margin, margin);
     // Where the outline lies, with room for hinting and smoothing; the whole cell when the glyph
     // reaches further or shows nothing there.
-    const QRect guess = (turn.mapRect(fe.raw.boundingRect(miss.key.glyph)).toAlignedRect().translated(origin) +
-                         QMargins(3, 3, 3, 3)) & box.adjusted(1, 1, -1, -1);
+    auto [bound, fresh] = fe.bounds.try_emplace(miss.key.glyph);
+    if (fresh) bound->second = fe.raw.boundingRect(miss.key.glyph);
+    const QRect guess =
+        (turn.mapRect(bound->second).toAlignedRect().translated(origin) + QMargins(3, 3, 3, 3)) & box.adjusted(1, 1, -1, -1);
     QRect r = covered(guess), scanned = guess;
     if (!r.isValid() || r.left() == guess.left() || r.right() == guess.right() || r.top() == guess.top() ||
         r.bottom() == guess.bottom()) {
@@ -235,20 +233,19 @@ bool TTurnedText::Rasterise(const TFontEntry& fe, const QTransform& m) {
         fits = false;
     }
     if (fits) {
-      TGlyphImage& gi = glyphs_[miss.key];
-      gi.px.clear();
+      TGlyphImage& gi = *const_cast<TGlyphImage*>(placed_[miss.placed].gi);
       if (r.isValid()) {
         gi.w = r.width();
         gi.h = r.height();
-        gi.px.resize(static_cast<size_t>(gi.w) * static_cast<size_t>(gi.h));
+        const size_t n = static_cast<size_t>(gi.w) * static_cast<size_t>(gi.h);
+        QRgb* px = Pixels(n);
         for (int y = 0; y < gi.h; ++y)
-          std::memcpy(&gi.px[static_cast<size_t>(y * gi.w)], scratch_.constScanLine(r.top() + y) + 4 * r.left(),
-                      4 * static_cast<size_t>(gi.w));
+          std::memcpy(px + y * gi.w, scratch_.constScanLine(r.top() + y) + 4 * r.left(), 4 * static_cast<size_t>(gi.w));
+        gi.px = px;
         gi.at = r.topLeft() - origin;
-        bytes_ += 4 * gi.px.size();
+        bytes_ += 4 * n;
       }
       bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
-      placed_[miss.placed].gi = &gi;
     }
     if (r.isValid()) clear(scanned == box ? box : r);
   }
@@ -279,13 +276,13 @@ void TTurnedText::Blit(QImage& img) {
   const qsizetype bpl = img.bytesPerLine();
   for (const TPlaced& g : placed_) {
     const TGlyphImage& gi = *g.gi;
-    if (gi.px.empty()) continue;
+    if (!gi.px) continue;
     const int x0 = g.x + gi.at.x(), y0 = g.y + gi.at.y();
     const int left = std::max(0, -x0), right = std::min(gi.w, width - x0);
     const int top = std::max(0, -y0), bottom = std::min(gi.h, height - y0);
     for (int y = top; y < bottom; ++y) {
       QRgb* d = reinterpret_cast<QRgb*>(bits + (y0 + y) * bpl) + x0;
-      const QRgb* s = &gi.px[static_cast<size_t>(y * gi.w)];
+      const QRgb* s = gi.px + y * gi.w;
       for (int x = left; x < right; ++x) {
         const QRgb c = s[x];
         if (c >= 0xFF000000u)
@@ -352,9 +349,29 @@ void TTurnedText::Drop() {
   fonts_.clear();
   lastEntry_ = nullptr;
   layouts_.clear();
-  glyphs_.clear();
   memos_.clear();
+  DropGlyphs();
+}
+
+void TTurnedText::DropGlyphs() {
+  glyphs_.clear();
+  pixels_.clear();
+  pixelsUsed_ = 0;
   bytes_ = 0;
+  ++generation_;
+}
+
+QRgb* TTurnedText::Pixels(size_t n) {
+  // From blocks of a megabyte; they go all at once, with the glyph images.
+  constexpr size_t kBlock = size_t(1) << 18;
+  if (pixels_.empty() || pixelsUsed_ + n > pixels_.back().size) {
+    const size_t size = std::max(kBlock, n);
+    pixels_.push_back({std::make_unique_for_overwrite<QRgb[]>(size), size});
+    pixelsUsed_ = 0;
+  }
+  QRgb* p = pixels_.back().px.get() + pixelsUsed_;
+  pixelsUsed_ += n;
+  return p;
 }
 
 }  // namespace kv::cad

@@ -57,6 +57,7 @@ class TTurnedText {
     int id = 0;
     int state = 0;  // 0 not yet checked, 1 glyph images match, -1 they do not: draw plainly
     QRawFont raw;
+    std::unordered_map<quint32, QRectF> bounds;  // of each glyph's outline
   };
   struct TLayout {
     bool ok = false;
@@ -80,8 +81,8 @@ class TTurnedText {
   };
   struct TGlyphImage {
     int w = 0, h = 0;
-    std::vector<QRgb> px;  // premultiplied, row by row; empty for a glyph that leaves no pixel
-    QPoint at;             // of its top left corner from the glyph's whole-pixel position
+    const QRgb* px = nullptr;  // premultiplied, row by row; none for a glyph that leaves no pixel
+    QPoint at;                 // of its top left corner from the glyph's whole-pixel position
   };
 
   TFontEntry& Font(const QFont& font);
@@ -105,8 +106,10 @@ class TTurnedText {
   };
   // Finds the images of a label's glyphs, rasterising those not yet seen; false when a glyph
   // cannot be had this way.
-  bool Place(const TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot);
-  bool Rasterise(const TFontEntry& fe, const QTransform& m);
+  bool Place(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot);
+  bool Rasterise(TFontEntry& fe, const QTransform& m);
+  void DropGlyphs();
+  QRgb* Pixels(size_t n);
   // Blends the placed glyphs onto the image.
   void Blit(QImage& img);
   bool SelfCheck(TFontEntry& fe, const QFont& font);
@@ -117,6 +120,12 @@ class TTurnedText {
   std::unordered_map<std::string, TLayout> layouts_;
   std::unordered_map<TGlyphKey, TGlyphImage, TGlyphHash> glyphs_;
   std::unordered_map<int32_t, TMemo> memos_;
+  struct TBlock {
+    std::unique_ptr<QRgb[]> px;
+    size_t size;
+  };
+  std::vector<TBlock> pixels_;  // of the glyph images
+  size_t pixelsUsed_ = 0;       // of the last block
   uint32_t generation_ = 1;  // of the glyph images and layouts the memos point at
   size_t bytes_ = 0;
   // The scratch image glyphs are rasterised on, with its painter while a frame lasts.
