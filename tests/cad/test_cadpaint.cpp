@@ -282,6 +282,22 @@ TEST(CadPaint, KeptLabelImagesEqualThePlainPainter) {
   d.Layers[3].PenColor = 0x40C0F0;
   same("a layer's new colour");
   d.Layers[3].PenColor = before;
+  // Labels edited in place: a new text, a new angle.
+  std::vector<std::pair<std::string, double>> labels;
+  for (size_t i = 0; i < d.Objects().size(); ++i) {
+    TObject& o = d.Object(static_cast<int32_t>(i));
+    if (o.Kind != TObjKind::VectText) continue;
+    labels.emplace_back(o.Text, o.Rotation);
+    o.Text = i % 2 ? "7.5" : "123.456";
+    o.Rotation += i % 3 ? 0.25 : 0;
+  }
+  same("labels edited");
+  for (size_t i = 0, k = 0; i < d.Objects().size(); ++i) {
+    TObject& o = d.Object(static_cast<int32_t>(i));
+    if (o.Kind != TObjKind::VectText) continue;
+    std::tie(o.Text, o.Rotation) = labels[k++];
+  }
+  same("labels as they were");
   fonts.DropTextCache();
   same("after dropping the kept images");
 }
