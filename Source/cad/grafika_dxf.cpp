@@ -688,16 +688,22 @@ class Reader : public DL_CreationAdapter {
     for (int n = 2; HasBlock(name); ++n) name = Utf8Left(it->second.Name, 60) + "~" + std::to_string(n);
     b.Name = name;
     b.ComputeBox();
-    return cad_.DefineBlock(std::move(b));
+    const int32_t index = cad_.DefineBlock(std::move(b));
+    takenNames_.insert(UpperCaseKv(name));
+    return index;
   }
 
-  // Block names compare without regard to case in other readers.
-  bool HasBlock(const std::string& name) const {
-    const std::string u = UpperCaseKv(name);
-    for (int32_t i = 0; i < cad_.BlockCount(); ++i)
-      if (UpperCaseKv(cad_.Block(i).Name) == u) return true;
-    return false;
+  // Block names compare without regard to case in other readers. The drawing's names are taken
+  // once, so a file of many blocks does not compare each against all before it.
+  bool HasBlock(const std::string& name) {
+    if (!namesTaken_) {
+      for (int32_t i = 0; i < cad_.BlockCount(); ++i) takenNames_.insert(UpperCaseKv(cad_.Block(i).Name));
+      namesTaken_ = true;
+    }
+    return takenNames_.count(UpperCaseKv(name)) > 0;
   }
+  std::unordered_set<std::string> takenNames_;
+  bool namesTaken_ = false;
 
   bool Expand(const std::string& key, const TTransform2D& t, TSourceBlock& out, std::vector<std::string>& stack,
               int64_t& count) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -123,6 +125,48 @@ double Dist(double ay, double ax, double by, double bx) {
 
 void ReserveKoords(TKoords& v, size_t n) {
   if (v.capacity() < n) Regrow(v, n);
+}
+
+struct TFillAhead::Worker {
+  std::thread t;
+};
+
+TFillAhead::TFillAhead(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  // Small arrays are not worth a thread.
+  if (bytes < (size_t(16) << 20)) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (e <= a) return;
+  try {
+    worker_ = std::make_unique<Worker>();
+    worker_->t = std::thread([a, e] {
+      // In steps, front to back as the caller writes; the first refusal (a kernel without the
+      // call) ends it, and the caller's own writes then fault the pages in as usual.
+      constexpr uintptr_t kStep = uintptr_t(8) << 20;
+      for (uintptr_t s = a; s < e; s += kStep)
+        if (madvise(reinterpret_cast<void*>(s), std::min(kStep, e - s), MADV_POPULATE_WRITE) != 0) break;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the fill faults its pages itself.
+    worker_.reset();
+  }
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+TFillAhead::~TFillAhead() {
+  if (worker_ && worker_->t.joinable()) worker_->t.join();
+}
+TFillAhead::TFillAhead(TFillAhead&&) noexcept = default;
+
+TFillAhead ReserveKoordsAhead(TKoords& v, size_t n) {
+  if (v.capacity() >= n) return TFillAhead(nullptr, 0);
+  Regrow(v, n);
+  return TFillAhead(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(TKoord));
 }
 
 std::string GeneratePsz() {
@@ -250,6 +294,39 @@ struct TKoordList::Index {
       while (next[static_cast<size_t>(q)] >= 0 && next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(idx)] = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(q)] = idx;
+    }
+  }
+
+  // Links every record of items, in order, into a table just Reset for them. The same as Link
+  // for each, but the slots are random places in a table of many megabytes: their cache lines
+  // are fetched some records ahead, so the pass does not wait on the memory for each one.
+  void LinkAll(const TKoords& items) {
+    constexpr size_t kAhead = 16;
+    const size_t n = items.size();
+    const size_t mask = slots.size() - 1;
+    uint32_t ahead[kAhead];
+    auto fetch = [&](size_t i) {
+      const TKoord& p = items[i];
+      const uint32_t h = KeyHash(p.Psz, p.Vetulet);
+      ahead[i % kAhead] = h;
+      __builtin_prefetch(&slots[h & mask], 1);
+    };
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) fetch(i);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t h = ahead[i % kAhead];
+      if (i + kAhead < n) fetch(i + kAhead);
+      const TKoord& p = items[i];
+      const int32_t idx = static_cast<int32_t>(i);
+      const Probe pr = Seek(items, p.Psz, p.Vetulet, h);
+      if (!pr.found) {
+        Insert(pr, idx);
+        continue;
+      }
+      // Records come in list order: each one goes to the end of its chain.
+      next[i] = -1;
+      Slot& sl = slots[pr.slot];
+      next[static_cast<size_t>(sl.last)] = idx;
+      sl.last = idx;
     }
   }
 
@@ -404,6 +481,7 @@ TKoordList::TKoordList(const TKoordList& other)
     : items_(other.items_), index_(std::make_unique<Index>(*other.index_)) {}
 TKoordList& TKoordList::operator=(const TKoordList& other) {
   if (this != &other) {
+    Settle();
     items_ = other.items_;
     index_ = std::make_unique<Index>(*other.index_);
     grid_.reset();
@@ -411,13 +489,15 @@ TKoordList& TKoordList::operator=(const TKoordList& other) {
   return *this;
 }
 TKoordList::TKoordList(TKoordList&& other) noexcept
-    : items_(std::move(other.items_)), index_(std::move(other.index_)), grid_(std::move(other.grid_)) {
+    : items_((other.Settle(), std::move(other.items_))), index_(std::move(other.index_)), grid_(std::move(other.grid_)) {
   other.items_.clear();
   other.index_ = std::make_unique<Index>();
   other.index_->Reset(0);
 }
 TKoordList& TKoordList::operator=(TKoordList&& other) noexcept {
   if (this != &other) {
+    Settle();
+    other.Settle();
     items_ = std::move(other.items_);
     index_ = std::move(other.index_);
     grid_ = std::move(other.grid_);
@@ -431,11 +511,12 @@ TKoordList::TKoordList(TKoords items) : index_(std::make_unique<Index>()) { Assi
 
 void TKoordList::Rebuild() {
   index_->Reset(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i) index_->Link(items_, static_cast<int32_t>(i));
+  index_->LinkAll(items_);
   grid_.reset();
 }
 
 void TKoordList::Assign(TKoords items) {
+  Settle();
   items_ = std::move(items);
   Rebuild();
 }
@@ -445,22 +526,43 @@ void TKoordList::Clear() {
   Rebuild();
 }
 
+TKoords TKoordList::TakeStorage() {
+  Settle();
+  items_.clear();
+  TKoords storage;
+  storage.swap(items_);
+  Rebuild();
+  return storage;
+}
+
 void TKoordList::ReleaseMemory() {
+  Settle();
   TKoords().swap(items_);
   index_ = std::make_unique<Index>();
   Rebuild();
 }
 
 void TKoordList::Reserve(size_t n) {
-  if (items_.capacity() < n) Regrow(items_, n);
+  if (items_.capacity() < n) {
+    Settle();
+    Regrow(items_, n);
+  }
   if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
   if (index_->next.capacity() < n) Regrow(index_->next, n);
 }
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 
+// The array grows fourfold (see RoomForOne) into storage faulted in beside the appends that
+// follow: the first fill of a large list would otherwise wait on the kernel for every page.
+void TKoordList::RoomForAppend() {
+  if (items_.size() < items_.capacity()) return;
+  Settle();
+  ahead_.emplace(ReserveKoordsAhead(items_, std::max<size_t>(16, items_.capacity() * 4)));
+}
+
 void TKoordList::Append(TKoord&& p) {
-  RoomForOne(items_);
+  RoomForAppend();
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
@@ -470,7 +572,7 @@ void TKoordList::Append(TKoord&& p) {
 }
 
 int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
-  RoomForOne(items_);
+  RoomForAppend();
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);

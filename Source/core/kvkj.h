@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,24 @@ struct TMergeSettings {
   int32_t WorkspaceVetulet = 0;
 };
 
+// The kernel zeroes fresh memory page by page as it is first written, and for the hundreds of
+// megabytes of a large list that zeroing is a good part of a load. While this guard lives, a
+// helper thread has the kernel fault the given storage in ahead of the caller, so the zeroing runs
+// beside the caller's work instead of inside it. The contents are not touched; the guard waits for
+// the helper when it goes, so it must not outlive the storage. Where the kernel or the thread is
+// not to be had, nothing changes.
+class TFillAhead {
+ public:
+  TFillAhead(const void* p, size_t bytes);
+  ~TFillAhead();
+  TFillAhead(TFillAhead&&) noexcept;
+  TFillAhead& operator=(TFillAhead&&) = delete;
+
+ private:
+  struct Worker;
+  std::unique_ptr<Worker> worker_;
+};
+
 class TKoordList {
  public:
   TKoordList();
@@ -71,6 +90,9 @@ class TKoordList {
   // Empties the list; its storage is kept for the next fill (ReleaseMemory gives it back).
   void Clear();
   void ReleaseMemory();
+  // Empties the list and hands its record storage over (capacity kept) for a refill through
+  // Assign.
+  TKoords TakeStorage();
   // Room for n records without reallocating (imports that know their count).
   void Reserve(size_t n);
   // Replaces record i (index and grid follow).
@@ -122,9 +144,16 @@ class TKoordList {
   int32_t NearIndex(double x, double y) const;
   int32_t NearestIndex(double y, double x, int32_t vetulet) const;
 
+  // Room for one more record at the end.
+  void RoomForAppend();
+  // Waits for the helper faulting in storage grown for appends: before items_ moves or goes.
+  void Settle() { ahead_.reset(); }
+
   TKoords items_;
   std::unique_ptr<Index> index_;
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
+  // Declared last, so that it is done with items_ before items_ goes.
+  std::optional<TFillAhead> ahead_;
 };
 
 // The live list of the program. KoordCount reads as its count.
@@ -137,6 +166,9 @@ inline constexpr TKoordCount KoordCount{};
 // Room for n records in v without reallocating. A large array gets its memory in the form that
 // is cheapest to fill (the list's own storage is grown the same way).
 void ReserveKoords(TKoords& v, size_t n);
+
+// ReserveKoords for a fill that follows at once: the fresh storage is faulted in ahead of it.
+[[nodiscard]] TFillAhead ReserveKoordsAhead(TKoords& v, size_t n);
 
 // Normalised number or code: what code page 1250 cannot hold as "?", the one upper-casing, cut to
 // 20 characters.

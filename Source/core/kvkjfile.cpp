@@ -1,11 +1,14 @@
 #include "core/kvkjfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "common/atomicfile.h"
 #include "common/binio.h"
+#include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
@@ -73,6 +76,57 @@ TKoord ReadKoordRecord(BinReader& r) {
 }
 
 namespace {
+
+// The records of a current-layout file straight from their bytes, a whole record at a time, for
+// the load of a large list: the same fields as ReadKoordRecord with none of its per-field bounds
+// checks, which the batch's full length makes needless. Codes and pages repeat from record to
+// record, so each text field keeps the last bytes it converted and their text.
+class TRecordDecoder {
+ public:
+  void Read(const char* r, TKoord& p) {
+    Text(r, kPszLen, psz_, p.Psz);
+    p.Y = Double(r);
+    p.X = Double(r);
+    p.Z = Double(r);
+    p.Apt = static_cast<uint8_t>(*r++);
+    Text(r, kJelLen, jel_, p.Jel);
+    p.Vetulet = static_cast<int32_t>(LE<uint32_t>(r));
+    p.Datum = Double(r);
+    p.Forras = static_cast<uint8_t>(*r++);
+    Text(r, kKoordTextLen, mjk_, p.Mjk);
+    Text(r, kKoordTextLen, szjk_, p.Szjk);
+    Text(r, kKoordTextLen, erpsz_, p.ErPsz);
+  }
+
+ private:
+  struct Last {
+    std::string bytes, text;
+  };
+  template <class U>
+  static U LE(const char*& r) {
+    U v = 0;
+    for (size_t i = 0; i < sizeof(U); ++i) v |= U(static_cast<uint8_t>(r[i])) << (8 * i);
+    r += sizeof(U);
+    return v;
+  }
+  static double Double(const char*& r) { return std::bit_cast<double>(LE<uint64_t>(r)); }
+  // A short string of n characters: its length byte (cut to n), then the field.
+  static void Text(const char*& r, size_t n, Last& last, std::string& out) {
+    const std::string_view bytes(r + 1, std::min<size_t>(static_cast<uint8_t>(*r), n));
+    r += 1 + n;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+      out.assign(bytes);
+      return;
+    }
+    if (bytes != last.bytes) {
+      last.bytes.assign(bytes);
+      last.text = Cp1250ToUtf8(bytes);
+    }
+    out = last.text;
+  }
+  Last psz_, jel_, mjk_, szjk_, erpsz_;
+};
+
 // Records go through the compressor a batch at a time, so the uncompressed image of a large list
 // (107 bytes a point) is never held whole beside the list and its stream.
 constexpr size_t kBatchRecords = 8192;
@@ -145,7 +199,9 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
 namespace {
 
 // Inflated a batch at a time, straight into the records. fileSize: the compressed size.
-TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjImageSum* image) {
+// storage: a vector whose memory the records may take (its content is dropped).
+TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjImageSum* image,
+               TKoords storage = {}) {
   TKvkjImageSum sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
@@ -188,24 +244,32 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
   };
   if (n < 0) tooMany();
 
-  TKoords items;
   // No stream inflates to more than about 1032 times its size: a count beyond that is damage,
   // and no room is taken for it in advance.
   const uint64_t possible = fileSize * 1032 / recSize + 1;
-  ReserveKoords(items, static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), possible)));
+  const size_t expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), possible));
+  TKoords items = std::move(storage);
+  items.clear();
+  // Storage far beyond this list's needs is not kept for it.
+  if (items.capacity() / 4 > expected + 4096) TKoords().swap(items);
+  std::optional<TFillAhead> ahead(ReserveKoordsAhead(items, expected));
   const double today = Today();
+  TRecordDecoder decoder;
   std::string buf;
   for (size_t done = 0; done < static_cast<size_t>(n);) {
     const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
     sum.AddCrc(buf);
+    // Past the room taken the array moves: the helper must be done with the storage it had.
+    if (items.size() + batch > items.capacity()) ahead.reset();
+    if (layout == 3) {
+      for (size_t k = 0; k < batch; ++k) decoder.Read(buf.data() + k * recSize, items.emplace_back());
+      done += batch;
+      continue;
+    }
     BinReader r(buf, what);
     for (size_t k = 0; k < batch; ++k) {
-      if (layout == 3) {
-        items.push_back(ReadKoordRecord(r));
-        continue;
-      }
       TKoord p;
       ReadBase(r, p);
       if (layout == 2) {
@@ -239,11 +303,11 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
   return Decode(z, fileBytes.size(), what, image);
 }
 
-TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image) {
+TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
   ZInflater z([&in](char* buf, size_t n) { return in.Read(buf, n); });
-  return Decode(z, in.Size(), file.string(), image);
+  return Decode(z, in.Size(), file.string(), image, std::move(storage));
 }
 
 namespace {
@@ -329,7 +393,8 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
   if (!fs::exists(file, ec)) return KvkjLoad::Missing;
   try {
     TKvkjImageSum image;
-    list.Assign(ReadKvkjFile(file, &image));
+    // The list's own storage is filled again: a reload of a large list takes no fresh memory.
+    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage()));
     Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();
     return KvkjLoad::Loaded;

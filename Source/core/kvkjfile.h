@@ -42,7 +42,8 @@ struct TKvkjImageSum {
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image);
 // The list in file (DecodeKvkj of its bytes, read a piece at a time), with its fingerprint when
 // image is given. Throws FileError when the file cannot be read.
-TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr);
+// storage: a vector whose memory the records may take over (its content is dropped).
+TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr, TKoords storage = {});
 // The fingerprint of the image EncodeKvkj would compress for items.
 TKvkjImageSum KvkjImageSum(const TKoords& items);
 

@@ -337,3 +337,40 @@ TEST_F(KvkjFileTest, NoWorkspaceNoFile) {
 }
 
 }  // namespace
+
+TEST_F(KvkjFileTest, LargeListsFillAndReloadIntoTheSameList) {
+  // Large enough that fresh storage is faulted in on a helper thread while it is filled, and a
+  // reload refills the list's own storage; every record and lookup must come out as put in.
+  TKoords items(120000);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TKoord& p = items[i];
+    p.Psz = i % 1000 == 7 ? "DUP" : "Ő" + std::to_string(i);
+    p.Y = 650000 + static_cast<double>(i) * 0.01;
+    p.X = 240000 + static_cast<double>(i % 977);
+    p.Jel = i % 4 ? "KŐ" : "CÖVEK";
+    p.Datum = 45000;
+  }
+  TKoordList filled;
+  for (const TKoord& p : items) filled.Append(p);
+  ASSERT_EQ(filled.Items(), items);
+  EXPECT_EQ(filled.IndexOfPoint("Ő119999", 0), 119999);
+  EXPECT_EQ(filled.IndexOfPoint("DUP", 0), 7);
+
+  SaveKoordListTo(File(), filled);
+  TKoordList list;
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(LoadKoordListFrom(File(), list), KvkjLoad::Loaded);
+    ASSERT_EQ(list.Items(), items) << pass;
+    EXPECT_EQ(list.IndexOfPoint("Ő5", 0), 5);
+    EXPECT_EQ(list.IndexOfPoint("DUP", 0), 7);
+    list.DeletePoint("DUP", 0);
+    EXPECT_EQ(list.IndexOfPoint("DUP", 0), 1006);
+  }
+  // A small list loaded into it afterwards is just that list.
+  const fs::path small = dir_ / "small.kvkj";
+  WriteFileAtomic(small, EncodeKvkj({K12()}));
+  ASSERT_EQ(LoadKoordListFrom(small, list), KvkjLoad::Loaded);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.IndexOfPoint("K12", 0), 0);
+  EXPECT_EQ(list.IndexOfPoint("Ő5", 0), -1);
+}
