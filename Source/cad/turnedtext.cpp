@@ -51,9 +51,9 @@ bool TTurnedText::Usable(const QPainter& p) {
   const QPaintDevice* dev = p.device();
   if (!dev || dev->devType() != QInternal::Image) return false;
   const QImage* img = static_cast<const QImage*>(dev);
-  return img->format() == QImage::Format_RGB32 && img->isDetached() && img->devicePixelRatio() == 1 && !p.hasClipping() &&
-         !p.viewTransformEnabled() && (p.worldMatrixEnabled() || p.worldTransform().isIdentity()) && p.opacity() == 1 &&
-         p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+  return img->format() == QImage::Format_RGB32 && img->isDetached() && img->devicePixelRatio() == 1 &&
+         !p.hasClipping() && !p.viewTransformEnabled() && (p.worldMatrixEnabled() || p.worldTransform().isIdentity()) &&
+         p.opacity() == 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
          p.testRenderHint(QPainter::TextAntialiasing) && !p.testRenderHint(QPainter::VerticalSubpixelPositioning) &&
          p.worldTransform().type() <= QTransform::TxTranslate && p.deviceTransform() == p.worldTransform();
 }
@@ -67,8 +67,7 @@ TTurnedText::TFontEntry& TTurnedText::Font(const QFont& font) {
   return it->second;
 }
 
-const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& font, const std::string& text,
-                                                int flags) {
+const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& font, const std::string& text, int flags) {
   key_.assign(reinterpret_cast<const char*>(&fe.id), sizeof fe.id);
   key_.push_back(static_cast<char>(flags & 0xFF));
   key_ += text;
@@ -105,8 +104,12 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   // Where drawText(Box(flags), flags) puts the line: its own alignment offsets, cut to 1/64 pixel.
   const QRectF r = Box(flags);
   const double advance = line.horizontalAdvance(), height = line.ascent() + line.descent();
-  const double xoff = flags & Qt::AlignRight ? r.width() - advance : flags & Qt::AlignHCenter ? (r.width() - advance) / 2 : 0;
-  const double yoff = flags & Qt::AlignBottom ? r.height() - height : flags & Qt::AlignVCenter ? (r.height() - height) / 2 : 0;
+  const double xoff = flags & Qt::AlignRight     ? r.width() - advance
+                      : flags & Qt::AlignHCenter ? (r.width() - advance) / 2
+                                                 : 0;
+  const double yoff = flags & Qt::AlignBottom    ? r.height() - height
+                      : flags & Qt::AlignVCenter ? (r.height() - height) / 2
+                                                 : 0;
   lay.origin = QPointF(Trunc64(r.x() + xoff), Trunc64(r.y() + yoff) + line.ascent());
   const QList<quint32> glyphs = run.glyphIndexes();
   const QList<QPointF> pos = run.positions();
@@ -182,7 +185,8 @@ bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
   for (int j = 0; j < n; ++j) {
     const TMiss& miss = misses_[static_cast<size_t>(j)];
     // The middle of the 1/64 pixel the glyph must fall in, so that cutting lands on it.
-    const QPointF at((j % cols) * cell + margin + (miss.key.fx + 0.5) / 64, (j / cols) * cell + margin + (miss.key.fy + 0.5) / 64);
+    const QPointF at((j % cols) * cell + margin + (miss.key.fx + 0.5) / 64,
+                     (j / cols) * cell + margin + (miss.key.fy + 0.5) / 64);
     glyphs.push_back(miss.key.glyph);
     positions.push_back(back.map(at));
   }
@@ -221,8 +225,8 @@ bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
     // reaches further or shows nothing there.
     auto [bound, fresh] = fe.bounds.try_emplace(miss.key.glyph);
     if (fresh) bound->second = fe.raw.boundingRect(miss.key.glyph);
-    const QRect guess =
-        (turn.mapRect(bound->second).toAlignedRect().translated(origin) + QMargins(3, 3, 3, 3)) & box.adjusted(1, 1, -1, -1);
+    const QRect guess = (turn.mapRect(bound->second).toAlignedRect().translated(origin) + QMargins(3, 3, 3, 3)) &
+                        box.adjusted(1, 1, -1, -1);
     QRect r = covered(guess), scanned = guess;
     if (!r.isValid() || r.left() == guess.left() || r.right() == guess.right() || r.top() == guess.top() ||
         r.bottom() == guess.bottom()) {
@@ -281,9 +285,9 @@ void TTurnedText::Blit(QImage& img) {
     const int left = std::max(0, -x0), right = std::min(gi.w, width - x0);
     const int top = std::max(0, -y0), bottom = std::min(gi.h, height - y0);
     for (int y = top; y < bottom; ++y) {
-      QRgb* d = reinterpret_cast<QRgb*>(bits + (y0 + y) * bpl) + x0;
-      const QRgb* s = gi.px + y * gi.w;
-      for (int x = left; x < right; ++x) {
+      QRgb* d = reinterpret_cast<QRgb*>(bits + (y0 + y) * bpl) + (x0 + left);
+      const QRgb* s = gi.px + y * gi.w + left;
+      for (int x = 0; x < right - left; ++x) {
         const QRgb c = s[x];
         if (c >= 0xFF000000u)
           d[x] = c;
@@ -342,16 +346,6 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
 }
 
 void TTurnedText::EndFrame() { scratchPainter_.reset(); }
-
-void TTurnedText::Drop() {
-  scratchPainter_.reset();
-  scratch_ = QImage();
-  fonts_.clear();
-  lastEntry_ = nullptr;
-  layouts_.clear();
-  memos_.clear();
-  DropGlyphs();
-}
 
 void TTurnedText::DropGlyphs() {
   glyphs_.clear();

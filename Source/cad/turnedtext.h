@@ -33,14 +33,13 @@ class TTurnedText {
   // blending. The glyphs are then blended straight into the image.
   static bool Usable(const QPainter& p);
 
-  // Draws text as QPainter::drawText(rect, flags | TextDontClip, text) does under the transform
-  // m (device coordinates; it must turn or mirror, a plain move draws well enough without this),
-  // rect being Box(flags). Returns false, having drawn
-  // nothing, when the text cannot be drawn this way; the caller then draws it itself.
-  // The text is UTF-8. slot, when not negative, names the label from frame to frame (its index
-  // in the drawing), so that a repaint finds its glyphs without looking them up.
-  bool Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags,
-            int32_t slot = -1);
+  // Draws text (UTF-8) as QPainter::drawText(Box(flags), flags | TextDontClip, text) does in the
+  // painter's pen under the transform m to device coordinates. Returns false, having drawn
+  // nothing, when the text cannot be drawn this way (a plain move among them: Qt's own glyph
+  // images serve it); the caller then draws it itself. slot, when not negative, names the label
+  // from frame to frame (its index in the drawing), so that a repaint finds its glyphs without
+  // looking them up.
+  bool Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags, int32_t slot = -1);
 
   // The box drawText aligns a label in: 100000 pixels each way, its origin on the side or the
   // middle that flags name.
@@ -48,8 +47,6 @@ class TTurnedText {
 
   // Ends the frame's rasterising (call after the last Draw of a frame).
   void EndFrame();
-  // Forgets every layout and glyph image.
-  void Drop();
   size_t Bytes() const { return bytes_; }
 
  private:
@@ -88,7 +85,7 @@ class TTurnedText {
   TFontEntry& Font(const QFont& font);
   const TLayout& Layout(TFontEntry& fe, const QFont& font, const std::string& text, int flags);
   struct TPlaced {
-    int x, y;     // whole-pixel position of the glyph
+    int x, y;      // whole-pixel position of the glyph
     size_t glyph;  // in the layout
     int frac;      // its sub-pixel position
     const TGlyphImage* gi;
@@ -126,7 +123,7 @@ class TTurnedText {
   };
   std::vector<TBlock> pixels_;  // of the glyph images
   size_t pixelsUsed_ = 0;       // of the last block
-  uint32_t generation_ = 1;  // of the glyph images and layouts the memos point at
+  uint32_t generation_ = 1;     // of the glyph images and layouts the memos point at
   size_t bytes_ = 0;
   // The scratch image glyphs are rasterised on, with its painter while a frame lasts.
   QImage scratch_;
