@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kv::cad {
 
 namespace {
@@ -287,7 +291,24 @@ void TTurnedText::Blit(QImage& img) {
     for (int y = top; y < bottom; ++y) {
       QRgb* d = reinterpret_cast<QRgb*>(bits + (y0 + y) * bpl) + (x0 + left);
       const QRgb* s = gi.px + y * gi.w + left;
-      for (int x = 0; x < right - left; ++x) {
+      const int n = right - left;
+      int x = 0;
+#ifdef __SSE2__
+      // Four at a time: the same sums in 16-bit lanes.
+      const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+      for (; x + 4 <= n; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i a = _mm_srli_epi32(c, 24);
+        a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(dst, lowBytes), a);
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(dst, 8), a);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_andnot_si128(lowBytes, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi8(c, _mm_or_si128(rb, ag)));
+      }
+#endif
+      for (; x < n; ++x) {
         const QRgb c = s[x];
         if (c >= 0xFF000000u)
           d[x] = c;
