@@ -18,7 +18,7 @@ namespace {
 // Above this size Qt draws glyphs as outlines, not from rasterised images.
 constexpr int kMaxPixels = 48;
 constexpr size_t kMaxBytes = size_t(64) << 20;
-constexpr size_t kMaxLayouts = 200000;
+constexpr size_t kMaxLayouts = 100000;
 constexpr double kBig = 100000;
 
 // Qt keeps text positions in 1/64 pixel, cut towards zero.
