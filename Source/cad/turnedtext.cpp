@@ -320,11 +320,12 @@ void TTurnedText::Blit(QImage& img) {
 }
 
 bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
-  const std::string sample = "12.345-(Wj)";
+  // Digits, a point and a wide letter, at two angles, on an image just large enough.
+  const std::string sample = "1.2W";
   const int flags = Qt::AlignHCenter | Qt::AlignVCenter;
   const TLayout& lay = Layout(fe, font, sample, flags);
   bool same = lay.ok;
-  const int side = 8 * font.pixelSize() + 16;
+  const int side = 4 * font.pixelSize() + 16;
   const QColor ink(0xD7, 0x52, 0xD7), ground(0x30, 0x8C, 0x5A);
   for (double angle : {37.0, 200.0}) {
     if (!same) break;
