@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include "cad/cadpaint.h"
 #include "cad/planview.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
@@ -104,7 +105,14 @@ cad::TDrawing& BigDrawing(TPlanView& plan) {
   return plan.CAD;
 }
 
-void Paint(benchmark::State& state, double zoom) {
+enum class TFrames {
+  Same,      // the same view again (a repaint)
+  NewScale,  // every frame as if at a scale not seen before: nothing kept from the last frame
+  Pan,       // the view moved by whole pixels each frame, to and fro
+  Plain,     // labels drawn by QPainter::drawText every time (a painter with a clip draws so)
+};
+
+void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same) {
   static TPlanView plan;
   static cad::TDrawing& d = BigDrawing(plan);
   cad::TViewport vp;
@@ -114,8 +122,18 @@ void Paint(benchmark::State& state, double zoom) {
   vp.Zoom(zoom);
   QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
   int painted = 0;
+  const cad::TPoint2D centre = vp.Center;
+  int step = 0;
+  plan.Fonts.DropTextCache();
   for (auto _ : state) {
+    if (frames == TFrames::NewScale) plan.Fonts.DropTextCache();
+    if (frames == TFrames::Pan) {
+      const int px = 9 * (step % 40 < 20 ? step % 20 : 20 - step % 20);  // 0..180 pixels and back
+      vp.Center = {centre.X + px / vp.PixelsPerUnit, centre.Y - px / 2 / vp.PixelsPerUnit};
+      ++step;
+    }
     QPainter p(&img);
+    if (frames == TFrames::Plain) p.setClipRect(img.rect());
     painted = cad::PaintDrawing(p, d, vp, plan.Paint, plan.Fonts);
   }
   state.counters["objects"] = d.ObjectsCount();
@@ -127,6 +145,12 @@ void BM_Paint100kZoom8(benchmark::State& state) { Paint(state, 8); }
 void BM_Paint100kZoom40(benchmark::State& state) { Paint(state, 40); }
 BENCHMARK(BM_Paint100kZoomAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8)->Unit(benchmark::kMillisecond);
+void BM_Paint100kZoom8NewScale(benchmark::State& state) { Paint(state, 8, TFrames::NewScale); }
+void BM_Paint100kZoom8Pan(benchmark::State& state) { Paint(state, 8, TFrames::Pan); }
+void BM_Paint100kZoom8Plain(benchmark::State& state) { Paint(state, 8, TFrames::Plain); }
+BENCHMARK(BM_Paint100kZoom8NewScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint100kZoom8Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint100kZoom8Pan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

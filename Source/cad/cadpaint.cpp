@@ -1,5 +1,7 @@
 #include "cad/cadpaint.h"
 
+#include "cad/turnedtext.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -31,7 +33,15 @@ void TFontTable::Register(uint8_t no, const std::string& description) {
     if (line == "hint=sansserif") f.setStyleHint(QFont::SansSerif);
   }
   fonts_[no % fonts_.size()] = f;
+  DropTextCache();
 }
+
+TTurnedText& TFontTable::TurnedText() const {
+  if (!turned_) turned_ = std::make_shared<TTurnedText>();
+  return *turned_;
+}
+
+void TFontTable::DropTextCache() const { turned_.reset(); }
 
 namespace {
 
@@ -53,14 +63,22 @@ class TFrameFonts {
  public:
   explicit TFrameFonts(QPainter& p) : p_(p) {}
   // A vector font by number.
-  void Use(const TFontTable& fonts, uint8_t no, int px) { Use(Key{no, {}, px}, [&] { return fonts.Font(no); }); }
+  const QFont& Get(const TFontTable& fonts, uint8_t no, int px) {
+    return Get(Key{no, {}, px}, [&] { return fonts.Font(no); });
+  }
   // A named face of a boxed text.
-  void Use(const std::string& family, int px) {
-    Use(Key{-1, family, px}, [&] {
+  const QFont& Get(const std::string& family, int px) {
+    return Get(Key{-1, family, px}, [&] {
       QFont f(QString::fromStdString(family));
       f.setStyleHint(QFont::SansSerif);
       return f;
     });
+  }
+  // Gives the painter f, one of this frame's fonts.
+  void Use(const QFont& f) {
+    if (painterFont_ == &f) return;
+    p_.setFont(f);
+    painterFont_ = &f;
   }
 
  private:
@@ -72,20 +90,23 @@ class TFrameFonts {
     bool operator==(const Key& k) const { return no == k.no && px == k.px && family == k.family; }
   };
   template <class Make>
-  void Use(const Key& k, Make make) {
-    if (current_ && *current_ == k) return;
+  const QFont& Get(const Key& k, Make make) {
+    if (lastKey_ && *lastKey_ == k) return *last_;
     auto it = fonts_.find(k);
     if (it == fonts_.end()) {
       QFont f = make();
       f.setPixelSize(k.px);
       it = fonts_.emplace(k, f).first;
     }
-    p_.setFont(it->second);
-    current_ = &it->first;
+    lastKey_ = &it->first;
+    last_ = &it->second;
+    return *last_;
   }
   QPainter& p_;
   std::map<Key, QFont> fonts_;
-  const Key* current_ = nullptr;
+  const Key* lastKey_ = nullptr;
+  const QFont* last_ = nullptr;
+  const QFont* painterFont_ = nullptr;
 };
 
 int PixelSize(double pixelHeight) { return std::max(1, static_cast<int>(std::lround(pixelHeight))); }
@@ -97,18 +118,20 @@ struct TBaseTransform {
   bool enabled;
 };
 
-// A text in the painter's font, turned by rotation about at.
-void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPointF at, double rotation, int flags) {
-  p.setWorldTransform(QTransform(base.m).translate(at.x(), at.y()).rotate(-rotation * 180.0 / M_PI));
-  const double big = 100000;
-  QRectF r;
-  r.setLeft(flags & Qt::AlignRight ? -big : flags & Qt::AlignHCenter ? -big / 2 : 0);
-  r.setWidth(big);
-  r.setTop(flags & Qt::AlignTop ? 0 : flags & Qt::AlignBottom ? -big : -big / 2);
-  r.setHeight(big);
-  p.drawText(r, flags | Qt::TextDontClip, text);
+void Restore(QPainter& p, const TBaseTransform& base) {
   p.setWorldTransform(base.m);
   if (!base.enabled) p.setWorldMatrixEnabled(false);
+}
+
+QTransform TextTransform(const TBaseTransform& base, QPointF at, double rotation) {
+  return QTransform(base.m).translate(at.x(), at.y()).rotate(-rotation * 180.0 / M_PI);
+}
+
+// A text in the painter's font, turned by rotation about at.
+void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPointF at, double rotation, int flags) {
+  p.setWorldTransform(TextTransform(base, at, rotation));
+  p.drawText(TTurnedText::Box(flags), flags | Qt::TextDontClip, text);
+  Restore(p, base);
 }
 
 }  // namespace
@@ -133,6 +156,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   p.setBrush(Qt::NoBrush);
   const TBaseTransform base(p);
   TFrameFonts frameFonts(p);
+  // Turned labels from glyph images kept between frames, where the painter allows it.
+  TTurnedText* turned = TTurnedText::Usable(p) ? &fonts.TurnedText() : nullptr;
   std::vector<QPointF> pts;
   auto S = [&](TPoint2D q) {
     const TPoint2D r = vp.ToScreen(q);
@@ -198,7 +223,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const TPoint2D a = o.Points[0], b = o.Points[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
         const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
-        frameFonts.Use(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx));
+        frameFonts.Use(frameFonts.Get(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)));
         DrawText(p, base, QString::fromStdString(o.Text), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
       }
@@ -207,12 +232,17 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         if (hPx < kMinTextPixels) break;
         int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
-        frameFonts.Use(fonts, o.FontNo, PixelSize(hPx));
-        DrawText(p, base, QString::fromStdString(o.Text), S(o.Origin), o.Rotation, flags);
+        const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
+        const QPointF at = S(o.Origin);
+        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
+        frameFonts.Use(font);
+        DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;
       }
     }
   }
+
+  if (turned) turned->EndFrame();
 
   if (s.ShowGrid) {
     // The grid lies on top; each level is drawn only when its lines stay apart on the screen.

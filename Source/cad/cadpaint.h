@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 #include "cad/cadmodel.h"
 
@@ -15,6 +16,8 @@ namespace kv::cad {
 
 QColor ToQColor(TColor c);
 
+class TTurnedText;
+
 // The vector fonts by number: each maps to a system face of the same kind.
 class TFontTable {
  public:
@@ -22,9 +25,14 @@ class TFontTable {
   // A font description as the "fnt" resources hold it ("family=..." and "hint=..." lines).
   void Register(uint8_t no, const std::string& description);
   const QFont& Font(uint8_t no) const { return fonts_[no % fonts_.size()]; }
+  // The laid-out labels and glyph images of these fonts, kept from frame to frame.
+  TTurnedText& TurnedText() const;
+  // Forgets them (the next frame lays out and rasterises its labels afresh).
+  void DropTextCache() const;
 
  private:
   std::array<QFont, 8> fonts_;
+  mutable std::shared_ptr<TTurnedText> turned_;
 };
 
 struct TPaintSettings {

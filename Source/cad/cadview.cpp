@@ -93,8 +93,20 @@ int TCadView::Render(QPainter& p) {
 }
 
 void TCadView::paintEvent(QPaintEvent*) {
+  if (devicePixelRatioF() != 1) {
+    QPainter p(this);
+    Render(p);
+    return;
+  }
+  // The frame is painted on an image of the view's own and then put on the window: there the
+  // labels' kept glyph images are blended straight into its pixels.
+  if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
+  {
+    QPainter p(&frame_);
+    Render(p);
+  }
   QPainter p(this);
-  Render(p);
+  p.drawImage(0, 0, frame_);
 }
 
 void TCadView::resizeEvent(QResizeEvent*) {

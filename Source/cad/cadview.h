@@ -2,6 +2,7 @@
 // window, pan, two-point line, polygon, pick one object), each cancelled by the right button.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,7 @@ class TCadView : public QWidget {
   bool dragging_ = false, inside_ = false;
   bool showingAll_ = false;
   TPoint2D cursor_;
+  QImage frame_;
 };
 
 }  // namespace kv::cad

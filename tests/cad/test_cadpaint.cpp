@@ -12,6 +12,7 @@
 
 #include "cad/cadmodel.h"
 #include "cad/cadpaint.h"
+#include "cad/turnedtext.h"
 
 using namespace kv::cad;
 
@@ -172,6 +173,13 @@ void RefPaint(QPainter& p, const TDrawing& d, const TViewport& vp, const TPaintS
   }
 }
 
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int differ = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+  return differ;
+}
+
 struct TFrame {
   const char* name;
   double zoom;
@@ -221,13 +229,152 @@ TEST(CadPaint, FramesThroughTheIndexEqualThePlainPainter) {
       return img;
     };
     const QImage got = render(false), want = render(true);
-    int differ = 0;
-    for (int y = 0; y < got.height(); ++y)
-      for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.pixel(x, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(DifferingPixels(got, want), 0);
     EXPECT_NE(want, QImage());  // something was drawn
   }
   d.Layers[4].Visible = true;
+}
+
+// The labels' glyph images are kept from frame to frame: a repaint, a pan by whole pixels, a
+// new scale and new colours each give the plain painter's frame, and a repaint rasterises
+// nothing new.
+TEST(CadPaint, KeptLabelImagesEqualThePlainPainter) {
+  TDrawing& d = MixedDrawing();
+  TFontTable fonts;
+  fonts.Register(1, "family=DejaVu Serif\nhint=serif");
+  fonts.Register(2, "family=DejaVu Sans Mono\r\nhint=monospace");
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TViewport vp;
+  vp.Width = 640;
+  vp.Height = 400;
+  vp.ZoomTo(d.Extents());
+  vp.Zoom(9);
+  vp.Center = {vp.Center.X + 20, vp.Center.Y - 15};
+  auto frame = [&](bool reference) {
+    QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+    QPainter p(&img);
+    if (reference)
+      RefPaint(p, d, vp, s, fonts);
+    else
+      PaintDrawing(p, d, vp, s, fonts);
+    return img;
+  };
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const QImage want = frame(true);
+    EXPECT_EQ(DifferingPixels(frame(false), want), 0);
+  };
+  same("first frame");
+  const size_t kept = fonts.TurnedText().Bytes();
+  EXPECT_GT(kept, 0u);  // the labels went through the glyph images
+  same("the same view again");
+  EXPECT_EQ(fonts.TurnedText().Bytes(), kept);
+  for (TPoint2D px : {TPoint2D{17, -9}, TPoint2D{-40, 23}, TPoint2D{1, 0}}) {
+    vp.Center = {vp.Center.X + px.X / vp.PixelsPerUnit, vp.Center.Y + px.Y / vp.PixelsPerUnit};
+    same("moved by whole pixels");
+  }
+  vp.Zoom(1.3);
+  same("a new scale");
+  vp.Zoom(1 / 1.3);
+  same("back at the old scale");
+  const TColor before = d.Layers[3].PenColor;
+  d.Layers[3].PenColor = 0x40C0F0;
+  same("a layer's new colour");
+  d.Layers[3].PenColor = before;
+  // Labels edited in place: a new text, a new angle.
+  std::vector<std::pair<std::string, double>> labels;
+  for (size_t i = 0; i < d.Objects().size(); ++i) {
+    TObject& o = d.Object(static_cast<int32_t>(i));
+    if (o.Kind != TObjKind::VectText) continue;
+    labels.emplace_back(o.Text, o.Rotation);
+    o.Text = i % 2 ? "7.5" : "123.456";
+    o.Rotation += i % 3 ? 0.25 : 0;
+  }
+  same("labels edited");
+  for (size_t i = 0, k = 0; i < d.Objects().size(); ++i) {
+    TObject& o = d.Object(static_cast<int32_t>(i));
+    if (o.Kind != TObjKind::VectText) continue;
+    std::tie(o.Text, o.Rotation) = labels[k++];
+  }
+  same("labels as they were");
+  fonts.DropTextCache();
+  same("after dropping the kept images");
+}
+
+// A label from glyph images is drawText's label, pixel for pixel: faces, sizes, alignments,
+// angles (mirrored too), sub-pixel positions, labels over the image's edges and over each other.
+TEST(TurnedText, DrawsWhatDrawTextDraws) {
+  const char* faces[] = {"Sans Serif", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans"};
+  const char* texts[] = {"12.345", "(123.45)    ", "KŐ-17", "Árvíztűrő", "0.001", "W", "1-"};
+  const int horz[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+  const int vert[] = {Qt::AlignTop, Qt::AlignBottom, Qt::AlignVCenter};
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  TTurnedText turned;
+  QImage want(240, 160, QImage::Format_RGB32);
+  want.fill(QColor(40, 90, 140));
+  QImage got = want;
+  QPainter pw(&want), pg(&got);
+  for (int i = 0; i < 120; ++i) {
+    QFont f(faces[i % 4]);
+    f.setPixelSize(4 + i % 37);
+    const int flags = horz[i % 3] | vert[(i / 3) % 3];
+    const QString text = QString::fromUtf8(texts[i % 7]);
+    QTransform m = QTransform().translate(-20 + 280 * u(rng), -20 + 200 * u(rng)).rotate(360 * u(rng));
+    if (i % 10 == 0) m.scale(1, -1);
+    const QColor ink = QColor::fromHsv(i * 37 % 360, 200, 255);
+    pw.setWorldTransform(m);
+    pw.setFont(f);
+    pw.setPen(ink);
+    pw.drawText(TTurnedText::Box(flags), flags | Qt::TextDontClip, text);
+    pg.setPen(ink);
+    EXPECT_TRUE(turned.Draw(pg, m, f, text.toStdString(), flags)) << faces[i % 4] << " " << f.pixelSize();
+  }
+  turned.EndFrame();
+  pw.end();
+  pg.end();
+  EXPECT_EQ(DifferingPixels(got, want), 0);
+}
+
+// The painters the glyph images cannot serve (a clip, a scaled transform, an image with
+// transparency) are painted the plain way.
+TEST(CadPaint, LabelsOnOtherPaintersDrawnPlainly) {
+  TDrawing& d = MixedDrawing();
+  TFontTable fonts;
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TViewport vp;
+  vp.Width = 320;
+  vp.Height = 200;
+  vp.ZoomTo(d.Extents());
+  vp.Zoom(12);
+  struct TCase {
+    const char* name;
+    QImage::Format format;
+    bool clip, scale;
+  };
+  for (const TCase& c : {TCase{"clipped", QImage::Format_RGB32, true, false},
+                         TCase{"scaled", QImage::Format_RGB32, false, true},
+                         TCase{"transparent image", QImage::Format_ARGB32_Premultiplied, false, false}}) {
+    SCOPED_TRACE(c.name);
+    auto render = [&](bool reference) {
+      QImage img(vp.Width, vp.Height, c.format);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      if (c.clip) p.setClipRect(QRect(30, 20, 200, 120));
+      if (c.scale) p.scale(1.25, 1.25);
+      EXPECT_EQ(TTurnedText::Usable(p), false);
+      if (reference)
+        RefPaint(p, d, vp, s, fonts);
+      else
+        PaintDrawing(p, d, vp, s, fonts);
+      return img;
+    };
+    const QImage want = render(true);
+    EXPECT_EQ(DifferingPixels(render(false), want), 0);
+  }
+  EXPECT_EQ(fonts.TurnedText().Bytes(), 0u);
 }
 
 }  // namespace
