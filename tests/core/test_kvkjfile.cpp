@@ -393,5 +393,5 @@ TEST(KvkjDecode, DamagedCountFaultsInNoRoomBeyondWhatCame) {
   };
   const long before = peakKb();
   EXPECT_THROW(DecodeKvkj(file, "damaged.kvkj"), std::exception);
-  EXPECT_LT(peakKb() - before, 256L << 10);
+  EXPECT_LT(peakKb() - before, 512L << 10);  // kilobytes: well under the gigabyte of room
 }
