@@ -168,11 +168,23 @@ bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m,
 }
 
 bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
+  // A few rows of cells at a time: a label of thousands of glyphs would otherwise want a scratch
+  // image of gigabytes, kept from then on.
+  constexpr size_t kRun = 64;
+  for (size_t first = 0; first < misses_.size(); first += kRun)
+    if (!RasteriseRun(fe, m, first, std::min(kRun, misses_.size() - first))) {
+      for (const TMiss& miss : misses_) glyphs_.erase(miss.key);
+      return false;
+    }
+  return true;
+}
+
+bool TTurnedText::RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first, size_t count) {
   // Each missing glyph is drawn on a transparent scratch image in a cell of its own, at the
   // same sub-pixel offset and with the same turn, far enough from the cell's edges for any
   // glyph of this size; all of them in one run.
   const int margin = 2 * static_cast<int>(std::ceil(fe.raw.pixelSize())) + 8, cell = 2 * margin;
-  const int n = static_cast<int>(misses_.size()), cols = std::min(n, 16), rows = (n + cols - 1) / cols;
+  const int n = static_cast<int>(count), cols = std::min(n, 16), rows = (n + cols - 1) / cols;
   if (scratch_.width() < cols * cell || scratch_.height() < rows * cell) {
     scratchPainter_.reset();
     scratch_ = QImage(std::max(scratch_.width(), cols * cell), std::max(scratch_.height(), rows * cell),
@@ -182,12 +194,12 @@ bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
   if (!scratchPainter_) scratchPainter_ = std::make_unique<QPainter>(&scratch_);
   QPainter& q = *scratchPainter_;
   const QTransform turn(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0), back = turn.inverted();
-  q.setPen(QColor::fromRgba(misses_.front().key.colour));
+  q.setPen(QColor::fromRgba(misses_[first].key.colour));
   q.setWorldTransform(turn);
   QList<quint32> glyphs;
   QList<QPointF> positions;
   for (int j = 0; j < n; ++j) {
-    const TMiss& miss = misses_[static_cast<size_t>(j)];
+    const TMiss& miss = misses_[first + static_cast<size_t>(j)];
     // The middle of the 1/64 pixel the glyph must fall in, so that cutting lands on it.
     const QPointF at((j % cols) * cell + margin + (miss.key.fx + 0.5) / 64,
                      (j / cols) * cell + margin + (miss.key.fy + 0.5) / 64);
@@ -222,7 +234,7 @@ bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
   };
   bool fits = true;
   for (int j = 0; j < n; ++j) {
-    const TMiss& miss = misses_[static_cast<size_t>(j)];
+    const TMiss& miss = misses_[first + static_cast<size_t>(j)];
     const QRect box((j % cols) * cell, (j / cols) * cell, cell, cell);
     const QPoint origin = box.topLeft() + QPoint(margin, margin);
     // Where the outline lies, with room for hinting and smoothing; the whole cell when the glyph
@@ -257,10 +269,7 @@ bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
     }
     if (r.isValid()) clear(scanned == box ? box : r);
   }
-  if (!fits) {
-    clear(QRect(0, 0, cols * cell, rows * cell));
-    for (const TMiss& miss : misses_) glyphs_.erase(miss.key);
-  }
+  if (!fits) clear(QRect(0, 0, cols * cell, rows * cell));
   return fits;
 }
 

@@ -105,6 +105,8 @@ class TTurnedText {
   // cannot be had this way.
   bool Place(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot);
   bool Rasterise(TFontEntry& fe, const QTransform& m);
+  // Rasterises misses_[first, first + count) in one run on the scratch image.
+  bool RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first, size_t count);
   void DropGlyphs();
   QRgb* Pixels(size_t n);
   // Blends the placed glyphs onto the image.

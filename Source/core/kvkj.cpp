@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -128,6 +129,7 @@ void ReserveKoords(TKoords& v, size_t n) {
 }
 
 struct TFillAhead::Worker {
+  std::atomic<bool> stop{false};
   std::thread t;
 };
 
@@ -141,11 +143,13 @@ TFillAhead::TFillAhead(const void* p, size_t bytes) {
   if (e <= a) return;
   try {
     worker_ = std::make_unique<Worker>();
-    worker_->t = std::thread([a, e] {
+    worker_->t = std::thread([a, e, stop = &worker_->stop] {
       // In steps, front to back as the caller writes; the first refusal (a kernel without the
-      // call) ends it, and the caller's own writes then fault the pages in as usual.
+      // call) ends it, and the caller's own writes then fault the pages in as usual. A guard let
+      // go early (a damaged file whose count promised far more records than came) stops it at
+      // the next step: the rest of the room is never faulted in.
       constexpr uintptr_t kStep = uintptr_t(8) << 20;
-      for (uintptr_t s = a; s < e; s += kStep)
+      for (uintptr_t s = a; s < e && !stop->load(std::memory_order_relaxed); s += kStep)
         if (madvise(reinterpret_cast<void*>(s), std::min(kStep, e - s), MADV_POPULATE_WRITE) != 0) break;
     });
   } catch (const std::system_error&) {
@@ -159,7 +163,9 @@ TFillAhead::TFillAhead(const void* p, size_t bytes) {
 }
 
 TFillAhead::~TFillAhead() {
-  if (worker_ && worker_->t.joinable()) worker_->t.join();
+  if (!worker_ || !worker_->t.joinable()) return;
+  worker_->stop.store(true, std::memory_order_relaxed);
+  worker_->t.join();
 }
 TFillAhead::TFillAhead(TFillAhead&&) noexcept = default;
 

@@ -53,8 +53,8 @@ struct TMergeSettings {
 // The kernel zeroes fresh memory page by page as it is first written, and for the hundreds of
 // megabytes of a large list that zeroing is a good part of a load. While this guard lives, a
 // helper thread has the kernel fault the given storage in ahead of the caller, so the zeroing runs
-// beside the caller's work instead of inside it. The contents are not touched; the guard waits for
-// the helper when it goes, so it must not outlive the storage. Where the kernel or the thread is
+// beside the caller's work instead of inside it. The contents are not touched; when the guard goes
+// the helper stops at its next step and is waited for, so the guard must not outlive the storage. Where the kernel or the thread is
 // not to be had, nothing changes.
 class TFillAhead {
  public:

@@ -337,6 +337,38 @@ TEST(TurnedText, DrawsWhatDrawTextDraws) {
   EXPECT_EQ(DifferingPixels(got, want), 0);
 }
 
+// A label of more glyphs than one scratch run holds (its images rasterised a few rows of cells
+// at a time, in place of one scratch image of hundreds of megabytes) is drawText's label too.
+TEST(TurnedText, LongLabelDrawsWhatDrawTextDraws) {
+  QString text;
+  while (text.size() < 1500) text += QString::fromUtf8("Árvíztűrő 12.345 KŐ-17 ");
+  QFont f("DejaVu Sans");
+  f.setPixelSize(40);
+  const QTransform m = QTransform().translate(30.4, 250.7).rotate(-23);
+  const QColor ink(250, 210, 40);
+  QImage want(400, 300, QImage::Format_RGB32);
+  want.fill(QColor(20, 30, 60));
+  const QImage ground = want;
+  QImage got = want;
+  {
+    QPainter pw(&want);
+    pw.setWorldTransform(m);
+    pw.setFont(f);
+    pw.setPen(ink);
+    pw.drawText(TTurnedText::Box(Qt::AlignLeft | Qt::AlignBottom), Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip,
+                text);
+  }
+  TTurnedText turned;
+  {
+    QPainter pg(&got);
+    pg.setPen(ink);
+    EXPECT_TRUE(turned.Draw(pg, m, f, text.toStdString(), Qt::AlignLeft | Qt::AlignBottom));
+    turned.EndFrame();
+  }
+  EXPECT_EQ(DifferingPixels(got, want), 0);
+  EXPECT_NE(got, ground);
+}
+
 // The painters the glyph images cannot serve (a clip, a scaled transform, an image with
 // transparency) are painted the plain way.
 TEST(CadPaint, LabelsOnOtherPaintersDrawnPlainly) {

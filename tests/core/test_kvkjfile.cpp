@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "common/atomicfile.h"
@@ -373,4 +375,23 @@ TEST_F(KvkjFileTest, LargeListsFillAndReloadIntoTheSameList) {
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.IndexOfPoint("K12", 0), 0);
   EXPECT_EQ(list.IndexOfPoint("Ő5", 0), -1);
+}
+
+TEST(KvkjDecode, DamagedCountFaultsInNoRoomBeyondWhatCame) {
+  // A count of 2^31 - 1 in front of half a megabyte of records: the room taken for them is what
+  // the stream could at most hold (about a gigabyte). The file is refused as soon as the records
+  // run out, and the room never filled is not faulted in on the way.
+  std::string image = "QKJ3";
+  for (int i = 0; i < 4; ++i) image += static_cast<char>(i < 3 ? 0xFF : 0x7F);
+  std::mt19937 rng(5);
+  for (int i = 0; i < (1 << 19); ++i) image += static_cast<char>(rng());
+  const std::string file = ZCompress(image, 0);
+  auto peakKb = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<long>(u.ru_maxrss);
+  };
+  const long before = peakKb();
+  EXPECT_THROW(DecodeKvkj(file, "damaged.kvkj"), std::exception);
+  EXPECT_LT(peakKb() - before, 512L << 10);  // kilobytes: well under the gigabyte of room
 }
