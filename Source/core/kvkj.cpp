@@ -519,6 +519,7 @@ void TKoordList::Rebuild() {
   index_->Reset(items_.size());
   index_->LinkAll(items_);
   grid_.reset();
+  faultedTo_ = items_.size();
 }
 
 void TKoordList::Assign(TKoords items) {
@@ -552,6 +553,7 @@ void TKoordList::Reserve(size_t n) {
   if (items_.capacity() < n) {
     Settle();
     Regrow(items_, n);
+    faultedTo_ = items_.size();
   }
   if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
   if (index_->next.capacity() < n) Regrow(index_->next, n);
@@ -559,12 +561,23 @@ void TKoordList::Reserve(size_t n) {
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 
-// The array grows fourfold (see RoomForOne) into storage faulted in beside the appends that
-// follow: the first fill of a large list would otherwise wait on the kernel for every page.
+// The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
+// for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
+// a time, the next window started while half of the last is still ahead: never much more of the
+// spare room is made resident than the appends are about to fill.
 void TKoordList::RoomForAppend() {
-  if (items_.size() < items_.capacity()) return;
+  constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
+  if (items_.size() == items_.capacity()) {
+    Settle();
+    Regrow(items_, std::max<size_t>(16, items_.capacity() * 4));
+    faultedTo_ = items_.size();
+  }
+  if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
   Settle();
-  ahead_.emplace(ReserveKoordsAhead(items_, std::max<size_t>(16, items_.capacity() * 4)));
+  const size_t from = std::max(faultedTo_, items_.size());
+  const size_t n = std::min(kWindow, items_.capacity() - from);
+  ahead_.emplace(items_.data() + from, n * sizeof(TKoord));
+  faultedTo_ = from + n;
 }
 
 void TKoordList::Append(TKoord&& p) {

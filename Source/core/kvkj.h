@@ -154,6 +154,7 @@ class TKoordList {
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   // Declared last, so that it is done with items_ before items_ goes.
   std::optional<TFillAhead> ahead_;
+  size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
 };
 
 // The live list of the program. KoordCount reads as its count.
