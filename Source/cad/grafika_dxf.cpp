@@ -100,7 +100,6 @@ std::string ResourceBlockName(const std::string& text) {
   return e == std::string::npos ? std::string() : text.substr(b, e - b);
 }
 
-bool IsSymbolOnPoint(const std::string& name) { return name == "apt" || name == "rpt" || name == "rptmer"; }
 
 // A block of the drawing without a text of its own, written from its elements.
 void WriteBlockFromElems(DxfOut& o, const TSourceBlock& b) {
@@ -123,6 +122,14 @@ void WriteBlockFromElems(DxfOut& o, const TSourceBlock& b) {
 }
 
 }  // namespace
+
+TPoint2D ExportedBlockPosition(const std::string& block, TPoint2D at,
+                               const std::function<void(TKoord& p, double y, double x)>& nearest) {
+  if (!nearest || (block != "apt" && block != "rpt" && block != "rptmer")) return at;
+  TKoord p;
+  nearest(p, at.X, at.Y);
+  return {p.Y, p.X};
+}
 
 int DxfColorIndex(TColor color) {
   const uint32_t c = static_cast<uint32_t>(color) & 0xFFFFFF;
@@ -196,12 +203,7 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
         break;
       case TObjKind::Block: {
         const std::string& name = cad.Block(ob.Block).Name;
-        TPoint2D at = ob.Origin;
-        if (IsSymbolOnPoint(name) && env.Nearest) {
-          TKoord p;
-          env.Nearest(p, at.X, at.Y);
-          at = {p.Y, p.X};
-        }
+        const TPoint2D at = ExportedBlockPosition(name, ob.Origin, env.Nearest);
         o.Ls("  0", "INSERT", "  8");
         o.T(layer.Name);
         o.L("  2");

@@ -29,6 +29,11 @@ struct TDxfExportEnv {
   std::function<void(TKoord& p, double y, double x)> Nearest;
 };
 
+// Where an exported block goes: the point symbols (apt, rpt, rptmer) on the coordinate-list point
+// nearest to their insertion, every other block at its own.
+cad::TPoint2D ExportedBlockPosition(const std::string& block, cad::TPoint2D at,
+                                    const std::function<void(TKoord& p, double y, double x)>& nearest);
+
 // The whole file in code page 1250 with CR LF line ends.
 std::string BuildDxf(const cad::TDrawing& cad, const TDxfExportEnv& env);
 // Written whole (atomically). Throws FileError.

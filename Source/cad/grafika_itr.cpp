@@ -3,6 +3,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "cad/grafika_dxf.h"
+
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
@@ -38,7 +40,6 @@ double AxisAngle(const TTransform2D& t) {
   return std::atan2(b.Y - a.Y, b.X - a.X);
 }
 
-bool IsSymbolOnPoint(const std::string& name) { return name == "apt" || name == "rpt" || name == "rptmer"; }
 
 // One pass over the drawing for both dialects.
 struct Visit {
@@ -64,13 +65,7 @@ void Walk(const TDrawing& cad, const TItrMapping& m, const TItrEnv& env, Visit& 
         break;
       case TObjKind::Block: {
         const std::string& name = cad.Block(o.Block).Name;
-        TPoint2D at = o.Origin;
-        if (IsSymbolOnPoint(name) && env.Nearest) {
-          TKoord p;
-          env.Nearest(p, at.X, at.Y);
-          at = {p.Y, p.X};
-        }
-        v.Block(L, name, at, AxisAngle(o.Placement()));
+        v.Block(L, name, ExportedBlockPosition(name, o.Origin, env.Nearest), AxisAngle(o.Placement()));
         break;
       }
       case TObjKind::VectText: {
