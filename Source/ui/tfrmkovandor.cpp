@@ -714,10 +714,11 @@ void TfrmKovandor::UpdateShortcutOwners() {
   QList<QAction*> childActions;
   if (QMdiSubWindow* sub = mdi_->activeSubWindow(); sub && sub->widget())
     childActions = sub->widget()->findChildren<QAction*>();
-  for (auto& [action, key] : shortcuts_) {
+  for (auto& entry : shortcuts_) {
+    const QKeySequence& key = entry.second;
     const bool taken = std::any_of(childActions.begin(), childActions.end(),
                                    [&](QAction* c) { return c->isEnabled() && c->shortcuts().contains(key); });
-    action->setShortcut(taken ? QKeySequence() : key);
+    entry.first->setShortcut(taken ? QKeySequence() : key);
   }
 }
 
