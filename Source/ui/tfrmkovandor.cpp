@@ -62,6 +62,7 @@
 #include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/windowplacement.h"
 #include "ui/tfrmrptatszam.h"
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmegyenesmetsz.h"
@@ -105,6 +106,10 @@ const char* const kImportSummaryHeader = "Fájlnév              Típus         
 namespace {
 
 const char* const kToolbarSection = "Eszköztárak";
+
+// Below this a restored main window would cut its menu; a lost placement gets the fallback.
+const QSize kUsableMainSize(480, 360);
+const QSize kFallbackMainSize(1024, 768);
 
 QString DefaultStyleName() {
   static const QString name = QApplication::style() ? QApplication::style()->name() : QString("fusion");
@@ -242,6 +247,13 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(AppIcon());
   setMinimumSize(320, 240);
   resize(640, 480);
+  // The settings always hold where the window is, so that any save of them (a workspace being
+  // opened, the settings dialog) writes the real place and a crash later loses nothing.
+  placement_ = new TPlacementKeeper(this);
+  placement_->onChange = [](const TWinPlacement& p) {
+    Options.MainPlacement = {p.top, p.left, p.height, p.width};
+    Options.MainWindowState = p.state;
+  };
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName("mdiArea");
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -674,14 +686,13 @@ void TfrmKovandor::HostNaplo(TfrmNaplo* naplo) {
   naplo->ApplyPlacement(sub);
 }
 
-void TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
-  const QRect placed = child->geometry();  // the window read its placement when it was made
+QMdiSubWindow* TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
-  sub->setGeometry(placed);
   sub->setWindowTitle(child->windowTitle());
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   grafikaBars_ = toolbars;
   sub->show();
+  return sub;
 }
 
 void TfrmKovandor::WorkspaceOpened() {
@@ -723,16 +734,18 @@ void TfrmKovandor::UpdateShortcutOwners() {
 
 void TfrmKovandor::ApplyPlacementFromIni() {
   TIniFile ini{fs::path(GetIniFileName())};
-  const int state = ini.ReadInteger("Main", "Windowstate", 0);
-  if (state == 0) {
-    setGeometry(ini.ReadInteger("Main", "Left", 0), ini.ReadInteger("Main", "Top", 0),
-                ini.ReadInteger("Main", "Width", 640), ini.ReadInteger("Main", "Height", 480));
-    setWindowState(Qt::WindowNoState);
-  } else if (state == 1) {
-    setWindowState(Qt::WindowMinimized);
-  } else if (state == 2) {
-    setWindowState(Qt::WindowMaximized);
+  TWinPlacement p = ReadPlacement(ini, "Main", "Windowstate");
+  if (p.state >= 0 && p.state <= 2) {
+    // A lost or damaged placement (no size, or a place on no screen) never gives a window
+    // that cannot be used; a maximised one comes back to its saved normal place.
+    const QRect r = UsableTopLevelGeometry(p.Rect(), kUsableMainSize, kFallbackMainSize);
+    p.left = r.left();
+    p.top = r.top();
+    p.width = r.width();
+    p.height = r.height();
   }
+  placement_->placement = p;
+  placement_->Attach(this);
 }
 
 void TfrmKovandor::SetMaintainerItems(bool on) {
@@ -778,10 +791,23 @@ void TfrmKovandor::ApplyClosedState() {
 }
 
 void TfrmKovandor::ApplyTheme(const std::string& theme) {
-  const QString name = theme.empty() || theme == "Default" ? DefaultStyleName() : QString::fromStdString(theme);
-  if (QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) QApplication::setStyle(name);
   for (QAction* a : menus_.at("mnuTemak")->actions())
     a->setChecked(a->text() == QString::fromStdString(theme.empty() ? "Default" : theme));
+  const QString name = theme.empty() || theme == "Default" ? DefaultStyleName() : QString::fromStdString(theme);
+  if (!QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) return;
+  pendingStyle_ = name;
+  if (styleQueued_) return;
+  // A new style re-lays out every widget, the MDI children's frames among them. Set inside a
+  // handler (a menu click, a workspace being opened) it can free layout items that the handler's
+  // own widgets still walk; from the event loop nothing else is on the stack. The same style
+  // again is no change at all: it is not set twice.
+  styleQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    styleQueued_ = false;
+    if (QApplication::style() && QApplication::style()->name().compare(pendingStyle_, Qt::CaseInsensitive) == 0)
+      return;
+    QApplication::setStyle(pendingStyle_);
+  });
 }
 
 void TfrmKovandor::SaveToolbarPositions() {
@@ -825,6 +851,7 @@ bool TfrmKovandor::OpenWorkspaceByName(const std::string& name) {
   UpdateCaption();
   ShowWorkspaceMenus(true);
   Options.LoadFromIni();
+  ApplyTheme(Options.Theme);
   if (options_) {
     options_->CopyOptionsToControls();
     options_->CopyControlsToOptions();
@@ -949,9 +976,7 @@ void TfrmKovandor::SaveAllForClose() {
   SaveJkv();
   kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
   SaveKoordList();
-  const QRect g = normalGeometry();
-  Options.MainPlacement = {g.top(), g.left(), g.height(), g.width()};
-  Options.MainWindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  placement_->Record();
   Options.SaveToIni();
   DebugLog("TfrmKovandor.FormCloseQuery OK");
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "uilang/qttranslation.h"
 #include "common/uiport.h"
 #include "report/frpnyomtat.h"
 #include "report/rpttexts.h"
@@ -50,6 +51,8 @@ class ViewerPort : public kv::UiPort {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt's own dialogs and buttons in Hungarian, as in the main program.
+  kv::LoadQtTranslation();
   QApplication::setApplicationName(QStringLiteral("KVDF Viewer"));
   QApplication::setApplicationDisplayName(QStringLiteral("KVDF Viewer"));
   ViewerPort port;
