@@ -24,6 +24,7 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/columnwidths.h"
 #include "ui/tfrmgrafika_itr.h"
 #include "ui/windowplacement.h"
 #include "ui/tfrmhatter.h"
@@ -63,10 +64,11 @@ TfrmGrafika::TfrmGrafika(QWidget* parent)
   VP->OnWheel = [this](int d) { Wheel(d); };
   VP->OnRightButton = [this] { ResetCursor(); };
 
-  static const int widths[] = {200, 100, 100, 100, 100};
+  // The cursor's coordinates, its map sheet, progress, the measured distance or point, the rest.
+  const QStringList samples[5] = {
+      {"Y: 000000.000 X: 000000.000"}, {"000-000-000"}, {"000000/000000"}, {"Táv= 00000.000"}, {""}};
   for (int i = 0; i < 5; ++i) {
-    SB[static_cast<size_t>(i)] = new QLabel(this);
-    SB[static_cast<size_t>(i)]->setMinimumWidth(widths[i]);
+    SB[static_cast<size_t>(i)] = NewStatusPanel(this, samples[i]);
     statusBar()->addWidget(SB[static_cast<size_t>(i)], i == 4 ? 1 : 0);
   }
   Plan.OnProgress = [this](const std::string& t) { SetPanel(2, t); };

@@ -44,6 +44,7 @@
 #include "core/options.h"
 #include "core/workspace.h"
 #include "kvmx/kvmx_main.h"
+#include "ui/columnwidths.h"
 #include "ui/companion.h"
 #include "ui/tfrmsurface.h"
 #include "ui/menutable.h"
@@ -229,7 +230,13 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
     }
     std::string type;
     GetMjkType(type, file);
-    const std::string base = fs::path(file).filename().string();
+    std::string base = fs::path(file).filename().string();
+    // A name wider than its column stands whole on a line of its own, the columns under it, so
+    // that it never pushes the type and the counts out of line.
+    if (Utf8Length(base) > 20) {
+      summary.push_back(base);
+      base.clear();
+    }
     summary.push_back(PadRight(base, 20) + PadRight(type, 20) + PadLeft(std::to_string(local.ApCount), 10) +
                       PadLeft(std::to_string(local.MpCount), 10) +
                       PadLeft(std::to_string(std::max<int64_t>(0, GetFileSizeOf(file))), 10));
@@ -264,8 +271,7 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   auto* sb = new QStatusBar(this);
   sb->setObjectName("sbMain");
   for (int i = 0; i < 2; ++i) {
-    panels_[i] = new QLabel(sb);
-    panels_[i]->setMinimumWidth(200);
+    panels_[i] = NewStatusPanel(sb, {"Munkaterület mentése...", "Automatikus mentés..."});
     panels_[i]->setObjectName(QString("sbMainPanel%1").arg(i));
     sb->addWidget(panels_[i]);
   }
