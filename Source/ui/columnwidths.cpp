@@ -91,24 +91,27 @@ namespace {
 
 class TStatusPanel : public QLabel {
  public:
-  TStatusPanel(QWidget* parent, int width) : QLabel(parent), width_(width) {}
+  TStatusPanel(QWidget* parent, int width, bool giveWay) : QLabel(parent), width_(width), giveWay_(giveWay) {}
   QSize sizeHint() const override {
     const QSize own = QLabel::sizeHint();
     return {std::max(own.width(), width_), own.height()};
   }
-  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+  QSize minimumSizeHint() const override {
+    return {giveWay_ ? 0 : width_, QLabel::minimumSizeHint().height()};
+  }
 
  private:
   int width_;
+  bool giveWay_;
 };
 
 }  // namespace
 
-QLabel* NewStatusPanel(QWidget* parent, const QStringList& samples) {
+QLabel* NewStatusPanel(QWidget* parent, const QStringList& samples, bool giveWay) {
   const QFontMetrics fm(parent ? parent->font() : QFont());
   int widest = 0;
   for (const QString& s : samples) widest = std::max(widest, fm.horizontalAdvance(s));
-  return new TStatusPanel(parent, widest + 12);  // the frame and a little air on either side
+  return new TStatusPanel(parent, widest + 12, giveWay);  // the frame and a little air on either side
 }
 
 }  // namespace kv

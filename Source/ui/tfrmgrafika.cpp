@@ -68,7 +68,8 @@ TfrmGrafika::TfrmGrafika(QWidget* parent)
   const QStringList samples[5] = {
       {"Y: 000000.000 X: 000000.000"}, {"000-000-000"}, {"000000/000000"}, {"Táv= 00000.000"}, {""}};
   for (int i = 0; i < 5; ++i) {
-    SB[static_cast<size_t>(i)] = NewStatusPanel(this, samples[i]);
+    // A small plan view is allowed: its panels give way rather than hold the window wide.
+    SB[static_cast<size_t>(i)] = NewStatusPanel(this, samples[i], true);
     statusBar()->addWidget(SB[static_cast<size_t>(i)], i == 4 ? 1 : 0);
   }
   Plan.OnProgress = [this](const std::string& t) { SetPanel(2, t); };
