@@ -31,6 +31,7 @@
 #include "core/myinputbox.h"
 #include "core/options.h"
 #include "core/textlines.h"
+#include "ui/columnwidths.h"
 #include "ui/printtextlist.h"
 #include "ui/qtuiport.h"
 #include "ui/windowplacement.h"
@@ -132,10 +133,11 @@ TfrmNaplo::TfrmNaplo(TNaplo& store, QWidget* parent) : QWidget(parent), store_(s
   sbNaplo = new QStatusBar(this);
   sbNaplo->setObjectName("sbNaplo");
   sbNaplo->setSizeGripEnabled(false);
-  for (auto& l : panels) {
-    l = new QLabel(sbNaplo);
-    l->setMinimumWidth(130);
-    sbNaplo->addWidget(l);
+  // Room for the counts of a large log; in a small log window the panels give way.
+  const QStringList samples[3] = {{"Sorok száma: 0000000"}, {"Aktuális sor: 0000000"}, {"Kijelölve: 0000000"}};
+  for (size_t i = 0; i < panels.size(); ++i) {
+    panels[i] = NewStatusPanel(sbNaplo, samples[i], true);
+    sbNaplo->addWidget(panels[i]);
   }
 
   BuildActions();
