@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   zlib1g-dev libeigen3-dev libmuparser-dev libpugixml-dev libdxflib-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils qt6-translations-l10n
+  xvfb xauth openbox fonts-dejavu-core fonts-liberation poppler-utils qt6-translations-l10n
   python3-ezdxf gdal-bin libxml2-utils
 )
 

@@ -455,12 +455,9 @@ TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSe
       double mean = 0;
       for (double x : errs) mean += x;
       mean /= static_cast<double>(errs.size());
-      char buf[160];
-      std::snprintf(buf, sizeof buf,
-                    collimation ? " Kollimáció hiba középértéke: %0.1f szórása: %0.1f" : " Indexhiba középértéke: %0.1f szórása: %0.1f",
-                    mean, SampleStdDev(errs));
       out.push_back(DashLine());
-      out.push_back(buf);
+      out.push_back(std::string(collimation ? " Kollimáció hiba középértéke: " : " Indexhiba középértéke: ") +
+                    RealToText(0, 1, mean) + " szórása: " + RealToText(0, 1, SampleStdDev(errs)));
     } else {
       out.push_back(" Nincs két távcsőállásban mért irány");
     }
@@ -542,9 +539,8 @@ TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
     progress.Step(i);
     const TKoord& p = env.Koord[i];
     if (p.Apt != flag || named.count(p.Psz)) continue;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %14.3f %14.3f %14.3f ", p.Y, p.X, p.Z);
-    rep.Lines.push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + buf + R(VetuletName(p.Vetulet), 3));
+    rep.Lines.push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + " " + RealToText(14, 3, p.Y) + " " + RealToText(14, 3, p.X) +
+                        " " + RealToText(14, 3, p.Z) + " " + R(VetuletName(p.Vetulet), 3));
   }
   if (!rep.Lines.empty())
     PutHeader(rep.Lines, "Pontszám        Jel                 Y              X              Z      Vetület");

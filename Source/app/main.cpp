@@ -24,29 +24,14 @@
 #include "common/fileutils.h"
 #include "common/gama_debug.h"
 #include "common/inifile.h"
-#include "common/registry.h"
 #include "common/uiport.h"
 #include "core/hibahatar.h"
 #include "core/options.h"
-#include "core/pointstore.h"
-#include "report/frpnyomtat.h"
-#include "ui/grafikahost.h"
-#include "ui/printtextlist.h"
+#include "ui/mainwindows.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
-#include "ui/tfrmabout.h"
-#include "ui/tfrmgrafika.h"
-#include "ui/tfrmhatter.h"
 #include "ui/tfrmkovandor.h"
-#include "ui/tfrmmunkatervalaszt.h"
-#include "ui/tfrmmyinfolist.h"
-#include "ui/tfrmmyinputbox.h"
-#include "ui/tfrmnaplo.h"
-#include "ui/tfrmoptions.h"
-#include "ui/tfrmpointstore.h"
-#include "ui/tfrmrmpolar.h"
 #include "ui/tfrmsurface.h"
-#include "ui/tfrmtips.h"
 #include "ui/version.h"
 
 namespace fs = std::filesystem;
@@ -138,14 +123,7 @@ int main(int argc, char** argv) {
 
   kv::QtUiPort port;
   kv::SetUiPort(&port);
-  kv::RegisterInfoList(port);
-  kv::RegisterInputBox(port);
-  kv::RegisterWorkspaceDialogs(port);
-  port.RegisterDialog(kv::kPointStoreDialog, [](const std::any& r) { return kv::RunPointStoreDialog(r); });
-  kv::RegisterApMagWarnDialog(port);
-  kv::SetTextListPrinter([](const kv::TextListPrint& p) {
-    kv::PrintTextList(p.lines, p.info, p.listHeader, p.title, p.subtitle, p.startPage, p.jobNumber);
-  });
+  kv::RegisterProgramDialogs(port);
 
   // 1-2. splash
   auto* splash = new QSplashScreen(SplashPicture());
@@ -185,45 +163,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<kv::TfrmSurface> surface;
   try {
     // 7. the long-lived windows, in their order
-    auto* main = new kv::TfrmKovandor;
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    main->LoadToolbarPositions();
-    main->ShowWorkspaceMenus(false);
-    for (const char* m : {"mnuJkv", "mnuKoord", "mnuSzamitasok", "mnuVizsg"}) main->Item(m)->setVisible(true);
-    kv::WriteRegString("InstallDir", folder);
-    main->ApplyPlacementFromIni();
-    port.SetStatusTarget(main->StatusPanel(0));
-    // The volume window of the application, then the splash goes.
-    surface = std::make_unique<kv::TfrmSurface>();
-    kv::frmSurface = surface.get();
-    splash->hide();
-
-    new kv::TfrmHatter(main);  // frmHatter, for the plan view's background files
-
-    auto* options = new kv::TfrmOptions(main);
-    options->setAutoSave = [main](bool on, int minutes) { main->SetAutoSave(on, minutes); };
-    options->applyTheme = [main](const std::string& theme) { main->ApplyTheme(theme); };
-    main->SetOptionsDialog(options);
-    options->CopyOptionsToControls();
-
-    auto* naplo = new kv::TfrmNaplo(kv::Naplo());
-    naplo->SetMaintainerMode(kv::MaintainerMode());
-    // GWF set: the log first, then the plan view, which so comes out in front; otherwise the
-    // other way round.
-    auto hostGrafika = [&] { kv::HostGrafika(*main, options, naplo)->SetMaintainerMode(kv::MaintainerMode()); };
-    if (!kv::Options.GWF) hostGrafika();
-    main->HostNaplo(naplo);
-    if (kv::Options.GWF) hostGrafika();
-
-    main->showAbout = [main] {
-      kv::TfrmAbout about(main);
-      about.exec();
-    };
-    main->showTips = [main] {
-      auto* tips = new kv::TfrmTips(main);
-      tips->exec();
-    };
-    main->SetCommand("mnuLoadKVdf", [] { kv::OpenKvdfDocument(); });
+    auto* main = kv::CreateMainWindows(port, surface, [splash] { splash->hide(); });
 
     // 8.
     QApplication::restoreOverrideCursor();

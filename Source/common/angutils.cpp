@@ -120,10 +120,11 @@ std::string FormatAngleDms(int decimals, double deg) {
     if (d > 359.5L) d = 0;
   }
 
-  const std::string sign = deg < 0 ? "-" : "";
   auto write = [&](const std::string& secs) {
-    return sign + RealToText(0, 0, static_cast<double>(d)) + "-" +
-           TwoDigits(RealToText(0, 0, static_cast<double>(m))) + "-" + secs;
+    const std::string text = RealToText(0, 0, static_cast<double>(d)) + "-" +
+                             TwoDigits(RealToText(0, 0, static_cast<double>(m))) + "-" + secs;
+    // A negative angle that the written digits show as zero is zero: no "-0-00-00".
+    return deg < 0 && HasNonZeroDigit(text) ? "-" + text : text;
   };
   const std::string minText = TwoDigits(RealToText(0, 0, static_cast<double>(m)));
   const std::string secText = TwoDigits(RealToText(0, decimals, static_cast<double>(s + 0.01L)));
@@ -145,7 +146,8 @@ std::string FormatAngleDddMmss(double deg) {
   if (mmss.size() < 4) mmss.insert(0, 4 - mmss.size(), '0');
   std::string ddd = RealToText(0, 0, whole);
   if (ddd.size() < 3) ddd.insert(0, 3 - ddd.size(), '0');
-  return (p < 0 ? "-" : "") + ddd + "." + mmss;
+  const std::string text = ddd + "." + mmss;
+  return (p < 0 && HasNonZeroDigit(text) ? "-" : "") + text;
 }
 
 }  // namespace kv

@@ -156,6 +156,10 @@ int32_t TextToInt(std::string_view text) {
   return static_cast<int32_t>(negative ? -v : v);
 }
 
+bool HasNonZeroDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
 std::string RealToText(int width, int decimals, double value) {
   // std::to_chars is exact and ignores the process locale, unlike printf under a Hungarian locale.
   decimals = std::clamp(decimals, 0, 255);
@@ -163,6 +167,9 @@ std::string RealToText(int width, int decimals, double value) {
   char buf[720];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   std::string text = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
+  // A negative value that rounds to zero is written as zero: residuals and deviations of
+  // "-0.0" in a report read as a sign that is not there.
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
   if (text.size() < static_cast<size_t>(width)) text.insert(0, Blanks(width - text.size()));
   return text;
 }

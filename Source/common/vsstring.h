@@ -37,6 +37,8 @@ int32_t TextToInt(std::string_view text);
 bool ParseIntegerText(std::string_view text, bool& negative, uint64_t& magnitude, int& base);
 // "%<width>.<decimals>f" with "." as decimal point (C rounding).
 std::string RealToText(int width, int decimals, double value);
+// True when text holds a digit 1-9 (a number written as text is not zero).
+bool HasNonZeroDigit(std::string_view text);
 // Real with "." and an optional exponent; the leading part that parsed, 0 when none did.
 double TextToReal(std::string_view text);
 

@@ -48,6 +48,9 @@ void SplitKeyValue(const std::string& line, std::string& key, std::string& value
 }
 
 void WritePlacement(TIniFile& ini, const char* section, const TOptions::TPlacement& p) {
+  // A window that has not told its place (none was made, or it has not been shown) leaves the
+  // one in the file: an empty placement would bring it back as a sliver in the corner.
+  if (p.Width <= 0 || p.Height <= 0) return;
   ini.WriteInteger(section, "Top", p.Top);
   ini.WriteInteger(section, "Left", p.Left);
   ini.WriteInteger(section, "Height", p.Height);
@@ -246,7 +249,7 @@ void TOptions::SaveToIni() {
   TIniFile ini{fs::path(IniFile)};
   WritePlacement(ini, kMain, MainPlacement);
   ini.WriteString(kMain, "Theme", Theme);
-  ini.WriteInteger(kMain, "WindowState", MainWindowState);
+  if (MainPlacement.Width > 0 && MainPlacement.Height > 0) ini.WriteInteger(kMain, "WindowState", MainWindowState);
   WritePlacement(ini, kNaplo, NaploPlacement);
 
   ini.WriteInteger(kKomm, "Port", Port);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 
 #include <algorithm>
@@ -84,6 +85,33 @@ QStringList WidestCandidates(const QStringList& texts, int keep) {
   for (const QString& t : texts)
     if (t.size() + 2 >= longest && out.size() < keep) out << t;
   return out;
+}
+
+namespace {
+
+class TStatusPanel : public QLabel {
+ public:
+  TStatusPanel(QWidget* parent, int width, bool giveWay) : QLabel(parent), width_(width), giveWay_(giveWay) {}
+  QSize sizeHint() const override {
+    const QSize own = QLabel::sizeHint();
+    return {std::max(own.width(), width_), own.height()};
+  }
+  QSize minimumSizeHint() const override {
+    return {giveWay_ ? 0 : width_, QLabel::minimumSizeHint().height()};
+  }
+
+ private:
+  int width_;
+  bool giveWay_;
+};
+
+}  // namespace
+
+QLabel* NewStatusPanel(QWidget* parent, const QStringList& samples, bool giveWay) {
+  const QFontMetrics fm(parent ? parent->font() : QFont());
+  int widest = 0;
+  for (const QString& s : samples) widest = std::max(widest, fm.horizontalAdvance(s));
+  return new TStatusPanel(parent, widest + 12, giveWay);  // the frame and a little air on either side
 }
 
 }  // namespace kv

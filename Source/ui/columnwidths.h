@@ -11,6 +11,8 @@
 #include <string>
 
 class QHeaderView;
+class QLabel;
+class QWidget;
 
 namespace kv {
 
@@ -43,6 +45,11 @@ class TColumnWidths : public QObject {
   std::string window_;
   bool sizing_ = false;
 };
+
+// A status-bar panel as wide as the widest of samples (and of its own text) in its font, so the
+// window is never made narrower than that. One that may giveWay shrinks instead in a window too
+// narrow for every panel, its text cut at its edge; neither ever runs over its neighbour.
+QLabel* NewStatusPanel(QWidget* parent, const QStringList& samples, bool giveWay = false);
 
 // Of many texts, the few that may be the widest: the longest by characters (a measure of each
 // of tens of thousands would cost more than the list's fill).

@@ -32,7 +32,7 @@ void ShowChild(TfrmKovandor& main, QWidget* child) {
 TfrmGrafika* HostGrafika(TfrmKovandor& main, TfrmOptions* options, TfrmNaplo* naplo) {
   if (!frmGrafika) frmGrafika = new TfrmGrafika;
   TfrmGrafika* g = frmGrafika;
-  main.HostChild(g, {g->TBGraph, g->TBMeasure, g->TBLayers});
+  g->AttachFrame(main.HostChild(g, {g->TBGraph, g->TBMeasure, g->TBLayers}));
 
   TPlanViewOps ops;
   ops.redraw = [g] { g->actRedraw->trigger(); };

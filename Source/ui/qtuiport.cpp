@@ -13,6 +13,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "uilang/messagebox.h"
 #include "ui/tfrmmyinfolist.h"
 #include "ui/tfrmmyinputbox.h"
 
@@ -23,22 +24,6 @@ QWidget* ActiveParent() {
   return QApplication::activeWindow();
 }
 
-namespace {
-
-// A message box is only as wide as its text, and a window manager cuts a caption wider than the
-// window ("Kovandor -..."): a spacer across the box's grid keeps room for the whole caption
-// beside the title bar's buttons.
-void KeepCaptionWhole(QMessageBox& box) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (grid == nullptr) return;
-  QFont f = box.font();
-  f.setBold(true);
-  const int width = QFontMetrics(f).horizontalAdvance(box.windowTitle()) + 160;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                grid->columnCount());
-}
-
-}  // namespace
 
 QtUiPort::QtUiPort() {
   // The dialogs of this library that core operations ask for; later windows register themselves.

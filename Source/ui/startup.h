@@ -3,13 +3,14 @@
 // folder and the installation of the default settings files.
 #pragma once
 
+#include "uilang/qttranslation.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QString>
-class QTranslator;
 
 namespace kv {
 
@@ -53,12 +54,7 @@ enum class InstallStep { NotNeeded, Installed, CannotStart };
 InstallStep InstallDefaultSettings(const std::filesystem::path& folder, const std::string& installer,
                                    const std::string& password);
 
-// Qt's own texts (file dialogs, standard buttons, its messages) in Hungarian: installs Qt's
-// Hungarian base translation from folder (Qt's translations folder when empty) into the
-// application and makes Hungarian the widgets' locale for dates. Gives the installed translator
-// (owned by the application), or null when none was found: a missing file leaves Qt's English
-// texts and is no error.
-QTranslator* LoadQtTranslation(const QString& folder = QString());
+// Qt's own texts in Hungarian: LoadQtTranslation.
 
 // Main/Tips of Kovandor.ini (default on): whether the tips window opens at start.
 bool TipsAtStart();

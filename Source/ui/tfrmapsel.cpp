@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "core/mjkquery.h"
 #include "core/myinputbox.h"
 #include "core/options.h"
+#include "ui/columnwidths.h"
 #include "ui/startup.h"
 #include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmyinputbox.h"
@@ -138,6 +140,7 @@ TfrmApSel::TfrmApSel(QWidget* parent) : QDialog(parent), model_(std::make_unique
   lvAp->verticalHeader()->setDefaultSectionSize(lvAp->fontMetrics().height() + 6);
   lvAp->horizontalHeader()->setSectionsClickable(true);
   lvAp->horizontalHeader()->setStretchLastSection(true);
+  widths_ = new TColumnWidths(lvAp->horizontalHeader(), "ApSel");
   lvAp->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(lvAp, 1);
   lblInfo = new QLabel(this);
@@ -277,6 +280,16 @@ void TfrmApSel::SelectRows(const std::vector<int>& rows) {
 void TfrmApSel::FillList() {
   WaitCursor wait;
   model_->Fill(WorkRec, SelMode == 1 ? ApSelInitialChecks(WorkRec, CheckMode) : std::vector<bool>{});
+  for (int c = 0; c < kApSelColumns; ++c) {
+    QStringList texts;
+    for (const auto& row : model_->texts) texts << Q(row[static_cast<size_t>(c)]);
+    widths_->Fit(c, WidestCandidates(texts));
+  }
+  // The first column carries the check box and the "computed" mark beside its text.
+  if (!widths_->UserSet(0)) {
+    QHeaderView* h = lvAp->horizontalHeader();
+    h->resizeSection(0, h->sectionSize(0) + 2 * style()->pixelMetric(QStyle::PM_SmallIconSize));
+  }
   Accepted = false;
   ResultIds.clear();
   lblInfo->clear();

@@ -24,6 +24,7 @@ class QToolBar;
 namespace kv {
 
 class ApSelModel;
+class TColumnWidths;
 
 class TfrmApSel : public QDialog {
   Q_OBJECT
@@ -93,6 +94,7 @@ class TfrmApSel : public QDialog {
   TApIDList SelIds;
   bool Accepted = false;
   std::unique_ptr<ApSelModel> model_;
+  TColumnWidths* widths_ = nullptr;  // each column as wide as its caption and its widest text
   std::vector<QAction*> chooserActions_;
   std::vector<QAction*> managerActions_;
 };

@@ -24,7 +24,9 @@
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
+#include "ui/columnwidths.h"
 #include "ui/tfrmgrafika_itr.h"
+#include "ui/windowplacement.h"
 #include "ui/tfrmhatter.h"
 #include "ui/tfrmkoordbevitel.h"
 #include "ui/tfrmwgseov.h"
@@ -62,10 +64,12 @@ TfrmGrafika::TfrmGrafika(QWidget* parent)
   VP->OnWheel = [this](int d) { Wheel(d); };
   VP->OnRightButton = [this] { ResetCursor(); };
 
-  static const int widths[] = {200, 100, 100, 100, 100};
+  // The cursor's coordinates, its map sheet, progress, the measured distance or point, the rest.
+  const QStringList samples[5] = {
+      {"Y: 000000.000 X: 000000.000"}, {"000-000-000"}, {"000000/000000"}, {"Táv= 00000.000"}, {""}};
   for (int i = 0; i < 5; ++i) {
-    SB[static_cast<size_t>(i)] = new QLabel(this);
-    SB[static_cast<size_t>(i)]->setMinimumWidth(widths[i]);
+    // A small plan view is allowed: its panels give way rather than hold the window wide.
+    SB[static_cast<size_t>(i)] = NewStatusPanel(this, samples[i], true);
     statusBar()->addWidget(SB[static_cast<size_t>(i)], i == 4 ? 1 : 0);
   }
   Plan.OnProgress = [this](const std::string& t) { SetPanel(2, t); };
@@ -372,31 +376,30 @@ void TfrmGrafika::keyPressEvent(QKeyEvent* e) {
 void TfrmGrafika::LoadPlacement() {
   if (Options.IniFile.empty()) return;
   TIniFile ini(Options.IniFile);
-  const int left = ini.ReadInteger(kSection, "Left", 0), top = ini.ReadInteger(kSection, "Top", 0);
-  const int w = ini.ReadInteger(kSection, "Width", 640), h = ini.ReadInteger(kSection, "Height", 480);
-  setGeometry(left, top, std::max(w, 100), std::max(h, 100));
-  switch (ini.ReadInteger(kSection, "WindowState", 0)) {
-    case 0: setWindowState(Qt::WindowNoState); break;
-    case 1: setWindowState(Qt::WindowMinimized); break;
-    case 2: setWindowState(Qt::WindowMaximized); break;
-    default: break;
-  }
+  placement_ = new TPlacementKeeper(this);
+  placement_->placement = ReadPlacement(ini, kSection, "WindowState");
+  placement_->placement.width = std::max(placement_->placement.width, 100);
+  placement_->placement.height = std::max(placement_->placement.height, 100);
+  placement_->onChange = [](const TWinPlacement& p) { Options.GrafikaPlacement = {p.top, p.left, p.height, p.width}; };
+  placement_->Attach(this);
   // Toolbar positions, as the main window keeps its own.
   const std::string hex = ini.ReadString(kSection, "ToolbarState", "");
   if (!hex.empty()) restoreState(QByteArray::fromHex(QByteArray::fromStdString(hex)));
 }
 
+void TfrmGrafika::AttachFrame(QWidget* frame) {
+  // Hosted, the window's place is its frame's: what is saved is what is set back, decoration
+  // and all, so a close and a start change nothing.
+  if (placement_) placement_->Attach(frame);
+}
+
 void TfrmGrafika::SavePlacement() {
-  if (Options.IniFile.empty()) return;
+  if (Options.IniFile.empty() || !placement_) return;
   TIniFile ini(Options.IniFile);
-  const QRect g = geometry();
-  ini.WriteInteger(kSection, "Left", g.left());
-  ini.WriteInteger(kSection, "Top", g.top());
-  ini.WriteInteger(kSection, "Width", g.width());
-  ini.WriteInteger(kSection, "Height", g.height());
-  ini.WriteInteger(kSection, "WindowState", isMinimized() ? 1 : isMaximized() ? 2 : 0);
+  // A frame of its own may already be going (the log goes with it): its last place was kept.
+  if (placement_->Frame() == this) placement_->Record();
+  WritePlacement(ini, kSection, "WindowState", placement_->placement);
   ini.WriteString(kSection, "ToolbarState", saveState().toHex().toUpper().toStdString());
-  Options.GrafikaPlacement = {g.top(), g.left(), g.height(), g.width()};
   ini.UpdateFile();
 }
 

@@ -24,6 +24,8 @@ class QToolBar;
 
 namespace kv {
 
+class TPlacementKeeper;
+
 class TfrmGrafika : public QMainWindow {
   Q_OBJECT
  public:
@@ -106,6 +108,8 @@ class TfrmGrafika : public QMainWindow {
 
   // Shows developer items.
   void SetMaintainerMode(bool on);
+  // The MDI frame that hosts the window: the saved placement goes on it and is taken from it.
+  void AttachFrame(QWidget* frame);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -114,6 +118,7 @@ class TfrmGrafika : public QMainWindow {
   void BuildActions();
   void LoadPlacement();
   void SavePlacement();
+  TPlacementKeeper* placement_ = nullptr;  // where the window (or its frame) is
   void ScaleChanged(int index);
   void EndTask(cad::TTask task, bool finished);
   void ObjectPicked(int32_t index);

@@ -425,10 +425,11 @@ TfrmKoordJk3::TfrmKoordJk3(QWidget* owner, TKoordList* list) : QDialog(owner), l
   sbKj = new QStatusBar(frame);
   sbKj->setObjectName("sbKj");
   sbKj->setSizeGripEnabled(false);
-  const int widths[5] = {120, 120, 120, 120, 100};
+  // Wide enough for a million points of a job, whatever the font.
+  const QStringList samples[5] = {{"Pontok száma: 0000000"}, {"Alappont: 0000000"}, {"Részletpont: 0000000"},
+                                  {"Megjelenítve: 0000000"}, {"Frissítés..."}};
   for (int i = 0; i < 5; ++i) {
-    panels[i] = new QLabel(sbKj);
-    panels[i]->setFixedWidth(widths[i]);
+    panels[i] = NewStatusPanel(sbKj, samples[i]);
     sbKj->addWidget(panels[i]);
   }
   frame->setStatusBar(sbKj);

@@ -44,6 +44,7 @@
 #include "core/options.h"
 #include "core/workspace.h"
 #include "kvmx/kvmx_main.h"
+#include "ui/columnwidths.h"
 #include "ui/companion.h"
 #include "ui/tfrmsurface.h"
 #include "ui/menutable.h"
@@ -62,6 +63,7 @@
 #include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmnaplo.h"
 #include "ui/tfrmoptions.h"
+#include "ui/windowplacement.h"
 #include "ui/tfrmrptatszam.h"
 #include "ui/tfrmtajir.h"
 #include "ui/tfrmegyenesmetsz.h"
@@ -105,6 +107,10 @@ const char* const kImportSummaryHeader = "Fájlnév              Típus         
 namespace {
 
 const char* const kToolbarSection = "Eszköztárak";
+
+// Below this a restored main window would cut its menu; a lost placement gets the fallback.
+const QSize kUsableMainSize(480, 360);
+const QSize kFallbackMainSize(1024, 768);
 
 QString DefaultStyleName() {
   static const QString name = QApplication::style() ? QApplication::style()->name() : QString("fusion");
@@ -224,7 +230,13 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
     }
     std::string type;
     GetMjkType(type, file);
-    const std::string base = fs::path(file).filename().string();
+    std::string base = fs::path(file).filename().string();
+    // A name wider than its column stands whole on a line of its own, the columns under it, so
+    // that it never pushes the type and the counts out of line.
+    if (Utf8Length(base) > 20) {
+      summary.push_back(base);
+      base.clear();
+    }
     summary.push_back(PadRight(base, 20) + PadRight(type, 20) + PadLeft(std::to_string(local.ApCount), 10) +
                       PadLeft(std::to_string(local.MpCount), 10) +
                       PadLeft(std::to_string(std::max<int64_t>(0, GetFileSizeOf(file))), 10));
@@ -242,6 +254,13 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(AppIcon());
   setMinimumSize(320, 240);
   resize(640, 480);
+  // The settings always hold where the window is, so that any save of them (a workspace being
+  // opened, the settings dialog) writes the real place and a crash later loses nothing.
+  placement_ = new TPlacementKeeper(this);
+  placement_->onChange = [](const TWinPlacement& p) {
+    Options.MainPlacement = {p.top, p.left, p.height, p.width};
+    Options.MainWindowState = p.state;
+  };
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName("mdiArea");
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -252,8 +271,7 @@ TfrmKovandor::TfrmKovandor(QWidget* parent) : QMainWindow(parent) {
   auto* sb = new QStatusBar(this);
   sb->setObjectName("sbMain");
   for (int i = 0; i < 2; ++i) {
-    panels_[i] = new QLabel(sb);
-    panels_[i]->setMinimumWidth(200);
+    panels_[i] = NewStatusPanel(sb, {"Munkaterület mentése...", "Automatikus mentés..."});
     panels_[i]->setObjectName(QString("sbMainPanel%1").arg(i));
     sb->addWidget(panels_[i]);
   }
@@ -674,14 +692,13 @@ void TfrmKovandor::HostNaplo(TfrmNaplo* naplo) {
   naplo->ApplyPlacement(sub);
 }
 
-void TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
-  const QRect placed = child->geometry();  // the window read its placement when it was made
+QMdiSubWindow* TfrmKovandor::HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars) {
   QMdiSubWindow* sub = mdi_->addSubWindow(child);
-  sub->setGeometry(placed);
   sub->setWindowTitle(child->windowTitle());
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   grafikaBars_ = toolbars;
   sub->show();
+  return sub;
 }
 
 void TfrmKovandor::WorkspaceOpened() {
@@ -724,16 +741,18 @@ void TfrmKovandor::UpdateShortcutOwners() {
 
 void TfrmKovandor::ApplyPlacementFromIni() {
   TIniFile ini{fs::path(GetIniFileName())};
-  const int state = ini.ReadInteger("Main", "Windowstate", 0);
-  if (state == 0) {
-    setGeometry(ini.ReadInteger("Main", "Left", 0), ini.ReadInteger("Main", "Top", 0),
-                ini.ReadInteger("Main", "Width", 640), ini.ReadInteger("Main", "Height", 480));
-    setWindowState(Qt::WindowNoState);
-  } else if (state == 1) {
-    setWindowState(Qt::WindowMinimized);
-  } else if (state == 2) {
-    setWindowState(Qt::WindowMaximized);
+  TWinPlacement p = ReadPlacement(ini, "Main", "Windowstate");
+  if (p.state >= 0 && p.state <= 2) {
+    // A lost or damaged placement (no size, or a place on no screen) never gives a window
+    // that cannot be used; a maximised one comes back to its saved normal place.
+    const QRect r = UsableTopLevelGeometry(p.Rect(), kUsableMainSize, kFallbackMainSize);
+    p.left = r.left();
+    p.top = r.top();
+    p.width = r.width();
+    p.height = r.height();
   }
+  placement_->placement = p;
+  placement_->Attach(this);
 }
 
 void TfrmKovandor::SetMaintainerItems(bool on) {
@@ -779,10 +798,23 @@ void TfrmKovandor::ApplyClosedState() {
 }
 
 void TfrmKovandor::ApplyTheme(const std::string& theme) {
-  const QString name = theme.empty() || theme == "Default" ? DefaultStyleName() : QString::fromStdString(theme);
-  if (QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) QApplication::setStyle(name);
   for (QAction* a : menus_.at("mnuTemak")->actions())
     a->setChecked(a->text() == QString::fromStdString(theme.empty() ? "Default" : theme));
+  const QString name = theme.empty() || theme == "Default" ? DefaultStyleName() : QString::fromStdString(theme);
+  if (!QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) return;
+  pendingStyle_ = name;
+  if (styleQueued_) return;
+  // A new style re-lays out every widget, the MDI children's frames among them. Set inside a
+  // handler (a menu click, a workspace being opened) it can free layout items that the handler's
+  // own widgets still walk; from the event loop nothing else is on the stack. The same style
+  // again is no change at all: it is not set twice.
+  styleQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    styleQueued_ = false;
+    if (QApplication::style() && QApplication::style()->name().compare(pendingStyle_, Qt::CaseInsensitive) == 0)
+      return;
+    QApplication::setStyle(pendingStyle_);
+  });
 }
 
 void TfrmKovandor::SaveToolbarPositions() {
@@ -826,6 +858,7 @@ bool TfrmKovandor::OpenWorkspaceByName(const std::string& name) {
   UpdateCaption();
   ShowWorkspaceMenus(true);
   Options.LoadFromIni();
+  ApplyTheme(Options.Theme);
   if (options_) {
     options_->CopyOptionsToControls();
     options_->CopyControlsToOptions();
@@ -950,9 +983,7 @@ void TfrmKovandor::SaveAllForClose() {
   SaveJkv();
   kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
   SaveKoordList();
-  const QRect g = normalGeometry();
-  Options.MainPlacement = {g.top(), g.left(), g.height(), g.width()};
-  Options.MainWindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  placement_->Record();
   Options.SaveToIni();
   DebugLog("TfrmKovandor.FormCloseQuery OK");
 }

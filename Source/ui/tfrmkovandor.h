@@ -16,6 +16,7 @@ class QAction;
 class QIcon;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -24,6 +25,7 @@ namespace kv {
 
 class TfrmNaplo;
 class TfrmOptions;
+class TPlacementKeeper;
 struct TJkv;
 
 // What the workspace dialogs and the chooser provide to the main window. Every member may be
@@ -77,8 +79,9 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   // Hosts the log window as an MDI child and ties its toolbar toggle.
   void HostNaplo(TfrmNaplo* naplo);
   TfrmNaplo* NaploWindow() const { return naplo_; }
-  // Hosts another long-lived child (the plan view) and ties its toolbars to "Grafika".
-  void HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars = {});
+  // Hosts another long-lived child (the plan view) and ties its toolbars to "Grafika"; gives
+  // the child's frame, on which the child puts its placement.
+  QMdiSubWindow* HostChild(QWidget* child, const std::vector<QToolBar*>& toolbars = {});
 
   // IMainWindowHooks: what the workspace dialogs tell the main window.
   void WorkspaceOpened() override;
@@ -100,6 +103,8 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void ShowWorkspaceMenus(bool visible);
   void UpdateCaption();
   void ApplyClosedState();
+  // The toolbar theme: the menu's check follows at once, the application style (only when it
+  // really changes) from the event loop.
   void ApplyTheme(const std::string& theme);
   void SaveToolbarPositions();
   void LoadToolbarPositions();
@@ -156,6 +161,9 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   std::map<QAction*, QKeySequence> shortcuts_;
   QLabel* panels_[2];
   QTimer* tmrAutoSave_ = nullptr;
+  TPlacementKeeper* placement_ = nullptr;  // where the window is, kept in Options
+  QString pendingStyle_;       // the style the queued change sets
+  bool styleQueued_ = false;
   TWorkspaceOps ws_;
   TPlanViewOps plan_;
   TfrmOptions* options_ = nullptr;

@@ -31,8 +31,10 @@
 #include "core/myinputbox.h"
 #include "core/options.h"
 #include "core/textlines.h"
+#include "ui/columnwidths.h"
 #include "ui/printtextlist.h"
 #include "ui/qtuiport.h"
+#include "ui/windowplacement.h"
 
 namespace kv {
 
@@ -131,10 +133,11 @@ TfrmNaplo::TfrmNaplo(TNaplo& store, QWidget* parent) : QWidget(parent), store_(s
   sbNaplo = new QStatusBar(this);
   sbNaplo->setObjectName("sbNaplo");
   sbNaplo->setSizeGripEnabled(false);
-  for (auto& l : panels) {
-    l = new QLabel(sbNaplo);
-    l->setMinimumWidth(130);
-    sbNaplo->addWidget(l);
+  // Room for the counts of a large log; in a small log window the panels give way.
+  const QStringList samples[3] = {{"Sorok száma: 0000000"}, {"Aktuális sor: 0000000"}, {"Kijelölve: 0000000"}};
+  for (size_t i = 0; i < panels.size(); ++i) {
+    panels[i] = NewStatusPanel(sbNaplo, samples[i], true);
+    sbNaplo->addWidget(panels[i]);
   }
 
   BuildActions();
@@ -161,15 +164,14 @@ TfrmNaplo::TfrmNaplo(TNaplo& store, QWidget* parent) : QWidget(parent), store_(s
   Timer1->start();
 
   // The placement of section Naplo; a missing or unreadable settings file gives the defaults.
+  placement_ = new TPlacementKeeper(this);
   try {
-    TIniFile ini(KovandorIni());
-    placement_.left = ini.ReadInteger(kSection, "Left", 0);
-    placement_.top = ini.ReadInteger(kSection, "Top", 0);
-    placement_.width = ini.ReadInteger(kSection, "Width", 640);
-    placement_.height = ini.ReadInteger(kSection, "Height", 480);
-    placement_.state = ini.ReadInteger(kSection, "WindowState", 0);
+    placement_->placement = ReadPlacement(TIniFile(KovandorIni()), kSection, "WindowState");
   } catch (const std::exception&) {
   }
+  placement_->placement.width = std::max(placement_->placement.width, 100);
+  placement_->placement.height = std::max(placement_->placement.height, 100);
+  placement_->onChange = [](const TWinPlacement& p) { Options.NaploPlacement = {p.top, p.left, p.height, p.width}; };
   ApplyPlacement(this);
 
   SetMaintainerMode(false);
@@ -531,46 +533,14 @@ void TfrmNaplo::smTesztClick() {
 
 // ---- placement ----
 
-void TfrmNaplo::ApplyPlacement(QWidget* frame) {
-  if (!frame) return;
-  if (frame_ && frame_ != this) frame_->removeEventFilter(this);
-  frame_ = frame;
-  if (frame != this) frame->installEventFilter(this);
-  frame->setGeometry(placement_.left, placement_.top, std::max(placement_.width, 100),
-                     std::max(placement_.height, 100));
-  if (placement_.state == 2)
-    frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
-  else if (placement_.state == 1)
-    frame->setWindowState(frame->windowState() | Qt::WindowMinimized);
-}
-
-bool TfrmNaplo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == frame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                            event->type() == QEvent::WindowStateChange))
-    RecordPlacement(frame_);
-  return QWidget::eventFilter(watched, event);
-}
-
-void TfrmNaplo::RecordPlacement(QWidget* frame) {
-  placement_.state = frame->isMaximized() ? 2 : frame->isMinimized() ? 1 : 0;
-  // A maximised or minimised window keeps the place it will come back to.
-  if (placement_.state != 0) return;
-  const QRect g = frame->geometry();
-  placement_.left = g.left();
-  placement_.top = g.top();
-  placement_.width = g.width();
-  placement_.height = g.height();
-}
+void TfrmNaplo::ApplyPlacement(QWidget* frame) { placement_->Attach(frame); }
 
 void TfrmNaplo::SavePlacement() {
-  if (frame_ == this) RecordPlacement(this);
+  // A frame of its own may already be going (the log goes with it): its last place was kept.
+  if (placement_->Frame() == this) placement_->Record();
   try {
     TIniFile ini(KovandorIni());
-    ini.WriteInteger(kSection, "Left", placement_.left);
-    ini.WriteInteger(kSection, "Top", placement_.top);
-    ini.WriteInteger(kSection, "Width", placement_.width);
-    ini.WriteInteger(kSection, "Height", placement_.height);
-    ini.WriteInteger(kSection, "WindowState", placement_.state);
+    WritePlacement(ini, kSection, "WindowState", placement_->placement);
     ini.UpdateFile();
   } catch (const std::exception& e) {
     // The window goes away either way; losing its placement is no reason to stop.

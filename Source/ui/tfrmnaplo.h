@@ -28,6 +28,8 @@ class QToolBar;
 
 namespace kv {
 
+class TPlacementKeeper;
+
 // One log page as a list model: rows are read from the store when shown, never copied.
 class NaploPageModel : public QAbstractListModel {
   Q_OBJECT
@@ -147,19 +149,14 @@ class TfrmNaplo : public QWidget, private TNaplo::Listener {
   void BuildActions();
   void PrintLines(std::vector<std::string> lines);
   void DeleteSelected();
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* e) override;
-  void RecordPlacement(QWidget* frame);
   void SavePlacement();
 
   TNaplo& store_;
   std::vector<std::string> buffer_;  // copy, cut and paste; the system clipboard is not used
   std::function<void()> raiseHook_;
   std::function<void()> showGraphics_;
-  struct Placement {
-    int left = 0, top = 0, width = 640, height = 480, state = 0;
-  } placement_;
-  QPointer<QWidget> frame_;  // what the placement is taken from
+  TPlacementKeeper* placement_ = nullptr;  // where the log (or its frame) is
 };
 
 // The search window of the log: "Keresés".

@@ -914,7 +914,6 @@ void TfrmOptions::CopyControlsToOptions() {
 }
 
 void TfrmOptions::CopyOptionsToControls() {
-  if (applyTheme) applyTheme(Options.Theme);
   vlePontjel->setRowCount(0);
   for (const TPontjelRow& r : PontjelTabla) {
     const int row = vlePontjel->rowCount();

@@ -117,7 +117,6 @@ class TfrmOptions : public QDialog {
   std::function<void(double)> setPlanScale;    // sets its scale list and redraws
   // The auto-save timer of the main window.
   std::function<void(bool on, int minutes)> setAutoSave;
-  std::function<void(const std::string& theme)> applyTheme;
   // The platform's file and folder dialogs (an empty answer is Cancel); a test puts its own in
   // their place.
   std::function<QString()> askSaveCodesFile;

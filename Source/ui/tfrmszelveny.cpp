@@ -124,7 +124,8 @@ TfrmSzelveny::TfrmSzelveny(TKoordList& koord, TOptions& opt, int32_t vetulet, st
     auto* l = new QLabel;
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
-    l->setMinimumWidth(110);
+    // The longest sheet number of the smallest scale, in the label's own font.
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("888-888-888-88")) + 2 * l->frameWidth() + 8);
     l->setCursor(Qt::PointingHandCursor);
     return l;
   };
@@ -221,6 +222,8 @@ TfrmSzelveny::TfrmSzelveny(TKoordList& koord, TOptions& opt, int32_t vetulet, st
   Pages->addTab(p3, "&Csatlakozó szevények");
   Pages->addTab(p4, "Őrháló/Szelvény szerkesztés");
   Pages->setCurrentIndex(3);
+  // Every tab's caption stays in sight: the window is never narrower than its tabs.
+  Pages->setUsesScrollButtons(false);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();

@@ -1,3 +1,4 @@
+#include "uilang/messagebox.h"
 #include "KVBKManager/kvbkmanmain.h"
 
 #include <QAction>
@@ -251,11 +252,11 @@ void TfrmKVBKManager::Guarded(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, "KVBK Manager", Q(e.what()));
+    kv::ShowMessage(this, QMessageBox::Critical, "KVBK Manager", Q(e.what()));
   }
 }
 
-void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { QMessageBox::warning(this, caption, text); }
+void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { kv::ShowMessage(this, QMessageBox::Warning, caption, text); }
 
 void TfrmKVBKManager::FormCreate(const QStringList& args) {
   std::error_code ec;
@@ -334,11 +335,11 @@ void TfrmKVBKManager::tiRestoreClick() {
   }
   const std::string dest = WithSlash(projects);
   ZLB.ExtractAll(dest);
-  QMessageBox::information(this, caption, Q("Fájlok kibontva a(z) " + dest + " mappába"));
+  kv::ShowMessage(this, QMessageBox::Information, caption, Q("Fájlok kibontva a(z) " + dest + " mappába"));
 }
 
 void TfrmKVBKManager::tiAboutClick() {
-  QMessageBox::information(this, "Névjegy",
+  kv::ShowMessage(this, QMessageBox::Information, "Névjegy",
                            QString("KVBKManager - Kovandor Biztonsági Mentés Kezelés v1.1.0.5\n\n") + KV_MAKER_NAME +
                                "\n\n" + KV_MAKER_WEB + "\n\n" + KV_MAKER_MAIL);
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "uilang/messagebox.h"
+#include "uilang/qttranslation.h"
 #include "common/uiport.h"
 #include "report/frpnyomtat.h"
 #include "report/rpttexts.h"
@@ -16,9 +18,9 @@ class ViewerPort : public kv::UiPort {
     const QString t = QString::fromStdString(text), c = QString::fromStdString(caption);
     QWidget* parent = QApplication::activeWindow();
     switch (kind) {
-      case kv::MsgKind::Error: QMessageBox::critical(parent, c, t); break;
-      case kv::MsgKind::Warning: QMessageBox::warning(parent, c, t); break;
-      case kv::MsgKind::Info: QMessageBox::information(parent, c, t); break;
+      case kv::MsgKind::Error: kv::ShowMessage(parent, QMessageBox::Critical, c, t); break;
+      case kv::MsgKind::Warning: kv::ShowMessage(parent, QMessageBox::Warning, c, t); break;
+      case kv::MsgKind::Info: kv::ShowMessage(parent, QMessageBox::Information, c, t); break;
       default: {
         QMessageBox box(QMessageBox::NoIcon, c, t, QMessageBox::Ok, parent);
         box.exec();
@@ -50,6 +52,8 @@ class ViewerPort : public kv::UiPort {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt's own dialogs and buttons in Hungarian, as in the main program.
+  kv::LoadQtTranslation();
   QApplication::setApplicationName(QStringLiteral("KVDF Viewer"));
   QApplication::setApplicationDisplayName(QStringLiteral("KVDF Viewer"));
   ViewerPort port;

@@ -1,3 +1,4 @@
+#include "uilang/messagebox.h"
 #include "kvcalc/calculator.h"
 
 #include <QAction>
@@ -335,7 +336,7 @@ void TfrmKovandorCalc::Evaluate() {
     } catch (const std::exception&) {
     }
     if (!ok) {
-      QMessageBox::warning(this, "Számológép", "Hibás kifejezés!");
+      ShowMessage(this, QMessageBox::Warning, "Számológép", "Hibás kifejezés!");
       return;
     }
     lstCalc->addItem(Q(expr));
@@ -351,7 +352,7 @@ void TfrmKovandorCalc::StoreInMemory(bool add) {
   const std::string text = edtCalc->text().toStdString();
   const std::optional<double> v = CalcTextToNumber(text);
   if (!v) {
-    QMessageBox::warning(this, "KVCalc", Q("'" + text + "' nem érvényes szám."));
+    ShowMessage(this, QMessageBox::Warning, "KVCalc", Q("'" + text + "' nem érvényes szám."));
     return;
   }
   Memory = add ? Memory + *v : *v;

@@ -3,11 +3,14 @@
 
 #include <clocale>
 
+#include "uilang/qttranslation.h"
 #include "kvcalc/calculator.h"
 #include "shared/companionserver.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt's own dialogs and buttons in Hungarian, as in the main program.
+  kv::LoadQtTranslation();
   std::setlocale(LC_NUMERIC, "C");
   if (!kv::StartedByKovandor(argc, argv)) return 0;
   QApplication::setApplicationName("KVCalc");

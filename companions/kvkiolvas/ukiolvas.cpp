@@ -1,3 +1,4 @@
+#include "uilang/messagebox.h"
 #include "kvkiolvas/ukiolvas.h"
 
 #include <QApplication>
@@ -190,11 +191,11 @@ void TfrmKVKiolvas::btnStartClick() {
   }
   int baud = 0, timeout = 0;
   if (!WholeNumber(cmbBaud->currentText(), baud)) {
-    QMessageBox::warning(this, kCaption, "'" + cmbBaud->currentText() + "' nem érvényes egész szám.");
+    kv::ShowMessage(this, QMessageBox::Warning, kCaption, "'" + cmbBaud->currentText() + "' nem érvényes egész szám.");
     return;
   }
   if (!WholeNumber(edtTimeout->text(), timeout) || timeout < 0) {
-    QMessageBox::warning(this, kCaption, "'" + edtTimeout->text() + "' nem érvényes egész szám.");
+    kv::ShowMessage(this, QMessageBox::Warning, kCaption, "'" + edtTimeout->text() + "' nem érvényes egész szám.");
     return;
   }
   Memo1->clear();
@@ -210,7 +211,7 @@ void TfrmKVKiolvas::btnStartClick() {
     if (com_.Connected()) com_.Close();
     com_.Open();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, kCaption, Q(e.what()));
+    kv::ShowMessage(this, QMessageBox::Critical, kCaption, Q(e.what()));
     return;
   }
   Label1->setText("Vár... ");
@@ -296,7 +297,7 @@ void TfrmKVKiolvas::Finished() {
   com_.Close();
   btnStart->setText("Start");
   Label1->setText("Kész.");
-  if (!error.empty()) QMessageBox::critical(this, kCaption, Q(error));
+  if (!error.empty()) kv::ShowMessage(this, QMessageBox::Critical, kCaption, Q(error));
 }
 
 void TfrmKVKiolvas::StopReadOut() {
@@ -313,7 +314,7 @@ void TfrmKVKiolvas::btnSaveClick() {
   try {
     WriteFileAtomic(name.toStdString(), ReceivedFileText(received_));
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, kCaption, Q(e.what()));
+    kv::ShowMessage(this, QMessageBox::Critical, kCaption, Q(e.what()));
   }
 }
 

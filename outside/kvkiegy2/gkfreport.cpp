@@ -38,8 +38,12 @@ std::string Left(const std::string& s, size_t w) {
 
 std::string Num(double v, int dec, int width) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+  std::string s = buf;
+  // A residual that rounds to zero is written as zero, without a sign.
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  if (s.size() < static_cast<size_t>(width)) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
 }
 
 std::string Dms(double deg) {

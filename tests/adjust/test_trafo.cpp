@@ -251,7 +251,7 @@ TEST_F(Fit, ReportLines) {
   EXPECT_EQ(r[2], "Transzformációs paraméterek számítása: HDR <-> EOV");
   auto sp = [](int n) { return std::string(n, ' '); };
   EXPECT_EQ(r[7], "1" + sp(10) + sp(4) + "1000.00" + sp(4) + "2000.00" + sp(2) + "650250.00" + sp(2) + "201750.00" +
-                      sp(3) + "0.01" + sp(2) + "-0.00" + sp(3) + "0.01" + sp(2) + "Be");
+                      sp(3) + "0.01" + sp(3) + "0.00" + sp(3) + "0.01" + sp(2) + "Be");  // -0.004: zero, no sign
   EXPECT_EQ(r[9].substr(r[9].size() - 4), "  Ki");
   EXPECT_EQ(r[11], "Súlypont:" + sp(2) + sp(2) + "-12345.68" + sp(3) + "-5432.10" + sp(2) + "650000.00" + sp(2) +
                        "200001.00" + sp(3) + "0.01" + sp(3) + "0.00" + sp(3) + "0.00");

@@ -31,6 +31,9 @@ TEST(Angles, ReportTextCarriesAsTheReportsDo) {
       {2, Dms(359, 59, 59.999), "0-00-00.00"},
       {3, Dms(45, 0, 1.5), "45-00-01.510"},
       {0, Dms(-12, -30, -15), "-12-30-15"},
+      {1, -0.000001, "0-00-00.0"},       // a deviation that shows as zero carries no sign
+      {0, Dms(0, 0, -0.3), "0-00-00"},
+      {0, Dms(0, 0, -0.6), "-0-00-01"},
   };
   for (const auto& c : cases) EXPECT_EQ(kv::FormatAngleDms(c.decimals, c.deg), c.text) << c.deg << " " << c.decimals;
 }

@@ -69,7 +69,13 @@ TEST(Text, RealTexts) {
   EXPECT_EQ(kv::RealToText(3, 2, 123.456), "123.46");
   EXPECT_EQ(kv::RealToText(0, 0, 2.5), "2");      // C rounding of an exact half
   EXPECT_EQ(kv::RealToText(0, 2, 1.005), "1.00");  // 1.005 is stored just below
-  EXPECT_EQ(kv::RealToText(0, 1, -0.04), "-0.0");
+  // A residual that rounds to zero is zero, without a sign; a negative value that shows keeps it.
+  EXPECT_EQ(kv::RealToText(0, 1, -0.04), "0.0");
+  EXPECT_EQ(kv::RealToText(8, 3, -0.0004), "   0.000");
+  EXPECT_EQ(kv::RealToText(0, 0, -0.4), "0");
+  EXPECT_EQ(kv::RealToText(0, 3, -0.0), "0.000");
+  EXPECT_EQ(kv::RealToText(0, 3, -0.0005), "-0.001");
+  EXPECT_EQ(kv::RealToText(0, 1, -10.04), "-10.0");
   EXPECT_EQ(kv::RealToText(12, 3, 650123.4567), "  650123.457");
 
   struct Case {

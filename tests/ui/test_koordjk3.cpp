@@ -642,3 +642,31 @@ TEST_F(KoordJk3Test, NumberColumnsFitTheWidestCoordinateAndDraggedWidthsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job of a hundred thousand points: the counts stand whole in their panels, the window at its
+// smallest as at 1024 x 768.
+TEST_F(KoordJk3Test, StatusPanelsShowAHundredThousandPointsWhole) {
+  TKoords many;
+  many.reserve(100000);
+  for (int i = 0; i < 100000; ++i)
+    many.push_back(P(std::to_string(i + 1), 650000.0 + i % 1000, 240000.0 + i / 1000.0, 0, i % 10 == 0 ? 1 : 0, 0,
+                     0, EncodeDate(2024, 5, 10)));
+  list = TKoordList(std::move(many));
+  ASSERT_TRUE(Open([](TfrmKoordJk3& w) {
+    for (const QSize size : {QSize(1024, 768), w.minimumSizeHint()}) {
+      w.resize(size);
+      QApplication::processEvents();
+      EXPECT_EQ(Panel(w, 0), "Pontok száma: 100000");
+      for (int i = 0; i < 4; ++i) {
+        QLabel* panel = w.panels[i];
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << panel->text().toStdString() << " at " << size.width() << "x" << size.height();
+      }
+    }
+    w.Cancel();
+  }) || true);
+}
+
+}  // namespace

@@ -307,6 +307,21 @@ TEST_F(MainWindow, ImportSummaryHasOneLinePerReadFileAndOneBoxPerFailedFile) {
   }());
 }
 
+TEST_F(MainWindow, ImportSummaryPutsALongFileNameOnALineOfItsOwn) {
+  const fs::path longName = root_ / "Budapest_XI_kerület_felmérés_2026.mjk";
+  fs::copy_file(kData + "/kvmx/geoprofi/konyv.mjk", longName);
+  TJkv rec;
+  const std::vector<std::string> summary = ImportRecordFiles({longName.string()}, 1, false, rec);
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[2], longName.filename().string());
+  std::string type;
+  GetMjkType(type, longName.string());
+  // The columns stay where the header has them.
+  EXPECT_EQ(summary[3].substr(0, 21), std::string(21, ' '));
+  EXPECT_EQ(summary[3].substr(21, type.size()), type);
+  EXPECT_EQ(Utf8Length(summary[3]), 75u);  // 21 + 21 + 11 + 11 + 11
+}
+
 TEST_F(MainWindow, ImportOfOnlyUnreadableFilesShowsNoSummary) {
   const fs::path junk = root_ / "a.mjk";
   WriteFileAtomic(junk, "semmi");

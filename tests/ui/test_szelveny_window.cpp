@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,6 +238,27 @@ TEST(SheetWindow, DatFileRefusalsAndTheGridCommands) {
   s.w->cbtOrkCalc->click();
   EXPECT_EQ(s.port.Texts(MsgKind::Error).back(), "valamit be kell kapcsolni...");
   EXPECT_TRUE(s.w->cbtOrkCalc->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// At its smallest the window still shows every tab's caption and the neighbours' longest sheet
+// numbers whole.
+TEST(SheetWindow, TabsAndNeighbourColumnsFitAtTheSmallestSize) {
+  SzWin s;
+  s.w->show();
+  s.w->resize(s.w->minimumSizeHint());
+  QApplication::processEvents();
+  const QTabBar* bar = s.w->Pages->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+  s.w->Pages->setCurrentIndex(2);
+  s.w->edtCBase->setText("65-213");
+  s.w->btnCalcConnectedClick();
+  for (QLabel* l : {s.w->lblCNorthWest, s.w->lblCNorth, s.w->lblCNorthEast, s.w->lblCSouthEast})
+    EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance("888-888-888-88"));
 }
 
 }  // namespace
