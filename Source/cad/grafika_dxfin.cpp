@@ -121,6 +121,13 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+bool SameName(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i]) != upper[i]) return false;
+  return true;
+}
+
 bool IsRealCode(int c) {
   return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
          (c >= 1010 && c <= 1059);
@@ -177,7 +184,8 @@ class Pairs {
   void Back() { pushed_ = true; }
   const Group& G() const { return g_; }
   int64_t CodeLine() const { return codeLine_; }
-  bool Is0(std::string_view name) const { return g_.Code == 0 && Trim(g_.Value) == name; }
+  // Record and section names are upper case; some writers use lower case.
+  bool Is0(std::string_view name) const { return g_.Code == 0 && SameName(Trim(g_.Value), name); }
 
  private:
   bool Line(std::string_view& out) {
@@ -224,6 +232,8 @@ struct Record {
 // The record that starts at the current 0 pair; the next 0 pair is left for the caller.
 void ReadRecord(Pairs& in, Record& r) {
   r.Type.assign(Trim(in.G().Value));
+  for (char& c : r.Type)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   r.Line = in.CodeLine();
   r.Groups.clear();
   while (in.Next()) {
@@ -351,7 +361,9 @@ class Reader {
       if (!in.Is0("SECTION")) Fail("Hibás szerkezet: SECTION helyett más áll " + InLine(in.CodeLine()));
       const int64_t start = in.CodeLine();
       if (!in.Next() || in.G().Code != 2) Fail("Hiányzik a szakasz neve " + InLine(start + 2));
-      const std::string_view name = Trim(in.G().Value);
+      std::string name(Trim(in.G().Value));
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       if (name == "HEADER")
         Header(in, start);
       else if (name == "TABLES")

@@ -383,12 +383,18 @@ TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
   }
 }
 
-// Bytes after the EOF record are not the drawing's: CAD readers stop there.
-TEST_F(Dxfs, TextAfterEofIsIgnored) {
-  const TDxfImportResult r =
+// Bytes after the EOF record are not the drawing's: CAD readers stop there. Files of other
+// writers: LF line ends, tabs around the codes, lower-case names, no 30 groups.
+TEST_F(Dxfs, TextAfterEofAndLooseLayouts) {
+  TDxfImportResult r =
       Load(kEntities + Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"}, false) + kEnd + kEof + "\x1a\r\nszemét\r\n");
   EXPECT_EQ(r.Error, "");
   EXPECT_EQ(r.Entities, 1);
+  r = Load("\t0\nsection\n2\nentities\n0\t\nline\n8\nFal\n10\n 1.5\n20\n+2\n11\n3\n21\n4\n0\nendsec\n0\neof\n",
+           "laza.dxf");
+  EXPECT_EQ(r.Error, "");
+  ASSERT_EQ(Live(TObjKind::Line).size(), 2u);
+  EXPECT_EQ(Live(TObjKind::Line)[1]->Points[0], (TPoint2D{1.5, 2}));
 }
 
 // ---- written files -----------------------------------------------------------------------------
