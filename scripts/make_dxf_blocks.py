@@ -21,14 +21,11 @@ class Block:
         self.name = name
         self.lines = ["  0", "BLOCK", "  8", "0", "  2", name.lower(), " 70", "     0",
                       " 10", "0.0", " 20", "0.0", " 30", "0.0", "  3", name.lower(), "  1", ""]
-        self.handle = None
 
     def _head(self, kind):
-        self.lines += ["  0", kind]
-        if self.handle is not None:
-            self.lines += ["  5", "%X" % self.handle]
-            self.handle += 1
-        self.lines += ["  8", "0"]
+        # No handles: a reader that numbers the file's handle-less entities could give them
+        # handles a block already holds, and its audit would then delete them.
+        self.lines += ["  0", kind, "  8", "0"]
 
     def line(self, a, b):
         self._head("LINE")
@@ -76,7 +73,6 @@ def blocks():
     b.filled_head(0, 0.75, 0.25)
     yield b
     b = Block("TAJIR")
-    b.handle = 0x100
     b.line((0, 0), (20, 0))
     b.filled_head(20, 0.75, 0.25)
     yield b

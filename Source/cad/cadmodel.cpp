@@ -35,6 +35,41 @@ TTransform2D TTransform2D::Place(double rot, double s, TPoint2D at) {
   return {c, n, -n, c, at.X, at.Y};
 }
 
+double TTransform2D::MaxStretch() const {
+  // The larger singular value of the 2 x 2 part.
+  const double p = A * A + B * B, q = C * C + D * D, r = A * C + B * D;
+  return std::sqrt((p + q + std::sqrt((p - q) * (p - q) + 4 * r * r)) / 2);
+}
+
+bool TTransform2D::Similar() const {
+  const double p = A * A + B * B, q = C * C + D * D, r = A * C + B * D;
+  const double eps = 1e-9 * std::max(p, q);
+  return std::fabs(p - q) <= eps && std::fabs(r) <= eps;
+}
+
+TTransform2D TTransform2D::operator*(const TTransform2D& in) const {
+  return {A * in.A + C * in.B, B * in.A + D * in.B, A * in.C + C * in.D,
+          B * in.C + D * in.D, A * in.E + C * in.F + E, B * in.E + D * in.F + F};
+}
+
+std::vector<TPoint2D> CurveOutline(TPoint2D c, TPoint2D u, TPoint2D v, double t0, double t1, double tol) {
+  const double span = std::fabs(t1 - t0);
+  // A chord of angle a lies r (1 - cos(a / 2)) from the arc; an ellipse is no further off than
+  // the circle of its major radius. Small curves keep a few chords per turn to stay round.
+  const double r = TTransform2D{u.X, u.Y, v.X, v.Y, 0, 0}.MaxStretch();
+  double steps = std::ceil(span / (M_PI / 16));
+  if (tol > 0 && r > tol) steps = std::max(steps, std::ceil(span / (2 * std::acos(1 - tol / r))));
+  const int n = static_cast<int>(std::clamp(steps, 2.0, static_cast<double>(kMaxCurveSteps)));
+  std::vector<TPoint2D> pts;
+  pts.reserve(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double t = i == n ? t1 : t0 + (t1 - t0) * i / n;
+    const double ct = std::cos(t), st = std::sin(t);
+    pts.push_back({c.X + u.X * ct + v.X * st, c.Y + u.Y * ct + v.Y * st});
+  }
+  return pts;
+}
+
 void TSourceBlock::AddArc(TPoint2D c, double r, double a0, double a1) {
   const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(a1 - a0) / (M_PI / 16))));
   std::vector<TPoint2D> pts;
@@ -106,6 +141,13 @@ int32_t TDrawing::DefineBlock(TSourceBlock block) {
   blockIndex_[block.Name] = idx;
   blocks_.push_back(std::move(block));
   return idx;
+}
+
+void TDrawing::DropBlocksFrom(int32_t count) {
+  while (BlockCount() > std::max(count, 0)) {
+    blockIndex_.erase(blocks_.back().Name);
+    blocks_.pop_back();
+  }
 }
 
 int32_t TDrawing::FindBlock(const std::string& name) const {
@@ -188,6 +230,21 @@ int32_t TDrawing::AddBlockRef(int32_t id, const std::string& name, TPoint2D at, 
   return Push(std::move(o));
 }
 
+int32_t TDrawing::AddBlockRef(int32_t id, const std::string& name, const TTransform2D& placement) {
+  const int32_t b = FindBlock(name);
+  if (b < 0) return -1;
+  TObject o;
+  o.Id = id;
+  o.Kind = TObjKind::Block;
+  o.Block = b;
+  o.Affine = true;
+  o.Xform = placement;
+  o.Origin = {placement.E, placement.F};
+  o.Rotation = std::atan2(placement.B, placement.A);
+  o.Scale = std::hypot(placement.A, placement.B);
+  return Push(std::move(o));
+}
+
 int32_t TDrawing::AddText(int32_t id, const std::string& text, TPoint2D p0, TPoint2D p1, double height,
                           const std::string& font) {
   TObject o;
@@ -201,20 +258,6 @@ int32_t TDrawing::AddText(int32_t id, const std::string& text, TPoint2D p0, TPoi
 }
 
 namespace {
-
-// Outline points of an elliptic arc: centre c, axes u (major) and v (minor), parameters t0..t1.
-std::vector<TPoint2D> Outline(TPoint2D c, TPoint2D u, TPoint2D v, double t0, double t1) {
-  const double span = std::fabs(t1 - t0);
-  const int steps = std::clamp(static_cast<int>(std::ceil(span / (M_PI / 32))), 2, 256);
-  std::vector<TPoint2D> pts;
-  pts.reserve(static_cast<size_t>(steps) + 1);
-  for (int i = 0; i <= steps; ++i) {
-    const double t = t0 + (t1 - t0) * i / steps;
-    const double ct = std::cos(t), st = std::sin(t);
-    pts.push_back({c.X + u.X * ct + v.X * st, c.Y + u.Y * ct + v.Y * st});
-  }
-  return pts;
-}
 
 // An arc's end angle brought above its start (a full turn at most).
 double ArcEnd(double a0, double a1) {
@@ -233,7 +276,7 @@ int32_t TDrawing::AddArc(int32_t id, TPoint2D centre, double radius, double a0, 
   o.Radius = radius;
   o.StartAngle = a0;
   o.EndAngle = ArcEnd(a0, a1);
-  o.Points = Outline(centre, {radius, 0}, {0, radius}, o.StartAngle, o.EndAngle);
+  o.Points = CurveOutline(centre, {radius, 0}, {0, radius}, o.StartAngle, o.EndAngle);
   return Push(std::move(o));
 }
 
@@ -244,7 +287,7 @@ int32_t TDrawing::AddCircle(int32_t id, TPoint2D centre, double radius) {
   o.Origin = centre;
   o.Radius = radius;
   o.EndAngle = 2 * M_PI;
-  o.Points = Outline(centre, {radius, 0}, {0, radius}, 0, 2 * M_PI);
+  o.Points = CurveOutline(centre, {radius, 0}, {0, radius}, 0, 2 * M_PI);
   return Push(std::move(o));
 }
 
@@ -258,7 +301,7 @@ int32_t TDrawing::AddEllipse(int32_t id, TPoint2D centre, TPoint2D majorAxis, do
   o.StartAngle = t0;
   o.EndAngle = ArcEnd(t0, t1);
   const TPoint2D minor{-majorAxis.Y * ratio, majorAxis.X * ratio};
-  o.Points = Outline(centre, majorAxis, minor, o.StartAngle, o.EndAngle);
+  o.Points = CurveOutline(centre, majorAxis, minor, o.StartAngle, o.EndAngle);
   return Push(std::move(o));
 }
 

@@ -55,7 +55,25 @@ struct TTransform2D {
   TPoint2D Apply(TPoint2D p) const { return {A * p.X + C * p.Y + E, B * p.X + D * p.Y + F}; }
   // Turn by rot, scale by s, then move the origin to at.
   static TTransform2D Place(double rot, double s, TPoint2D at);
+  // The image of a direction (no move).
+  TPoint2D Turn(TPoint2D v) const { return {A * v.X + C * v.Y, B * v.X + D * v.Y}; }
+  double Det() const { return A * D - B * C; }
+  // The largest factor by which the transform stretches any direction.
+  double MaxStretch() const;
+  // Equal stretch in every direction (turned, perhaps mirrored): circles stay circles.
+  bool Similar() const;
+  // this after inner: x -> this(inner(x)).
+  TTransform2D operator*(const TTransform2D& inner) const;
 };
+
+// Curves are drawn and hit as chords that stay this close to the curve (drawing units, metres).
+inline constexpr double kCurveTolerance = 0.01;
+// The most chords one curve is given, however large it is.
+inline constexpr int kMaxCurveSteps = 1 << 16;
+// Points of the elliptic arc c + u cos t + v sin t for t from t0 to t1, its chords within tol
+// of the curve (a circle: u and v its radii at right angles).
+std::vector<TPoint2D> CurveOutline(TPoint2D c, TPoint2D u, TPoint2D v, double t0, double t1,
+                                   double tol = kCurveTolerance);
 
 // A source block: polylines and circles in block units around its origin.
 struct TBlockElem {
@@ -112,8 +130,13 @@ struct TObject {
   bool Anchored = false;
   TPoint2D Anchor;
 
+  // A block instance placed by a general transform (a background file's insert: uneven or
+  // mirrored scales, an extrusion); Origin, Rotation and Scale then describe it only roughly.
+  bool Affine = false;
+  TTransform2D Xform;
+
   // The block-to-drawing transform of a block instance (turn, scale, move).
-  TTransform2D Placement() const { return TTransform2D::Place(Rotation, Scale, Origin); }
+  TTransform2D Placement() const { return Affine ? Xform : TTransform2D::Place(Rotation, Scale, Origin); }
   // Corners of a vector text's rotated box, in drawing units.
   std::array<TPoint2D, 4> TextCorners() const;
 };
@@ -134,12 +157,17 @@ class TDrawing {
   int32_t FindBlock(const std::string& name) const;
   const TSourceBlock& Block(int32_t index) const { return blocks_[static_cast<size_t>(index)]; }
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+  // Forgets the blocks from index count on (those of a file that failed to read); no live
+  // object may still refer to them.
+  void DropBlocksFrom(int32_t count);
 
   // Objects go onto the current layer; each returns the new object's index.
   int32_t AddLine(int32_t id, TPoint2D a, TPoint2D b);
   int32_t AddPolyline(int32_t id, std::vector<TPoint2D> pts, bool closed);
   // -1 (nothing added) when no block of that name is defined.
   int32_t AddBlockRef(int32_t id, const std::string& name, TPoint2D at, double rotation, double scale);
+  // An instance placed by any transform of block units into the drawing.
+  int32_t AddBlockRef(int32_t id, const std::string& name, const TTransform2D& placement);
   // A text written from the lower left corner of its box (p0, p1 any two opposite corners).
   int32_t AddText(int32_t id, const std::string& text, TPoint2D p0, TPoint2D p1, double height,
                   const std::string& font);

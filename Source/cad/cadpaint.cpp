@@ -206,8 +206,16 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const TTransform2D t = o.Placement();
         const QPointF at = S(o.Origin);
         for (const TBlockElem& e : d.Block(o.Block).Elems) {
-          if (e.kind == TBlockElem::Circle) {
-            const double r = e.Radius * o.Scale * symPpu;
+          if (e.kind == TBlockElem::Circle && !t.Similar()) {
+            // Unevenly scaled: an ellipse, in chords within a quarter pixel.
+            const double toPx = symPpu;
+            const std::vector<TPoint2D> ring =
+                CurveOutline(e.Center, {e.Radius, 0}, {0, e.Radius}, 0, 2 * M_PI, 0.25 / (toPx * t.MaxStretch()));
+            pts.clear();
+            for (TPoint2D q : ring) pts.push_back(G(at, t.Apply(q)));
+            p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+          } else if (e.kind == TBlockElem::Circle) {
+            const double r = e.Radius * std::sqrt(std::fabs(t.Det())) * symPpu;
             p.drawEllipse(G(at, t.Apply(e.Center)), r, r);
           } else {
             pts.clear();

@@ -1,8 +1,5 @@
 #include "cad/grafika_dxf.h"
 
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -68,6 +65,14 @@ std::string F(double v, int decimals) { return RealToText(0, decimals, v); }
 
 double DegOf(double rad) { return rad * 180.0 / M_PI; }
 
+// A background block's scale: one decimal as the program's symbols have it, more where the file
+// gave more (a block drawn at 1.25 must not come back at 1.3).
+std::string Scale(double v) {
+  std::string s = F(v, 6);
+  while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  return s;
+}
+
 // The angle, in degrees, of the x axis of a placement: from the image of (0, 0) to that of (10, 0).
 double AxisAngle(const TTransform2D& t) {
   const TPoint2D a = t.Apply({0, 0}), b = t.Apply({10, 0});
@@ -80,8 +85,14 @@ class DxfOut {
     out_ += s;
     out_ += "\r\n";
   }
-  // Text of the drawing (UTF-8) in the file's code page.
-  void T(std::string_view utf8) { L(Utf8ToCp1250(utf8)); }
+  // Text of the drawing (UTF-8) in the file's code page. A value is one line: a control
+  // character inside it would end the value and break every pair after it.
+  void T(std::string_view utf8) {
+    std::string s = Utf8ToCp1250(utf8);
+    for (char& c : s)
+      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    L(s);
+  }
   template <typename... S>
   void Ls(S&&... s) {
     (L(s), ...);
@@ -176,11 +187,13 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
 
   o.Ls("  0", "SECTION", "  2", "BLOCKS");
   std::string text;
+  std::vector<bool> program(static_cast<size_t>(cad.BlockCount()));
   for (int32_t i = 0; i < cad.BlockCount(); ++i) {
     const TSourceBlock& b = cad.Block(i);
     LoadResourceStream({}, "dxf", UpperCaseKv(b.Name), text);
     // Only the program's blocks have a text; readers refuse an INSERT of an undefined block.
-    if (!text.empty() && b.Name == ResourceBlockName(text))
+    program[static_cast<size_t>(i)] = !text.empty() && b.Name == ResourceBlockName(text);
+    if (program[static_cast<size_t>(i)])
       o.Str() += text;
     else
       WriteBlockFromElems(o, b);
@@ -208,6 +221,14 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
         o.T(layer.Name);
         o.L("  2");
         o.T(name);
+        if (!program[static_cast<size_t>(ob.Block)]) {
+          // A background file's block keeps its own size, turn and mirroring: the x axis's
+          // image gives the turn and the x scale, the rest of the placement the y scale.
+          const TTransform2D t = ob.Placement();
+          const double sx = std::hypot(t.A, t.B), sy = sx > 0 ? t.Det() / sx : 0;
+          o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", Scale(sx), " 42", Scale(sy), " 50", F(AxisAngle(t), 4));
+          break;
+        }
         o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", gs, " 42", gs, " 50",
              F(AxisAngle(ob.Placement()), 4));
         break;
@@ -216,13 +237,27 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
         const TTransform2D t = TTransform2D::Place(ob.Rotation, 1, ob.Origin);
         const int h = ob.HorzJust == jhRight ? 2 : ob.HorzJust == jhCenter ? 1 : 0;
         const int v = ob.VertJust == jvTop ? 3 : ob.VertJust == jvCenter ? 2 : 0;
-        o.Ls("  0", "TEXT", "  8");
-        o.T(layer.Name);
-        // Readers place a justified text at its second point: that is the anchor.
-        o.Ls(" 10", F(ob.Origin.X, 3), " 20", F(ob.Origin.Y, 3), " 40", F(ob.Height, 3), "  1");
-        o.T(ob.Text);
-        o.Ls(" 50", F(AxisAngle(t), 4), " 72", std::to_string(h), " 73", std::to_string(v), " 11",
-             F(ob.Origin.X, 3), " 21", F(ob.Origin.Y, 3));
+        // A text of several lines (a background's paragraphs) becomes one TEXT a line, the
+        // lines 5/3 of the height apart as CAD programs space them.
+        std::vector<std::string_view> lines;
+        for (size_t b = 0;;) {
+          const size_t e = ob.Text.find('\n', b);
+          lines.push_back(std::string_view(ob.Text).substr(b, e == std::string::npos ? e : e - b));
+          if (e == std::string::npos) break;
+          b = e + 1;
+        }
+        const double n = static_cast<double>(lines.size()) - 1;
+        const double first = ob.VertJust == jvTop ? 0 : ob.VertJust == jvCenter ? n / 2 : n;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          const TPoint2D at = t.Apply({0, (first - static_cast<double>(i)) * ob.Height * 5 / 3});
+          o.Ls("  0", "TEXT", "  8");
+          o.T(layer.Name);
+          // Readers place a justified text at its second point: that is the anchor.
+          o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 40", F(ob.Height, 3), "  1");
+          o.T(lines[i]);
+          o.Ls(" 50", F(AxisAngle(t), 4), " 72", std::to_string(h), " 73", std::to_string(v), " 11", F(at.X, 3),
+               " 21", F(at.Y, 3));
+        }
         break;
       }
       case TObjKind::Text: {
@@ -253,552 +288,6 @@ void ExportDxf(const std::filesystem::path& file, const TDrawing& cad, const TDx
 int TBackgroundLayers::Take() {
   if (next_ > 255) return -1;
   return next_++;
-}
-
-// ---- import -----------------------------------------------------------------------------------
-
-namespace {
-
-enum class TextCode { Utf8, Cp1250, Latin1 };
-
-// Texts as the file declares them; \U+XXXX escapes of older versions decoded too.
-std::string DecodeDxfText(std::string_view raw, TextCode code) {
-  std::string s;
-  switch (code) {
-    case TextCode::Utf8: {
-      // Invalid sequences become "?" rather than reaching the drawing.
-      size_t pos = 0;
-      while (pos < raw.size()) {
-        const size_t before = pos;
-        char32_t cp = Utf8Next(raw, pos);
-        if (pos == before) ++pos;
-        Utf8Append(s, cp == 0xFFFD ? U'?' : cp);
-      }
-      break;
-    }
-    case TextCode::Cp1250: s = Cp1250ToUtf8(raw); break;
-    case TextCode::Latin1:
-      for (unsigned char c : raw) Utf8Append(s, c);
-      break;
-  }
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+') {
-      unsigned v = 0;
-      size_t j = i + 3, n = 0;
-      for (; j < s.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(s[j])); ++j, ++n)
-        v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s[j])) ? s[j] - '0'
-                                                                                           : (s[j] | 0x20) - 'a' + 10);
-      if (n == 4 && v != 0) {
-        Utf8Append(out, static_cast<char32_t>(v));
-        i = j - 1;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
-// MTEXT formatting reduced to its text: paragraph breaks become blanks, codes and braces go.
-std::string PlainMText(std::string_view t) {
-  std::string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == '{' || c == '}') continue;
-    if (c != '\\' || i + 1 >= t.size()) {
-      out += c;
-      continue;
-    }
-    const char k = t[++i];
-    switch (k) {
-      case 'P': case 'X': case '~': out += ' '; break;
-      case '\\': case '{': case '}': out += k; break;
-      case 'f': case 'F': case 'H': case 'W': case 'Q': case 'T': case 'A': case 'C': case 'c': case 'p': {
-        const size_t e = t.find(';', i);
-        i = e == std::string_view::npos ? t.size() : e;
-        break;
-      }
-      case 'S': {  // stacked text: keep both parts
-        const size_t e = t.find(';', i);
-        const size_t stop = e == std::string_view::npos ? t.size() : e;
-        for (size_t j = i + 1; j < stop; ++j) out += (t[j] == '^' || t[j] == '#') ? '/' : t[j];
-        i = stop;
-        break;
-      }
-      default: break;  // \L \l \O \o \K \k and the like switch styles only
-    }
-  }
-  return out;
-}
-
-// dxflib allocates by the counts of these entities; a file asking for more than this is
-// refused before dxflib sees it.
-constexpr long kMaxCount = 1000000;
-
-bool IsAllocatingCount(const std::string& entity, long code) {
-  if (entity == "LWPOLYLINE") return code == 90;
-  if (entity == "SPLINE") return code >= 71 && code <= 74;
-  if (entity == "HATCH") return code == 91 || code == 92 || code == 93 || code == 72 || code == 73;
-  if (entity == "LEADER") return code == 76;
-  return false;
-}
-
-std::string PreScan(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "A fájl nem nyitható meg";
-  std::string code, value, entity;
-  int64_t entities = 0, lineNo = 0;
-  while (std::getline(in, code)) {
-    ++lineNo;
-    if (!std::getline(in, value)) break;
-    ++lineNo;
-    if (!code.empty() && code.back() == '\r') code.pop_back();
-    if (!value.empty() && value.back() == '\r') value.pop_back();
-    char* end = nullptr;
-    const long c = std::strtol(code.c_str(), &end, 10);
-    if (end == code.c_str()) return "Hibás csoportkód a " + std::to_string(lineNo - 1) + ". sorban";
-    if (c == 0) {
-      entity = TrimSpaces(value);
-      if (++entities > kDxfMaxEntities) return "A fájl túl sok elemet tartalmaz";
-      continue;
-    }
-    if (IsAllocatingCount(entity, c)) {
-      const long v = std::strtol(value.c_str(), nullptr, 10);
-      if (v > kMaxCount || v < -kMaxCount) return "Túl nagy érték a " + std::to_string(lineNo) + ". sorban";
-    }
-  }
-  return {};
-}
-
-struct ImportBlock {
-  std::string Name;  // in the drawing
-  std::vector<TBlockElem> Elems;
-  struct Ref {
-    std::string Name;  // in the file
-    TTransform2D T;
-  };
-  std::vector<Ref> Inserts;
-};
-
-class Reader : public DL_CreationAdapter {
- public:
-  Reader(TDrawing& cad, TBackgroundLayers& layers, uint8_t fileLayer, int32_t& nextId)
-      : cad_(cad), layers_(layers), fileLayer_(fileLayer), nextId_(nextId) {}
-
-  int64_t Added = 0, Skipped = 0;
-  std::string Error;
-  std::vector<uint8_t> TableLayers;
-  std::vector<int32_t> AddedIndex;
-
-  void setVariableString(const std::string& key, const std::string& value, int) override {
-    if (key == "$ACADVER") version_ = value;
-    if (key == "$DWGCODEPAGE") codepage_ = UpperCaseKv(value);
-  }
-
-  void addLayer(const DL_LayerData& d) override {
-    FlushPolyline();
-    const std::string name = UpperCaseKv(Text(d.name));
-    if (layerOf_.count(name)) return;
-    const int l = layers_.Take();
-    if (l < 0) {
-      layerOf_[name] = fileLayer_;  // none left: its entities join the file's layer
-      return;
-    }
-    TLayer& L = cad_.Layers[static_cast<size_t>(l)];
-    L = TLayer{};
-    L.Name = Utf8Left(Text(d.name), 31);
-    L.PenColor = DxfIndexColor(std::abs(attributes.getColor()));
-    L.BrushColor = clWhite;
-    L.Visible = true;
-    layerOf_[name] = static_cast<uint8_t>(l);
-    TableLayers.push_back(static_cast<uint8_t>(l));
-  }
-
-  void addBlock(const DL_BlockData& d) override {
-    FlushPolyline();
-    const std::string name = UpperCaseKv(Text(d.name));
-    // Model and paper space hold no symbols.
-    if (name.rfind("*MODEL_SPACE", 0) == 0 || name.rfind("*PAPER_SPACE", 0) == 0 || name.rfind("$MODEL_SPACE", 0) == 0 ||
-        name.rfind("$PAPER_SPACE", 0) == 0) {
-      block_ = nullptr;
-      skipBlock_ = true;
-      return;
-    }
-    ImportBlock& b = blocks_[name];
-    b.Name = Text(d.name);
-    b.Elems.clear();
-    b.Inserts.clear();
-    basePoint_ = {d.bpx, d.bpy};
-    block_ = &b;
-    skipBlock_ = false;
-  }
-  void endBlock() override {
-    FlushPolyline();
-    block_ = nullptr;
-    skipBlock_ = false;
-  }
-
-  void addLine(const DL_LineData& d) override {
-    FlushPolyline();
-    if (!Finite(d.x1, d.y1, d.x2, 0, 0) || !Finite(d.y2, 0, 0, 0, 0)) return Skip();
-    if (InBlock()) return BlockLine({{d.x1, d.y1}, {d.x2, d.y2}});
-    if (!Room()) return;
-    Place();
-    Keep(cad_.AddLine(++nextId_, {d.x1, d.y1}, {d.x2, d.y2}));
-  }
-
-  void addArc(const DL_ArcData& d) override {
-    FlushPolyline();
-    // Angles within a turn: a file's 1e300 degrees would otherwise turn the outline into an
-    // endless loop or a huge allocation.
-    const double a0 = std::fmod(d.angle1, 360.0) * M_PI / 180, a1 = std::fmod(d.angle2, 360.0) * M_PI / 180;
-    if (!Finite(d.cx, d.cy, d.radius, a0, a1) || d.radius < 0) return Skip();
-    if (InBlock()) {
-      TSourceBlock tmp;
-      tmp.AddArc(Local({d.cx, d.cy}), d.radius, a0, a1 <= a0 ? a1 + 2 * M_PI : a1);
-      for (auto& e : tmp.Elems) block_->Elems.push_back(std::move(e));
-      return;
-    }
-    if (!Room()) return;
-    Place();
-    Keep(cad_.AddArc(++nextId_, {d.cx, d.cy}, d.radius, a0, a1));
-  }
-
-  void addCircle(const DL_CircleData& d) override {
-    FlushPolyline();
-    if (!Finite(d.cx, d.cy, d.radius, 0, 0) || d.radius < 0) return Skip();
-    if (InBlock()) {
-      block_->Elems.push_back({TBlockElem::Circle, {}, Local({d.cx, d.cy}), d.radius});
-      return;
-    }
-    if (!Room()) return;
-    Place();
-    Keep(cad_.AddCircle(++nextId_, {d.cx, d.cy}, d.radius));
-  }
-
-  void addEllipse(const DL_EllipseData& d) override {
-    FlushPolyline();
-    const double t0 = std::fmod(d.angle1, 2 * M_PI), t1 = std::fmod(d.angle2, 2 * M_PI);  // as for arcs
-    if (!Finite(d.cx, d.cy, d.mx, d.my, d.ratio) || !Finite(t0, t1, 0, 0, 0)) return Skip();
-    if (InBlock()) {
-      // Block elements are polylines: the outline of the drawing's own ellipse serves.
-      TDrawing tmp;
-      tmp.AddEllipse(0, Local({d.cx, d.cy}), {d.mx, d.my}, d.ratio, t0, t1);
-      block_->Elems.push_back({TBlockElem::Polyline, tmp.Objects()[0].Points, {}, 0});
-      return;
-    }
-    if (!Room()) return;
-    Place();
-    Keep(cad_.AddEllipse(++nextId_, {d.cx, d.cy}, {d.mx, d.my}, d.ratio, t0, t1));
-  }
-
-  void addPolyline(const DL_PolylineData& d) override {
-    FlushPolyline();
-    inPoly_ = true;
-    polyClosed_ = (d.flags & 1) != 0;
-    polyLayer_ = attributes.getLayer();
-    poly_.clear();
-    bulges_.clear();
-  }
-  void addVertex(const DL_VertexData& d) override {
-    if (!inPoly_) return;
-    if (!Finite(d.x, d.y, d.bulge, 0, 0)) return;
-    if (poly_.size() >= static_cast<size_t>(kMaxCount)) return;
-    poly_.push_back({d.x, d.y});
-    bulges_.push_back(d.bulge);
-  }
-  void endSequence() override { FlushPolyline(); }
-
-  void addText(const DL_TextData& d) override {
-    FlushPolyline();
-    if (InBlock()) return Skip();  // symbols hold lines and circles only
-    const bool justified = d.hJustification != 0 || d.vJustification != 0;
-    const TPoint2D at = justified ? TPoint2D{d.apx, d.apy} : TPoint2D{d.ipx, d.ipy};
-    if (!Finite(at.X, at.Y, d.height, d.angle, 0)) return Skip();
-    if (!Room()) return;
-    const uint8_t h = d.hJustification == 1 || d.hJustification == 4 ? jhCenter
-                      : d.hJustification == 2                        ? jhRight
-                                                                     : jhLeft;
-    const uint8_t v = d.vJustification == 3 ? jvTop : d.vJustification == 2 || d.hJustification == 4 ? jvCenter
-                                                                                                       : jvBottom;
-    Place();
-    Keep(cad_.AddVectText(++nextId_, Text(d.text), 0, d.height, d.angle, h, v, at));
-  }
-
-  void addMText(const DL_MTextData& d) override {
-    FlushPolyline();
-    if (InBlock()) return Skip();
-    if (!Finite(d.ipx, d.ipy, d.height, d.angle, 0)) return Skip();
-    if (!Room()) return;
-    const int a = d.attachmentPoint >= 1 && d.attachmentPoint <= 9 ? d.attachmentPoint - 1 : 0;
-    const uint8_t h = a % 3 == 0 ? jhLeft : a % 3 == 1 ? jhCenter : jhRight;
-    const uint8_t v = a / 3 == 0 ? jvTop : a / 3 == 1 ? jvCenter : jvBottom;
-    Place();
-    Keep(cad_.AddVectText(++nextId_, PlainMText(Text(d.text)), 0, d.height, d.angle, h, v, {d.ipx, d.ipy}));
-  }
-
-  void addInsert(const DL_InsertData& d) override {
-    FlushPolyline();
-    const double rot = d.angle * M_PI / 180;
-    if (!Finite(d.ipx, d.ipy, d.sx, d.sy, rot)) return Skip();
-    const std::string key = UpperCaseKv(Text(d.name));
-    if (InBlock()) {
-      block_->Inserts.push_back({key, Transform(rot, d.sx, d.sy, Local({d.ipx, d.ipy}))});
-      return;
-    }
-    if (!Room()) return;
-    inserts_.push_back({key, {d.ipx, d.ipy}, rot, d.sx, d.sy, attributes.getLayer()});
-  }
-
-  // After the file: the blocks with their nested inserts expanded, then the model-space inserts.
-  void Finish() {
-    FlushPolyline();
-    std::unordered_map<std::string, int32_t> defined;
-    for (Insert& ins : inserts_) {
-      auto it = defined.find(ins.Block);
-      int32_t index = -1;
-      if (it != defined.end()) {
-        index = it->second;
-      } else {
-        index = DefineBlock(ins.Block);
-        defined.emplace(ins.Block, index);
-      }
-      if (index < 0) {
-        Skip();
-        continue;
-      }
-      cad_.CurrentLayer = LayerOf(ins.Layer);
-      // The drawing's blocks scale alike in x and y: an uneven or mirrored scale keeps the size
-      // of its x factor.
-      Keep(cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, ins.At, ins.Rot, std::fabs(ins.Sx)));
-    }
-  }
-
-  bool Room() {
-    if (Added + static_cast<int64_t>(inserts_.size()) >= kDxfMaxEntities) {
-      Skip();
-      return false;
-    }
-    return true;
-  }
-
- private:
-  struct Insert {
-    std::string Block;
-    TPoint2D At;
-    double Rot, Sx, Sy;
-    std::string Layer;
-  };
-
-  static bool Finite(double a, double b, double c, double d, double e) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e) &&
-           std::fabs(a) < 1e12 && std::fabs(b) < 1e12 && std::fabs(c) < 1e12;
-  }
-  static TTransform2D Transform(double rot, double sx, double sy, TPoint2D at) {
-    const double c = std::cos(rot), s = std::sin(rot);
-    return {c * sx, s * sx, -s * sy, c * sy, at.X, at.Y};
-  }
-  static TTransform2D Compose(const TTransform2D& outer, const TTransform2D& inner) {
-    return {outer.A * inner.A + outer.C * inner.B,
-            outer.B * inner.A + outer.D * inner.B,
-            outer.A * inner.C + outer.C * inner.D,
-            outer.B * inner.C + outer.D * inner.D,
-            outer.A * inner.E + outer.C * inner.F + outer.E,
-            outer.B * inner.E + outer.D * inner.F + outer.F};
-  }
-
-  bool InBlock() const { return block_ != nullptr || skipBlock_; }
-  TPoint2D Local(TPoint2D p) const { return {p.X - basePoint_.X, p.Y - basePoint_.Y}; }
-  void Skip() { ++Skipped; }
-  void BlockLine(std::vector<TPoint2D> pts) {
-    if (skipBlock_ || !block_) return;
-    for (TPoint2D& p : pts) p = Local(p);
-    block_->Elems.push_back({TBlockElem::Polyline, std::move(pts), {}, 0});
-  }
-
-  std::string Text(const std::string& raw) const {
-    TextCode code = TextCode::Cp1250;
-    if (!version_.empty() && version_ >= "AC1021")
-      code = TextCode::Utf8;
-    else if (codepage_ == "ANSI_1252" || codepage_ == "ISO8859_1" || codepage_ == "ISO8859-1")
-      code = TextCode::Latin1;
-    return DecodeDxfText(raw, code);
-  }
-
-  uint8_t LayerOf(const std::string& rawName) const {
-    auto it = layerOf_.find(UpperCaseKv(Text(rawName)));
-    return it == layerOf_.end() ? fileLayer_ : it->second;
-  }
-  void Place() { cad_.CurrentLayer = LayerOf(attributes.getLayer()); }
-  void Keep(int32_t index) {
-    if (index < 0) return;
-    ++Added;
-    AddedIndex.push_back(index);
-  }
-
-  void FlushPolyline() {
-    if (!inPoly_) return;
-    inPoly_ = false;
-    std::vector<TPoint2D> pts;
-    const size_t n = poly_.size();
-    for (size_t i = 0; i < n; ++i) {
-      pts.push_back(poly_[i]);
-      const bool last = i + 1 == n;
-      if (last && !polyClosed_) break;
-      const double b = bulges_[i];
-      if (b == 0 || std::fabs(b) > 1e3) continue;
-      // A bulge turns the segment into an arc of 4 atan(b).
-      const TPoint2D p = poly_[i], q = poly_[last ? 0 : i + 1];
-      const double theta = 4 * std::atan(b);
-      const double chord = std::hypot(q.X - p.X, q.Y - p.Y);
-      if (chord == 0) continue;
-      const double r = chord / (2 * std::sin(std::fabs(theta) / 2));
-      const double mx = (p.X + q.X) / 2, my = (p.Y + q.Y) / 2;
-      const double d = std::sqrt(std::max(0.0, r * r - chord * chord / 4)) * (std::fabs(theta) > M_PI ? -1 : 1);
-      const double ux = -(q.Y - p.Y) / chord, uy = (q.X - p.X) / chord;
-      const double sgn = b > 0 ? 1 : -1;
-      const TPoint2D c{mx + sgn * d * ux, my + sgn * d * uy};
-      const double a0 = std::atan2(p.Y - c.Y, p.X - c.X);
-      const int steps = std::clamp(static_cast<int>(std::fabs(theta) / (M_PI / 16)) + 1, 2, 64);
-      for (int k = 1; k < steps; ++k) {
-        const double a = a0 + theta * k / steps;
-        pts.push_back({c.X + r * std::cos(a), c.Y + r * std::sin(a)});
-      }
-    }
-    if (pts.size() < 2) return;
-    if (InBlock()) {
-      if (polyClosed_) pts.push_back(pts.front());
-      return BlockLine(std::move(pts));
-    }
-    if (!Room()) return;
-    cad_.CurrentLayer = LayerOf(polyLayer_);
-    Keep(cad_.AddPolyline(++nextId_, std::move(pts), polyClosed_));
-  }
-
-  // The drawing's block for a file block: nested inserts expanded (bounded), -1 when the file
-  // has no such block or it exceeds the bounds.
-  int32_t DefineBlock(const std::string& key) {
-    auto it = blocks_.find(key);
-    if (it == blocks_.end()) return -1;
-    TSourceBlock b;
-    std::vector<std::string> stack;
-    int64_t count = 0;
-    if (!Expand(key, TTransform2D{}, b, stack, count)) return -1;
-    // A name the drawing has already (the program's symbols, an earlier file) gets a suffix.
-    std::string name = Utf8Left(it->second.Name, 60);
-    for (int n = 2; HasBlock(name); ++n) name = Utf8Left(it->second.Name, 60) + "~" + std::to_string(n);
-    b.Name = name;
-    b.ComputeBox();
-    const int32_t index = cad_.DefineBlock(std::move(b));
-    takenNames_.insert(UpperCaseKv(name));
-    return index;
-  }
-
-  // Block names compare without regard to case in other readers. The drawing's names are taken
-  // once, so a file of many blocks does not compare each against all before it.
-  bool HasBlock(const std::string& name) {
-    if (!namesTaken_) {
-      for (int32_t i = 0; i < cad_.BlockCount(); ++i) takenNames_.insert(UpperCaseKv(cad_.Block(i).Name));
-      namesTaken_ = true;
-    }
-    return takenNames_.count(UpperCaseKv(name)) > 0;
-  }
-  std::unordered_set<std::string> takenNames_;
-  bool namesTaken_ = false;
-
-  bool Expand(const std::string& key, const TTransform2D& t, TSourceBlock& out, std::vector<std::string>& stack,
-              int64_t& count) {
-    auto it = blocks_.find(key);
-    if (it == blocks_.end()) return true;  // an undefined nested block draws nothing
-    if (stack.size() >= static_cast<size_t>(kDxfMaxNesting) ||
-        std::find(stack.begin(), stack.end(), key) != stack.end())
-      return false;  // too deep, or a block inserting itself
-    // Each expanded insert counts too: blocks of nothing but inserts multiply without a single
-    // element, and a few levels of them would otherwise run for ever.
-    if (++count > kDxfMaxBlockElems) return false;
-    stack.push_back(key);
-    for (const TBlockElem& e : it->second.Elems) {
-      if (++count > kDxfMaxBlockElems) return false;
-      TBlockElem c = e;
-      for (TPoint2D& p : c.Points) p = t.Apply(p);
-      if (c.kind == TBlockElem::Circle) {
-        c.Center = t.Apply(c.Center);
-        c.Radius *= std::sqrt(std::fabs(t.A * t.D - t.B * t.C));
-      }
-      out.Elems.push_back(std::move(c));
-    }
-    for (const ImportBlock::Ref& r : it->second.Inserts)
-      if (!Expand(r.Name, Compose(t, r.T), out, stack, count)) return false;
-    stack.pop_back();
-    return true;
-  }
-
-  TDrawing& cad_;
-  TBackgroundLayers& layers_;
-  uint8_t fileLayer_;
-  int32_t& nextId_;
-  std::string version_, codepage_;
-  std::unordered_map<std::string, uint8_t> layerOf_;
-  std::map<std::string, ImportBlock> blocks_;
-  ImportBlock* block_ = nullptr;
-  bool skipBlock_ = false;
-  TPoint2D basePoint_;
-  bool inPoly_ = false, polyClosed_ = false;
-  std::string polyLayer_;
-  std::vector<TPoint2D> poly_;
-  std::vector<double> bulges_;
-  std::vector<Insert> inserts_;
-};
-
-}  // namespace
-
-TDxfImportResult ImportDxf(const std::filesystem::path& file, TDrawing& cad, TBackgroundLayers& layers,
-                           int32_t& nextId) {
-  TDxfImportResult res;
-  res.Error = PreScan(file);
-  if (!res.Error.empty()) return res;
-  TBackgroundLayers work = layers;
-  const int fileLayer = work.Take();
-  if (fileLayer < 0) {
-    res.Error = "Nincs több szabad fólia a háttér állomány számára";
-    return res;
-  }
-  TLayer& L = cad.Layers[static_cast<size_t>(fileLayer)];
-  const std::array<TLayer, 256> saved = cad.Layers;
-  const uint8_t savedCurrent = cad.CurrentLayer;
-  L = TLayer{};
-  L.Name = Utf8Left(file.filename().string(), 31);
-  L.PenColor = clBlack;
-  cad.CurrentLayer = static_cast<uint8_t>(fileLayer);
-
-  const int32_t firstId = nextId;
-  Reader r(cad, work, static_cast<uint8_t>(fileLayer), nextId);
-  bool ok = false;
-  try {
-    DL_Dxf dxf;
-    ok = dxf.in(file.string(), &r);
-    if (ok) r.Finish();
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (!ok) {
-    // Nothing of a file that did not read stays in the drawing.
-    for (int32_t i : r.AddedIndex) cad.DeleteObject(cad.Objects()[static_cast<size_t>(i)].Id);
-    cad.Layers = saved;
-    cad.CurrentLayer = savedCurrent;
-    nextId = firstId;
-    res.Error = "A DXF fájl nem olvasható";
-    return res;
-  }
-  layers = work;
-  res.Layers.push_back(static_cast<uint8_t>(fileLayer));
-  res.Layers.insert(res.Layers.end(), r.TableLayers.begin(), r.TableLayers.end());
-  res.Entities = r.Added;
-  res.Skipped = r.Skipped;
-  return res;
 }
 
 }  // namespace kv

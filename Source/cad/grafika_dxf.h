@@ -1,5 +1,6 @@
 // The plan view's drawing as a DXF file ("DXF mentés") and DXF files read into it as background
-// drawings ("DXF betöltés"). The writer is ours, line for line; the reader goes through dxflib.
+// drawings ("DXF betöltés"). The writer is ours, line for line; so is the reader
+// (grafika_dxfin.cpp), which reports a damaged file by its line.
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
   palette       ezdxf's AutoCAD colour palette, one 0xRRGGBB per line
   background F  writes a background drawing with ezdxf (R2010, UTF-8 texts)
   kvie FILE     the entries of a *.kvie archive, read with struct and zlib only
+  audit FILE    the entities of every layout and block before and after ezdxf's audit, and its fixes
 """
 import struct
 import sys
@@ -37,6 +38,18 @@ def dxf(path):
                                                                 e.dxf.rotation, h, v))
         else:
             print(kind, layer)
+
+
+def audit(path):
+    import ezdxf
+    doc = ezdxf.readfile(path)
+
+    def count():
+        return sum(len(b) for b in doc.blocks)  # model and paper space are blocks too
+
+    before = count()
+    auditor = doc.audit()
+    print("entities %d fixes %d errors %d kept %d" % (before, len(auditor.fixes), len(auditor.errors), count()))
 
 
 def palette():
@@ -93,5 +106,7 @@ if __name__ == "__main__":
         palette()
     elif cmd == "background":
         background(sys.argv[2])
+    elif cmd == "audit":
+        audit(sys.argv[2])
     elif cmd == "kvie":
         kvie(sys.argv[2])

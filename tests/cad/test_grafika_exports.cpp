@@ -262,7 +262,7 @@ TEST_F(Exports, BackgroundWrittenByEzdxfLandsOnItsOwnLayers) {
           EXPECT_EQ(o.Origin, (TPoint2D{3, 4}));
           ++seen["text"];
         } else {
-          EXPECT_EQ(o.Text, "Első sor");
+          EXPECT_EQ(o.Text, "Első\nsor") << "a paragraph break is a line break";
           EXPECT_EQ(o.VertJust, jvTop);
           ++seen["mtext"];
         }

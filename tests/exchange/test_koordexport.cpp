@@ -19,6 +19,7 @@
 #include "exchange/koordexport.h"
 #include "exchange/koordimport.h"
 #include "kvvetulet/kvvetulet.h"
+#include "../cad/dxf_handles.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -578,6 +579,34 @@ TEST(KoordExportDxf, OgrinfoReadsTheDrawing) {
   EXPECT_NE(out.find("POINT Z (650010.125 240020.0 99)"), std::string::npos) << out;
   EXPECT_NE(out.find("Text (String) = ŐR1"), std::string::npos) << out;
   EXPECT_NE(out.find("Text (String) = ÁÉ-2"), std::string::npos) << out;
+}
+
+// From 24 points on, a reader that numbered the inserts gave one the handle of a template entity
+// and its audit deleted it: a file of any size keeps every entity.
+TEST(KoordExportDxf, ManyPointsNeedNoAudit) {
+  TKoords pts;
+  for (int i = 0; i < 150; ++i) pts.push_back(Pt("P" + std::to_string(i), 650000 + i, 240000 + 0.5 * i, 100, "FA"));
+  for (const char* layout : {"keh12", "keh"}) {
+    SCOPED_TRACE(layout);
+    TKoordExportSettings s = Settings();
+    s.DxfTemplate = Template(layout);
+    s.DxfAttrib = std::string(layout) == "keh12";
+    s.DxfJel = true;
+    const fs::path f = Export(KoordExportFormat::Dxf, pts, s, std::string(layout) + ".dxf");
+    EXPECT_EQ(kvtest::DxfHandleFaults(ReadFileBytes(f)), "");
+    if (Have(kPython + " -c 'import ezdxf'")) {
+      const fs::path check = kScripts / ".." / "cad" / "grafika_check.py";
+      const std::string out = Shell(kPython + " " + check.string() + " audit " + f.string() + " 2>&1");
+      // The block's point and definitions, then 150 inserts with their attributes or 150 points
+      // with two labels each.
+      EXPECT_EQ(out, s.DxfAttrib ? "entities 154 fixes 0 errors 0 kept 154\n" : "entities 450 fixes 0 errors 0 kept 450\n");
+    }
+    if (Have("ogrinfo --version")) {
+      const std::string out =
+          Shell("ogrinfo -ro -al -so --config DXF_INLINE_BLOCKS FALSE " + f.string() + " 2>&1");
+      EXPECT_NE(out.find(s.DxfAttrib ? "Feature Count: 150\n" : "Feature Count: 450\n"), std::string::npos) << out;
+    }
+  }
 }
 
 TEST(KoordExportXml, LandXmlPointsAndEscapes) {

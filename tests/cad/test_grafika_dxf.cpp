@@ -1,0 +1,465 @@
+// Background DXF files placed as CAD programs place them (layouts, object coordinate systems,
+// uneven and mirrored inserts, texts of blocks, curves within centimetres), damaged files refused
+// with their line, and written files that an audit leaves alone. Geometry is worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "cad/grafika_dxf.h"
+#include "cad/planview.h"
+#include "common/atomicfile.h"
+#include "common/uiport.h"
+#include "core/kvkj.h"
+#include "core/munkater.h"
+#include "core/options.h"
+#include "dxf_handles.h"
+
+using namespace kv;
+using namespace kv::cad;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCheck = fs::path(KV_TEST_DATA) / ".." / "cad" / "grafika_check.py";
+const std::string kPython = "/usr/bin/python3";
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+bool Have(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+// DXF text from pairs written one to a line ("code value" with a single blank between), in the
+// layout a CAD program writes: codes right-aligned in three characters, CR LF.
+std::string Dxf(std::initializer_list<std::string_view> pairs, bool crlf = true) {
+  std::string out;
+  for (std::string_view p : pairs) {
+    const size_t sp = p.find(' ');
+    std::string code(p.substr(0, sp));
+    while (code.size() < 3) code.insert(code.begin(), ' ');
+    out += code + (crlf ? "\r\n" : "\n");
+    out += std::string(sp == std::string_view::npos ? "" : p.substr(sp + 1)) + (crlf ? "\r\n" : "\n");
+  }
+  return out;
+}
+const std::string kEntities = Dxf({"0 SECTION", "2 ENTITIES"});
+const std::string kBlocks = Dxf({"0 SECTION", "2 BLOCKS"});
+const std::string kEnd = Dxf({"0 ENDSEC"});
+const std::string kEof = Dxf({"0 EOF"});
+
+std::string Block(const std::string& name, const std::string& body, double bx = 0, double by = 0) {
+  return "  0\r\nBLOCK\r\n  8\r\n0\r\n  2\r\n" + name + "\r\n 70\r\n     0\r\n 10\r\n" + std::to_string(bx) +
+         "\r\n 20\r\n" + std::to_string(by) + "\r\n 30\r\n0.0\r\n  3\r\n" + name + "\r\n" + body +
+         "  0\r\nENDBLK\r\n  8\r\n0\r\n";
+}
+std::string Insert(const std::string& name, double x, double y, double sx = 1, double sy = 1, double rot = 0,
+                   const std::string& extra = "") {
+  return "  0\r\nINSERT\r\n  8\r\n0\r\n  2\r\n" + name + "\r\n 10\r\n" + std::to_string(x) + "\r\n 20\r\n" +
+         std::to_string(y) + "\r\n 30\r\n0.0\r\n 41\r\n" + std::to_string(sx) + "\r\n 42\r\n" + std::to_string(sy) +
+         "\r\n 50\r\n" + std::to_string(rot) + "\r\n" + extra;
+}
+
+struct Dxfs : ::testing::Test {
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / "kv_dxfin" / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  TDxfImportResult Load(const std::string& text, const std::string& name = "h.dxf") {
+    const fs::path f = dir / name;
+    WriteFileAtomic(f, text);
+    return ImportDxf(f, d, free, id);
+  }
+  // A drawing as new, for the next case of a table.
+  void Reset() {
+    d.Clear();
+    d.DropBlocksFrom(0);
+    d.Layers = {};
+    d.CurrentLayer = 0;
+  }
+  std::vector<const TObject*> Live(TObjKind kind) const {
+    std::vector<const TObject*> v;
+    for (const TObject& o : d.Objects())
+      if (!o.Deleted && o.Kind == kind) v.push_back(&o);
+    return v;
+  }
+  fs::path dir;
+  TDrawing d;
+  TBackgroundLayers free;
+  int32_t id = 0;
+};
+
+void ExpectNear(TPoint2D p, TPoint2D q, double eps = 1e-9) {
+  EXPECT_NEAR(p.X, q.X, eps);
+  EXPECT_NEAR(p.Y, q.Y, eps);
+}
+
+// ---- layouts -------------------------------------------------------------------------------------
+
+// Model space and paper space blocks hold curves and inserts in every later file; the reader
+// passes over them whole, and paper-space entities of the entities section stay out too.
+TEST_F(Dxfs, OnlyModelSpaceIsDrawn) {
+  const std::string paper = Dxf({"0 CIRCLE", "8 0", "10 1", "20 1", "40 1", "0 ARC", "8 0", "10 1", "20 1", "40 1",
+                                 "50 0", "51 90", "0 ELLIPSE", "8 0", "10 0", "20 0", "11 2", "21 0", "40 0.5",
+                                 "0 TEXT", "8 0", "10 0", "20 0", "40 1", "1 lap"}) +
+                            Insert("FA", 5, 5);
+  const std::string fa = Block("FA", Dxf({"0 CIRCLE", "8 0", "10 0", "20 0", "40 1"}));
+  // The smallest file that broke the reader: a paper-space block holding a circle.
+  ASSERT_EQ(Load(kBlocks + Block("*Paper_Space", Dxf({"0 CIRCLE", "8 0", "10 1", "20 1", "40 1"})) + kEnd + kEof)
+                .Error,
+            "");
+  EXPECT_EQ(d.ObjectsCount(), 0);
+  const std::string file =
+      Dxf({"0 SECTION", "2 HEADER", "9 $ACADVER", "1 AC1015", "0 ENDSEC"}) + kBlocks + fa +
+      Block("*Model_Space", "") + Block("*Paper_Space", paper) + Block("*Paper_Space0", paper) + kEnd + kEntities +
+      Dxf({"0 LINE", "5 2A", "330 1F", "100 AcDbEntity", "8 0", "100 AcDbLine", "10 0", "20 0", "11 1", "21 1"}) +
+      Insert("FA", 9, 9) +
+      Dxf({"0 CIRCLE", "5 2B", "330 1B", "100 AcDbEntity", "67 1", "8 0", "10 0", "20 0", "40 3", "0 LINE", "67 1",
+           "8 0", "10 0", "20 0", "11 5", "21 5"}) +
+      Insert("FA", 1, 1, 1, 1, 0, Dxf({"67 1"})) + kEnd + kEof;
+  const TDxfImportResult r = Load(file, "layouts.dxf");
+  ASSERT_EQ(r.Error, "");
+  EXPECT_EQ(r.Entities, 2) << "the line and the model-space insert";
+  EXPECT_EQ(Live(TObjKind::Line).size(), 1u);
+  ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+  EXPECT_EQ(Live(TObjKind::Block)[0]->Origin, (TPoint2D{9, 9}));
+}
+
+// ---- placement -------------------------------------------------------------------------------------
+
+// A block of a unit circle about (1, 0) and a line from the origin to (2, 1), its base (0, 0).
+const std::string kShape =
+    Block("ALAK", Dxf({"0 CIRCLE", "8 0", "10 1", "20 0", "40 1", "0 LINE", "8 0", "10 0", "20 0", "11 2", "21 1"}));
+
+TEST_F(Dxfs, InsertsKeepTheirFullTransformation) {
+  struct Case {
+    const char* name;
+    std::string insert;
+    TPoint2D origin, lineEnd, circleCentre, circleX, circleY;  // images of (0,0), (2,1), (1,0), (2,0), (1,1)
+  };
+  const std::string down = Dxf({"210 0", "220 0", "230 -1"});
+  const Case cases[] = {
+      {"scaled (2, 1)", Insert("ALAK", 100, 200, 2, 1), {100, 200}, {104, 201}, {102, 200}, {104, 200}, {102, 201}},
+      {"mirrored (-1, 1)", Insert("ALAK", 100, 200, -1, 1), {100, 200}, {98, 201}, {99, 200}, {98, 200}, {99, 201}},
+      {"turned 90 and scaled (1, 3)",
+       Insert("ALAK", 0, 0, 1, 3, 90), {0, 0}, {-3, 2}, {0, 1}, {0, 2}, {-3, 1}},
+      // The object coordinate system of (0, 0, -1) has its x axis along world -x: the insert at
+      // 140 lies at -140, not 280 m away at +140.
+      {"extruded (0, 0, -1)", Insert("ALAK", 140, 10, 1, 1, 0, down), {-140, 10}, {-142, 11}, {-141, 10},
+       {-142, 10}, {-141, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(kBlocks + kShape + kEnd + kEntities + c.insert + kEnd + kEof).Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    const TObject& o = *Live(TObjKind::Block)[0];
+    const TTransform2D t = o.Placement();
+    ExpectNear(t.Apply({0, 0}), c.origin);
+    ExpectNear(t.Apply({2, 1}), c.lineEnd);
+    ExpectNear(t.Apply({1, 0}), c.circleCentre);
+    ExpectNear(t.Apply({2, 0}), c.circleX);
+    ExpectNear(t.Apply({1, 1}), c.circleY);
+  }
+}
+
+// Nested inserts compose: the inner block's circle, scaled (1, 2) inside a block that is turned
+// by 90 degrees, is an ellipse of the outer block whose long axis lies along x.
+TEST_F(Dxfs, NestedInsertsCompose) {
+  const std::string inner = Block("BELSO", Dxf({"0 CIRCLE", "8 0", "10 0", "20 0", "40 1"}));
+  const std::string outer = Block("KULSO", Insert("BELSO", 10, 0, 1, 2));
+  ASSERT_EQ(Load(kBlocks + inner + outer + kEnd + kEntities + Insert("KULSO", 0, 0, 1, 1, 90) + kEnd + kEof).Error,
+            "");
+  ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+  const TObject& o = *Live(TObjKind::Block)[0];
+  const TSourceBlock& b = d.Block(o.Block);
+  ASSERT_EQ(b.Elems.size(), 1u);
+  ASSERT_EQ(b.Elems[0].kind, TBlockElem::Polyline) << "no longer a circle";
+  const TTransform2D t = o.Placement();
+  double maxAbsX = 0, maxAbsY = 0;
+  for (TPoint2D p : b.Elems[0].Points) {
+    const TPoint2D q = t.Apply(p);
+    // The centre (10, 0) turns to (0, 10); x radius 2, y radius 1 after the turn.
+    EXPECT_NEAR(std::pow(q.X / 2, 2) + std::pow(q.Y - 10, 2), 1, 1e-9);
+    maxAbsX = std::max(maxAbsX, std::fabs(q.X));
+    maxAbsY = std::max(maxAbsY, std::fabs(q.Y - 10));
+  }
+  EXPECT_NEAR(maxAbsX, 2, 1e-3);
+  EXPECT_NEAR(maxAbsY, 1, 1e-3);
+}
+
+// ARC and CIRCLE in the object coordinate system of (0, 0, -1), as CAD programs write them after
+// a mirror: the centre's x turns over and the arc runs the other way round.
+TEST_F(Dxfs, ExtrudedArcAndCircle) {
+  const std::string file = kEntities +
+                           Dxf({"0 ARC", "8 0", "10 10", "20 5", "30 0", "40 2", "210 0", "220 0", "230 -1", "50 0",
+                                "51 90", "0 CIRCLE", "8 0", "10 140", "20 0", "40 1", "210 0.0", "220 0.0",
+                                "230 -1.0"}) +
+                           kEnd + kEof;
+  ASSERT_EQ(Load(file).Error, "");
+  ASSERT_EQ(Live(TObjKind::Arc).size(), 1u);
+  const TObject& a = *Live(TObjKind::Arc)[0];
+  ExpectNear(a.Origin, {-10, 5});
+  EXPECT_NEAR(a.Radius, 2, 1e-12);
+  // Object angles 0..90 are world angles 180..90: the world arc runs from 90 to 180.
+  EXPECT_NEAR(a.StartAngle, M_PI / 2, 1e-12);
+  EXPECT_NEAR(a.EndAngle, M_PI, 1e-12);
+  ExpectNear(a.Points.front(), {-10, 7}, 1e-9);
+  ExpectNear(a.Points.back(), {-12, 5}, 1e-9);
+  ASSERT_EQ(Live(TObjKind::Circle).size(), 1u);
+  ExpectNear(Live(TObjKind::Circle)[0]->Origin, {-140, 0});
+}
+
+// ---- texts -------------------------------------------------------------------------------------
+
+// A land-register block: its lot number an attribute, its constant title a TEXT, a paragraph
+// MTEXT, a definition with no value given. The insert is turned by 90 degrees and doubled.
+TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
+  const std::string body =
+      Dxf({"0 TEXT", "8 0", "10 0", "20 -1", "40 0.5", "1 FOLD", "0 MTEXT", "8 Irat", "10 1", "20 0", "40 0.25",
+           "71 1", "3 els\xC5\x91", "1 \\Pm\xC3\xA1sodik", "0 ATTDEF", "8 0", "10 0", "20 0", "40 1", "1 0",
+           "3 Helyrajzi szám", "2 HRSZ", "70 0", "0 ATTDEF", "8 0", "10 0", "20 1", "40 1", "1 nincs", "3 Jel",
+           "2 JEL", "70 0", "0 ATTDEF", "8 0", "10 0", "20 2", "40 1", "1 rejtett", "2 REJT", "70 1"});
+  const std::string file =
+      Dxf({"0 SECTION", "2 HEADER", "9 $ACADVER", "1 AC1021", "0 ENDSEC", "0 SECTION", "2 TABLES", "0 TABLE",
+           "2 LAYER", "0 LAYER", "2 Irat", "70 0", "62 3", "0 LAYER", "2 Hrsz", "70 0", "62 1", "0 ENDTAB",
+           "0 ENDSEC"}) +
+      kBlocks + Block("FOLDRESZLET", body) + kEnd + kEntities +
+      Insert("FOLDRESZLET", 50, 50, 2, 2, 90, Dxf({"66 1"})) +
+      Dxf({"0 ATTRIB", "8 Hrsz", "10 50", "20 50", "40 2", "1 123/4", "2 HRSZ", "70 0", "50 90", "0 SEQEND",
+           "8 0"}) +
+      kEnd + kEof;
+  ASSERT_EQ(Load(file).Error, "");
+  std::map<std::string, const TObject*> texts;
+  for (const TObject* o : Live(TObjKind::VectText)) texts[o->Text] = o;
+  ASSERT_EQ(texts.size(), 4u) << "the title, the paragraphs, the lot number and the definition without a value";
+  // (0, -1) turned by 90 and doubled is (2, 0) from the insertion point; height 0.5 doubled.
+  const TObject* title = texts["FOLD"];
+  ASSERT_TRUE(title);
+  ExpectNear(title->Origin, {52, 50});
+  EXPECT_NEAR(title->Height, 1, 1e-12);
+  EXPECT_NEAR(title->Rotation, M_PI / 2, 1e-12);
+  EXPECT_EQ(d.Layers[title->Layer].Name, "h.dxf") << "a text of layer 0 goes with its insert";
+  const TObject* para = texts["első\nmásodik"];
+  ASSERT_TRUE(para) << "a paragraph break is a line break";
+  ExpectNear(para->Origin, {50, 52});
+  EXPECT_NEAR(para->Height, 0.5, 1e-12);
+  EXPECT_EQ(d.Layers[para->Layer].Name, "Irat");
+  ASSERT_TRUE(texts.count("123/4")) << "the attribute's value, not its definition's default";
+  EXPECT_EQ(d.Layers[texts["123/4"]->Layer].Name, "Hrsz");
+  EXPECT_NEAR(texts["123/4"]->Height, 2, 1e-12);
+  ASSERT_TRUE(texts.count("nincs"));
+  ExpectNear(texts["nincs"]->Origin, {48, 50});
+}
+
+// A mirrored text stays readable over the place the mirrored one covers: its end where the
+// mirrored text starts.
+TEST_F(Dxfs, MirroredTextIsReadable) {
+  const std::string blk = Block("T", Dxf({"0 TEXT", "8 0", "10 1", "20 0", "40 1", "1 abc"}));
+  ASSERT_EQ(Load(kBlocks + blk + kEnd + kEntities + Insert("T", 0, 0, -2, 1) + kEnd + kEof).Error, "");
+  ASSERT_EQ(Live(TObjKind::VectText).size(), 1u);
+  const TObject& t = *Live(TObjKind::VectText)[0];
+  ExpectNear(t.Origin, {-2, 0});
+  EXPECT_NEAR(t.Rotation, 0, 1e-12);
+  EXPECT_EQ(t.HorzJust, jhRight);
+  EXPECT_NEAR(t.Height, 1, 1e-12);
+}
+
+// ---- curves ------------------------------------------------------------------------------------
+
+// The largest distance between a polyline's chords and the circle (c, r).
+double WorstChord(const std::vector<TPoint2D>& pts, TPoint2D c, double r) {
+  double worst = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    worst = std::max(worst, std::fabs(std::hypot(pts[i].X - c.X, pts[i].Y - c.Y) - r));
+    if (i == 0) continue;
+    const TPoint2D m{(pts[i - 1].X + pts[i].X) / 2, (pts[i - 1].Y + pts[i].Y) / 2};
+    worst = std::max(worst, std::fabs(std::hypot(m.X - c.X, m.Y - c.Y) - r));
+  }
+  return worst;
+}
+
+// A road curve: bulge 0.2 over a chord of 1000 m has a sagitta of 100 m, so its radius is
+// (500^2 + 100^2) / 200 = 1300 m and its centre 1200 m above the chord's middle.
+TEST_F(Dxfs, BigCurvesStayWithinACentimetre) {
+  const std::string file =
+      kEntities +
+      Dxf({"0 LWPOLYLINE", "8 0", "90 2", "70 0", "10 0", "20 0", "42 0.2", "10 1000", "20 0", "0 ARC", "8 0",
+           "10 0", "20 0", "40 1300", "50 0", "51 90", "0 CIRCLE", "8 0", "10 0", "20 0", "40 1000", "0 CIRCLE",
+           "8 0", "10 0", "20 0", "40 0.5"}) +
+      kEnd + kEof;
+  ASSERT_EQ(Load(file).Error, "");
+  ASSERT_EQ(Live(TObjKind::Polyline).size(), 1u);
+  const std::vector<TPoint2D>& road = Live(TObjKind::Polyline)[0]->Points;
+  ExpectNear(road.front(), {0, 0});
+  ExpectNear(road.back(), {1000, 0});
+  EXPECT_LE(WorstChord(road, {500, 1200}, 1300), 0.01);
+  EXPECT_LT(road.size(), 2000u);
+  EXPECT_LE(WorstChord(Live(TObjKind::Arc)[0]->Points, {0, 0}, 1300), 0.01);
+  const auto circles = Live(TObjKind::Circle);
+  ASSERT_EQ(circles.size(), 2u);
+  EXPECT_LE(WorstChord(circles[0]->Points, {0, 0}, 1000), 0.01);
+  EXPECT_LE(circles[1]->Points.size(), 40u) << "a small circle stays cheap";
+  // Picking the big circle from 1 cm outside it hits it, from 5 cm it does not.
+  EXPECT_EQ(d.Pick({0, 1000.01}, 0.025), d.FindObjectIndex(circles[0]->Id));
+  EXPECT_LT(d.Pick({0, 1000.05}, 0.025), 0);
+}
+
+// ---- damaged files ----------------------------------------------------------------------------
+
+TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
+  const std::string line = Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"});
+  std::string tree = Block("L0", line);
+  for (int k = 1; k <= 29; ++k)
+    tree += Block("L" + std::to_string(k), Insert("L" + std::to_string(k - 1), 0, 0) +
+                                               Insert("L" + std::to_string(k - 1), 1, 0));
+  std::string nest;
+  for (int k = 0; k < 40; ++k) nest += Block("N" + std::to_string(k), Insert("N" + std::to_string(k + 1), 0, 0));
+  nest += Block("N40", line);
+  std::string fan = Block("F0", line);
+  for (int k = 1; k <= 12; ++k) {
+    std::string body;
+    for (int j = 0; j < 4; ++j) body += Insert("F" + std::to_string(k - 1), j, 0);
+    fan += Block("F" + std::to_string(k), body);
+  }
+  const std::string fanHead = kBlocks + fan + kEnd + kEntities;  // 1146 lines, then the insert
+  const std::string whole = kEntities + line + line + kEnd + kEof;  // 34 lines
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"empty", "", "A fájl üres"},
+      {"cut inside an entity's pair", whole.substr(0, whole.rfind(" 11\r\n") + 5),
+       "A fájl csonka: hiányzik a csoportkód értéke a 26. sorban"},
+      {"cut between pairs", kEntities + line + line, "A fájl csonka: az 1. sorban kezdett szakasz nincs lezárva (ENDSEC)"},
+      {"no EOF", kEntities + line + kEnd, "A fájl vége (EOF) hiányzik"},
+      {"block without its end", kBlocks + "  0\r\nBLOCK\r\n  2\r\nX\r\n" + line + kEnd + kEof,
+       "Hibás szerkezet: az 5. sorban kezdett blokk nincs lezárva (ENDBLK)"},
+      {"self insert", kBlocks + Block("ON", line + Insert("ON", 0, 0)) + kEnd + kEntities + Insert("ON", 0, 0) + kEnd + kEof,
+       "A(z) ON blokk önmagát tartalmazza a 33. sorban"},
+      {"40 nested blocks", kBlocks + nest + kEnd + kEntities + Insert("N0", 0, 0) + kEnd + kEof, ""},
+      {"doubling tree of 2^29 lines", kBlocks + tree + kEnd + kEntities + Insert("L29", 0, 0) + kEnd + kEof, ""},
+      {"4^12 inserts, 12 deep", fanHead + Insert("F12", 0, 0) + kEnd + kEof,
+       "Túl sok elemet tartalmazó blokk az 1147. sorban"},
+      {"a coordinate of a million digits",
+       kEntities + Dxf({"0 LINE", "8 0"}) + " 10\r\n1" + std::string(1000000, '1') + ".0\r\n" + kEnd + kEof,
+       "Túl hosszú sor a 10. sorban"},
+      {"not a number", kEntities + Dxf({"0 CIRCLE", "8 0", "10 1,5", "20 0", "40 1"}) + kEnd + kEof,
+       "Hibás szám a 10. sorban"},
+      {"bad group code", kEntities + "xx\r\nLINE\r\n" + kEnd + kEof, "Hibás csoportkód az 5. sorban"},
+  };
+  // The drawing already holds an earlier file's object and block: both stay as they were.
+  TSourceBlock mine;
+  mine.Name = "SAJAT";
+  mine.AddLine({0, 0}, {1, 1});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    d.DefineBlock(mine);
+    d.AddLine(1, {5, 5}, {6, 6});
+    free = {};
+    id = 10;
+    const TDxfImportResult r = Load(c.text);
+    if (c.error.empty())
+      EXPECT_NE(r.Error.find("sorban"), std::string::npos) << r.Error;
+    else
+      EXPECT_EQ(r.Error, c.error);
+    EXPECT_EQ(d.ObjectsCount(), 1);
+    EXPECT_EQ(d.BlockCount(), 1);
+    EXPECT_EQ(id, 10);
+    EXPECT_EQ(d.Layers[32].Name, "");
+  }
+}
+
+// Bytes after the EOF record are not the drawing's: CAD readers stop there. Files of other
+// writers: LF line ends, tabs around the codes, lower-case names, no 30 groups.
+TEST_F(Dxfs, TextAfterEofAndLooseLayouts) {
+  TDxfImportResult r =
+      Load(kEntities + Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"}, false) + kEnd + kEof + "\x1a\r\nszemét\r\n");
+  EXPECT_EQ(r.Error, "");
+  EXPECT_EQ(r.Entities, 1);
+  r = Load("\t0\nsection\n2\nentities\n0\t\nline\n8\nFal\n10\n 1.5\n20\n+2\n11\n3\n21\n4\n0\nendsec\n0\neof\n",
+           "laza.dxf");
+  EXPECT_EQ(r.Error, "");
+  ASSERT_EQ(Live(TObjKind::Line).size(), 2u);
+  EXPECT_EQ(Live(TObjKind::Line)[1]->Points[0], (TPoint2D{1.5, 2}));
+}
+
+// ---- written files -----------------------------------------------------------------------------
+
+TKoord Pt(const std::string& psz, double y, double x) {
+  TKoord p;
+  p.Psz = psz;
+  p.Y = y;
+  p.X = x;
+  return p;
+}
+
+// A plan view of many points (every symbol block, texts) and a background with an unevenly
+// scaled and a mirrored insert: no handle twice, and an audit changes nothing.
+TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  Options = TOptions(dir / "Kovandor.ini");
+  Options.GraphScale = 1;
+  Munkater.Clear();
+  TPlanView plan;
+  plan.SetupLayers();
+  for (int i = 0; i < 150; ++i) {
+    const TKoord p = Pt(std::to_string(i), 650000 + i * 7.5, 230000 + (i % 13) * 4.25);
+    plan.AddBlock(i % 2 ? "apt" : "rpt", p, 0, i % 2 ? 0 : 1);
+    plan.AddVectText(p.Psz, p, 0, 1.5, 0, jhLeft, jvBottom, 17);
+  }
+  plan.AddBlock("tajir", Pt("", 650000, 230000), 0.5, 0);
+  ASSERT_EQ(Load(kBlocks + kShape + kEnd + kEntities + Insert("ALAK", 650100, 230100, 2, 1, 30) +
+                     Insert("ALAK", 650200, 230100, -1, 1) + kEnd + kEof)
+                .Error,
+            "");
+  d.CurrentLayer = 0;
+  for (const TObject& o : d.Objects()) {
+    if (o.Kind != TObjKind::Block) continue;
+    plan.CAD.DefineBlock(d.Block(o.Block));
+    plan.CAD.CurrentLayer = 0;
+    plan.CAD.AddBlockRef(9000 + o.Id, d.Block(o.Block).Name, o.Placement());
+  }
+  const std::string dxf = BuildDxf(plan.CAD, {1, {}});
+  EXPECT_EQ(kvtest::DxfHandleFaults(dxf), "");
+  // The background inserts keep their own scales: (2, 1) turned by 30, and (-1, 1) written as a
+  // half turn with the y axis reversed.
+  EXPECT_NE(dxf.find(" 41\r\n2.0\r\n 42\r\n1.0\r\n 50\r\n30.0000\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find(" 41\r\n1.0\r\n 42\r\n-1.0\r\n 50\r\n180.0000\r\n"), std::string::npos);
+  const fs::path f = dir / "rajz.dxf";
+  WriteFileAtomic(f, dxf);
+  if (Have(kPython + " -c 'import ezdxf'")) {
+    const std::string out = Shell(kPython + " " + kCheck.string() + " audit " + f.string() + " 2>&1");
+    EXPECT_NE(out.find("fixes 0 errors 0"), std::string::npos) << out;
+    const size_t e = out.find("entities "), k = out.find(" kept ");
+    ASSERT_NE(k, std::string::npos) << out;
+    EXPECT_EQ(std::stol(out.substr(e + 9)), std::stol(out.substr(k + 6))) << out;
+  }
+  if (Have("ogrinfo --version")) {
+    const std::string out =
+        Shell("ogrinfo -ro -al -so --config DXF_INLINE_BLOCKS FALSE " + f.string() + " 2>&1");
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    // Every entity of the file is a feature.
+    const size_t from = dxf.find("ENTITIES\r\n");
+    size_t n = 0;
+    for (size_t p = dxf.find("  0\r\n", from); p != std::string::npos; p = dxf.find("  0\r\n", p + 1)) ++n;
+    EXPECT_GT(n, 300u);
+    EXPECT_NE(out.find("Feature Count: " + std::to_string(n)), std::string::npos) << n << "\n" << out;
+  }
+}
+
+}  // namespace
