@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <unordered_set>
 
 #include "common/atomicfile.h"
+#include "common/uiport.h"
 #include "common/cp1250.h"
 #include "common/vsstring.h"
 #include "core/kvdr.h"
@@ -201,6 +203,38 @@ std::filesystem::path OrkNameForShape(const std::string& folder, const std::stri
   return std::filesystem::path(folder + safe + ".ork");
 }
 
+int64_t EstimatedCrosses(const TPolygon& poly, const TOrkParams& p) {
+  if (poly.empty()) return 0;
+  TPolyBox box;
+  PolygonBoxContains(poly, static_cast<int>(poly.size()) - 1, {}, box);
+  const double h = EotrGridSpacing(p.ScaleIndex);
+  double minY = box.MinY, maxY = box.MaxY, minX = box.MinX, maxX = box.MaxX;
+  if (p.Szh) {
+    // Whole sheets are crossed: the box widened to the sheet lines of the scale.
+    const int s = p.ScaleIndex >= 0 && p.ScaleIndex < 10 ? p.ScaleIndex : 0;
+    const double w = 48000.0 / (1 << s), hh = 32000.0 / (1 << s);
+    minY = 384000 + std::floor((minY - 384000) / w) * w;
+    maxY = 384000 + (std::floor((maxY - 384000) / w) + 1) * w;
+    minX = 32000 + std::floor((minX - 32000) / hh) * hh;
+    maxX = 32000 + (std::floor((maxX - 32000) / hh) + 1) * hh;
+  }
+  // The walk's grid lines, one spacing outside the box on the low sides.
+  const double rows = std::floor((maxY - (std::trunc(minY / h) * h - h)) / h) + 1;
+  const double cols = std::floor((maxX - (std::trunc(minX / h) * h - h)) / h) + 1;
+  const double n = rows * cols;
+  return n >= 9e18 ? INT64_MAX : static_cast<int64_t>(n);
+}
+
+std::string OrkLimitQuestion(int64_t crosses) {
+  std::string digits = std::to_string(crosses), grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+    grouped += digits[i];
+  }
+  return "A terület határoló téglalapja alapján akár " + grouped +
+         " őrkereszt is keletkezhet. Biztosan elkészíti őket?";
+}
+
 TOrkResult GenerateOrk(const TPolygon& poly, const TOrkParams& p, const std::function<bool(int64_t, int64_t)>& progress) {
   TOrkResult r;
   if (!p.Ork && !p.Szh) {
@@ -216,12 +250,19 @@ TOrkResult GenerateOrk(const TPolygon& poly, const TOrkParams& p, const std::fun
   const double h = EotrGridSpacing(scale);
   TPolyBox box;
   PolygonBoxContains(poly, high, {}, box);
-  if (p.Szh)
-    for (const TPolyPoint& v : poly)
-      if (!InEovRange(v.Y, v.X)) {
-        r.Error = kNotEov;
-        return r;
-      }
+  // A vertex typed with a digit too many would make the walk cover half a continent.
+  for (const TPolyPoint& v : poly)
+    if (!InEovRange(v.Y, v.X)) {
+      r.Error = kNotEov;
+      return r;
+    }
+  if (p.Ork) {
+    const int64_t n = EstimatedCrosses(poly, p);
+    if (n > kOrkAskLimit && !MsgQuestion(OrkLimitQuestion(n))) {
+      r.Cancelled = true;
+      return r;
+    }
+  }
 
   const std::string layer = std::to_string(p.Layer);
   auto cross = [&](double y, double x) {

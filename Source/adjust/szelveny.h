@@ -83,8 +83,16 @@ struct TOrkResult {
   int Crosses = 0, Sheets = 0;
 };
 
-// The generation over the polygon. progress(row, rows) is called once per grid row; false
-// cancels.
+// The crosses a generation could write, counted from the polygon's box (for sheets the box widened
+// to whole sheets): an upper bound known before the walk.
+int64_t EstimatedCrosses(const TPolygon& poly, const TOrkParams& p);
+// Above this many crosses the user is asked first (OrkLimitQuestion with the count).
+inline constexpr int64_t kOrkAskLimit = 1000000;
+std::string OrkLimitQuestion(int64_t crosses);
+
+// The generation over the polygon. Every vertex must be an EOV position ("Nem EOV koordináta");
+// with crosses on, more than kOrkAskLimit of them by the estimate are asked about first, and a No
+// cancels before anything is made. progress(row, rows) is called once per grid row; false cancels.
 TOrkResult GenerateOrk(const TPolygon& poly, const TOrkParams& p,
                        const std::function<bool(int64_t, int64_t)>& progress = {});
 // The ork file whole (code page 1250, CR LF).

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 
 #include "common/atomicfile.h"
 #include "common/binio.h"
@@ -103,8 +104,28 @@ bool LoadKvtr(const std::filesystem::path& file, TTrafoPrm& prm) {
     MsgError(kBadFormat);
     return false;
   }
+  // A value that is no finite number would reach the engine as "nan" and fail there in its words.
+  if (const char* field = NonFiniteTrafoField(p)) {
+    MsgError("Hibás transzformációs paraméter fájl: " + file.filename().string() + ": " + field +
+             " értéke nem véges szám");
+    return false;
+  }
   prm = p;
   return true;
+}
+
+const char* NonFiniteTrafoField(const TTrafoPrm& p) {
+  auto finite = [](std::initializer_list<double> v) {
+    for (double d : v)
+      if (!std::isfinite(d)) return false;
+    return true;
+  };
+  if (!finite({p.S1[0], p.S1[1]})) return "a kiinduló rendszer súlypontja";
+  if (!finite({p.S2[0], p.S2[1]})) return "a cél rendszer súlypontja";
+  if (!finite({p.R12[0][0], p.R12[0][1], p.R12[1][0], p.R12[1][1]})) return "az oda irányú mátrix";
+  if (!finite({p.R21[0][0], p.R21[0][1], p.R21[1][0], p.R21[1][1]})) return "a vissza irányú mátrix";
+  if (!finite({p.MeY, p.MeX, p.MeT})) return "a középhibák";
+  return nullptr;
 }
 
 std::vector<std::string> SplitRawLines(std::string_view bytes) {

@@ -51,8 +51,11 @@ TTrafoPrm DecodeTrafoPrm(std::string_view bytes);
 void SaveKvtr(const std::filesystem::path& file, const TTrafoPrm& prm);
 // Reads a kvtr file into prm. Every failure is told to the user and gives false with prm
 // untouched: a file that cannot be read or is no zlib stream, another magic, content shorter than
-// the record, projection indices outside 0-5 ("Hibás formátumú fájl").
+// the record, projection indices outside 0-5 ("Hibás formátumú fájl"), a number that is not
+// finite (naming the field).
 bool LoadKvtr(const std::filesystem::path& file, TTrafoPrm& prm);
+// The first field of the set holding a value that is not finite (its Hungarian name), or nullptr.
+const char* NonFiniteTrafoField(const TTrafoPrm& prm);
 
 // ITR 2.x parameters: Y' = p1 + p3 Y + p5 X; X' = p2 + p4 Y + p6 X.
 struct TItrPrm {

@@ -1,5 +1,7 @@
 #include "adjust/transzf.h"
 
+#include <cmath>
+
 #include "common/datetime.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
@@ -119,6 +121,10 @@ bool TransformPoints(TTranszfEnv& env, jengine::TJDLLServer* j, const TTranszfSe
     TKoord p;
     if (!env.Koord.FindPointVet(name, src, p)) {
       MsgError("Nem találom a pontot: " + name + "  " + VetuletName(src));
+      continue;
+    }
+    if (!std::isfinite(p.Y) || !std::isfinite(p.X)) {
+      MsgError("A(z) " + name + " pont koordinátája nem véges szám (NaN vagy végtelen), nem transzformálható");
       continue;
     }
     TKoord q;

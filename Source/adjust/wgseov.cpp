@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <numeric>
 
@@ -84,11 +86,31 @@ bool LoadWep(TWgsEovPrm& prm, const std::filesystem::path& file) {
   } catch (const std::exception&) {
     return false;
   }
-  if (!DecodeWgsEovPrm(bytes, prm)) {
+  TWgsEovPrm read;
+  if (!DecodeWgsEovPrm(bytes, read)) {
     MsgError(kWepInvalid);
     return false;
   }
+  if (const char* field = NonFiniteWepField(read)) {
+    MsgError("Hibás paraméterfájl: " + file.filename().string() + ": " + field + " értéke nem véges szám");
+    return false;
+  }
+  prm = std::move(read);
   return true;
+}
+
+const char* NonFiniteWepField(const TWgsEovPrm& p) {
+  auto finite = [](const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (!std::isfinite(v[i])) return false;
+    return true;
+  };
+  if (!finite(p.S1, 3)) return "az S1 (WGS84) súlypont";
+  if (!finite(p.S2, 3)) return "az S2 (EOV) súlypont";
+  if (!finite(&p.R12[0][0], 9)) return "a WGS -> EOV forgatómátrix";
+  if (!finite(&p.R21[0][0], 9)) return "az EOV -> WGS forgatómátrix";
+  if (!finite(p.MeanErrors, 5)) return "a középhibák";
+  return nullptr;
 }
 
 // Each byte moves by an amount that depends on its position, within 1..255, so no stored byte
@@ -114,19 +136,6 @@ std::string UnscrambleSignature(std::string_view stored) {
   return out;
 }
 
-void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file) {
-  const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(file));
-  TSevenPrm p;
-  p.Name = file.string();
-  double* v[7] = {&p.dx, &p.dy, &p.dz, &p.rx, &p.ry, &p.rz, &p.m};
-  for (size_t i = 0; i < 7; ++i)
-    if (i >= lines.size() || !ReadLeadingNumber(lines[i], *v[i]))
-      throw FormatError("Hibás 7 paraméteres fájl: " + file.filename().string() + ", " + std::to_string(i + 1) +
-                        ". sor: nem számmal kezdődik");
-  for (size_t i = 0; i < 5 && 7 + i < lines.size(); ++i) p.Texts[i] = Cp1250ToUtf8(lines[7 + i]);
-  prm = std::move(p);
-}
-
 namespace {
 
 std::string Shortest(double v) {
@@ -138,7 +147,59 @@ std::string Shortest(double v) {
   return buf;
 }
 
+// The line's text after its leading number (blanks skipped first), as strtod reads the number.
+std::string_view AfterLeadingNumber(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  const std::string rest(line.substr(i));
+  char* end = nullptr;
+  std::strtod(rest.c_str(), &end);
+  return line.substr(i + static_cast<size_t>(end - rest.c_str()));
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// A number in fixed notation with no more decimals than it needs ("600", "1.0191").
+std::string Plain(double v) {
+  char buf[400];
+  for (int dec = 0; dec <= 17; ++dec) {
+    std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+    if (std::strtod(buf, nullptr) == v) return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
 }  // namespace
+
+void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file) {
+  const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(file));
+  TSevenPrm p;
+  p.Name = file.string();
+  auto fail = [&](size_t i, const std::string& why) {
+    return FormatError("Hibás 7 paraméteres fájl: " + file.filename().string() + ", " + std::to_string(i + 1) +
+                       ". sor: " + why);
+  };
+  double* v[7] = {&p.dx, &p.dy, &p.dz, &p.rx, &p.ry, &p.rz, &p.m};
+  for (size_t i = 0; i < 7; ++i) {
+    if (i >= lines.size() || !ReadLeadingNumber(lines[i], *v[i])) throw fail(i, "nem számmal kezdődik");
+    // "1,5" would read as 1 with the rest ignored.
+    const std::string_view after = AfterLeadingNumber(lines[i]);
+    if (after.size() >= 2 && after[0] == ',' && IsDigitChar(after[1]))
+      throw fail(i, "tizedesvessző a számban (a tizedesjel pont)");
+  }
+  // The scale multiplies every coordinate: a factor far from 1 moves points by kilometres. A line
+  // that says "ppm" gives the deviation from 1 in parts per million.
+  const std::string_view unit = AfterLeadingNumber(lines[6]);
+  const bool ppm = UpperCaseKv(std::string(unit)).find("PPM") != std::string::npos;
+  const double dev = ppm ? p.m : (p.m - 1) * 1e6;
+  if (!(std::fabs(dev) <= k7PrmMaxScalePpm))
+    throw fail(6, "a méretarány (" + Plain(p.m) + ") nem 1 körüli szorzó (legfeljebb " + Plain(k7PrmMaxScalePpm) +
+                      " ppm eltéréssel); ppm-ben megadva a szám után álljon \"ppm\"");
+  if (ppm) p.m = 1 + p.m * 1e-6;
+  for (size_t i = 0; i < 5 && 7 + i < lines.size(); ++i) p.Texts[i] = Cp1250ToUtf8(lines[7 + i]);
+  prm = std::move(p);
+}
 
 std::vector<std::array<std::string, 2>> SevenPrmGridRows(const TSevenPrm& p) {
   return {{"dx", Shortest(p.dx)},
@@ -173,7 +234,8 @@ TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file) {
     throw FormatError("Hibás beépített ponttábla: " + file.filename().string() + " (a pontok száma " +
                       std::to_string(n) + ", a tartalom " + std::to_string(content.size()) + " bájt)");
   TWgsEovTable t(static_cast<size_t>(n));
-  for (TWgsEovBuiltinPoint& p : t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    TWgsEovBuiltinPoint& p = t[i];
     p.Y = r.Double();
     p.X = r.Double();
     p.H = r.Double();
@@ -181,8 +243,21 @@ TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file) {
     p.Yw = r.Double();
     p.Zw = r.Double();
     p.Psz = r.ShortString(12);
+    // One damaged record would spoil every automatic set near it, so the whole table goes.
+    if (!BuiltinPointSound(p))
+      throw FormatError("Hibás beépített ponttábla: " + file.filename().string() + ", " + std::to_string(i + 1) +
+                        ". pont (" + p.Psz + "): a koordinátái nem véges számok vagy kívül esnek az EOV, illetve "
+                        "a WGS84 tartományon");
   }
   return t;
+}
+
+bool BuiltinPointSound(const TWgsEovBuiltinPoint& p) {
+  for (double v : {p.Y, p.X, p.H, p.Xw, p.Yw, p.Zw})
+    if (!std::isfinite(v)) return false;
+  const double r = std::sqrt(p.Xw * p.Xw + p.Yw * p.Yw + p.Zw * p.Zw);
+  return p.Y >= 384000 && p.Y <= 960000 && p.X >= 32000 && p.X <= 384000 && std::fabs(p.H) < kMaxSoundHeight &&
+         std::fabs(r - kEarthRadius) < kMaxSoundHeight + 30000;
 }
 
 std::string EncodeBuiltinPoints(const TWgsEovTable& table) {
@@ -262,10 +337,9 @@ bool Fit(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm, bool r
   ok = ok && j.Get("s1", s1) == 0 && j.Get("s2", s2) == 0 && j.Get("r12", r12) == 0 && j.Get("r21", r21) == 0 &&
        s1.Data.size() == 3 && s2.Data.size() == 3 && r12.Data.size() == 9 && r21.Data.size() == 9;
   if (!ok) return false;
-  for (double v : r12.Data)
-    if (!std::isfinite(v)) return false;
-  for (double v : r21.Data)
-    if (!std::isfinite(v)) return false;
+  for (const jengine::JValue* m : {&s1, &s2, &r12, &r21})
+    for (double v : m->Data)
+      if (!std::isfinite(v)) return false;
   for (int i = 0; i < 3; ++i) {
     prm.S1[i] = s1.Data[size_t(i)];
     prm.S2[i] = s2.Data[size_t(i)];
@@ -312,19 +386,44 @@ void ComputeResiduals(jengine::TJDLLServer& j, TWgsEovPoints& points, const TWgs
   }
 }
 
+namespace {
+
+// A coordinate that is no finite number would reach the engine as "nan" and come back as its raw
+// sentence, or be stored and shown as such: refused with our own words on the way in and out.
+void NeedFiniteInput(double a, double b, double c) {
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) throw FormatError(kWgsEovNonFiniteInput);
+}
+void NeedFiniteResult(double a, double b, double c) {
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) throw FormatError(kWgsEovNonFiniteResult);
+}
+void NeedFiniteSet(const TWgsEovPrm& prm) {
+  if (NonFiniteWepField(prm)) throw FormatError(kWgsEovNonFiniteResult);
+}
+
+}  // namespace
+
 void WgsXyzToEov(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double xw, double yw, double zw, double& y,
                  double& x, double& h) {
+  NeedFiniteInput(xw, yw, zw);
+  NeedFiniteSet(prm);
   const double p[3] = {xw, yw, zw};
   double q[3];
   Affine(j, prm.R12, prm.S1, prm.S2, p, q);
-  GrsToEov(q[0], q[1], q[2], &y, &x, &h);
+  double ry, rx, rh;
+  GrsToEov(q[0], q[1], q[2], &ry, &rx, &rh);
+  NeedFiniteResult(ry, rx, rh);
+  y = ry, x = rx, h = rh;
 }
 
 void EovToWgsXyz(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double y, double x, double h, double& xw,
                  double& yw, double& zw) {
+  NeedFiniteInput(y, x, h);
+  NeedFiniteSet(prm);
   double v[3], w[3];
   EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
+  NeedFiniteResult(v[0], v[1], v[2]);
   Affine(j, prm.R21, prm.S2, prm.S1, v, w);
+  NeedFiniteResult(w[0], w[1], w[2]);
   xw = w[0];
   yw = w[1];
   zw = w[2];
@@ -351,20 +450,27 @@ void SevenMatrix(const TSevenPrm& p, double r[3][3]) {
 }  // namespace
 
 void Wgs7ToEov(const TSevenPrm& prm, double xw, double yw, double zw, double& y, double& x, double& h) {
+  NeedFiniteInput(xw, yw, zw);
   double r[3][3];
   SevenMatrix(prm, r);
   const double w[3] = {xw, yw, zw};
   const double d[3] = {prm.dx, prm.dy, prm.dz};
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = d[i] + prm.m * (r[i][0] * w[0] + r[i][1] * w[1] + r[i][2] * w[2]);
-  GrsToEov(v[0], v[1], v[2], &y, &x, &h);
+  NeedFiniteResult(v[0], v[1], v[2]);
+  double ry, rx, rh;
+  GrsToEov(v[0], v[1], v[2], &ry, &rx, &rh);
+  NeedFiniteResult(ry, rx, rh);
+  y = ry, x = rx, h = rh;
 }
 
 void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x, double h, double& xw, double& yw,
                double& zw) {
+  NeedFiniteInput(y, x, h);
   double r[3][3], v[3];
   SevenMatrix(prm, r);
   EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
+  NeedFiniteResult(v[0], v[1], v[2]);
   const double d[3] = {prm.dx, prm.dy, prm.dz};
   j.DoChecked("r=. 3 3 $ " + Matrix(r, 9));
   j.DoChecked("g=. 1 3 $ " + Triple(v, 3));
@@ -373,6 +479,7 @@ void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x
   j.DoChecked("h=. ((g-d) +/ .* r) % m");
   const jengine::JValue w = j.GetChecked("h");
   if (w.Data.size() != 3) throw jengine::JError("A J motor hibás eredményt adott: h", jengine::kLengthError);
+  NeedFiniteResult(w.Data[0], w.Data[1], w.Data[2]);
   xw = w.Data[0];
   yw = w.Data[1];
   zw = w.Data[2];

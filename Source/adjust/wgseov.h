@@ -47,8 +47,11 @@ bool DecodeWgsEovPrm(std::string_view bytes, TWgsEovPrm& prm);
 // Writes the file whole (atomically). Throws FileError when it cannot be written.
 void SaveWep(const TWgsEovPrm& prm, const std::filesystem::path& file);
 // False with prm untouched: silently for a file that cannot be read, with "Érvénytelen
-// fájltípus" for a short file or a wrong header.
+// fájltípus" for a short file or a wrong header, and naming the field when a number of the set is
+// no finite number.
 bool LoadWep(TWgsEovPrm& prm, const std::filesystem::path& file);
+// The first field of the set holding a value that is not finite (its Hungarian name), or nullptr.
+const char* NonFiniteWepField(const TWgsEovPrm& prm);
 
 // The signature: a text of at most 128 bytes, stored scrambled in 129 bytes.
 std::string ScrambleSignature(std::string_view text);
@@ -61,9 +64,12 @@ struct TSevenPrm {
   double dx = 0, dy = 0, dz = 0, rx = 0, ry = 0, rz = 0, m = 1;
   std::string Texts[5];  // súlypont Y, súlypont X, várható átlagos hiba, alkalmazhatóság, várható legnagyobb hiba
 };
+inline constexpr double k7PrmMaxScalePpm = 500;
 inline constexpr const char* k7PrmFilter = "BL-Trafo paraméterfájlok (*.ppr;*.par)|*.ppr;*.par";
 // Seven lines beginning with numbers, then up to five text lines. Throws FileError / FormatError
-// (naming the line); prm is written only on success.
+// (naming the line) also for a decimal comma in a number and for a scale that is no factor within
+// k7PrmMaxScalePpm of 1 (a scale line saying "ppm" gives the deviation in ppm, stored as the
+// factor); prm is written only on success.
 void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file);
 // The 7-parameter grid's rows 1..12 (label, value), in the grid's order.
 std::vector<std::array<std::string, 2>> SevenPrmGridRows(const TSevenPrm& prm);
@@ -77,10 +83,17 @@ struct TWgsEovBuiltinPoint {
 using TWgsEovTable = std::vector<TWgsEovBuiltinPoint>;
 inline constexpr size_t kBuiltinRecordSize = 61;
 
+// A sound record: finite numbers, EOV inside the EOV range, heights and the geocentric radius
+// those of a point on the ground.
+bool BuiltinPointSound(const TWgsEovBuiltinPoint& p);
+inline constexpr double kEarthRadius = 6371000;
+inline constexpr double kMaxSoundHeight = 10000;
+
 // The table file of a frame: data1.zlb for 1991, data2.zlb for any other.
 std::string BuiltinFileName(int frame);
 // One zlib stream: Int32 N and N records. A missing or unreadable file gives an empty table;
-// damaged content or a count that does not match the inflated size throws FormatError.
+// damaged content, a count that does not match the inflated size or a record that is not sound
+// throws FormatError naming the file (and the record).
 TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file);
 std::string EncodeBuiltinPoints(const TWgsEovTable& table);  // the inflated content
 
@@ -105,7 +118,15 @@ bool FitParams(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm);
 // Residuals of every point under prm (no distances, no mean errors).
 void ComputeResiduals(jengine::TJDLLServer& j, TWgsEovPoints& points, const TWgsEovPrm& prm);
 
-// The affine set applied: WGS84 geocentric -> EOV and back. Throw jengine::JError.
+// What a conversion says of a coordinate, or of a result, that is no finite number (FormatError).
+inline constexpr const char* kWgsEovNonFiniteInput =
+    "A koordináta nem véges szám (NaN vagy végtelen), nem számítható át";
+inline constexpr const char* kWgsEovNonFiniteResult =
+    "Az átszámítás nem adott véges eredményt: a koordináta vagy a paraméterkészlet nem használható";
+
+// The affine set applied: WGS84 geocentric -> EOV and back. Throw jengine::JError, and FormatError
+// for a coordinate or a result that is not finite (the outputs are then untouched); so do the two
+// 7-parameter conversions.
 void WgsXyzToEov(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double xw, double yw, double zw, double& y,
                  double& x, double& h);
 void EovToWgsXyz(jengine::TJDLLServer& j, const TWgsEovPrm& prm, double y, double x, double h, double& xw,

@@ -1,6 +1,7 @@
 #include "adjust/wgseovfile.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 #include "adjust/trafo.h"
@@ -22,7 +23,28 @@ std::string F(int width, int decimals, double v) { return RealToText(width, deci
 struct Record {
   std::string Psz, Note;
   double A = 0, B = 0, C = 0;
+  size_t Line = 0;  // 1-based line of the input
 };
+
+// The first pass handed its values to the second through a file with 3 decimals; the second pass
+// converts those, so the values are rounded here as that file held them.
+double AsPassed(double v) { return std::isfinite(v) ? std::strtod(RealToText(0, 3, v).c_str(), nullptr) : v; }
+void RoundAsPassed(Record& r) {
+  r.A = AsPassed(r.A);
+  r.B = AsPassed(r.B);
+  r.C = AsPassed(r.C);
+}
+
+// A conversion refused for one line (a coordinate or a result that is no finite number) names the
+// file and the line.
+template <class F>
+bool ConvertLine(const fs::path& in, const Record& r, F&& convert) {
+  try {
+    return convert();
+  } catch (const FormatError& e) {
+    throw FormatError(in.filename().string() + ", " + std::to_string(r.Line) + ". sor (" + r.Psz + "): " + e.what());
+  }
+}
 
 // The field separator the first line shows: ";", ",", a tab, else blanks.
 char SeparatorOf(const std::string& line) {
@@ -50,6 +72,7 @@ std::vector<Record> ReadRecords(const std::vector<std::string>& lines, size_t sk
     it.Text = line;
     if (SplitItem(it) == 0 || TrimSpaces(line).empty()) continue;
     Record r;
+    r.Line = i + 1;
     r.Psz = GetItemStr(it, 1);
     r.A = GetItemFloat(it, 2);
     r.B = GetItemFloat(it, 3);
@@ -132,12 +155,14 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
   const bool spectrum = job.InFormat == 2;
   std::vector<Record> recs = ReadRecords(lines, spectrum ? 10 : 0, spectrum ? ',' : 0, job.Step);
   // Geographic triples become geocentric before the conversion.
-  for (Record& r : recs)
+  for (Record& r : recs) {
     if (r.A + r.B < 720) {
       double x = 0, y = 0, z = 0;
       WgsToEur(DegToRad(r.A), DegToRad(r.B), r.C, &x, &y, &z);
       r.A = x, r.B = y, r.C = z;
     }
+    RoundAsPassed(r);
+  }
 
   Out rep, out;
   ReportHeader(rep, use);
@@ -153,7 +178,7 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
       if (job.Step) job.Step();
     double y = 0, x = 0, h = 0;
-    if (!WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h)) {
+    if (!ConvertLine(job.In, r, [&] { return WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h); })) {
       res.NoSet.push_back(r.Psz);
       continue;
     }
@@ -213,7 +238,8 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
     return res;
   }
   const std::vector<std::string> lines = SplitRawLines(ReadFileBytes(job.In));
-  const std::vector<Record> recs = ReadRecords(lines, 0, 0, job.Step);
+  std::vector<Record> recs = ReadRecords(lines, 0, 0, job.Step);
+  for (Record& r : recs) RoundAsPassed(r);
   Out out;
   const int fmt = job.OutFormat;
   if (fmt == 3)
@@ -236,7 +262,7 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
       break;
     }
     double xw = 0, yw = 0, zw = 0;
-    if (!EovToWgsInUse(j, use, r.A, r.B, r.C, xw, yw, zw)) {
+    if (!ConvertLine(job.In, r, [&] { return EovToWgsInUse(j, use, r.A, r.B, r.C, xw, yw, zw); })) {
       res.NoSet.push_back(r.Psz);
       continue;
     }

@@ -37,8 +37,10 @@ std::filesystem::path WgsReportFileName(const std::filesystem::path& in);
 // The number of input lines the progress counts (each pass once).
 int64_t WgsFileLineCount(const std::filesystem::path& in);
 
-// Both write their files whole (atomically). Throw FileError (also for a WGS84 output named as
-// its report); the engine's errors pass through.
+// Both write their files whole (atomically). The second pass converts the first pass's values
+// rounded to 3 decimals. Throw FileError (also for a WGS84 output named as its report), and
+// FormatError naming the file and line of a coordinate or result that is no finite number (nothing
+// is written then); the engine's errors pass through.
 TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& use, const TWgsFileJob& job);
 TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& use, const TWgsFileJob& job);
 

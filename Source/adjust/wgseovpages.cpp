@@ -228,10 +228,14 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
   if (!names.empty()) {
     ListHead(env, use, fromEov);
     const int mt = env.Opt.Maxtiz;
-    std::vector<std::string> noSet;
+    std::vector<std::string> noSet, nonFinite;
     for (const std::string& name : names) {
       TKoord p;
       if (!env.Koord.FindPointVet(name, fromEov ? 0 : kVetW84, p)) continue;
+      if (!std::isfinite(p.Y) || !std::isfinite(p.X) || !std::isfinite(p.Z)) {
+        nonFinite.push_back(name);
+        continue;
+      }
       TKoord q = p;
       q.Forras = 10;
       if (fromEov) {
@@ -266,13 +270,18 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
       }
       env.Koord.AddOrMergePoint(q, env.Opt, 0);
     }
-    if (!noSet.empty()) {
+    auto joined = [](const std::vector<std::string>& v) {
       std::string list;
-      for (const std::string& n : noSet) list += (list.empty() ? "" : ", ") + n;
+      for (const std::string& n : v) list += (list.empty() ? "" : ", ") + n;
+      return list;
+    };
+    if (!noSet.empty())
       MsgError("Ezekhez a pontokhoz nem határozható meg automatikus paraméterkészlet (kevés vagy egy egyenesbe eső "
                "beépített pont), kimaradtak: " +
-               list);
-    }
+               joined(noSet));
+    if (!nonFinite.empty())
+      MsgError("Ezeknek a pontoknak a koordinátája nem véges szám (NaN vagy végtelen), kimaradtak: " +
+               joined(nonFinite));
   }
   if (env.SaveKoord) env.SaveKoord();
 }

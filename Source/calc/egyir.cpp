@@ -110,8 +110,21 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
     if (t >= 360) t -= 360;
     // A direction parallel to the line never meets it.
     const double s = std::sin(DegToRad(phi - t));
-    const double x = std::fabs(s) < 1e-9 ? -1 : std::sin(DegToRad(t - betaSK)) * dSK / s;
-    if (!(x > 0 && x < len)) {
+    if (std::fabs(s) < 1e-9) {
+      errors.push_back(outside);
+      continue;
+    }
+    // x runs along the line from Kp, r along the direction from the station.
+    const double x = std::sin(DegToRad(t - betaSK)) * dSK / s;
+    const double r = std::sin(DegToRad(phi - betaSK)) * dSK / s;
+    // A point on either end is outside; rounding must not put one end a hair inside.
+    const double tol = kLineCutEndTolerance * len;
+    if (!(r > tol)) {
+      errors.push_back("A számítandó " + T + " pont iránya nem metszi a(z) " + kp + " - " + vp +
+                       " egyenest a mért oldalon");
+      continue;
+    }
+    if (!(x > tol && x < len - tol)) {
       errors.push_back(outside);
       continue;
     }

@@ -22,6 +22,10 @@ std::vector<int32_t> LineCutObservations(const TJkv& rec, int32_t st);
 double LineCutAngle(double lineBearingDeg, double direction);
 bool LineCutPoor(double kappa);
 
+// A cut closer to an end of the line than this share of its length lies on the end (outside), and
+// a cut this close to the station or behind it is no cut of the sighted direction.
+inline constexpr double kLineCutEndTolerance = 1e-9;
+
 // Computes the ticked observations mps of station st onto the line kp-vp. Refuses with a message
 // (false) on the window's checks; per-point problems go to an error list shown at the end. rows
 // gets, for each of mps, the stored point or nothing.

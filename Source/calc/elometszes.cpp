@@ -154,6 +154,11 @@ bool ForwardIntersection(TTajPolEnv& env, const std::string& aPsz, const std::st
     }
     const double dAP = std::sin(DegToRad(beta)) * AB / sinG;
     const double dBP = std::sin(DegToRad(alpha)) * AB / sinG;
+    // The lines of rays that point away from each other cross behind a station: no sighted point.
+    if (!(dAP > 0 && dBP > 0)) {
+      MsgError(kForwardBehindText);
+      return false;
+    }
     kvmath::rec(A, dAP, DegToRad(dirAP), P);
 
     // Heights from each station with a height; a zenith angle of 0, 180 or none gives nothing.

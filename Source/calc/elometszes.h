@@ -26,6 +26,10 @@ bool ForwardIntersection(TTajPolEnv& env, const std::string& aPsz, const std::st
                          const std::vector<std::string>& targets, TForwardType type, bool apt,
                          std::vector<TKoord>* stored = nullptr);
 
+// The refusal of rays whose lines cross behind a station (interior angles adding to more than
+// 180°, or oriented directions pointing away from each other).
+inline constexpr const char* kForwardBehindText = "A két irány nem metszi egymást a mért oldalon";
+
 // Below this |sin γ| the three points are taken to lie on one line.
 inline constexpr double kForwardMinSinGamma = 1e-6;
 

@@ -1,6 +1,7 @@
 #include "calc/terulet.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 #include "common/datetime.h"
@@ -19,11 +20,18 @@ double RoundHalfEven(double v) {
   return std::round(v);
 }
 
+double RoundedArea(double area, int decimals) {
+  if (!std::isfinite(area)) return area;
+  return RoundHalfEven(std::strtod(RealToText(0, decimals, area).c_str(), nullptr));
+}
+
 namespace {
 
 double NowOf(const TTajPolEnv& env) { return env.Now ? env.Now() : Now(); }
 
-std::string AreaText(const TTajPolEnv& env, double v) { return RealToText(20, 2 * env.Opt.Maxtiz + 1, v); }
+int AreaDecimals(const TTajPolEnv& env) { return 2 * env.Opt.Maxtiz + 1; }
+std::string AreaText(const TTajPolEnv& env, double v) { return RealToText(20, AreaDecimals(env), v); }
+double Rounded(const TTajPolEnv& env, double v) { return RoundedArea(v, AreaDecimals(env)); }
 
 }  // namespace
 
@@ -55,7 +63,7 @@ TAreaResult ComputeArea(TTajPolEnv& env, const std::string& name, const std::vec
     for (const TKoord& p : pts)
       l.AddTer(PadRight(p.Psz, 10) + PadRight(p.Jel, 8) + RealToText(11, dec, p.Y) + RealToText(11, dec, p.X));
     l.AddTer(DashLine());
-    l.AddTer(PadRight(" Terület:", 10) + AreaText(env, r.Area) + RealToText(20, 0, RoundHalfEven(r.Area)));
+    l.AddTer(PadRight(" Terület:", 10) + AreaText(env, r.Area) + RealToText(20, 0, Rounded(env, r.Area)));
   }
   return r;
 }
@@ -123,7 +131,7 @@ void ComputeAndLogAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::v
     const auto* pts = shapes.Find(n);
     TAreaResult r = pts ? ComputeArea(env, n, *pts, true) : TAreaResult{};
     if (r.Ok) {
-      done.push_back({n, r.Area, RoundHalfEven(r.Area)});
+      done.push_back({n, r.Area, Rounded(env, r.Area)});
       continue;
     }
     left += "\n" + n + ": " + (!r.Missing.empty() ? "a(z) " + r.Missing + " pont nincs a koordinátajegyzékben"

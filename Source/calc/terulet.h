@@ -16,6 +16,9 @@ namespace kv {
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
 double RoundHalfEven(double v);
+// The whole number of an area as the log shows it: the value first rounded to the shown decimals,
+// so an area of 3.4999999999 shown as 3.5000000 is a half and goes to 4.
+double RoundedArea(double area, int decimals);
 
 struct TAreaResult {
   bool Ok = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/angmean.h"
 #include "common/vsstring.h"
 
 namespace kv {
@@ -148,6 +149,21 @@ std::string FormatAngleDddMmss(double deg) {
   if (ddd.size() < 3) ddd.insert(0, 3 - ddd.size(), '0');
   const std::string text = ddd + "." + mmss;
   return (p < 0 && HasNonZeroDigit(text) ? "-" : "") + text;
+}
+
+double NearDirection(double deg, double ref) {
+  double d = std::fmod(deg - ref, 360.0);
+  if (d > 180.0) d -= 360.0;
+  else if (d <= -180.0) d += 360.0;
+  return ref + d;
+}
+
+double MeanDirection(const std::vector<double>& deg) {
+  if (deg.empty()) return 0;
+  const double ref = deg.front();
+  double sum = 0;
+  for (double v : deg) sum += NearDirection(v, ref) - ref;
+  return ref + sum / static_cast<double>(deg.size());
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/angmean.h"
 #include "common/angutils.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
@@ -126,10 +127,7 @@ bool CheckTraverseAngle(const std::string& Station, const std::string& Back, con
     double a = lf - lb;
     if (a < 0) a += 360;
     // Sets on either side of 0/360 are the same angle: keep them next to the first one.
-    if (!angles.empty()) {
-      if (a - angles.front() > 180) a -= 360;
-      else if (angles.front() - a > 180) a += 360;
-    }
+    if (!angles.empty()) a = NearDirection(a, angles.front());
     angles.push_back(a);
   }
   if (angles.empty()) return false;

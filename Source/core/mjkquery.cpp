@@ -1,7 +1,10 @@
 #include "core/mjkquery.h"
 
 #include <algorithm>
+#include <vector>
 #include <unordered_set>
+
+#include "common/angmean.h"
 
 namespace kv {
 
@@ -65,17 +68,16 @@ void GetJkvPointCode(const std::string& psz, std::string& jel, const TJkv& rec) 
 
 bool GetOrientedDirection(const std::string& station, const std::string& target, double& value,
                           const TJkv& rec) {
-  double sum = 0;
-  int32_t n = 0;
+  std::vector<double> dirs;
   for (int32_t j = 1; j <= rec.MpCount; ++j) {
     const TJkvMp& m = rec.Mp[j];
     if (m.Psz != target || m.Tir == kJkvNoValue || m.Ap < 1 || m.Ap > rec.ApCount) continue;
     if (rec.Ap[m.Ap].Psz != station) continue;
-    sum += m.Tir;
-    ++n;
+    dirs.push_back(m.Tir);
   }
-  if (n == 0) return false;
-  value = sum / n;
+  if (dirs.empty()) return false;
+  // Sets oriented on either side of north are one direction, not its reverse.
+  value = MeanDirection(dirs);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "adjust/szelveny.h"
+#include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvdr.h"
 #include "core/kvkj.h"
@@ -247,6 +248,59 @@ TEST(Grid, RefusedCellsWriteNothing) {
   // Crosses only: no sheet numbers, no refusal.
   p.Szh = false;
   EXPECT_TRUE(GenerateOrk(cut, p).Error.empty());
+}
+
+// A typo far outside the EOV range is refused before any walk, in both modes; a large area asks
+// with its count first, and a No makes nothing.
+TEST(Grid, OutOfRangeRefusedAndLargeAreasAsked) {
+  const TPolygon typo{{248926.297, 644381.263}, {248926.297, 6500000}, {249926.297, 644381.263}};
+  for (bool szh : {false, true}) {
+    ScriptedUiPort port;
+    UiPortScope scope(port);
+    TOrkParams p;
+    p.ScaleIndex = 9;
+    p.Szh = szh;
+    TOrkResult r = GenerateOrk(typo, p);
+    EXPECT_EQ(r.Error, kNotEov) << szh;
+    EXPECT_TRUE(r.OrkLines.empty());
+    EXPECT_TRUE(port.shown.empty());
+  }
+
+  TOrkParams p;
+  p.ScaleIndex = 3;
+  EXPECT_EQ(EstimatedCrosses(Around(648100, 248100, 653900, 251900), p), 35);  // the walk's 7 x 5 points
+  p.Szh = true;
+  EXPECT_EQ(EstimatedCrosses(Around(648100, 248100, 653900, 251900), p), 48);  // the sheet 65-213 and a row each way
+  EXPECT_EQ(OrkLimitQuestion(16816801),
+            "A terület határoló téglalapja alapján akár 16 816 801 őrkereszt is keletkezhet. Biztosan elkészíti őket?");
+
+  // A sliver across 12.6 km at 1:125: a box of about a million grid points, few crosses inside.
+  const TPolygon sliver{{200000, 650000}, {212600, 662600}, {212590, 662600}};
+  p = TOrkParams{};
+  p.ScaleIndex = 9;
+  const int64_t n = EstimatedCrosses(sliver, p);
+  EXPECT_EQ(n, 1010 * 1010);
+  for (bool yes : {false, true}) {
+    ScriptedUiPort port;
+    UiPortScope scope(port);
+    port.answers = {yes};
+    TOrkResult r = GenerateOrk(sliver, p);
+    EXPECT_EQ(port.Texts(MsgKind::Question), std::vector<std::string>{OrkLimitQuestion(n)});
+    EXPECT_EQ(r.Cancelled, !yes);
+    EXPECT_TRUE(r.Error.empty());
+    if (yes) {
+      EXPECT_GT(r.Crosses, 0);
+      EXPECT_LT(r.Crosses, 1000);
+    } else {
+      EXPECT_TRUE(r.OrkLines.empty());
+      EXPECT_TRUE(r.Records.empty());
+    }
+  }
+  // At or below the limit nothing is asked.
+  ScriptedUiPort port;
+  UiPortScope scope(port);
+  EXPECT_TRUE(GenerateOrk(Around(650000, 250000, 650500, 250500), p).Error.empty());
+  EXPECT_TRUE(port.shown.empty());
 }
 
 TEST(Grid, CancelledWalkGivesNothing) {

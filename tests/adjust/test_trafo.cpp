@@ -338,6 +338,31 @@ TEST_F(Files, KvtrRefusalsLeaveTheRecord) {
   EXPECT_EQ(p, keep);
 }
 
+TEST_F(Files, KvtrWithANumberThatIsNotFiniteIsRefusedNamingTheField) {
+  struct Case {
+    size_t offset;  // of the Double in the record
+    double value;
+    const char* field;
+  } cases[] = {{8, std::nan(""), "a kiinduló rendszer súlypontja"},
+               {40, INFINITY, "a cél rendszer súlypontja"},
+               {88, -INFINITY, "az oda irányú mátrix"},
+               {104, std::nan(""), "a vissza irányú mátrix"},
+               {168, std::nan(""), "a középhibák"}};
+  for (const Case& c : cases) {
+    port.shown.clear();
+    TTrafoPrm good = SomeSet();
+    good.Src = 0;
+    std::string rec = EncodeTrafoPrm(good);
+    std::memcpy(&rec[c.offset], &c.value, 8);
+    TTrafoPrm p = SomeSet();
+    EXPECT_FALSE(LoadKvtr(Write("nan.kvtr", ZCompress("QTR1" + rec)), p)) << c.field;
+    EXPECT_EQ(p, SomeSet());
+    EXPECT_EQ(port.Texts(MsgKind::Error),
+              std::vector<std::string>{"Hibás transzformációs paraméter fájl: nan.kvtr: " + std::string(c.field) +
+                                       " értéke nem véges szám"});
+  }
+}
+
 TEST_F(Files, ItrParameters) {
   const fs::path f = Write("a.prm", "  650000.5 eltolás Y\r\n\t200000.25\r\n1.0001 a\r\n-0.0002\r\n0.0002\r\n.9999 vége");
   TItrPrm p;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "adjust/transzf.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
@@ -103,6 +105,25 @@ TEST_F(Job, ItrSetReportAndStoredPoints) {
   EXPECT_EQ(q.Forras, 10);
   EXPECT_EQ(q.Datum, 45292.0);
   EXPECT_EQ(saves, 1);
+}
+
+TEST_F(Job, PointWithoutFiniteCoordinatesIsSkippedWithAMessage) {
+  Point("N", std::nan(""), 200500, 0);
+  Point("E1", 650500, 200500, 0);
+  TTranszfSet set;
+  set.Kind = pkKvtr;
+  set.Name = "a.kvtr";
+  set.Kvtr.Src = 0;
+  set.Kvtr.Dst = 1;
+  set.Kvtr.R12[0][0] = set.Kvtr.R12[1][1] = 1;
+  set.Kvtr.R21[0][0] = set.Kvtr.R21[1][1] = 1;
+  ASSERT_TRUE(TransformPoints(env, &j, set, 0, 1, {"N", "E1"}));
+  EXPECT_EQ(port.Texts(MsgKind::Error),
+            std::vector<std::string>{"A(z) N pont koordinátája nem véges szám (NaN vagy végtelen), nem transzformálható"});
+  TKoord q;
+  EXPECT_FALSE(koord.FindPointVet("N", 1, q));
+  ASSERT_TRUE(koord.FindPointVet("E1", 1, q));
+  EXPECT_NEAR(q.Y, 650500, 1e-9);
 }
 
 TEST_F(Job, KvtrSetRunsBackwardsFromItsTarget) {

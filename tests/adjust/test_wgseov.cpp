@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -117,6 +118,49 @@ TEST_F(Wgs, SevenParameterFiles) {
   EXPECT_EQ(rows[11], (std::array<std::string, 2>{"alkalmazhatóság", "x"}));
   EXPECT_THROW(Load7Prm(p, Write("c.par", "9\n9\n9\nnine\n9\n9\n9\n")), FormatError);
   EXPECT_EQ(p.dx, 1);  // the failed read left the set in use alone
+}
+
+// The scale is a factor near 1 (a line saying "ppm" gives the deviation); a decimal comma, a
+// number that is not finite or an impossible scale refuses the set, naming the line.
+TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
+  const std::string six = "52.684\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n";
+  struct Case {
+    std::string text;
+    double m;          // the factor taken; 0 = refused
+    std::string why;   // the refusal's end
+  } cases[] = {
+      {six + "1.0000010191\n", 1.0000010191, ""},
+      {six + "0.9996\n", 0.9996, ""},
+      {six + "1.0191 ppm\n", 1 + 1.0191e-6, ""},
+      {six + "-3.5\tPPM m\n", 1 - 3.5e-6, ""},
+      {six + "0\n", 0, "7. sor: a méretarány (0) nem 1 körüli szorzó (legfeljebb 500 ppm eltéréssel); ppm-ben megadva "
+                        "a szám után álljon \"ppm\""},
+      {six + "1.0191\n", 0, "7. sor: a méretarány (1.0191) nem 1 körüli szorzó"},
+      {six + "0.9994\n", 0, "7. sor: a méretarány (0.9994) nem"},
+      {six + "600 ppm\n", 0, "7. sor: a méretarány (600) nem"},
+      {"52,684\n" + six.substr(7) + "1\n", 0, "1. sor: tizedesvessző a számban (a tizedesjel pont)"},
+      {six + "1,5\n", 0, "7. sor: tizedesvessző a számban (a tizedesjel pont)"},
+      {"52.684\n-71.194\n-13.975\nnan\n0.1063\n0.3729\n1\n", 0, "4. sor: nem számmal kezdődik"},
+      {"52.684\n-71.194\n1e999\n0.312\n0.1063\n0.3729\n1\n", 0, "3. sor: nem számmal kezdődik"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TSevenPrm p;
+    p.dx = 7;
+    if (c.m != 0) {
+      Load7Prm(p, Write("s.par", c.text));
+      EXPECT_DOUBLE_EQ(p.m, c.m);
+      EXPECT_EQ(p.dx, 52.684);
+      continue;
+    }
+    try {
+      Load7Prm(p, Write("s.par", c.text));
+      ADD_FAILURE() << "accepted";
+    } catch (const FormatError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Hibás 7 paraméteres fájl: s.par, " + c.why, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(p.dx, 7);  // the set in use stays
+  }
 }
 
 // A 7-parameter set of the size of the national one.
@@ -268,6 +312,46 @@ TEST_F(Wgs, FitEdgeCases) {
   EXPECT_EQ(prm.R12[0][0], before.R12[0][0]);
 }
 
+// A coordinate that is not finite never reaches the engine and never comes back as a result.
+TEST_F(Wgs, NonFiniteCoordinatesAndSetsAreRefused) {
+  const double nan = std::nan(""), inf = INFINITY;
+  const TSevenPrm s = Helmert();
+  TWgsEovPrm affine;
+  TWgsEovPoints pts = FromSeven(s, 600000, 200000, 6);
+  ASSERT_TRUE(FitParams(j, pts, affine));
+  auto refuses = [](const std::function<void()>& f, const char* text) {
+    try {
+      f();
+      return false;
+    } catch (const FormatError& e) {
+      return std::string(e.what()) == text;
+    }
+  };
+  double a = 1, b = 2, c = 3;
+  EXPECT_TRUE(refuses([&] { Wgs7ToEov(s, nan, 1419251.6, 4653575.1, a, b, c); }, kWgsEovNonFiniteInput));
+  EXPECT_TRUE(refuses([&] { EovToWgs7(j, s, 651234.5, inf, 150, a, b, c); }, kWgsEovNonFiniteInput));
+  EXPECT_TRUE(refuses([&] { WgsXyzToEov(j, affine, 4106960.0, nan, 4653575.1, a, b, c); }, kWgsEovNonFiniteInput));
+  EXPECT_TRUE(refuses([&] { EovToWgsXyz(j, affine, 651234.5, 201111.1, -inf, a, b, c); }, kWgsEovNonFiniteInput));
+  TWgsEovPrm broken = affine;
+  broken.R21[1][1] = nan;
+  EXPECT_TRUE(refuses([&] { EovToWgsXyz(j, broken, 651234.5, 201111.1, 150, a, b, c); }, kWgsEovNonFiniteResult));
+  EXPECT_EQ(a, 1);  // nothing written
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 3);
+
+  // A wep file holding NaN is refused naming the field.
+  TWgsEovPrm saved = affine;
+  saved.R12[2][0] = nan;
+  const fs::path f = dir / "nan.wep";
+  SaveWep(saved, f);
+  TWgsEovPrm q;
+  q.S1[0] = 5;
+  EXPECT_FALSE(LoadWep(q, f));
+  EXPECT_EQ(q.S1[0], 5);
+  EXPECT_EQ(port.Texts(MsgKind::Error),
+            std::vector<std::string>{"Hibás paraméterfájl: nan.wep: a WGS -> EOV forgatómátrix értéke nem véges szám"});
+}
+
 TEST_F(Wgs, SevenParameters) {
   TSevenPrm id;  // m = 1, nothing else: WGS84 geocentric taken as GRS67 geocentric
   double y, x, h, gy, gx, gh;
@@ -352,6 +436,37 @@ TEST_F(Wgs, BuiltinTables) {
   EXPECT_EQ(BuiltinFileName(1991), "data1.zlb");
   EXPECT_EQ(BuiltinFileName(2007), "data2.zlb");
   EXPECT_EQ(BuiltinFileName(2000), "data2.zlb");
+}
+
+// A table with a damaged record is refused whole, naming the file and the record; the other
+// frame's table still serves.
+TEST_F(Wgs, DamagedBuiltinTablesAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(TWgsEovBuiltinPoint&)> damage;
+  } cases[] = {
+      {"NaN height", [](TWgsEovBuiltinPoint& b) { b.H = std::nan(""); }},
+      {"infinite Xw", [](TWgsEovBuiltinPoint& b) { b.Xw = INFINITY; }},
+      {"Y with a digit too many", [](TWgsEovBuiltinPoint& b) { b.Y = 6000000; }},
+      {"X outside", [](TWgsEovBuiltinPoint& b) { b.X = 20000; }},
+      {"geocentric at the centre", [](TWgsEovBuiltinPoint& b) { b.Xw = b.Yw = b.Zw = 0; }},
+      {"height of a satellite", [](TWgsEovBuiltinPoint& b) { b.H = 119654; }},
+  };
+  const TWgsEovTable good = Table(20);
+  for (const TWgsEovBuiltinPoint& b : good) EXPECT_TRUE(BuiltinPointSound(b)) << b.Psz;
+  const fs::path other = Write("data1.zlb", ZCompress(EncodeBuiltinPoints(good)));
+  for (const Case& c : cases) {
+    TWgsEovTable t = good;
+    c.damage(t[16]);
+    try {
+      LoadBuiltinPoints(Write("data2.zlb", ZCompress(EncodeBuiltinPoints(t))));
+      ADD_FAILURE() << c.what;
+    } catch (const FormatError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Hibás beépített ponttábla: data2.zlb, 17. pont (T16): ", 0), 0u)
+          << c.what << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(LoadBuiltinPoints(other).size(), 20u);
 }
 
 TEST_F(Wgs, ShippedTablesAgreeWithProj) {

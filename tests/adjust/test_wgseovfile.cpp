@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,12 +51,14 @@ struct WgsFile : ::testing::Test {
     WriteFileAtomic(dir / name, Utf8ToCp1250(text));
     return dir / name;
   }
-  // The EOV position the identity set gives for a geographic WGS84 point.
+  // The EOV position the identity set gives for a geographic WGS84 point: the first pass hands
+  // the geocentric values on with 3 decimals.
   static void Expected(double lat, double lon, double h, double& y, double& x, double& hh) {
     double X, Y, Z;
     WgsToEur(DegToRad(lat), DegToRad(lon), h, &X, &Y, &Z);
-    GrsToEov(X, Y, Z, &y, &x, &hh);
+    GrsToEov(R3(X), R3(Y), R3(Z), &y, &x, &hh);
   }
+  static double R3(double v) { return std::strtod(RealToText(0, 3, v).c_str(), nullptr); }
   fs::path dir;
   ScriptedUiPort port;
   UiPortScope scope{port};
@@ -87,7 +90,7 @@ TEST_F(WgsFile, SemicolonLineIsLatitudeLongitudeAndHeight) {
   EXPECT_EQ(rep[14], "Psz         X (EUREF89) Y (EUREF89) Z (EUREF89)   Y (EOV)     X (EOV)  H (EOV) mj");
   double X, Y, Z;
   WgsToEur(DegToRad(47.5), DegToRad(19.05), 180, &X, &Y, &Z);
-  EXPECT_EQ(rep[15], PadRight("P1", 10) + RealToText(12, 3, X) + RealToText(12, 3, Y) + RealToText(12, 3, Z) +
+  EXPECT_EQ(rep[15], PadRight("P1", 10) + RealToText(12, 3, R3(X)) + RealToText(12, 3, R3(Y)) + RealToText(12, 3, R3(Z)) +
                          RealToText(12, 3, y) + RealToText(11, 3, x) + RealToText(8, 3, h) + " kő");
 }
 
@@ -172,6 +175,70 @@ TEST_F(WgsFile, EovToWgsFormsAndTheFormsNotProvided) {
     EXPECT_EQ(r.NotProvided, f == 2 ? "Még nem kész: GeoProfi inp" : "Még nem kész: AutoCAD DXF inp");
     EXPECT_FALSE(fs::exists(dir / "nem.dat"));
   }
+}
+
+// The second pass converts what the first pass wrote with 3 decimals, in both directions: lines
+// given with more decimals come out as their 3-decimal values would.
+TEST_F(WgsFile, SecondPassConvertsTheValuesRoundedToThreeDecimals) {
+  std::string wgs, eov;
+  struct Want {
+    std::string fromWgs, fromEov, unroundedWgs;
+  };
+  std::vector<Want> want;
+  for (int i = 0; i < 20; ++i) {
+    double X, Y, Z;
+    WgsToEur(DegToRad(47.1 + 0.0137 * i), DegToRad(18.2 + 0.0191 * i), 120 + 3.3 * i, &X, &Y, &Z);
+    X += 0.00031 * i, Y -= 0.00047 * i, Z += 0.00023 * i;  // five decimals that matter
+    wgs += "W" + std::to_string(i) + " " + RealToText(0, 5, X) + " " + RealToText(0, 5, Y) + " " + RealToText(0, 5, Z) + "\n";
+    const double ey = 600000.12345 + 1234.56789 * i, ex = 200000.54321 + 987.65432 * i, eh = 100.00049 + i;
+    eov += "E" + std::to_string(i) + " " + RealToText(0, 5, ey) + " " + RealToText(0, 5, ex) + " " +
+           RealToText(0, 5, eh) + "\n";
+    Want w;
+    auto eovLine = [&](double a, double b, double c) {
+      double y, x, h;
+      GrsToEov(a, b, c, &y, &x, &h);
+      return "W" + std::to_string(i) + RealToText(14, 3, y) + RealToText(14, 3, x) + RealToText(14, 3, h) + " ";
+    };
+    const double x5 = TextToReal(RealToText(0, 5, X)), y5 = TextToReal(RealToText(0, 5, Y)),
+                 z5 = TextToReal(RealToText(0, 5, Z));
+    w.fromWgs = eovLine(R3(x5), R3(y5), R3(z5));
+    w.unroundedWgs = eovLine(x5, y5, z5);
+    // EOV -> WGS84 with the identity set: GRS67 geocentric of the rounded EOV values, which the
+    // engine's sentence takes with 3 decimals again.
+    double gx, gy, gz;
+    EovToGrs(R3(TextToReal(RealToText(0, 5, ey))), R3(TextToReal(RealToText(0, 5, ex))),
+             R3(TextToReal(RealToText(0, 5, eh))), &gx, &gy, &gz);
+    w.fromEov = "E" + std::to_string(i) + " " + RealToText(0, 3, R3(gx)) + " " + RealToText(0, 3, R3(gy)) + " " +
+                RealToText(0, 3, R3(gz)) + " ";
+    want.push_back(w);
+  }
+  ASSERT_EQ(ConvertWgsFileToEov(j, use, {Write("w.txt", wgs), dir / "w.dat", 1, 1, {}}).Points, 20);
+  ASSERT_EQ(ConvertEovFileToWgs(j, use, {Write("e.txt", eov), dir / "e.dat", 1, 1, {}}).Points, 20);
+  const auto w = Lines(dir / "w.dat"), e = Lines(dir / "e.dat");
+  ASSERT_EQ(w.size(), 20u);
+  ASSERT_EQ(e.size(), 20u);
+  int differ = 0;
+  for (size_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(w[i], want[i].fromWgs) << i;
+    EXPECT_EQ(e[i], want[i].fromEov) << i;
+    differ += want[i].fromWgs != want[i].unroundedWgs;
+  }
+  EXPECT_GT(differ, 0) << "the fixture holds lines whose last digit the rounding decides";
+}
+
+// A line whose coordinates give no finite result is refused naming the file and the line, and
+// nothing is written.
+TEST_F(WgsFile, LineWithoutAFiniteResultNamesTheFileAndLine) {
+  seven.m = 1e305;  // a set no file can give: every product overflows
+  const fs::path in = Write("nagy.dat", "\nW1 4106960 1419251 4653575\n");
+  try {
+    ConvertWgsFileToEov(j, use, {in, dir / "ki.dat", 1, 1, {}});
+    ADD_FAILURE() << "converted";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), std::string("nagy.dat, 2. sor (W1): ") + kWgsEovNonFiniteResult);
+  }
+  EXPECT_FALSE(fs::exists(dir / "ki.dat"));
+  EXPECT_FALSE(fs::exists(dir / "nagy.trjkv.txt"));
 }
 
 TEST_F(WgsFile, NoNamesOrOneFileUnderTwoNamesDoNothing) {

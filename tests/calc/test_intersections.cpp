@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <fstream>
+#include <numbers>
 #include <optional>
 
 #include "calc/egyenesmetsz.h"
@@ -130,6 +131,75 @@ TEST(ForwardIntersection, Refusals) {
     EXPECT_FALSE(Stored(j, "P")) << c.what;
     EXPECT_EQ(j.log.Count(0), 0) << c.what;
   }
+}
+
+// Rays whose lines cross behind a station are no intersection; the same geometry turned through
+// every quadrant and moved to national-grid size intersects where it should.
+TEST(ForwardIntersection, RaysMeetingBehindTheStationsAreRefused) {
+  struct Case {
+    const char* what;
+    double la[2], lb[2];  // station A: to B, to P; station B: to A, to P
+    bool ok;
+    double py, px;        // relative to A with AB along +Y, 100 m long
+  } cases[] = {
+      {"40 + 40 degrees", {100, 60}, {0, 40}, true, 50, 50 * std::tan(40 * std::numbers::pi / 180)},
+      {"100 + 100 degrees", {100, 0}, {0, 100}, false, 0, 0},
+      {"on the other side", {100, 140}, {0, 320}, true, 50, -50 * std::tan(40 * std::numbers::pi / 180)},
+      {"150 + 20 degrees", {150, 0}, {0, 20}, true, 0, 0},
+      {"20 + 170 degrees", {20, 0}, {0, 170}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (int q = 0; q < 4; ++q) {
+      for (double base : {0.0, 650000.0}) {
+        SCOPED_TRACE(std::string(c.what) + " quadrant " + std::to_string(q) + " base " + std::to_string(base));
+        const double rot = q * 90 + 30, r = rot * std::numbers::pi / 180;
+        auto at = [&](double y, double x) {  // (y, x) in the frame of AB turned by rot about A
+          return std::pair{base + 1000 + std::cos(r) * y + std::sin(r) * x, base / 3 + 1000 - std::sin(r) * y +
+                                                                            std::cos(r) * x};
+        };
+        Job j;
+        const auto [ay, ax] = at(0, 0);
+        const auto [by, bx] = at(100, 0);
+        j.Point("A", ay, ax);
+        j.Point("B", by, bx);
+        const int a = j.Station("A");
+        j.Obs(a, "B", c.la[0]);
+        j.Obs(a, "P", c.la[1]);
+        const int b = j.Station("B");
+        j.Obs(b, "A", c.lb[0]);
+        j.Obs(b, "P", c.lb[1]);
+        const bool got = kv::ForwardIntersection(j.env, "A", "B", {"P"}, kv::TForwardType::InteriorAngles, true);
+        EXPECT_EQ(got, c.ok);
+        if (!c.ok) {
+          EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{kv::kForwardBehindText});
+          EXPECT_FALSE(Stored(j, "P"));
+          EXPECT_EQ(j.log.Count(0), 0);
+          continue;
+        }
+        if (c.py == 0) continue;  // a valid point; its place is not the case's question
+        const auto [py, px] = at(c.py, c.px);
+        ASSERT_TRUE(Stored(j, "P"));
+        EXPECT_NEAR(Stored(j, "P")->Y, py, 1e-7);
+        EXPECT_NEAR(Stored(j, "P")->X, px, 1e-7);
+      }
+    }
+  }
+
+  // Oriented directions pointing away from each other: A looks south-west, B south-east.
+  Job j;
+  j.Point("A", 1000, 1000);
+  j.Point("B", 1100, 1000);
+  j.jkv.Mp[j.Obs(j.Station("A"), "P", 0)].Tir = 225;
+  j.jkv.Mp[j.Obs(j.Station("B"), "P", 0)].Tir = 135;
+  EXPECT_FALSE(kv::ForwardIntersection(j.env, "A", "B", {"P"}, kv::TForwardType::OrientedDirections, true));
+  EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{kv::kForwardBehindText});
+  EXPECT_FALSE(Stored(j, "P"));
+  // Turned towards each other they meet at (1050, 1050).
+  j.jkv.Mp[1].Tir = 45;
+  j.jkv.Mp[2].Tir = 315;
+  ASSERT_TRUE(kv::ForwardIntersection(j.env, "A", "B", {"P"}, kv::TForwardType::OrientedDirections, true));
+  EXPECT_NEAR(Stored(j, "P")->Y, 1050, 1e-9);
+  EXPECT_NEAR(Stored(j, "P")->X, 1050, 1e-9);
 }
 
 // ---- resection ----
@@ -329,17 +399,21 @@ struct Cut : Job {
     jkv.Ap[st].Zk = 30;
     Obs(st, "B1", 10);  // a base-point observation is never offered
     Obs(st, "R1", read, 90, 0, 0, 0, "KK");
-    Obs(st, "R2", 0, 90, 0, 0);  // parallel to the line
+    Obs(st, "R2", 0, 90, 0, 0);  // direction 30
     Obs(st, "KP", read, 90, 0, 0);
     port.dialogHandlers[kv::kDlgInfoList] = [](const std::any&) { return std::any{}; };
   }
 };
 
 TEST(LineCut, EitherSideAndTheMark) {
+  // R2 (direction 30) points away from the line from the east; from the west it meets the line
+  // beyond its end.
   struct Case {
     double sy, read, kappa;
     const char* kappaText;
-  } cases[] = {{2050, 240, 90, "90-00-00"}, {1950, 60, 270, "270-00-00"}};
+    const char* r2;
+  } cases[] = {{2050, 240, 90, "90-00-00", "A számítandó R2 pont iránya nem metszi a(z) KP - VP egyenest a mért oldalon"},
+               {1950, 60, 270, "270-00-00", "A számítandó R2 pont a(z) KP - VP egyenesen kívül esik"}};
   for (const Case& c : cases) {
     Cut j(c.sy, c.read);
     EXPECT_EQ(kv::LineCutObservations(j.jkv, j.st), (std::vector<int32_t>{2, 3, 4}));
@@ -353,8 +427,7 @@ TEST(LineCut, EitherSideAndTheMark) {
     EXPECT_EQ(rows[0]->Apt, 0);
     EXPECT_FALSE(rows[1]);
     EXPECT_EQ(errors, (std::vector<std::string>{
-                          "A számítandó R2 pont a(z) KP - VP egyenesen kívül esik",
-                          "A számítandó KP pont száma megegyezik az egyenes kezdőpontjának számával"}));
+                          c.r2, "A számítandó KP pont száma megegyezik az egyenes kezdőpontjának számával"}));
     EXPECT_NEAR(kv::LineCutAngle(0, c.read + 30 >= 360 ? c.read - 330 : c.read + 30), c.kappa, 1e-9);
     const std::string& line = j.log.Lines(1)[j.log.Count(1) - 2];
     EXPECT_EQ(line.substr(0, 21), "R1         KK        ");
@@ -385,6 +458,50 @@ TEST(LineCut, Refusals) {
     EXPECT_FALSE(kv::LineCut(j.env, c.kp, c.vp, j.st, c.rows));
     EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
     EXPECT_EQ(j.log.Count(1), 0);
+  }
+}
+
+// A direction aimed exactly at either end is outside the line, however the rounding falls; one
+// that points away from the line cuts nothing.
+TEST(LineCut, EndsAndDirectionsPointingAway) {
+  struct Case {
+    const char* what;
+    double read;  // with Zk 30
+    bool stored;
+    const char* error;
+  } cases[] = {
+      {"exactly at Vp", 278.65980825409008, false, "A számítandó R pont a(z) K - V egyenesen kívül esik"},
+      {"exactly at Kp", 189.80557109226518, false, "A számítandó R pont a(z) K - V egyenesen kívül esik"},
+      {"just inside Vp", 278.6598, true, nullptr},
+      {"middle", 270 - 30, true, nullptr},
+      {"away from the line", 90 - 30, false, "A számítandó R pont iránya nem metszi a(z) K - V egyenest a mért oldalon"},
+      {"away, towards the back of Vp", 278.65980825409008 - 180, false,
+       "A számítandó R pont iránya nem metszi a(z) K - V egyenest a mért oldalon"},
+  };
+  for (const Case& c : cases) {
+    for (double base : {0.0, 650000.0}) {
+      SCOPED_TRACE(std::string(c.what) + " base " + std::to_string(base));
+      Job j;
+      j.port.dialogHandlers[kv::kDlgInfoList] = [](const std::any&) { return std::any{}; };
+      j.Point("K", base + 1000, base / 3 + 1000);
+      j.Point("V", base + 1000, base / 3 + 1100);
+      j.Point("S", base + 1050, base / 3 + 1060);
+      const int st = j.Station("S");
+      j.jkv.Ap[st].Zk = 30;
+      const int m = j.Obs(st, "R", c.read < 0 ? c.read + 360 : c.read, 90, 0, 0);
+      std::vector<std::optional<kv::TKoord>> rows;
+      std::vector<std::string> errors;
+      ASSERT_TRUE(kv::LineCut(j.env, "K", "V", st, {m}, &rows, &errors));
+      EXPECT_EQ(rows[0].has_value(), c.stored);
+      EXPECT_EQ(Stored(j, "R") != nullptr, c.stored);
+      if (c.error) EXPECT_EQ(errors, std::vector<std::string>{c.error});
+      else EXPECT_TRUE(errors.empty());
+      if (rows[0]) {
+        EXPECT_NEAR(rows[0]->Y, base + 1000, 1e-6);
+        EXPECT_GT(rows[0]->X, base / 3 + 1000);
+        EXPECT_LT(rows[0]->X, base / 3 + 1100);
+      }
+    }
   }
 }
 

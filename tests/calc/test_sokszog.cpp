@@ -255,4 +255,61 @@ TEST(Traverse, AcceptStoresNewPointsAndLogsTheBlock) {
   EXPECT_EQ(close.substr(close.size() - 11), "46.0762 ppm") << close;
 }
 
+// A leg that runs north, oriented in two sets on either side of 0: the traverse keeps its way.
+TEST(Traverse, StartAndEndOrientedAcrossNorth) {
+  struct Obs {
+    int st;
+    const char* psz;
+    double l, t, tir;
+  };
+  struct Case {
+    const char* what;
+    std::vector<kv::TKoord> pts;  // the truth, start first
+    std::vector<const char*> stations;
+    std::vector<Obs> obs;
+    std::vector<int32_t> kinds;
+  } cases[] = {
+      // The start leg P0 -> P1 runs north (the example): P1 (1000, 1200), P2 (900, 1200).
+      {"start leg north",
+       {P("P0", 1000, 1000), P("P1", 1000, 1200), P("P2", 900, 1200)},
+       {"P0", "P0", "P1", "P2"},
+       {{1, "P1", 0, 200, 359.99998}, {2, "P1", 0, 200, 0.00002}, {3, "P0", 0, 200, kJkvNoValue},
+        {3, "P2", 90, 100, kJkvNoValue}, {4, "P1", 0, 100, 90}},
+       {kv::kSvBothEnds, kv::kSvStartOnly, kv::kSvFree}},
+      // The closing leg P2 -> P1 runs north, oriented in two sets.
+      {"closing leg north",
+       {P("P0", 1000, 1000), P("P1", 1100, 1000), P("P2", 1100, 900)},
+       {"P0", "P1", "P2", "P2"},
+       {{1, "P1", 0, 100, 90}, {2, "P0", 0, 100, kJkvNoValue}, {2, "P2", 270, 100, kJkvNoValue},
+        {3, "P1", 0, 100, 359.99998}, {4, "P1", 0, 100, 0.00002}},
+       {kv::kSvBothEnds}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t kind : c.kinds) {
+      SCOPED_TRACE(std::string(c.what) + " kind " + std::to_string(kind));
+      Trav t;
+      t.koord = kv::TKoordList();
+      t.koord.Append(c.pts.front());
+      t.koord.Append(c.pts.back());
+      for (const char* st : c.stations) {
+        const int i = ++t.jkv.ApCount;
+        t.jkv.Ap[i].Id = i;
+        t.jkv.Ap[i].Psz = st;
+      }
+      for (const Obs& o : c.obs) t.Obs(o.st, o.psz, o.l, o.t, o.tir);
+      kv::TSokszogSzamitas sv(t.env);
+      sv.Tipus = kind;
+      sv.Rend = 320;
+      for (const auto& p : c.pts) sv.AppendPoint(p.Psz);
+      ASSERT_TRUE(sv.Compute());
+      for (size_t i = 1; i < c.pts.size(); ++i) {
+        EXPECT_NEAR(sv.Pontok[i].Koord.Y, c.pts[i].Y, 1e-6) << i;
+        EXPECT_NEAR(sv.Pontok[i].Koord.X, c.pts[i].X, 1e-6) << i;
+      }
+      EXPECT_NEAR(sv.SzogZaro, 0, 1e-9);
+      EXPECT_NEAR(sv.HosszZaro, 0, 1e-6);
+    }
+  }
+}
+
 }  // namespace

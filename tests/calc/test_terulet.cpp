@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 
 #include <unistd.h>
@@ -85,6 +88,46 @@ TEST(Area, WorkedShapes) {
 TEST(Area, RoundingIsHalfToEven) {
   for (auto [v, want] : std::vector<std::pair<double, double>>{{12.5, 12}, {13.5, 14}, {0.5, 0}, {2.4999, 2}, {-2.5, -2}})
     EXPECT_EQ(kv::RoundHalfEven(v), want) << v;
+}
+
+// Millimetre corners at national-grid size: the area is exact to well below a square millimetre and
+// the whole number follows the value the log shows (3.5000000 is a half and goes to the even 4).
+TEST(Area, NationalGridSizeShapesRoundAsTheLogShows) {
+  AreaJob j;
+  j.opt.Maxtiz = 3;
+  j.Shape("T35", {{644381.263, 248926.297}, {644386.263, 248926.297}, {644381.263, 248927.697}});
+  j.Shape("T45", {{649892.280, 234737.966}, {649907.280, 234737.966}, {649892.280, 234738.566}});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  EXPECT_NEAR(kv::ComputeArea(j.env, "T35", *shapes.Find("T35"), false).Area, 3.5, 1e-8);
+  EXPECT_NEAR(kv::ComputeArea(j.env, "T45", *shapes.Find("T45"), false).Area, 4.5, 1e-8);
+  kv::ComputeAndLogAreas(j.env, shapes, {"T35", "T45"});
+  const auto& l = j.log.Lines(4);
+  auto areaLine = [](const char* label, const char* area, const char* rounded) {
+    return kv::PadRight(label, 10) + std::string(20 - std::strlen(area), ' ') + area +
+           std::string(20 - std::strlen(rounded), ' ') + rounded;
+  };
+  EXPECT_EQ(l[10], areaLine(" Terület:", "3.5000000", "4"));
+  EXPECT_EQ(l[21], areaLine(" Terület:", "4.5000000", "4"));
+  EXPECT_EQ(l[l.size() - 4], areaLine("T35", "3.5000000", "4"));
+  EXPECT_EQ(l[l.size() - 3], areaLine("T45", "4.5000000", "4"));
+  EXPECT_EQ(l.back(), areaLine(" Összesen:", "8.0000000", "8"));
+  EXPECT_EQ(kv::RoundedArea(3.4999999999855, 7), 4);
+  EXPECT_EQ(kv::RoundedArea(4.5000000000145, 7), 4);
+  EXPECT_EQ(kv::RoundedArea(3.49999994, 7), 3);
+
+  // One shape turned through every quadrant and moved to national-grid size keeps its area.
+  const std::vector<std::pair<double, double>> house{{0, 0}, {40, 0}, {40, 30}, {20, 50}, {0, 30}};
+  for (int q = 0; q < 8; ++q) {
+    const double a = q * 0.25 * std::numbers::pi + 0.1, c = std::cos(a), sn = std::sin(a);
+    std::vector<std::pair<double, double>> moved;
+    for (auto [y, x] : house) moved.emplace_back(650123.456 + c * y - sn * x, 240654.321 + sn * y + c * x);
+    AreaJob k;
+    k.Shape("H", moved);
+    kv::TAreaShapes hs(k.kvdr);
+    hs.Refresh();
+    EXPECT_NEAR(kv::ComputeArea(k.env, "H", *hs.Find("H"), false).Area, 1600, 1e-6) << q;
+  }
 }
 
 TEST(Area, BlocksAndTotalsAgainstFixture) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/mjkquery.h"
 #include "core/mjkstation.h"
 
@@ -57,6 +59,32 @@ TEST(MjkQuery, CountsCodesAndDirections) {
   EXPECT_DOUBLE_EQ(v, 15);
   EXPECT_EQ(kv::GetStationMjk(2, r), "MB");
   EXPECT_EQ(kv::GetStationMjk(4, r), "");
+}
+
+TEST(MjkQuery, OrientedDirectionsAveragedAcrossNorth) {
+  struct Case {
+    std::vector<double> tir;
+    double mean;
+  } cases[] = {
+      {{359.99998, 0.00002}, 0},        {{0.00002, 359.99998}, 0},       {{359.99996, 0.00002}, 359.99999},
+      {{0.00004, 359.99998}, 0.00001},  {{359.9, 0.1, 0.3}, 0.1},        {{179.99998, 180.00002}, 180},
+      {{90, 90.00002, 89.99998}, 90},   {{359.99999}, 359.99999},      {{360}, 360},
+  };
+  for (const Case& c : cases) {
+    kv::TJkv r;
+    r.ApCount = 2;
+    r.Ap[1].Psz = r.Ap[2].Psz = "S";  // two sets on one station
+    for (size_t k = 0; k < c.tir.size(); ++k) {
+      kv::TJkvMp& m = r.Mp[++r.MpCount];
+      m.Ap = 1 + static_cast<int32_t>(k % 2);
+      m.Psz = "T";
+      m.Tir = c.tir[k];
+    }
+    double v = -1;
+    ASSERT_TRUE(kv::GetOrientedDirection("S", "T", v, r));
+    EXPECT_NEAR(v, c.tir[0], 180);  // next to the first value, as a single value stays
+    EXPECT_NEAR(std::remainder(v - c.mean, 360.0), 0, 1e-9) << c.tir[0];
+  }
 }
 
 TEST(MjkQuery, DeleteStationsRegroupsAndRenumbers) {
