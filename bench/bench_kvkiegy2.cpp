@@ -60,12 +60,7 @@ kv::TGkf Network(bool free, int nx = 40, int ny = 50) {
   return net;
 }
 
-void Adjust(benchmark::State& state) {
-  const bool free = state.range(1) != 0;
-  const kv::TGkf net = Network(free);
-  kv::TGkfAdjustOptions opt;
-  kv::getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(state.range(0));
+void Run(benchmark::State& state, const kv::TGkf& net, const kv::TGkfAdjustOptions& opt) {
   for (auto _ : state) {
     kv::TGkfAdjustResult r;
     kv::tcoordinates c;
@@ -75,6 +70,15 @@ void Adjust(benchmark::State& state) {
     state.counters["observations"] = r.observations;
     state.counters["sparse_fallback"] = r.sparseFallback;
   }
+}
+
+void Adjust(benchmark::State& state) {
+  const bool free = state.range(1) != 0;
+  const kv::TGkf net = Network(free);
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = static_cast<uint8_t>(state.range(0));
+  Run(state, net, opt);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -87,14 +91,7 @@ void Grid(benchmark::State& state) {
   kv::getdefaultadjustoptions(opt);
   opt.Algorithm = 3;
   opt.Covariances = static_cast<uint8_t>(state.range(1));
-  for (auto _ : state) {
-    kv::TGkfAdjustResult r;
-    kv::tcoordinates c;
-    kv::tobservations o;
-    if (!kv::adjustlocalnetwork(net, opt, r, c, o)) state.SkipWithError(r.Error.c_str());
-    state.counters["unknowns"] = r.unknowns;
-    state.counters["observations"] = r.observations;
-  }
+  Run(state, net, opt);
 }
 
 }  // namespace
