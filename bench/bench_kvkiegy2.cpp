@@ -3,6 +3,9 @@
 // (about 50000 observations), with four fixed corners or as a free network over all points.
 // The approximate positions are off by up to 5 cm. Peak memory: run one case per process
 // (--benchmark_filter) and read the "peak_MB" counter.
+// Grid: the same network on grids of 1250 to 5000 points (5000: 50 x 100, about 120000
+// directions and distances), solved with the sparse Cholesky, with the coordinates only
+// (cov 0) or with every deviation, error ellipse and standardized residual (cov 1).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -14,10 +17,9 @@
 
 namespace {
 
-kv::TGkf Network(bool free) {
+kv::TGkf Network(bool free, int nx = 40, int ny = 50) {
   kv::TGkf net;
   kv::clearnetwork(net);
-  const int nx = 40, ny = 50;
   const double step = 100;
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> off(-0.05, 0.05);
@@ -58,12 +60,7 @@ kv::TGkf Network(bool free) {
   return net;
 }
 
-void Adjust(benchmark::State& state) {
-  const bool free = state.range(1) != 0;
-  const kv::TGkf net = Network(free);
-  kv::TGkfAdjustOptions opt;
-  kv::getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(state.range(0));
+void Run(benchmark::State& state, const kv::TGkf& net, const kv::TGkfAdjustOptions& opt) {
   for (auto _ : state) {
     kv::TGkfAdjustResult r;
     kv::tcoordinates c;
@@ -73,13 +70,37 @@ void Adjust(benchmark::State& state) {
     state.counters["observations"] = r.observations;
     state.counters["sparse_fallback"] = r.sparseFallback;
   }
+}
+
+void Adjust(benchmark::State& state) {
+  const bool free = state.range(1) != 0;
+  const kv::TGkf net = Network(free);
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = static_cast<uint8_t>(state.range(0));
+  Run(state, net, opt);
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
+void Grid(benchmark::State& state) {
+  const int nx = static_cast<int>(state.range(0)) / 100;
+  const kv::TGkf net = Network(false, nx, 100);
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  opt.Covariances = static_cast<uint8_t>(state.range(1));
+  Run(state, net, opt);
+}
+
 }  // namespace
 
+BENCHMARK(Grid)
+    ->ArgsProduct({{1250, 2500, 5000}, {0, 1}})
+    ->ArgNames({"points", "cov"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(Adjust)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"alg", "free"})

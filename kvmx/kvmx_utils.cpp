@@ -544,13 +544,15 @@ bool IsKvjkFile(const std::string& file) {
 }
 
 bool IsGamaXmlFile(const std::string& file) {
-  bool doc = false, root = false;
+  bool doc = false, root = false, ns = false;
   const bool yes = ScanLines(file, [&](std::string_view raw) {
     std::string_view l = raw;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     if (l == "<!DOCTYPE gama-xml SYSTEM \"gama-local.dtd\">") doc = true;
     if (l == "<gama-local version=\"2.0\">") root = true;
-    return doc && root;
+    // the root line of the 2.x format, as the adjustment writes it
+    if (Begins(l, "<gama-local xmlns=\"http://www.gnu.org/software/gama/gama-local\"")) ns = true;
+    return (doc && root) || ns;
   });
   DebugLog(yes ? "is_gkf=true" : "is_gkf=false");
   return yes;

@@ -6,6 +6,7 @@
 #include <Eigen/SparseCholesky>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -28,7 +29,7 @@ constexpr double kSec = kPi / (180.0 * 3600);  // arc seconds to radians
 constexpr int kDenseMaxUnknowns = 1500;
 constexpr double kDenseMaxDesign = 6e6;  // rows × columns for svd and QR
 
-enum Kind { kDir, kDist, kSDist, kZAng, kHDiff };
+enum Kind { kDir, kDist, kSDist, kZAng, kHDiff, kAngle };
 
 struct Pt {
   std::string id;
@@ -59,6 +60,14 @@ struct Ob {
   double th = 0;         // target height
   double sigma = 1;      // metres or radians
   size_t source = 0;     // index in its list of the network
+  int to2 = -1;          // an angle's foresight (to is its backsight)
+};
+
+// Correlated observations: the rows of a cov-mat block and the inverse of the Cholesky factor
+// of their correlation matrix, which whitens them.
+struct Block {
+  std::vector<int> rows;
+  Eigen::MatrixXd whiten;
 };
 
 std::string Upper(std::string s) {
@@ -86,8 +95,12 @@ struct Net {
   std::vector<St> sts;
   std::vector<Ob> obs;
   std::unordered_map<std::string, int> byId;
+  std::vector<Block> blocks;
   bool update = true;
   int dim = 2;  // 1, 2 or 3
+  // -1 where the angle sense of the file is opposite to the handedness of its axes: the engine
+  // turns its directions and angles around and turns the results back
+  double sense = 1;
 };
 
 // Linearised row of observation o at the current estimate: coefficients (unknown, value) in
@@ -161,26 +174,49 @@ void Linearise(const Net& net, const Ob& o, Row& r) {
       r.Add(T.iz, 1);
       r.Add(P.iz, -1);
       break;
+    case kAngle: {
+      // foresight bearing minus backsight bearing
+      const Pt& F = net.pts[static_cast<size_t>(o.to2)];
+      const double fx = F.x - P.x, fy = F.y - P.y, f2 = fx * fx + fy * fy;
+      r.computed = Bearing(fx, fy) - Bearing(dx, dy);
+      r.Add(F.ix, -fy / f2);
+      r.Add(F.iy, fx / f2);
+      r.Add(T.ix, dy / d2);
+      r.Add(T.iy, -dx / d2);
+      r.Add(P.ix, fy / f2 - dy / d2);
+      r.Add(P.iy, -fx / f2 + dx / d2);
+      break;
+    }
   }
 }
 
 // Observed minus computed, in metres or radians.
 double AbsTerm(const Ob& o, const Row& r) {
-  if (o.kind == kDir) return NormAngle(o.value * kRho - r.computed);
+  if (o.kind == kDir || o.kind == kAngle) return NormAngle(o.value * kRho - r.computed);
   if (o.kind == kZAng) return o.value * kRho - r.computed;
   return o.value - r.computed;
 }
 
 double HorizDist(const Net& net, const Ob& o) {
   const Pt& P = net.pts[static_cast<size_t>(o.from)];
-  const Pt& T = net.pts[static_cast<size_t>(o.to)];
-  return std::hypot(T.x - P.x, T.y - P.y);
+  const Pt& T = net.pts[static_cast<size_t>(o.kind == kAngle ? o.to2 : o.to)];
+  double d = std::hypot(T.x - P.x, T.y - P.y);
+  if (o.kind == kAngle) {
+    const Pt& B = net.pts[static_cast<size_t>(o.to)];
+    d = std::min(d, std::hypot(B.x - P.x, B.y - P.y));
+  }
+  return d;
 }
 
 // --- building --------------------------------------------------------------------------------
 
 bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
   net.update = g.update_constrained != 0;
+  {
+    const std::string& a = g.axes_xy;
+    const bool leftAxes = a.empty() || a == "ne" || a == "sw" || a == "es" || a == "wn";
+    net.sense = leftAxes == !g.right_handed ? 1.0 : -1.0;
+  }
   for (const TGkfPoint& p : g.points) {
     if (p.id.empty()) continue;
     auto [it, added] = net.byId.emplace(p.id, static_cast<int>(net.pts.size()));
@@ -234,11 +270,17 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     p = it->second;
     return true;
   };
-  const double sd = g.dist_stdev / 1000.0, sdir = g.dir_stdev * kSec, sz = g.zangle_stdev * kSec;
-  if (!(g.sigma_apr > 0) || !(sd > 0) || !(sdir > 0) || !(sz > 0)) {
+  const double sd = g.dist_stdev / 1000.0, sdir = g.dir_stdev * kSec, sz = g.zangle_stdev * kSec,
+               sang = g.angle_stdev * kSec;
+  if (!(g.sigma_apr > 0) || !(sd > 0) || !(sdir > 0) || !(sz > 0) || !(sang > 0)) {
     r.Error = "Hibás középhiba a hálózat paraméterei között";
     return false;
   }
+  // an observation's own deviation (mm or arc seconds) where it has one
+  auto own = [&](double stdev, double set, double unit) {
+    if (stdev < 0 || !std::isfinite(stdev)) throw std::runtime_error("hibás középhiba egy mérésnél");
+    return stdev > 0 ? stdev * unit : set;
+  };
   auto add = [&](Kind k, int st, const std::string& target, double value, double th, double sigma, size_t src) {
     Ob o{k, st, net.sts[static_cast<size_t>(st)].pt, -1, value, th, sigma, src};
     if (!point(target, o.to)) return false;
@@ -249,46 +291,145 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     net.obs.push_back(o);
     return true;
   };
+  // rows of each kind start here, so a cov-mat block finds its observations
+  std::array<size_t, 6> firstRow{};
+  firstRow[kDir] = net.obs.size();
   for (size_t i = 0; i < g.directions.size(); ++i) {
     int st = 0;
     if (!station(g.directions[i].station, st) ||
-        !add(kDir, st, g.directions[i].target, g.directions[i].value, 0, sdir, i))
+        !add(kDir, st, g.directions[i].target, net.sense * g.directions[i].value, 0,
+             own(g.directions[i].stdev, sdir, kSec), i))
       return false;
     net.sts[static_cast<size_t>(st)].needsOri = true;
   }
+  firstRow[kDist] = net.obs.size();
   for (size_t i = 0; i < g.distances.size(); ++i) {
     int st = 0;
-    if (!station(g.distances[i].station, st) || !add(kDist, st, g.distances[i].target, g.distances[i].value, 0, sd, i))
+    if (!station(g.distances[i].station, st) ||
+        !add(kDist, st, g.distances[i].target, g.distances[i].value, 0, own(g.distances[i].stdev, sd, 1e-3), i))
       return false;
   }
+  firstRow[kSDist] = net.obs.size();
   for (size_t i = 0; i < g.sdistances.size(); ++i) {
     int st = 0;
     if (!station(g.sdistances[i].station, st) ||
-        !add(kSDist, st, g.sdistances[i].target, g.sdistances[i].value, g.sdistances[i].th, sd, i))
+        !add(kSDist, st, g.sdistances[i].target, g.sdistances[i].value, g.sdistances[i].th,
+             own(g.sdistances[i].stdev, sd, 1e-3), i))
       return false;
   }
+  firstRow[kZAng] = net.obs.size();
   for (size_t i = 0; i < g.zangles.size(); ++i) {
     int st = 0;
     if (!station(g.zangles[i].station, st) ||
-        !add(kZAng, st, g.zangles[i].target, g.zangles[i].value, g.zangles[i].th, sz, i))
+        !add(kZAng, st, g.zangles[i].target, g.zangles[i].value, g.zangles[i].th, own(g.zangles[i].stdev, sz, kSec),
+             i))
       return false;
   }
+  firstRow[kHDiff] = net.obs.size();
   for (size_t i = 0; i < g.hdiffs.size(); ++i) {
     const TGkfHDiff& h = g.hdiffs[i];
     Ob o{kHDiff, -1, -1, -1, h.dh, 0, 0, i};
     if (!point(h.from, o.from) || !point(h.to, o.to)) return false;
-    if (!(h.length > 0)) {
+    if (h.stdev > 0) {
+      o.sigma = h.stdev / 1000.0;
+    } else if (!(h.length > 0)) {
       r.Error = "A(z) " + h.from + " - " + h.to + " magasságkülönbség hossza 0";
       return false;
+    } else {
+      o.sigma = g.sigma_apr / 1000.0 * std::sqrt(h.length);
     }
-    o.sigma = g.sigma_apr / 1000.0 * std::sqrt(h.length);
     net.obs.push_back(o);
+  }
+  firstRow[kAngle] = net.obs.size();
+  for (size_t i = 0; i < g.angles.size(); ++i) {
+    const TGkfAngle& a = g.angles[i];
+    int st = 0;
+    if (!station(a.station, st) || !add(kAngle, st, a.bs, net.sense * a.value, 0, own(a.stdev, sang, kSec), i))
+      return false;
+    Ob& o = net.obs.back();
+    if (!point(a.fs, o.to2)) return false;
+    if (o.to2 == o.from || o.to2 == o.to) {
+      r.Error = "A(z) " + net.pts[static_cast<size_t>(o.from)].id + " álláspont szögének irányzott pontjai (" + a.bs +
+                ", " + a.fs + ") hibásak";
+      return false;
+    }
+  }
+  // Correlated observations: their deviations from the diagonal, the whitening from the rest.
+  std::vector<char> inBlock(net.obs.size(), 0);
+  for (const TGkfCovMat& cm : g.covmats) {
+    const size_t k = cm.obs.size();
+    if (k == 0) continue;
+    Block b;
+    for (const TGkfObsRef& ref : cm.obs) {
+      Kind kind = kDir;
+      size_t count = 0;
+      switch (ref.kind) {
+        case TGkfObsKind::Direction: kind = kDir, count = g.directions.size(); break;
+        case TGkfObsKind::Distance: kind = kDist, count = g.distances.size(); break;
+        case TGkfObsKind::SDistance: kind = kSDist, count = g.sdistances.size(); break;
+        case TGkfObsKind::ZAngle: kind = kZAng, count = g.zangles.size(); break;
+        case TGkfObsKind::HDiff: kind = kHDiff, count = g.hdiffs.size(); break;
+        case TGkfObsKind::Angle: kind = kAngle, count = g.angles.size(); break;
+      }
+      const size_t row = firstRow[kind] + ref.index;
+      if (ref.index >= count || inBlock[row]) {
+        r.Error = "Hibás kovariancia mátrix: nem létező vagy kétszer felsorolt mérés";
+        return false;
+      }
+      inBlock[row] = 1;
+      b.rows.push_back(static_cast<int>(row));
+    }
+    const size_t bw = static_cast<size_t>(std::max(0, cm.band));
+    Eigen::MatrixXd C = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k));
+    size_t v = 0;
+    for (size_t i = 0; i < k; ++i)
+      for (size_t j = i; j <= std::min(i + bw, k - 1); ++j) {
+        if (v >= cm.values.size()) {
+          r.Error = "Hibás kovariancia mátrix: kevés elem";
+          return false;
+        }
+        // to metres and radians
+        const double ui = net.obs[static_cast<size_t>(b.rows[i])].kind == kDist ||
+                                  net.obs[static_cast<size_t>(b.rows[i])].kind == kSDist ||
+                                  net.obs[static_cast<size_t>(b.rows[i])].kind == kHDiff
+                              ? 1e-3
+                              : kSec;
+        const double uj = net.obs[static_cast<size_t>(b.rows[j])].kind == kDist ||
+                                  net.obs[static_cast<size_t>(b.rows[j])].kind == kSDist ||
+                                  net.obs[static_cast<size_t>(b.rows[j])].kind == kHDiff
+                              ? 1e-3
+                              : kSec;
+        double c = cm.values[v++] * ui * uj;
+        // the sense of the angles turns the sign of a covariance between an angle and a length
+        const bool ai = ui == kSec && net.obs[static_cast<size_t>(b.rows[i])].kind != kZAng;
+        const bool aj = uj == kSec && net.obs[static_cast<size_t>(b.rows[j])].kind != kZAng;
+        if (ai != aj) c *= net.sense;
+        C(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = c;
+        C(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i)) = c;
+      }
+    Eigen::VectorXd sg = C.diagonal().cwiseSqrt();
+    for (size_t i = 0; i < k; ++i) {
+      if (!(sg(static_cast<Eigen::Index>(i)) > 0)) {
+        r.Error = "Hibás kovariancia mátrix: nem pozitív szórásnégyzet";
+        return false;
+      }
+      net.obs[static_cast<size_t>(b.rows[i])].sigma = sg(static_cast<Eigen::Index>(i));
+    }
+    const Eigen::MatrixXd R = sg.cwiseInverse().asDiagonal() * C * sg.cwiseInverse().asDiagonal();
+    Eigen::LLT<Eigen::MatrixXd> llt(R);
+    if (llt.info() != Eigen::Success || llt.matrixL().toDenseMatrix().diagonal().minCoeff() < 1e-7) {
+      r.Error = "A kovariancia mátrix nem pozitív definit (" + net.pts[static_cast<size_t>(net.obs[static_cast<size_t>(b.rows[0])].from)].id + " csoportja)";
+      return false;
+    }
+    b.whiten = llt.matrixL().solve(Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k)));
+    net.blocks.push_back(std::move(b));
   }
   bool xy = false, z = false;
   for (const Ob& o : net.obs) {
     net.pts[static_cast<size_t>(o.from)].observed = true;
     net.pts[static_cast<size_t>(o.to)].observed = true;
-    if (o.kind == kDir || o.kind == kDist) xy = true;
+    if (o.to2 >= 0) net.pts[static_cast<size_t>(o.to2)].observed = true;
+    if (o.kind == kDir || o.kind == kDist || o.kind == kAngle) xy = true;
     if (o.kind == kSDist || o.kind == kZAng) xy = z = true;
     if (o.kind == kHDiff) z = true;
   }
@@ -312,6 +453,7 @@ struct Placer {
     for (size_t i = 0; i < net.obs.size(); ++i) {
       byPoint[static_cast<size_t>(net.obs[i].from)].push_back(static_cast<int>(i));
       byPoint[static_cast<size_t>(net.obs[i].to)].push_back(static_cast<int>(i));
+      if (net.obs[i].to2 >= 0) byPoint[static_cast<size_t>(net.obs[i].to2)].push_back(static_cast<int>(i));
     }
   }
 
@@ -511,6 +653,7 @@ struct Placer {
       double d = 0;
       int other = o.from == p ? o.to : o.from;
       if (!KnownXY(other)) continue;
+      if (o.kind == kAngle) continue;
       if (o.kind == kDist) {
         d = o.value;
       } else if (o.kind == kSDist) {
@@ -635,9 +778,25 @@ struct Solver {
   virtual Vec Solve(const SpMat& A, const Vec& l) = 0;
   // N⁻¹ · rhs.
   virtual Mat InverseTimes(const Mat& rhs) = 0;
+  // Makes elements of N⁻¹ available to Inverse (after Factor).
+  virtual void PrepareInverse() = 0;
+  // (N⁻¹)(i, j), reduced indices; i and j appear together in an observation row or are equal.
+  virtual double Inverse(int i, int j) = 0;
 };
 
-struct SvdSolver : Solver {
+// The dense methods serve small networks: their whole inverse is cheap.
+struct DenseInverse : Solver {
+  Mat Qd;
+  void PrepareInverse() override {
+    const Eigen::Index n = Size();
+    Qd = InverseTimes(Mat::Identity(n, n));
+  }
+  double Inverse(int i, int j) override { return Qd(i, j); }
+  virtual Eigen::Index Size() const = 0;
+};
+
+struct SvdSolver : DenseInverse {
+  Eigen::Index Size() const override { return svd->matrixV().rows(); }
   std::unique_ptr<Eigen::BDCSVD<Mat>> svd;
   bool Factor(const SpMat& A, int& bad) override {
     svd = std::make_unique<Eigen::BDCSVD<Mat>>(Mat(A), Eigen::ComputeThinU | Eigen::ComputeThinV);
@@ -660,7 +819,8 @@ struct SvdSolver : Solver {
   }
 };
 
-struct QrSolver : Solver {
+struct QrSolver : DenseInverse {
+  Eigen::Index Size() const override { return R.cols(); }
   std::unique_ptr<Eigen::HouseholderQR<Mat>> qr;
   Mat R;
   bool Factor(const SpMat& A, int& bad) override {
@@ -686,8 +846,9 @@ struct QrSolver : Solver {
   }
 };
 
-struct CholSolver : Solver {
+struct CholSolver : DenseInverse {
   Eigen::LLT<Mat> llt;
+  Eigen::Index Size() const override { return llt.matrixLLT().rows(); }
   bool Factor(const SpMat& A, int& bad) override {
     const Mat N = Mat(A.transpose() * A);
     llt.compute(N);
@@ -727,6 +888,84 @@ struct SparseSolver : Solver {
   }
   Vec Solve(const SpMat& A, const Vec& l) override { return ldlt.solve(A.transpose() * l); }
   Mat InverseTimes(const Mat& rhs) override { return ldlt.solve(rhs); }
+
+  // The elements of Z = (L D Lᵀ)⁻¹ on the pattern of L (Takahashi's recurrence), from the last
+  // column back: Z(i, j) = -Σ_k L(k, j) Z(i, k) over the pattern of column j, and
+  // Z(j, j) = 1 / D(j) - Σ_k L(k, j) Z(k, j). The pattern of a column is a clique of the filled
+  // graph, so every Z(i, k) it asks for is already on the pattern; the work is that of the
+  // factorisation.
+  std::vector<Eigen::Index> colStart;
+  std::vector<int> rowIdx;
+  std::vector<double> lval, zval, zdiag;
+  std::vector<int> perm;
+  std::unordered_map<int, Vec> extra;  // columns solved for a pair off the pattern (not expected)
+  void PrepareInverse() override {
+    const SpMat& L = ldlt.matrixL().nestedExpression();
+    const Eigen::Index n = L.cols();
+    colStart.assign(static_cast<size_t>(n) + 1, 0);
+    rowIdx.clear();
+    lval.clear();
+    for (Eigen::Index j = 0; j < n; ++j) {
+      for (SpMat::InnerIterator it(L, j); it; ++it)
+        if (it.row() > j) {
+          rowIdx.push_back(static_cast<int>(it.row()));
+          lval.push_back(it.value());
+        }
+      colStart[static_cast<size_t>(j) + 1] = static_cast<Eigen::Index>(rowIdx.size());
+    }
+    const Vec D = ldlt.vectorD();
+    zval.assign(lval.size(), 0);
+    zdiag.assign(static_cast<size_t>(n), 0);
+    std::vector<Eigen::Index> mark(static_cast<size_t>(n), -1), where(static_cast<size_t>(n), 0);
+    std::vector<double> acc;
+    for (Eigen::Index j = n - 1; j >= 0; --j) {
+      const Eigen::Index s = colStart[static_cast<size_t>(j)], e = colStart[static_cast<size_t>(j) + 1];
+      acc.assign(static_cast<size_t>(e - s), 0);
+      for (Eigen::Index p = s; p < e; ++p) {
+        mark[static_cast<size_t>(rowIdx[static_cast<size_t>(p)])] = j;
+        where[static_cast<size_t>(rowIdx[static_cast<size_t>(p)])] = p - s;
+      }
+      for (Eigen::Index p = s; p < e; ++p) {
+        const int k = rowIdx[static_cast<size_t>(p)];
+        const double lkj = lval[static_cast<size_t>(p)];
+        acc[static_cast<size_t>(p - s)] -= lkj * zdiag[static_cast<size_t>(k)];
+        for (Eigen::Index q = colStart[static_cast<size_t>(k)]; q < colStart[static_cast<size_t>(k) + 1]; ++q) {
+          const int rr = rowIdx[static_cast<size_t>(q)];
+          if (mark[static_cast<size_t>(rr)] != j) continue;
+          const double z = zval[static_cast<size_t>(q)];
+          const Eigen::Index w = where[static_cast<size_t>(rr)];
+          acc[static_cast<size_t>(w)] -= lkj * z;                                  // Z(r, j) by L(k, j) Z(r, k)
+          acc[static_cast<size_t>(p - s)] -= lval[static_cast<size_t>(s + w)] * z;  // Z(k, j) by L(r, j) Z(k, r)
+        }
+      }
+      double dj = 1.0 / D(j);
+      for (Eigen::Index p = s; p < e; ++p) {
+        zval[static_cast<size_t>(p)] = acc[static_cast<size_t>(p - s)];
+        dj -= lval[static_cast<size_t>(p)] * acc[static_cast<size_t>(p - s)];
+      }
+      zdiag[static_cast<size_t>(j)] = dj;
+    }
+    const auto& P = ldlt.permutationP();
+    perm.assign(static_cast<size_t>(P.size()), 0);
+    for (Eigen::Index i = 0; i < P.size(); ++i) perm[static_cast<size_t>(i)] = P.indices()(i);
+    extra.clear();
+  }
+  double Inverse(int i, int j) override {
+    const int a = perm[static_cast<size_t>(i)], b = perm[static_cast<size_t>(j)];
+    if (a == b) return zdiag[static_cast<size_t>(a)];
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    const auto first = rowIdx.begin() + colStart[static_cast<size_t>(lo)],
+               last = rowIdx.begin() + colStart[static_cast<size_t>(lo) + 1];
+    const auto it = std::lower_bound(first, last, hi);
+    if (it != last && *it == hi) return zval[static_cast<size_t>(it - rowIdx.begin())];
+    auto col = extra.find(j);
+    if (col == extra.end()) {
+      Vec e = Vec::Zero(static_cast<Eigen::Index>(perm.size()));
+      e(j) = 1;
+      col = extra.emplace(j, ldlt.solve(e)).first;
+    }
+    return col->second(i);
+  }
 };
 
 }  // namespace
@@ -763,7 +1002,8 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
   // Points of an observation must have what it needs: a fixed or adjusted position.
   for (const Ob& o : net.obs)
-    for (int e : {o.from, o.to}) {
+    for (int e : {o.from, o.to, o.to2}) {
+      if (e < 0) continue;
       const Pt& p = net.pts[static_cast<size_t>(e)];
       const bool needXY = o.kind != kHDiff, needZ = o.kind == kSDist || o.kind == kZAng || o.kind == kHDiff;
       if ((needXY && !p.fixXY && !p.adjXY) || (needZ && !p.fixZ && !p.adjZ)) {
@@ -819,14 +1059,118 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       const Ob& o = net.obs[static_cast<size_t>(i)];
       Row& row = rows[static_cast<size_t>(i)];
       Linearise(net, o, row);
-      if ((o.kind == kDir || o.kind == kDist || o.kind == kZAng) && HorizDist(net, o) < 1e-9)
-        throw std::runtime_error("két pont azonos helyen: " + net.pts[static_cast<size_t>(o.from)].id + ", " +
-                                 net.pts[static_cast<size_t>(o.to)].id);
+      if ((o.kind == kDir || o.kind == kDist || o.kind == kZAng || o.kind == kAngle) && HorizDist(net, o) < 1e-9) {
+        const Pt& P = net.pts[static_cast<size_t>(o.from)];
+        const Pt& T = net.pts[static_cast<size_t>(o.to)];
+        const int other = o.kind == kAngle && std::hypot(T.x - P.x, T.y - P.y) >= 1e-9 ? o.to2 : o.to;
+        throw std::runtime_error("két pont azonos helyen: " + P.id + ", " + net.pts[static_cast<size_t>(other)].id);
+      }
       for (int k = 0; k < row.n; ++k) tr.emplace_back(i, row.idx[k], row.a[k] / o.sigma);
       l(i) = AbsTerm(o, row) / o.sigma;
     }
     A.resize(m, n);
     A.setFromTriplets(tr.begin(), tr.end());
+  };
+  // Correlated observations are whitened: W = L⁻¹ blockwise, identity elsewhere. The solution
+  // works on W·A and W·l; the cofactors of single observations on A itself.
+  SpMat W;
+  if (!net.blocks.empty()) {
+    std::vector<Eigen::Triplet<double>> tr;
+    std::vector<char> blocked(static_cast<size_t>(m), 0);
+    for (const Block& b : net.blocks) {
+      const size_t k = b.rows.size();
+      for (size_t i = 0; i < k; ++i) {
+        blocked[static_cast<size_t>(b.rows[i])] = 1;
+        for (size_t j = 0; j <= i; ++j) {
+          const double v = b.whiten(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+          if (v != 0) tr.emplace_back(b.rows[i], b.rows[j], v);
+        }
+      }
+    }
+    for (int i = 0; i < m; ++i)
+      if (!blocked[static_cast<size_t>(i)]) tr.emplace_back(i, i, 1.0);
+    W.resize(m, m);
+    W.setFromTriplets(tr.begin(), tr.end());
+  }
+  SpMat Aw;
+  Vec lw;
+  auto whiten = [&](const SpMat& A, const Vec& l) -> std::pair<const SpMat*, const Vec*> {
+    if (net.blocks.empty()) return {&A, &l};
+    Aw = W * A;
+    lw = W * l;
+    return {&Aw, &lw};
+  };
+  // Observations by point (any end), for the checks of single points.
+  std::vector<std::vector<int>> rowsOf(net.pts.size());
+  for (int i = 0; i < m; ++i) {
+    const Ob& o = net.obs[static_cast<size_t>(i)];
+    for (int e : {o.from, o.to, o.to2})
+      if (e >= 0) rowsOf[static_cast<size_t>(e)].push_back(i);
+  }
+  // Why a point's position is not determined: its observations alone (the other unknowns
+  // held, the orientations of its own stations eliminated) must fix it in both directions,
+  // and the lines they fix it on must cut at more than about one degree.
+  constexpr double kParallel = 1e-4;  // tan²(γ/2) of the narrowest cut taken, γ = 0.02 rad
+  auto pointReason = [&](const Pt& p, bool strict) -> std::string {
+    if (p.ix < 0) return std::string();
+    double n11 = 0, n12 = 0, n22 = 0, u11 = 0, u12 = 0, u22 = 0;
+    struct OwnOri { int io; double oo, ox, oy; };
+    std::vector<OwnOri> own;
+    int count = 0;
+    for (int i : rowsOf[static_cast<size_t>(&p - net.pts.data())]) {
+      const Ob& o = net.obs[static_cast<size_t>(i)];
+      const Row& rw = rows[static_cast<size_t>(i)];
+      double ax = 0, ay = 0, ao = 0;
+      const int io = o.st >= 0 && net.pts[static_cast<size_t>(net.sts[static_cast<size_t>(o.st)].pt)].ix == p.ix
+                         ? net.sts[static_cast<size_t>(o.st)].io
+                         : -1;
+      for (int k = 0; k < rw.n; ++k) {
+        if (rw.idx[k] == p.ix) ax += rw.a[k] / o.sigma;
+        if (rw.idx[k] == p.iy) ay += rw.a[k] / o.sigma;
+        if (io >= 0 && rw.idx[k] == io) ao += rw.a[k] / o.sigma;
+      }
+      const double nn = std::hypot(ax, ay);
+      if (!(nn > 0)) continue;
+      ++count;
+      n11 += ax * ax;
+      n12 += ax * ay;
+      n22 += ay * ay;
+      u11 += ax * ax / (nn * nn);
+      u12 += ax * ay / (nn * nn);
+      u22 += ay * ay / (nn * nn);
+      if (io >= 0 && ao != 0) {
+        auto it = std::find_if(own.begin(), own.end(), [&](const OwnOri& x) { return x.io == io; });
+        if (it == own.end()) it = own.insert(own.end(), OwnOri{io, 0, 0, 0});
+        it->oo += ao * ao;
+        it->ox += ao * ax;
+        it->oy += ao * ay;
+      }
+    }
+    for (const OwnOri& x : own) {
+      n11 -= x.ox * x.ox / x.oo;
+      n12 -= x.ox * x.oy / x.oo;
+      n22 -= x.oy * x.oy / x.oo;
+    }
+    auto eig = [](double a, double b, double c, double& lo, double& hi) {
+      const double t = (a + c) / 2, q = std::sqrt(std::max(0.0, (a - c) * (a - c) / 4 + b * b));
+      hi = t + q;
+      lo = t - q;
+    };
+    double lo = 0, hi = 0, ulo = 0, uhi = 0;
+    eig(n11, n12, n22, lo, hi);
+    eig(u11, u12, u22, ulo, uhi);
+    const bool singular = !(hi > 0) || lo <= hi * 1e-10;
+    const bool parallel = count >= 2 && ulo <= uhi * kParallel;
+    if (!singular && !(strict && parallel) && strict) return std::string();
+    if (count < 2) return "túl kevés mérés irányul rá (" + std::to_string(count) + ")";
+    if (parallel) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "a meghatározó irányok közel párhuzamosak (metszési szög %.2f fok)",
+                    2 * std::atan(std::sqrt(std::max(0.0, ulo / uhi))) / kRho);
+      return buf;
+    }
+    if (singular) return "a mérései nem határozzák meg mindkét irányban";
+    return std::string();
   };
   // The datum defect: combinations of shifts, rotation and scale the normal matrix does not see.
   auto nullSpace = [&](const SpMat& A) {
@@ -862,8 +1206,10 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     for (const St& s : net.sts)
       if (s.io >= 0) G(s.io, 3) = 1;
     std::vector<int> keep;
+    std::array<double, 5> norms{};
     for (int k = 0; k < 5; ++k) {
       const double nn = G.col(k).norm();
+      norms[static_cast<size_t>(k)] = nn;
       if (nn > 0) {
         G.col(k) /= nn;
         keep.push_back(k);
@@ -871,13 +1217,28 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     Mat Gk(n, static_cast<Eigen::Index>(keep.size()));
     for (size_t k = 0; k < keep.size(); ++k) Gk.col(static_cast<Eigen::Index>(k)) = G.col(keep[k]);
+    // The same motions at the fixed points: a motion that moves them is no datum defect (it is
+    // a point the observations do not determine, which the checks of single points name).
+    std::vector<std::array<double, 5>> fixedRows;
+    for (const Pt& p : net.pts) {
+      if (!p.observed) continue;
+      if (p.fixXY && net.dim != 1) {
+        fixedRows.push_back({1, 0, 0, -(p.y - yc), p.x - xc});
+        fixedRows.push_back({0, 1, 0, p.x - xc, p.y - yc});
+      }
+      if (p.fixZ && net.dim != 2) fixedRows.push_back({0, 0, 1, 0, p.z - zc});
+    }
+    Mat Gf(static_cast<Eigen::Index>(fixedRows.size()), static_cast<Eigen::Index>(keep.size()));
+    for (size_t i = 0; i < fixedRows.size(); ++i)
+      for (size_t k = 0; k < keep.size(); ++k)
+        Gf(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = fixedRows[i][static_cast<size_t>(keep[k])] / norms[static_cast<size_t>(keep[k])];
     const Mat AG = A * Gk;
-    const Mat M = AG.transpose() * AG;
-    Eigen::SelfAdjointEigenSolver<Mat> es(M);
     double scale = 0;
     for (Eigen::Index j = 0; j < A.outerSize(); ++j)
       for (SpMat::InnerIterator it(A, j); it; ++it) scale += it.value() * it.value();
     scale /= n;
+    const Mat M = AG.transpose() * AG + scale * (Gf.transpose() * Gf);
+    Eigen::SelfAdjointEigenSolver<Mat> es(M);
     std::vector<Eigen::Index> nulls;
     for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k)
       if (es.eigenvalues()(k) < scale * 1e-9) nulls.push_back(k);
@@ -910,9 +1271,20 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   double lastMax = 0;
   for (int it = 0;; ++it) {
     linearise(A, l);
-    if (it == 0)
+    if (it == 0) {
       for (int i = 0; i < m; ++i) firstTerm[static_cast<size_t>(i)] = l(i) * net.obs[static_cast<size_t>(i)].sigma;
-    Gn = nullSpace(A);
+      for (const Pt& p : net.pts) {
+        const std::string why = pointReason(p, true);
+        if (!why.empty()) {
+          r.Error = "A(z) " + p.id + " pont nem határozható meg: " + why;
+          return false;
+        }
+      }
+    }
+    const auto [Au, lu0] = whiten(A, l);
+    const SpMat& Asolve = *Au;
+    const Vec& lsolve = *lu0;
+    Gn = nullSpace(Asolve);
     const Eigen::Index d = Gn.cols();
     std::vector<int> pinned;
     if (d > 0) {
@@ -945,11 +1317,11 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     SpMat Ar(m, nr);
     {
       std::vector<Eigen::Triplet<double>> tr;
-      tr.reserve(static_cast<size_t>(A.nonZeros()));
+      tr.reserve(static_cast<size_t>(Asolve.nonZeros()));
       for (int j = 0; j < n; ++j) {
         const int rj = reducedOf[static_cast<size_t>(j)];
         if (rj < 0) continue;
-        for (SpMat::InnerIterator e(A, j); e; ++e) tr.emplace_back(static_cast<int>(e.row()), rj, e.value());
+        for (SpMat::InnerIterator e(Asolve, j); e; ++e) tr.emplace_back(static_cast<int>(e.row()), rj, e.value());
       }
       Ar.setFromTriplets(tr.begin(), tr.end());
     }
@@ -974,11 +1346,19 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     int bad = -1;
     if (!solver->Factor(Ar, bad)) {
-      r.Error = (bad >= 0 ? unknownName(fullOf[static_cast<size_t>(bad)]) + " nem határozható meg" : std::string("A normálegyenlet szinguláris")) +
-                " (a hálózat nem egyenlíthető ki)";
+      std::string why;
+      if (bad >= 0) {
+        const int k = fullOf[static_cast<size_t>(bad)];
+        for (const Pt& p : net.pts)
+          if (p.ix == k || p.iy == k) why = pointReason(p, false);
+        why = unknownName(k) + " nem határozható meg" + (why.empty() ? std::string() : ": " + why);
+      } else {
+        why = "A normálegyenlet szinguláris";
+      }
+      r.Error = why + " (a hálózat nem egyenlíthető ki)";
       return false;
     }
-    const Vec dxr = solver->Solve(Ar, l);
+    const Vec dxr = solver->Solve(Ar, lsolve);
     Vec dx = Vec::Zero(n);
     for (int k = 0; k < nr; ++k) dx(fullOf[static_cast<size_t>(k)]) = dxr(k);
     if (d > 0) {
@@ -1039,8 +1419,9 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
   // Final residuals at the adjusted values.
   linearise(A, l);
+  const auto [Afin, lfin] = whiten(A, l);
   double omega = 0;
-  for (int i = 0; i < m; ++i) omega += l(i) * l(i);
+  for (int i = 0; i < m; ++i) omega += (*lfin)(i) * (*lfin)(i);
   r.m0 = r.dof > 0 ? g.sigma_apr * std::sqrt(omega / r.dof) : 0;
   r.aposteriori = g.sigma_act == "aposteriori" && r.dof > 0;
   const double rel = r.aposteriori ? std::sqrt(omega / r.dof) : 1.0;
@@ -1051,7 +1432,10 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     r.testHigh = ChiSquareQuantile((1 + g.conf_pr) / 2, r.dof) / r.dof;
     r.testPassed = r.testValue >= r.testLow && r.testValue <= r.testHigh;
   }
-  // Cofactors: qform[i] = a_i Q a_iᵀ, and the blocks of the points.
+  // Cofactors: qform[i] = a_i Q a_iᵀ, and the blocks of the points. Only the elements of Q
+  // on the pattern of the normal matrix are needed, never the whole inverse: the solver gives
+  // them from its factor, and a datum defect adds its low-rank terms
+  // Q = S Q_f Sᵀ, S = I - Gn K Bᵀ:  Q = Q_f - X Gnᵀ - Gn Xᵀ + Gn M Gnᵀ, X = Q_f B Kᵀ, M = K Bᵀ X.
   std::vector<double> qform(static_cast<size_t>(m), 0);
   std::vector<double> qdiag(static_cast<size_t>(n), 0);
   std::vector<double> qxy(static_cast<size_t>(n), 0);  // at ix: Q(ix, iy)
@@ -1059,10 +1443,11 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     SpMat Ar(m, static_cast<Eigen::Index>(fullOf.size()));
     {
       std::vector<Eigen::Triplet<double>> tr;
+      tr.reserve(static_cast<size_t>(Afin->nonZeros()));
       for (int j = 0; j < n; ++j) {
         const int rj = reducedOf[static_cast<size_t>(j)];
         if (rj < 0) continue;
-        for (SpMat::InnerIterator e(A, j); e; ++e) tr.emplace_back(static_cast<int>(e.row()), rj, e.value());
+        for (SpMat::InnerIterator e(*Afin, j); e; ++e) tr.emplace_back(static_cast<int>(e.row()), rj, e.value());
       }
       Ar.setFromTriplets(tr.begin(), tr.end());
     }
@@ -1071,47 +1456,39 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       r.Error = "A normálegyenlet szinguláris (a hálózat nem egyenlíthető ki)";
       return false;
     }
+    solver->PrepareInverse();
     const Eigen::Index d = Gn.cols();
     const int nr = static_cast<int>(fullOf.size());
-    Mat QfB;
+    Mat X, M;
     if (d > 0) {
       Mat Br(nr, d);
       for (int k = 0; k < nr; ++k) Br.row(k) = B.row(fullOf[static_cast<size_t>(k)]);
       const Mat x = solver->InverseTimes(Br);
-      QfB = Mat::Zero(n, d);
+      Mat QfB = Mat::Zero(n, d);
       for (int k = 0; k < nr; ++k) QfB.row(fullOf[static_cast<size_t>(k)]) = x.row(k);
+      X = QfB * K.transpose();
+      M = K * (B.transpose() * X);
     }
-    Eigen::SparseMatrix<double, Eigen::RowMajor> Arow = A;
-    std::vector<int> partner(static_cast<size_t>(n), -1);
+    auto Q = [&](int i, int j) {
+      const int ri = reducedOf[static_cast<size_t>(i)], rj = reducedOf[static_cast<size_t>(j)];
+      double q = ri >= 0 && rj >= 0 ? solver->Inverse(ri, rj) : 0.0;
+      if (d > 0)
+        q += -X.row(i).dot(Gn.row(j)) - Gn.row(i).dot(X.row(j)) + (Gn.row(i) * M).dot(Gn.row(j));
+      return q;
+    };
+    for (int k = 0; k < n; ++k) qdiag[static_cast<size_t>(k)] = Q(k, k);
     for (const Pt& p : net.pts)
-      if (p.ix >= 0) partner[static_cast<size_t>(p.iy)] = p.ix;
-    const int blk = 64;
-    for (int k0 = 0; k0 < n; k0 += blk) {
-      const int b = std::min(blk, n - k0);
-      Mat E = Mat::Zero(nr, b);
-      for (int j = 0; j < b; ++j) {
-        const int rk = reducedOf[static_cast<size_t>(k0 + j)];
-        if (rk >= 0) E(rk, j) = 1;
+      if (p.ix >= 0) qxy[static_cast<size_t>(p.ix)] = Q(p.ix, p.iy);
+    const Eigen::SparseMatrix<double, Eigen::RowMajor> Arow = A;
+    for (int i = 0; i < m; ++i) {
+      double sum = 0;
+      for (Eigen::SparseMatrix<double, Eigen::RowMajor>::InnerIterator e(Arow, i); e; ++e) {
+        const int a1 = static_cast<int>(e.col());
+        sum += e.value() * e.value() * qdiag[static_cast<size_t>(a1)];
+        Eigen::SparseMatrix<double, Eigen::RowMajor>::InnerIterator f = e;
+        for (++f; f; ++f) sum += 2 * e.value() * f.value() * Q(a1, static_cast<int>(f.col()));
       }
-      const Mat X = solver->InverseTimes(E);
-      Mat Q = Mat::Zero(n, b);
-      for (int k = 0; k < nr; ++k) Q.row(fullOf[static_cast<size_t>(k)]) = X.row(k);
-      if (d > 0) {
-        // Q_B = S Q_f Sᵀ with S = I - Gn K Bᵀ
-        Q -= QfB * (K.transpose() * Gn.middleRows(k0, b).transpose());
-        Q -= Gn * (K * (B.transpose() * Q));
-      }
-      for (int j = 0; j < b; ++j) {
-        const int k = k0 + j;
-        qdiag[static_cast<size_t>(k)] = Q(k, j);
-        if (partner[static_cast<size_t>(k)] >= 0) qxy[static_cast<size_t>(partner[static_cast<size_t>(k)])] = Q(partner[static_cast<size_t>(k)], j);
-        for (SpMat::InnerIterator e(A, k); e; ++e) {
-          double dot = 0;
-          for (Eigen::SparseMatrix<double, Eigen::RowMajor>::InnerIterator f(Arow, e.row()); f; ++f)
-            dot += f.value() * Q(f.col(), j);
-          qform[static_cast<size_t>(e.row())] += e.value() * dot;
-        }
-      }
+      qform[static_cast<size_t>(i)] = sum;
     }
   }
   // Results.
@@ -1140,8 +1517,9 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       const double hs = (qx + qy) / 2, df = std::sqrt((qx - qy) * (qx - qy) / 4 + qc * qc);
       t.ea = 1000.0 * rel * std::sqrt(std::max(0.0, hs + df));
       t.eb = 1000.0 * rel * std::sqrt(std::max(0.0, hs - df));
-      double al = 0.5 * std::atan2(2 * qc, qx - qy) / kRho;
+      double al = net.sense * 0.5 * std::atan2(2 * qc, qx - qy) / kRho;  // in the angle sense of the file
       if (al < 0) al += 180;
+      if (al >= 180) al -= 180;
       t.ealpha = al;
     }
     c.points[1].push_back(a);
@@ -1156,8 +1534,8 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       a = std::fmod(a / kRho, 360.0);
       return a < 0 ? a + 360 : a;
     };
-    o.approx = deg(s.ori0);
-    o.adjusted = deg(s.ori);
+    o.approx = deg(net.sense * s.ori0);
+    o.adjusted = deg(net.sense * s.ori);
     o.stdev = rel * std::sqrt(std::max(0.0, qdiag[static_cast<size_t>(s.io)])) / kSec;
     c.orientations.push_back(o);
   }
@@ -1167,11 +1545,19 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     tobservation t;
     t.from = net.pts[static_cast<size_t>(o.from)].id;
     t.to = net.pts[static_cast<size_t>(o.to)].id;
-    t.observed = o.value;
-    const bool ang = o.kind == kDir || o.kind == kZAng;
-    const double v = -l(i) * o.sigma;  // adjusted minus observed, m or rad
-    t.adjusted = ang ? o.value + v / kRho : o.value + v;
-    if (o.kind == kDir) {
+    if (o.to2 >= 0) t.to2 = net.pts[static_cast<size_t>(o.to2)].id;
+    // horizontal angles back in the sense of the file
+    const bool horiz = o.kind == kDir || o.kind == kAngle;
+    const double sn = horiz ? net.sense : 1.0;
+    t.observed = sn * o.value;
+    if (sn < 0) {
+      t.observed = std::fmod(t.observed, 360.0);
+      if (t.observed < 0) t.observed += 360;
+    }
+    const bool ang = horiz || o.kind == kZAng;
+    const double v = -sn * l(i) * o.sigma;  // adjusted minus observed, m or rad
+    t.adjusted = ang ? t.observed + v / kRho : o.value + v;
+    if (horiz) {
       t.adjusted = std::fmod(t.adjusted, 360.0);
       if (t.adjusted < 0) t.adjusted += 360;
     }
@@ -1181,7 +1567,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     t.controlled = opt.Covariances && qvv > 1e-8;
     t.stdres = t.controlled ? std::fabs(l(i)) / (rel * std::sqrt(qvv)) : 0;
     (void)row;
-    const double ft = firstTerm[static_cast<size_t>(i)];
+    const double ft = sn * firstTerm[static_cast<size_t>(i)];
     t.absterm = ang ? ft * HorizDist(net, o) * 1000 : ft * 1000;
     switch (o.kind) {
       case kDir: obs.directions.push_back(t); break;
@@ -1189,6 +1575,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       case kSDist: obs.sdistances.push_back(t); break;
       case kZAng: obs.zangles.push_back(t); break;
       case kHDiff: obs.hdiffs.push_back(t); break;
+      case kAngle: obs.angles.push_back(t); break;
     }
     if (std::fabs(t.absterm) > g.tol_abs) obs.large.push_back(t);
   }

@@ -81,6 +81,7 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       add("  Kiegyenlített pontok:      " + std::to_string(r.adjustedPoints));
       add("  Előzetes (datum) pontok:   " + std::to_string(r.constrainedPoints));
       add("  Irányok:                   " + std::to_string(obs.directions.size()));
+      if (!obs.angles.empty()) add("  Vízszintes szögek:         " + std::to_string(obs.angles.size()));
       add("  Vízszintes távolságok:     " + std::to_string(obs.distances.size()));
       add("  Ferde távolságok:          " + std::to_string(obs.sdistances.size()));
       add("  Zenitszögek:               " + std::to_string(obs.zangles.size()));
@@ -152,11 +153,18 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
         }
       };
       list(obs.directions, "i", true, xy);
+      if (xy && !obs.angles.empty()) {
+        // an angle's targets: backsight-foresight
+        tobservationlist a = obs.angles;
+        for (tobservation& o : a) o.to = o.to + "-" + o.to2;
+        list(a, "v", true, true);
+      }
       list(obs.distances, "t", false, xy);
       list(obs.sdistances, "s", false, true);
       list(obs.zangles, "z", true, true);
       list(obs.hdiffs, "m", false, z);
-      add("(i irány, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)");
+      add(obs.angles.empty() ? "(i irány, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)"
+                             : "(i irány, v szög, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)");
       add(Dash());
     }
     if (ro.ellipses && xy) {

@@ -32,6 +32,7 @@ void adddistance(TGkf& net, const TGkfDistance& o) { net.distances.push_back(o);
 void addsdistance(TGkf& net, const TGkfSDistance& o) { net.sdistances.push_back(o); }
 void addzangle(TGkf& net, const TGkfZAngle& o) { net.zangles.push_back(o); }
 void addhdiff(TGkf& net, const TGkfHDiff& o) { net.hdiffs.push_back(o); }
+void addangle(TGkf& net, const TGkfAngle& o) { net.angles.push_back(o); }
 
 void getdefaultadjustoptions(TGkfAdjustOptions& o) { o = TGkfAdjustOptions{}; }
 

@@ -8,6 +8,10 @@
 // Conventions: x northing, y easting, z height (metres); directions clockwise from the x axis,
 // angles in degrees (the network's angle unit is 360); deviations of distances in mm, of
 // angles in arc seconds; the deviation of a height difference is sigma-apr · sqrt(length in km).
+// A network read from a file keeps the file's axes and angle sense (axes_xy, right_handed):
+// its coordinates, directions, orientations and ellipse bearings stay in that frame.
+// An observation's stdev of 0 takes the network's deviation of its kind; a cov-mat block gives
+// the covariances of the observations it lists (mm², arc seconds², mm · arc seconds).
 #pragma once
 
 #include <array>
@@ -40,6 +44,7 @@ struct TGkfDirection {
   std::string target;
   double value = 0;
   int32_t station = 0;
+  double stdev = 0;  // mm or arc seconds; 0: the network's
 };
 using TGkfDistance = TGkfDirection;
 
@@ -49,6 +54,7 @@ struct TGkfSDistance {
   double value = 0;
   double th = 0;
   int32_t station = 0;
+  double stdev = 0;
 };
 using TGkfZAngle = TGkfSDistance;
 
@@ -58,6 +64,29 @@ struct TGkfHDiff {
   double dh = 0;
   double length = 0;
   double reserved = 0;  // always 0
+  double stdev = 0;     // mm; 0: sigma-apr · sqrt(length)
+};
+
+// Horizontal angle at station `station` from the backsight `bs` clockwise to the foresight `fs`.
+struct TGkfAngle {
+  std::string bs, fs;
+  double value = 0;  // degrees
+  int32_t station = 0;
+  double stdev = 0;
+};
+
+enum class TGkfObsKind : uint8_t { Direction, Distance, SDistance, ZAngle, HDiff, Angle };
+struct TGkfObsRef {
+  TGkfObsKind kind = TGkfObsKind::Direction;
+  size_t index = 0;  // in the network's list of that kind
+};
+
+// Covariances of correlated observations: the upper band of the symmetric matrix, row by row
+// (row i holds the elements i..min(i + band, dim - 1)), in the order of `obs`.
+struct TGkfCovMat {
+  std::vector<TGkfObsRef> obs;
+  int32_t band = 0;
+  std::vector<double> values;
 };
 
 // The network with its parameters.
@@ -71,9 +100,10 @@ struct TGkf {
   double angle_stdev = 10;       // arc seconds
   double zangle_stdev = 10;      // arc seconds
   std::string sigma_act = "aposteriori";  // "apriori" or "aposteriori": the m0 of the deviations
-  // The flag byte, "update-constrained-coordinates" of the file: 1 relinearises the constrained
-  // points at their current estimate in every iteration, 0 keeps them at their given position
-  // (each iteration then gives their whole correction anew).
+  // The flag byte: 1 relinearises the constrained points at their current estimate in every
+  // iteration, 0 keeps them at their given position (each iteration then gives their whole
+  // correction anew). A file keeps 0 in a processing instruction of its own, which other
+  // readers of the format pass over.
   uint8_t update_constrained = 1;
   int32_t angle_unit = 360;
   std::vector<TGkfPoint> points;
@@ -83,6 +113,10 @@ struct TGkf {
   std::vector<TGkfSDistance> sdistances;
   std::vector<TGkfZAngle> zangles;
   std::vector<TGkfHDiff> hdiffs;
+  std::vector<TGkfAngle> angles;
+  std::vector<TGkfCovMat> covmats;
+  std::string axes_xy = "ne";    // ne, sw, es, wn (left-handed), en, nw, se, ws (right-handed)
+  bool right_handed = false;     // directions and angles counter-clockwise
 };
 
 // Options of a run.
@@ -121,6 +155,7 @@ struct tcoordinates {
 // One adjusted observation.
 struct tobservation {
   std::string from, to;
+  std::string to2;  // an angle's foresight (to is its backsight)
   double observed = 0, adjusted = 0;  // degrees or m
   double residual = 0;                // arc seconds or mm
   double stdev = 0;                   // deviation of the observation, seconds or mm
@@ -131,7 +166,7 @@ struct tobservation {
 using tobservationlist = std::vector<tobservation>;
 
 struct tobservations {
-  tobservationlist directions, distances, sdistances, zangles, hdiffs;
+  tobservationlist directions, distances, sdistances, zangles, hdiffs, angles;
   tobservationlist large;  // copies of the observations whose absolute term exceeded tol-abs
 };
 
@@ -169,6 +204,7 @@ void adddistance(TGkf& net, const TGkfDistance& o);
 void addsdistance(TGkf& net, const TGkfSDistance& o);
 void addzangle(TGkf& net, const TGkfZAngle& o);
 void addhdiff(TGkf& net, const TGkfHDiff& o);
+void addangle(TGkf& net, const TGkfAngle& o);
 void getdefaultadjustoptions(TGkfAdjustOptions& o);
 bool adjustlocalnetwork(const TGkf& net, const TGkfAdjustOptions& o, TGkfAdjustResult& r, tcoordinates& c,
                         tobservations& obs);
