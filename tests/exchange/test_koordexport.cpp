@@ -365,6 +365,20 @@ void ExpectSame(const TKoords& want, const std::vector<TKoord>& got, double tol,
   }
 }
 
+// The CSV export through the delimited import: ";", one header line, Z in field 4, code in 5.
+std::vector<TKoord> ImportCsv(const fs::path& f, const TImportParams& par) {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadTextLines(f, lines));
+  TTxtLayout lay;
+  lay.Sep = ';';
+  lay.HeaderLines = 1;
+  lay.ColZ = 4;
+  lay.ColJel = 5;
+  Got g;
+  ImportDelimitedLines(lines, lay, par, g.sink, f.string());
+  return g.pts;
+}
+
 }  // namespace
 
 TEST(KoordExportReadBack, NativeFileRecordForRecord) {
@@ -416,16 +430,7 @@ TEST(KoordExportReadBack, TextLayoutsGeoProfiAndCsv) {
   TKoords odd = pts;
   odd.push_back(Pt("Q;\"4\" 5", 1, 2, 3, "A B;C"));
   fs::path f = Export(KoordExportFormat::Csv, odd, Settings(), "a.csv");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(ReadTextLines(f, lines));
-  TTxtLayout lay;
-  lay.Sep = ';';
-  lay.HeaderLines = 1;
-  lay.ColZ = 4;
-  lay.ColJel = 5;
-  Got g;
-  ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
-  ExpectSame(odd, g.pts, 5e-4);
+  ExpectSame(odd, ImportCsv(f, TImportParams{}), 5e-4);
 }
 
 TEST(KoordExportReadBack, FieldsThatWouldSplitReadBackWhole) {
@@ -781,17 +786,7 @@ std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& 
     case F::Are: run(I::Geodimeter); break;
     case F::Gsi8: run(I::Gsi8); break;
     case F::Gsi16: run(I::Gsi16); break;
-    case F::Csv: {
-      std::vector<std::string> lines;
-      EXPECT_TRUE(ReadTextLines(file, lines));
-      TTxtLayout lay;
-      lay.Sep = ';';
-      lay.HeaderLines = 1;
-      lay.ColZ = 4;
-      lay.ColJel = 5;
-      ImportDelimitedLines(lines, lay, par, g.sink, file.string());
-      break;
-    }
+    case F::Csv: return ImportCsv(file, par);
     default: return std::nullopt;
   }
   return g.pts;
