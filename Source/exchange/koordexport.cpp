@@ -5,6 +5,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/angutils.h"
@@ -83,8 +85,20 @@ std::string KoordExportExtension(KoordExportFormat f, int32_t vet) {
   return kExt[static_cast<int>(f)];
 }
 
-std::string ExportSummaryText(int32_t written, const std::string& file) {
-  return std::to_string(written) + "  pont kiírva a(z) " + file + " fájlba";
+void TKoordExportChanges::Add(std::string line) {
+  ++Count;
+  if (Lines.size() < kMaxLines) Lines.push_back(std::move(line));
+}
+
+std::string ExportSummaryText(int32_t written, const std::string& file, const TKoordExportChanges* changes) {
+  std::string t = std::to_string(written) + "  pont kiírva a(z) " + file + " fájlba";
+  if (!changes || changes->Count == 0) return t;
+  t += "\n\nA formátum " + std::to_string(changes->Count) +
+       " pont adatait nem tudta változatlanul kiírni, ezek másként olvashatók vissza:";
+  for (const std::string& l : changes->Lines) t += "\n" + l;
+  const int32_t rest = changes->Count - static_cast<int32_t>(changes->Lines.size());
+  if (rest > 0) t += "\n... és további " + std::to_string(rest) + " pont";
+  return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,6 +163,25 @@ bool HasBlankOrComma(const std::string& t) {
   return false;
 }
 
+bool HasControl(const std::string& t) {
+  for (unsigned char c : t)
+    if (c < ' ') return true;
+  return false;
+}
+
+// A text for a message: control characters shown as "?".
+std::string Shown(std::string t) {
+  for (char& c : t)
+    if (static_cast<unsigned char>(c) < ' ') c = '?';
+  return t;
+}
+
+// What the GSI readers make of a word's data: the leading zeros dropped.
+std::string WithoutLeadingZeros(const std::string& t) {
+  const size_t i = t.find_first_not_of('0');
+  return i == std::string::npos ? std::string() : t.substr(i);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Format 0: the coordinate-list file. The records are kept as references until the end, when
 // the count is known; they go through the list file's own record writer into one zlib stream.
@@ -182,7 +215,8 @@ class TextWriter : public TKoordWriter {
  public:
   TextWriter(int layout, const TKoordExportSettings& s) : layout_(layout), d_(s.Maxtiz) {}
   void Record(const TKoord& p, int32_t, std::string& out) override {
-    out += Quoted(p.Psz, ',');
+    // An empty number stays a field of its own, or the readers would take Y for the number.
+    out += p.Psz.empty() ? std::string("\"\"") : Quoted(p.Psz, ',');
     auto num = [&](double v) { out += "  " + Fixed(v, d_); };
     switch (layout_) {
       case 1: num(p.Y); num(p.X); break;
@@ -231,8 +265,15 @@ class GeoProfiWriter : public TKoordWriter {
  public:
   std::string Check(const TKoord& p) const override {
     if (HasBlankOrComma(p.Psz) || HasBlankOrComma(p.Jel))
-      return "A(z) \"" + p.Psz + "\" pont száma vagy kódja szóközt vagy vesszőt tartalmaz, "
+      return "A(z) \"" + Shown(p.Psz) + "\" pont száma vagy kódja szóközt vagy vesszőt tartalmaz, "
              "amit a GeoProfi formátum nem tud tárolni.";
+    // The readers find the end of the height by its decimal point and drop every "." after it.
+    if (p.Jel.find('.') != std::string::npos)
+      return "A(z) \"" + p.Psz + "\" pont kódja (" + p.Jel +
+             ") pontot (.) tartalmaz, amit a GeoProfi formátum nem tud tárolni: a kód a magasság "
+             "tizedespontja után áll.";
+    if (!p.Psz.empty() && p.Psz[0] == '"')
+      return "A(z) \"" + p.Psz + "\" pontszám idézőjellel (\") kezdődik, amit a GeoProfi formátum nem tud tárolni.";
     return {};
   }
   void Record(const TKoord& p, int32_t, std::string& out) override {
@@ -260,10 +301,39 @@ class SdrWriter : public TKoordWriter {
     out += "10NM" + PadRight(Utf8Left(s_.MunkaterNev, 15), 15) + (s_.Sdr3D ? "121111" : "111111") + "\n";
     out += "13NMKovandor SDR-KJ Export v1.1\n";
   }
+  static std::string Code(const TKoord& p) { return Utf8Left(p.Jel, 16); }
+  // Every field is 16 characters: the number keeps one blank after it, the code is cut to the
+  // field that the readers take. A number is a name: one that does not fit is refused, not cut.
+  std::string Check(const TKoord& p) const override {
+    if (Utf8Length(p.Psz) > 15)
+      return "A(z) \"" + p.Psz + "\" pontszám hosszabb 15 karakternél, nem fér el a Sokkia SDR pontszám mezőjében.";
+    for (double v : {p.Y, p.X, p.Z})
+      if (Fixed(v, s_.SdrPrec).size() > 16)
+        return "A(z) \"" + p.Psz + "\" pont koordinátája nem fér el a Sokkia SDR 16 karakteres mezőjében.";
+    return {};
+  }
+  std::string NumberLoss() const override {
+    return "az SDR mező nem őrzi meg a pontszám elején és végén álló szóközöket";
+  }
+  std::string ReadBackPsz(const TKoord& p) const override { return TrimSpaces(p.Psz); }
+  std::string Changed(const TKoord& p) const override {
+    std::string why;
+    if (TrimSpaces(p.Psz) != p.Psz)
+      why = p.Psz + ": a pontszám \"" + TrimSpaces(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    const std::string code = Code(p);
+    if (TrimSpaces(code) != p.Jel) {
+      if (!why.empty()) why += "; ";
+      else why = p.Psz + ": ";
+      why += code != p.Jel ? "a kód 16 karakterre vágva: \"" + TrimSpaces(code) + "\""
+                           : "a kód \"" + TrimSpaces(code) +
+                                 "\" alakban olvasható vissza (az SDR mező nem őrzi meg az elején és végén álló szóközöket)";
+    }
+    return why;
+  }
   void Record(const TKoord& p, int32_t, std::string& out) override {
     const int d = s_.SdrPrec;
-    out += "08KI" + PadRight(Utf8Left(p.Psz, 15), 15) + PadRight(Fixed(p.Y, d), 15) +
-           PadRight(Fixed(p.X, d), 15) + PadRight(Fixed(s_.Sdr3D ? p.Z : 0.0, d), 15) + p.Jel + '\n';
+    out += "08KI" + PadRight(p.Psz, 15) + PadRight(Fixed(p.Y, d), 15) + PadRight(Fixed(p.X, d), 15) +
+           PadRight(Fixed(s_.Sdr3D ? p.Z : 0.0, d), 15) + Code(p) + '\n';
   }
 
  private:
@@ -283,6 +353,20 @@ class AreWriter : public TKoordWriter {
 class IdexWriter : public TKoordWriter {
  public:
   explicit IdexWriter(const TKoordExportSettings& s) : s_(s) {}
+  // A string is written between double quotes and IDEX has no escape for one inside it: a
+  // reader would lose that record and every later one.
+  std::string CheckHeader() const override {
+    if (s_.MunkaterNev.find('"') != std::string::npos)
+      return "A munkaterület neve (" + s_.MunkaterNev +
+             ") idézőjelet (\") tartalmaz, amit a Leica IDEX fájl fejléce nem tud tárolni.";
+    return {};
+  }
+  std::string Check(const TKoord& p) const override {
+    if (p.Psz.find('"') != std::string::npos || p.Jel.find('"') != std::string::npos)
+      return "A(z) \"" + p.Psz + "\" pont száma vagy kódja (kód: " + p.Jel +
+             ") idézőjelet (\") tartalmaz, amit a Leica IDEX formátum nem tud tárolni.";
+    return {};
+  }
   void Header(std::string& out) override {
     out += "HEADER\n  VERSION      1.31\n  SYSTEM       \"Kovandor: Koordináta Export 1.2\"\n"
            "  SEPARATOR    ','\n  TERMINATOR   ';'\n  UNITS\n    LINEAR     METRE\n  END UNITS\n"
@@ -309,17 +393,33 @@ class GsiWriter : public TKoordWriter {
     const std::string name = w_ == 8 ? "GSI 8" : "GSI 16";
     const std::string hint = w_ == 8 ? " Válassza a Leica GSI 16 formátumot!" : "";
     if (HasBlankOrComma(p.Psz) || HasBlankOrComma(p.Jel))
-      return "A(z) \"" + p.Psz + "\" pont száma vagy kódja szóközt vagy vesszőt tartalmaz, amit a " + name +
+      return "A(z) \"" + Shown(p.Psz) + "\" pont száma vagy kódja szóközt vagy vesszőt tartalmaz, amit a " + name +
              " formátum nem tud tárolni.";
     if (Utf8Length(p.Psz) > w_)
-      return "A(z) " + p.Psz + " pontszám hosszabb " + std::to_string(w_) + " karakternél, nem fér el a " +
+      return "A(z) \"" + p.Psz + "\" pontszám hosszabb " + std::to_string(w_) + " karakternél, nem fér el a " +
              name + " szóban." + hint;
     const double f = tenth_ ? 10.0 : 1.0;
     for (double v : {p.Y, p.X, p.Z})
       if (GsiDigitCount(v * f) > w_)
-        return "A(z) " + p.Psz + " pont koordinátája nem fér el a " + name + " szóban (" + std::to_string(w_) +
+        return "A(z) \"" + p.Psz + "\" pont koordinátája nem fér el a " + name + " szóban (" + std::to_string(w_) +
                " számjegy)." + hint;
     return {};
+  }
+  // The word holds its data padded with zeros in front, and every reader drops them.
+  std::string NumberLoss() const override { return "a GSI szó nem őrzi meg a pontszám elején álló nullákat"; }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutLeadingZeros(p.Psz); }
+  std::string Changed(const TKoord& p) const override {
+    std::string why;
+    const std::string psz = WithoutLeadingZeros(p.Psz);
+    if (psz != p.Psz) why = p.Psz + ": a pontszám \"" + psz + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    const std::string cut = Utf8Left(p.Jel, w_);
+    const std::string code = WithoutLeadingZeros(cut);
+    if (code != p.Jel) {
+      why += why.empty() ? p.Psz + ": " : "; ";
+      why += cut != p.Jel ? "a kód " + std::to_string(w_) + " karakterre vágva: \"" + code + "\""
+                          : "a kód \"" + code + "\" alakban olvasható vissza (a GSI szó nem őrzi meg az elején álló nullákat)";
+    }
+    return why;
   }
   void Record(const TKoord& p, int32_t written, std::string& out) override {
     // Positions above 9999 keep their last four digits.
@@ -347,6 +447,15 @@ class DxfWriter : public TKoordWriter {
     char h[64];
     std::snprintf(h, sizeof h, "%0.6f", s.TextHeight);
     h_ = h;
+  }
+  // DXF readers take "^" with the next character as a control character and "%%" with the
+  // next as a symbol (a diameter sign, a degree sign): a label holding them reads back changed.
+  std::string Check(const TKoord& p) const override {
+    for (const auto& [on, text, what] : {std::tuple{s_.DxfPsz, &p.Psz, "száma"}, std::tuple{s_.DxfJel, &p.Jel, "kódja"}})
+      if (on && (text->find('^') != std::string::npos || text->find("%%") != std::string::npos))
+        return "A(z) \"" + p.Psz + "\" pont " + what + " (" + *text +
+               ") \"^\" vagy \"%%\" jelet tartalmaz, amit a DXF olvasók vezérlőjelként értenek.";
+    return {};
   }
   void Header(std::string& out) override {
     // The template's lines, whatever their line ends; the export writes CR LF.
@@ -612,19 +721,38 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
                              const TKoordExportSettings& s) {
   auto w = MakeKoordWriter(f, s);
   if (!w) return "Ismeretlen formátum";
-  // Only the formats with a check walk the list here.
-  if (f != KoordExportFormat::GeoProfi && f != KoordExportFormat::Gsi8 && f != KoordExportFormat::Gsi16) return {};
+  // The product's own file holds every record byte for byte.
+  if (f == KoordExportFormat::Kovandor) return {};
+  std::string why = w->CheckHeader();
+  if (!why.empty()) return why;
+  const std::string name = kKoordExportNames[static_cast<int>(f)];
+  const bool csv = f == KoordExportFormat::Csv;
+  // Where the readers change numbers: the first number seen for each read-back form.
+  const bool numbersChange = !w->NumberLoss().empty();
+  std::unordered_map<std::string, const std::string*> readBack;
   for (const TKoord& p : items) {
     if (!MatchKoordFilter(filter, p)) continue;
-    std::string why = w->Check(p);
+    // A line end or a tab splits a record in every line-oriented format and is no character of
+    // XML text.
+    if (HasControl(p.Psz) || HasControl(p.Jel) ||
+        (csv && (HasControl(p.Mjk) || HasControl(p.Szjk) || HasControl(p.ErPsz))))
+      return "A(z) \"" + Shown(p.Psz) + "\" pont adatai vezérlőkaraktert (például sorvéget vagy tabulátort) "
+             "tartalmaznak, amit a(z) " + name + " formátum nem tud tárolni.";
+    why = w->Check(p);
     if (!why.empty()) return why;
+    if (!numbersChange) continue;
+    auto [it, fresh] = readBack.try_emplace(w->ReadBackPsz(p), &p.Psz);
+    if (!fresh && *it->second != p.Psz)
+      return "A(z) \"" + *it->second + "\" és a(z) \"" + p.Psz + "\" pontszám a(z) " + name +
+             " fájlból egyformán, \"" + it->first + "\" alakban olvasható vissza (" + w->NumberLoss() +
+             "), ezért a két pont nem menthető egy fájlba.";
   }
   return {};
 }
 
 int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords& items, const TKoordFelt& filter,
-                        const TKoordExportSettings& s,
-                        const std::function<void(int64_t, int64_t)>& progress) {
+                        const TKoordExportSettings& s, const std::function<void(int64_t, int64_t)>& progress,
+                        TKoordExportChanges* changes) {
   auto w = MakeKoordWriter(f, s);
   if (!w) throw KoordExportRefused("Ismeretlen formátum");
   const std::string refused = CheckKoordExport(f, items, filter, s);
@@ -660,6 +788,10 @@ int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords
     const TKoord& p = items[static_cast<size_t>(i)];
     if (!MatchKoordFilter(filter, p)) continue;
     ++written;
+    if (changes) {
+      std::string c = w->Changed(p);
+      if (!c.empty()) changes->Add(std::move(c));
+    }
     w->Record(p, written, buf);
     emit(false);
   }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/kvkj_inc.h"
 #include "core/kvkj.h"
@@ -69,6 +70,16 @@ struct TKoordExportSettings {
   std::string Manufacturer, ManufacturerUrl;
 };
 
+// Points a format wrote otherwise than they are stored, so that they read back changed: a code
+// cut to its field, leading zeros or end blanks that the format's readers drop. Count is every
+// such point, Lines names the first kMaxLines of them (one line each).
+struct TKoordExportChanges {
+  static constexpr size_t kMaxLines = 20;
+  int32_t Count = 0;
+  std::vector<std::string> Lines;
+  void Add(std::string line);
+};
+
 // An export the format cannot hold (a GSI value too long for its word, a number the reader
 // would split); the text names the first such point. Nothing has been written.
 class KoordExportRefused : public std::runtime_error {
@@ -90,25 +101,39 @@ std::string GsiValue16(double value);
 class TKoordWriter {
  public:
   virtual ~TKoordWriter() = default;
+  // The refusal of what the header carries (the workspace name); empty when it can be written.
+  virtual std::string CheckHeader() const { return {}; }
   virtual void Header(std::string& out) { (void)out; }
   virtual std::string Check(const TKoord& p) const { (void)p; return {}; }
+  // Where the format's readers change a point number (leading zeros, end blanks): the number
+  // as they read it back, and why, so that two numbers that read back alike are refused.
+  // NumberLoss is empty for the formats that keep every number as written.
+  virtual std::string NumberLoss() const { return {}; }
+  virtual std::string ReadBackPsz(const TKoord& p) const { return p.Psz; }
+  // The line of TKoordExportChanges for a point written otherwise than stored; empty when the
+  // point reads back whole.
+  virtual std::string Changed(const TKoord& p) const { (void)p; return {}; }
   virtual void Record(const TKoord& p, int32_t written, std::string& out) = 0;
   virtual void Trailer(std::string& out) { (void)out; }
 };
 std::unique_ptr<TKoordWriter> MakeKoordWriter(KoordExportFormat f, const TKoordExportSettings& s);
 
-// The refusal of the first point that passes the filter and that the format cannot hold; empty
-// when every such point can be written.
+// The refusal of the first point that passes the filter and that the format cannot hold (also
+// two numbers that the format's readers would read back as one, and a header text the format
+// cannot hold); empty when every such point can be written.
 std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TKoordFelt& filter,
                              const TKoordExportSettings& s);
 
 // The export: every point of items that passes the filter, in list order. Returns the number of
-// points written. Throws KoordExportRefused (before the file is touched) or FileError.
+// points written; changes (when given) receives the points written otherwise than stored.
+// Throws KoordExportRefused (before the file is touched) or FileError.
 int32_t ExportKoordFile(KoordExportFormat f, const std::filesystem::path& file, const TKoords& items,
                         const TKoordFelt& filter, const TKoordExportSettings& s,
-                        const std::function<void(int64_t done, int64_t total)>& progress = {});
+                        const std::function<void(int64_t done, int64_t total)>& progress = {},
+                        TKoordExportChanges* changes = nullptr);
 
-// "%d  pont kiírva a(z) %s fájlba"
-std::string ExportSummaryText(int32_t written, const std::string& file);
+// "%d  pont kiírva a(z) %s fájlba", followed by the points written otherwise than stored.
+std::string ExportSummaryText(int32_t written, const std::string& file,
+                              const TKoordExportChanges* changes = nullptr);
 
 }  // namespace kv

@@ -358,13 +358,14 @@ bool TfrmKoordExport::ExportTo(const std::string& file) {
   busy_ = true;
   setEnabled(false);
   written_ = 0;
+  TKoordExportChanges changes;
   bool ok = false;
   try {
     written_ = ExportKoordFile(f, file, KoordList.Items(), filter, s, [this](int64_t done, int64_t total) {
       pbStatus->setMaximum(static_cast<int>(std::min<int64_t>(std::max<int64_t>(total, 1), INT32_MAX)));
       pbStatus->setValue(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
       QCoreApplication::processEvents();
-    });
+    }, &changes);
     ok = true;
   } catch (const std::exception& e) {
     MsgError(e.what());
@@ -372,7 +373,7 @@ bool TfrmKoordExport::ExportTo(const std::string& file) {
   setEnabled(true);
   busy_ = false;
   pbStatus->setValue(0);
-  if (ok) MsgInfoCaption(ExportSummaryText(written_, file), "Koordináta export");
+  if (ok) MsgInfoCaption(ExportSummaryText(written_, file, &changes), "Koordináta export");
   return ok;
 }
 

@@ -2,11 +2,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/importnote.h"
+#include "common/vsstring.h"
 #include "core/kvkjfile.h"
 #include "exchange/koordexport.h"
 #include "exchange/koordimport.h"
@@ -170,18 +173,42 @@ TEST(KoordExportGsi, RefusesWhatTheWordCannotHold) {
       {KoordExportFormat::Gsi16, Pt("A1", 1, 1, 0, "X,Y"), "A1"},                    // comma splits
       {KoordExportFormat::GeoProfi, Pt("B,2", 1, 1, 0, ""), "B,2"},
       {KoordExportFormat::GeoProfi, Pt("B2", 1, 1, 0, "FA KERT"), "B2"},
+      {KoordExportFormat::GeoProfi, Pt("B3", 1, 1, 0, "K.1"), "(.)"},                // the height's point
+      {KoordExportFormat::GeoProfi, Pt("\"B4", 1, 1, 0, ""), "\"\"B4\""},
+      {KoordExportFormat::Sdr, Pt("ABCDEFGHIJKLMNOP", 1, 1, 0, ""), "ABCDEFGHIJKLMNOP"},
+      {KoordExportFormat::Sdr, Pt("Z1", 1, 1, 1e14, ""), "Z1"},                      // wider than the field
+      {KoordExportFormat::Sdr, Pt(" OK", 1, 1, 0, ""), "\"OK\" és a(z) \" OK\""},   // trimmed, alike
+      {KoordExportFormat::Gsi16, Pt("0OK", 1, 1, 0, ""), "\"OK\" és a(z) \"0OK\""}, // zeros dropped
+      {KoordExportFormat::Idex, Pt("Q\"1", 1, 1, 0, ""), "idézőjelet (\")"},
+      {KoordExportFormat::Idex, Pt("Q2", 1, 1, 0, "MAG\""), "\"Q2\""},
+      {KoordExportFormat::Csv, Pt("T1", 1, 1, 0, "", 1), "\"T1\""},                 // Mjk below
+      {KoordExportFormat::LandXml, Pt("T2", 1, 1, 0, "A\nB"), "vezérlőkarakter"},
+      {KoordExportFormat::PszYX, Pt("T\r3", 1, 1, 0, ""), "\"T?3\""},
+      {KoordExportFormat::Dxf, Pt("D^J", 1, 1, 0, ""), "\"D^J\""},                   // caret notation
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad.Psz);
     fs::remove_all(TempDir());
     fs::path file = TempDir() / "regi.txt";
     WriteFileAtomic(file, "régi");
-    const TKoords pts = {Pt("OK", 1, 1, 0, ""), c.bad, Pt("C 3", 1, 1, 0, "")};
+    TKoords pts = {Pt("OK", 1, 1, 0, ""), c.bad, Pt("C 3", 1, 1, 0, "")};
+    if (c.bad.Psz == "T1") pts[1].Mjk = "1.\n2.";
     std::string why = CheckKoordExport(c.f, pts, All(), Settings());
     EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
     EXPECT_THROW(ExportKoordFile(c.f, file, pts, All(), Settings()), KoordExportRefused);
     EXPECT_EQ(Bytes(file), "régi");
     EXPECT_EQ(std::distance(fs::directory_iterator(TempDir()), fs::directory_iterator()), 1) << "temporary left";
   }
+  // A DXF label is checked only when it is written.
+  TKoordExportSettings dxf = Settings();
+  const TKoords sym = {Pt("D1", 1, 1, 0, "%%c")};
+  EXPECT_EQ(CheckKoordExport(KoordExportFormat::Dxf, sym, All(), dxf), "");
+  dxf.DxfJel = true;
+  EXPECT_NE(CheckKoordExport(KoordExportFormat::Dxf, sym, All(), dxf).find("\"D1\" pont kódja (%%c)"), std::string::npos);
+  // IDEX writes the workspace name between quotes as well.
+  TKoordExportSettings quoted = Settings();
+  quoted.MunkaterNev = "Kő \"x\"";
+  EXPECT_NE(CheckKoordExport(KoordExportFormat::Idex, {}, All(), quoted).find("Kő \"x\""), std::string::npos);
   // GSI 16 holds an EOV easting; a code longer than the word is cut.
   const TKoords eov = {Pt("E1", 650000.0, 240000.0, 0, "HOSSZUKODJEL")};
   auto lines = Lines(Export(KoordExportFormat::Gsi16, eov, Settings(), "eov.gsi"));
@@ -230,14 +257,19 @@ TEST(KoordExportText, LinesOfTheFormats) {
 TEST(KoordExportText, SdrHeaderAndRecords) {
   TKoordExportSettings s = Settings();
   s.Sdr3D = false;
-  const TKoords pts = {Pt("ABCDEFGHIJKLMNOPQRST", 650000.0, 240000.5, 105.25, "HOSSZU PONTKOD JEL")};
-  auto l = Lines(Export(KoordExportFormat::Sdr, pts, s, "a.sdr"));
+  const TKoords pts = {Pt("ABCDEFGHIJKLMNO", 650000.0, 240000.5, 105.25, "HOSSZU PONTKOD JEL")};
+  TKoordExportChanges changes;
+  ExportKoordFile(KoordExportFormat::Sdr, TempDir() / "a.sdr", pts, All(), s, {}, &changes);
+  auto l = Lines(TempDir() / "a.sdr");
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[0], "00NMSDR33 V04-04.00     05-MAR-26 09:07 111121");
   EXPECT_EQ(l[0][44], '2');
   EXPECT_EQ(l[1], "10NMKőbánya         111111");
   EXPECT_EQ(l[2], "13NMKovandor SDR-KJ Export v1.1");
-  EXPECT_EQ(l[3], "08KIABCDEFGHIJKLMNO 650000.000      240000.500      0.000           HOSSZU PONTKOD JEL");
+  // The code is cut to the 16 characters its readers take, and the closing message names it.
+  EXPECT_EQ(l[3], "08KIABCDEFGHIJKLMNO 650000.000      240000.500      0.000           HOSSZU PONTKOD J");
+  ASSERT_EQ(changes.Count, 1);
+  EXPECT_EQ(changes.Lines[0], "ABCDEFGHIJKLMNO: a kód 16 karakterre vágva: \"HOSSZU PONTKOD J\"");
   s.Sdr3D = true;
   s.SdrPrec = 2;
   l = Lines(Export(KoordExportFormat::Sdr, pts, s, "b.sdr"));
@@ -334,6 +366,20 @@ void ExpectSame(const TKoords& want, const std::vector<TKoord>& got, double tol,
   }
 }
 
+// The CSV export through the delimited import: ";", one header line, Z in field 4, code in 5.
+std::vector<TKoord> ImportCsv(const fs::path& f, const TImportParams& par) {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadTextLines(f, lines));
+  TTxtLayout lay;
+  lay.Sep = ';';
+  lay.HeaderLines = 1;
+  lay.ColZ = 4;
+  lay.ColJel = 5;
+  Got g;
+  ImportDelimitedLines(lines, lay, par, g.sink, f.string());
+  return g.pts;
+}
+
 }  // namespace
 
 TEST(KoordExportReadBack, NativeFileRecordForRecord) {
@@ -385,16 +431,7 @@ TEST(KoordExportReadBack, TextLayoutsGeoProfiAndCsv) {
   TKoords odd = pts;
   odd.push_back(Pt("Q;\"4\" 5", 1, 2, 3, "A B;C"));
   fs::path f = Export(KoordExportFormat::Csv, odd, Settings(), "a.csv");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(ReadTextLines(f, lines));
-  TTxtLayout lay;
-  lay.Sep = ';';
-  lay.HeaderLines = 1;
-  lay.ColZ = 4;
-  lay.ColJel = 5;
-  Got g;
-  ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
-  ExpectSame(odd, g.pts, 5e-4);
+  ExpectSame(odd, ImportCsv(f, TImportParams{}), 5e-4);
 }
 
 TEST(KoordExportReadBack, FieldsThatWouldSplitReadBackWhole) {
@@ -693,4 +730,386 @@ TEST(AtomicFileWriter, StreamsAndLeavesNoHalfFile) {
   }
   EXPECT_EQ(fs::file_size(f), 4u + (3u << 20));
   EXPECT_THROW(AtomicFileWriter(TempDir() / "nincs" / "x.txt"), FileError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One awkward list through every format and back, through our own readers and through parses
+// of the layouts written here. What comes back equals what was written in the fields the format
+// carries; a point the format cannot hold is refused by name, one it writes cut or changed is
+// named in the closing message.
+
+namespace {
+
+// Points of the EOV part (projection 0) and of the WGS84 part (projection 6).
+TKoords Awkward() {
+  const std::pair<const char*, const char*> named[] = {
+      {"1", "CÖVEK"},          {"ŐR-2", "FA"},      {"NOCODE", ""},        {"0012", "07"},
+      {"12", "K"},             {"Q\"1", "MAG\"\""}, {"A&<>", "]]>"},       {"BL 1", "FA KERT"},
+      {"SEMI", "A;B"},         {"COMMA", "X,Y"},    {"LONGCODE", "KERÍTÉSSAROK-ŐRHÁZ12"},
+      {"ABCDEFGHIJKLMNOP", "K"}, {"SP", " LEAD"},   {"DOT", "K.1"},        {"\"LQ", "K"},
+      {"ÜRES", ""},            {"", "K"},           {"TAB", "A\tB"},       {"END ", "45°"},
+  };
+  TKoords v;
+  for (const auto& [psz, jel] : named) {
+    const double i = static_cast<double>(v.size());
+    v.push_back(Pt(psz, 1000.1234 + 10.25173 * i, -2000.4567 + 7.31417 * i, 100.5 - 3.12341 * i, jel,
+                   v.size() % 2 == 0 ? 1 : 0));
+  }
+  v[15].Y = 650100.0;  // an EOV point without height and code
+  v[15].X = 240100.0;
+  v[15].Z = 0;
+  v.push_back(Pt("NEG", -1234.5678, -0.0004, -3.25, "K"));
+  const double geo[][3] = {{47.5, 19.05, 150.25}, {46.123456, 17.654321, 99.0}, {48.0, 22.9, 0.0}, {47.1, 18.2, 5.5}};
+  const std::pair<const char*, const char*> w84[] = {{"W1", "GPS"}, {"W2", ""}, {"W&3", "a]]>b & \"c\""}, {"W 4", " X"}};
+  for (int i = 0; i < 4; ++i) {
+    double x, y, z;
+    WgsToEur(geo[i][0] * M_PI / 180, geo[i][1] * M_PI / 180, geo[i][2], &x, &y, &z);
+    v.push_back(Pt(w84[i].first, y, x, z, w84[i].second, 1, 6));
+  }
+  return v;
+}
+
+bool IsW84Format(KoordExportFormat f) {
+  return f == KoordExportFormat::WgsDms || f == KoordExportFormat::WgsDeg || f == KoordExportFormat::Kml;
+}
+
+// What a format's readers make of a number and a code, by the rules of the format: GSI words
+// drop leading zeros and hold 8 or 16 characters, SDR fields 16 characters trimmed of blanks.
+TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
+  auto noZeros = [](const std::string& t) {
+    const size_t i = t.find_first_not_of('0');
+    return i == std::string::npos ? std::string() : t.substr(i);
+  };
+  if (f == KoordExportFormat::Gsi8 || f == KoordExportFormat::Gsi16) {
+    p.Psz = noZeros(p.Psz);
+    p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
+  } else if (f == KoordExportFormat::Sdr) {
+    p.Psz = TrimSpaces(p.Psz);
+    p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
+  }
+  return p;
+}
+
+// Our own import of the format, when it has one.
+std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& file) {
+  Got g;
+  TImportParams par;
+  par.Vetulet = IsW84Format(f) ? 6 : 0;
+  using F = KoordExportFormat;
+  using I = KoordFormat;
+  auto run = [&](KoordFormat in) {
+    ImportKoordFile(in, file, par, g.sink);
+    EXPECT_EQ(ImportNoteText(), "") << "what the import skipped";
+  };
+  switch (f) {
+    case F::Kovandor: run(I::Kovandor); break;
+    case F::PszYX: case F::PszYXZ: case F::PszYXKod: case F::PszYXZKod: case F::PszXYZKod:
+      run(static_cast<KoordFormat>(static_cast<int>(f)));
+      break;
+    case F::WgsDms: case F::WgsDeg:
+      par.AngleDms = f == F::WgsDms;
+      run(I::PszYXZKod);
+      break;
+    case F::GeoProfi: run(I::GeoProfi); break;
+    case F::Sdr: run(I::SokkiaSdr); break;
+    case F::Are: run(I::Geodimeter); break;
+    case F::Gsi8: run(I::Gsi8); break;
+    case F::Gsi16: run(I::Gsi16); break;
+    case F::Csv: return ImportCsv(file, par);
+    default: return std::nullopt;
+  }
+  return g.pts;
+}
+
+std::vector<std::string> SplitOn(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (size_t e; (e = s.find(sep, b)) != std::string::npos; b = e + 1) out.push_back(s.substr(b, e - b));
+  out.push_back(s.substr(b));
+  return out;
+}
+
+double Num(const std::string& t) { return std::stod(t); }
+
+// IDEX POINTS records: strings between double quotes (no escape inside), fields separated by
+// commas, the record ended by ";".
+std::vector<TKoord> ParseIdex(const fs::path& file) {
+  std::vector<TKoord> out;
+  bool in = false;
+  for (const std::string& l : Lines(file)) {
+    if (l.starts_with("  POINTS (")) { in = true; continue; }
+    if (l == "  END POINTS") in = false;
+    if (!in) continue;
+    std::vector<std::string> f;
+    std::string cur;
+    bool quoted = false, ended = false;
+    for (char c : l) {
+      if (quoted) { if (c == '"') quoted = false; else cur += c; continue; }
+      if (c == '"') { quoted = true; continue; }
+      if (c == ',' || c == ';') { f.push_back(cur); cur.clear(); ended = c == ';'; continue; }
+      if (c != ' ') cur += c;  // blanks outside the quotes only set the fields apart
+    }
+    EXPECT_TRUE(ended && !quoted && f.size() == 7) << l;
+    if (f.size() != 7) continue;
+    out.push_back(Pt(f[1], Num(f[3]), Num(f[4]), Num(f[5]), f[2]));
+  }
+  return out;
+}
+
+// GSI: words at blanks, the index in characters 1-2, unit digit 6, sign 7, data from 8 on with
+// its leading zeros dropped.
+std::vector<TKoord> ParseGsi(const fs::path& file) {
+  std::vector<TKoord> out;
+  for (std::string l : Lines(file)) {
+    if (l.starts_with("*")) l.erase(0, 1);
+    TKoord p;
+    for (const std::string& w : SplitOn(l, ' ')) {
+      if (w.empty()) continue;
+      std::string data = w.substr(7);
+      data.erase(0, std::min(data.find_first_not_of('0'), data.size()));
+      const int wi = std::stoi(w.substr(0, 2));
+      if (wi == 11) p.Psz = data;
+      if (wi == 71) p.Jel = data;
+      if (wi < 81 || wi > 83) continue;
+      const double v = (data.empty() ? 0.0 : (w[6] == '-' ? -1 : 1) * std::stod(data)) / (w[5] == '6' ? 1e4 : 1e3);
+      (wi == 81 ? p.Y : wi == 82 ? p.X : p.Z) = v;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+// SDR33 long coordinate records, columns of the code page 1250 bytes: number 5-20, easting
+// 21-36, northing 37-52, height 53-68, code 69-84.
+std::vector<TKoord> ParseSdr(const fs::path& file) {
+  std::vector<TKoord> out;
+  for (std::string l : SplitOn(Bytes(file), '\n')) {
+    if (!l.starts_with("08KI")) continue;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    l.resize(std::max<size_t>(l.size(), 84), ' ');
+    auto col = [&](size_t from, size_t len) { return TrimSpaces(Cp1250ToUtf8(l.substr(from - 1, len))); };
+    out.push_back(Pt(col(5, 16), Num(col(21, 16)), Num(col(37, 16)), Num(col(53, 16)), col(69, 16)));
+  }
+  return out;
+}
+
+// The attributed-block DXF: each INSERT's position and its PSZ and JEL attributes.
+std::vector<TKoord> ParseDxf(const fs::path& file) {
+  std::vector<TKoord> out;
+  const std::vector<std::string> l = Lines(file);
+  std::string entity, tag, text;
+  for (size_t i = 0; i + 1 < l.size(); i += 2) {
+    const std::string code = TrimSpaces(l[i]), value = l[i + 1];
+    if (code == "0") {
+      entity = value;
+      if (entity == "INSERT") out.emplace_back();
+      continue;
+    }
+    if (out.empty()) continue;
+    TKoord& p = out.back();
+    if (entity == "INSERT") {
+      if (code == "10") p.Y = Num(value);
+      if (code == "20") p.X = Num(value);
+      if (code == "30") p.Z = Num(value);
+    } else if (entity == "ATTRIB") {
+      if (code == "1") text = value;
+      if (code == "2") (value == "PSZ" ? p.Psz : value == "JEL" ? p.Jel : tag) = text;
+    }
+  }
+  return out;
+}
+
+std::vector<TKoord> ParseLandXml(const fs::path& file) {
+  std::vector<TKoord> out;
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(file.c_str()));
+  for (pugi::xml_node n : doc.child("LandXML").child("CgPoints").children("CgPoint")) {
+    std::vector<std::string> c = SplitOn(n.text().get(), ' ');
+    EXPECT_EQ(c.size(), 3u);
+    if (c.size() == 3) out.push_back(Pt(n.attribute("name").value(), Num(c[1]), Num(c[0]), Num(c[2]), n.attribute("code").value()));
+  }
+  return out;
+}
+
+// KML placemarks: the name, the code from the description's table, the position turned back
+// into geocentric coordinates.
+std::vector<TKoord> ParseKml(const fs::path& file) {
+  std::vector<TKoord> out;
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(file.c_str()));
+  for (pugi::xml_node pm : doc.child("kml").child("Document").child("Folder").children("Placemark")) {
+    std::string desc;
+    for (pugi::xml_node c : pm.child("description").children()) desc += c.value();
+    const std::string open = "<TR><TD>Jel/Kód</TD><TD>", close = "</TD></TR>";
+    const size_t b = desc.find(open) + open.size();
+    std::vector<std::string> c = SplitOn(pm.child("Point").child_value("coordinates"), ',');
+    EXPECT_EQ(c.size(), 3u);
+    if (c.size() != 3) continue;
+    double x, y, z;
+    WgsToEur(Num(c[1]) * M_PI / 180, Num(c[0]) * M_PI / 180, Num(c[2]), &x, &y, &z);
+    out.push_back(Pt(pm.child_value("name"), y, x, z, desc.substr(b, desc.find(close, b) - b), 1, 6));
+  }
+  return out;
+}
+
+std::optional<std::vector<TKoord>> ReadIndependent(KoordExportFormat f, const fs::path& file) {
+  switch (f) {
+    case KoordExportFormat::Idex: return ParseIdex(file);
+    case KoordExportFormat::Gsi8: case KoordExportFormat::Gsi16: return ParseGsi(file);
+    case KoordExportFormat::Sdr: return ParseSdr(file);
+    case KoordExportFormat::Dxf: return ParseDxf(file);
+    case KoordExportFormat::LandXml: return ParseLandXml(file);
+    case KoordExportFormat::Kml: return ParseKml(file);
+    default: return std::nullopt;
+  }
+}
+
+struct RoundTrip {
+  KoordExportFormat f;
+  std::vector<std::string> refused;  // in list order
+  bool z = true, jel = true;
+  double tol = 5e-4;
+};
+
+// Refuses point after point until the format takes the rest, each refusal naming the point
+// expected next; the export of the rest then reads back equal.
+void CheckRoundTrip(const RoundTrip& c) {
+  SCOPED_TRACE(kKoordExportNames[static_cast<int>(c.f)]);
+  TKoordExportSettings s = Settings();
+  s.DxfTemplate = Template("keh12");
+  s.DxfJel = true;
+  TKoordFelt filter;
+  filter.Vetulet = IsW84Format(c.f) ? 6 : 0;
+  TKoords pts;
+  for (const TKoord& p : Awkward())
+    if (MatchKoordFilter(filter, p)) pts.push_back(p);
+  std::vector<std::string> refused;
+  for (std::string why; !(why = CheckKoordExport(c.f, pts, All(), s)).empty();) {
+    ASSERT_LT(refused.size(), c.refused.size()) << why;
+    const std::string& name = c.refused[refused.size()];
+    EXPECT_NE(why.find("\"" + name + "\""), std::string::npos) << why;
+    auto it = std::find_if(pts.begin(), pts.end(), [&](const TKoord& p) { return p.Psz == name; });
+    ASSERT_NE(it, pts.end()) << name;
+    pts.erase(it);
+    refused.push_back(name);
+  }
+  EXPECT_EQ(refused, c.refused);
+
+  const fs::path file = TempDir() / ("rt" + std::to_string(static_cast<int>(c.f)));
+  TKoordExportChanges changes;
+  ASSERT_EQ(ExportKoordFile(c.f, file, pts, All(), s, {}, &changes), static_cast<int32_t>(pts.size()));
+  TKoords want;
+  std::vector<std::string> changed;
+  for (const TKoord& p : pts) {
+    want.push_back(ReadBackAs(c.f, p));
+    if (want.back().Psz != p.Psz || want.back().Jel != p.Jel) changed.push_back(p.Psz);
+  }
+  // Every point written otherwise than stored is named, in list order.
+  ASSERT_EQ(changes.Count, static_cast<int32_t>(changed.size()));
+  for (size_t i = 0; i < changed.size(); ++i) EXPECT_TRUE(changes.Lines[i].starts_with(changed[i] + ": ")) << changes.Lines[i];
+
+  if (auto own = ReadOwn(c.f, file)) {
+    SCOPED_TRACE("own import");
+    if (c.f == KoordExportFormat::Kovandor) {
+      EXPECT_EQ(*own, std::vector<TKoord>(pts.begin(), pts.end()));
+    } else {
+      ExpectSame(want, *own, c.tol, c.z, c.jel);
+    }
+  }
+  if (auto ind = ReadIndependent(c.f, file)) {
+    SCOPED_TRACE("independent parse");
+    ExpectSame(want, *ind, c.tol, c.z, c.jel);
+  }
+}
+
+// The import reads a layout 3 or 4 line without its last field, the code, as a point with an
+// empty code; without that rule a point without code cannot come back through these layouts.
+bool ImportReadsMissingCode() {
+  const fs::path f = TempDir() / "probe.dat";
+  WriteFileAtomic(f, "P  1.000  2.000 \r\n");
+  Got g;
+  ImportKoordFile(KoordFormat::PszYXKod, f, TImportParams{}, g.sink);
+  return g.pts.size() == 1;
+}
+
+}  // namespace
+
+TEST(KoordExportRoundTrip, EveryFormatReadsBackOrNamesWhatItCouldNotKeep) {
+  using F = KoordExportFormat;
+  const std::vector<std::string> tab = {"TAB"};
+  const RoundTrip cases[] = {
+      {F::Kovandor, {}},
+      {F::PszYX, tab, false, false},
+      {F::PszYXZ, tab, true, false},
+      {F::PszXYZKod, tab},
+      {F::GeoProfi, {"BL 1", "COMMA", "SP", "DOT", "\"LQ", "TAB", "END "}, true, true, 5e-3},
+      {F::Dxf, tab},
+      {F::Sdr, {"ABCDEFGHIJKLMNOP", "TAB"}},
+      {F::Are, tab},
+      {F::Csv, tab},
+      {F::LandXml, tab},
+      {F::Idex, {"Q\"1", "\"LQ", "TAB"}},
+      {F::Gsi8, {"12", "BL 1", "COMMA", "ABCDEFGHIJKLMNOP", "SP", "ÜRES", "TAB", "END "}},
+      {F::Gsi16, {"12", "BL 1", "COMMA", "SP", "TAB", "END "}},
+      {F::Kml, {}, true, true, 0.1},  // 6 decimals of a degree, 3 of the height
+  };
+  for (const RoundTrip& c : cases) CheckRoundTrip(c);
+}
+
+// Formats 3, 4, 6 and 7 write a point without code as its number and coordinates followed by a
+// blank; the import reads the missing last field as an empty code.
+TEST(KoordExportRoundTrip, LayoutsWithTheCodeLastKeepPointsWithoutCode) {
+  if (!ImportReadsMissingCode())
+    GTEST_SKIP() << "needs the import rule: in layouts 3 and 4 a missing last field, the code, is an empty code";
+  using F = KoordExportFormat;
+  const RoundTrip cases[] = {
+      {F::PszYXKod, {"TAB"}, false, true},
+      {F::PszYXZKod, {"TAB"}},
+      {F::WgsDms, {}, true, true, 0.35},  // hundredths of a second
+      {F::WgsDeg, {}, true, true, 1e-3},
+  };
+  for (const RoundTrip& c : cases) CheckRoundTrip(c);
+}
+
+// What the issue's surveyor met, by hand: GSI keeps "0012" apart from "12" only by refusing,
+// SDR cuts a long code to its field and says so.
+TEST(KoordExportRoundTrip, HandCheckedLosses) {
+  TKoordExportChanges ch;
+  const TKoords pts = {Pt("0012", 1, 2, 3, "07"), Pt("LONGCODE", 4, 5, 6, "KERÍTÉSSAROK-ŐRHÁZ12")};
+  ExportKoordFile(KoordExportFormat::Sdr, TempDir() / "a.sdr", pts, All(), Settings(), {}, &ch);
+  Got g;
+  ImportSokkiaSdr(TempDir() / "a.sdr", 1, 0, 0, All(), g.sink);
+  ASSERT_EQ(g.pts.size(), 2u);
+  EXPECT_EQ(g.pts[0].Psz, "0012");
+  EXPECT_EQ(g.pts[1].Jel, "KERÍTÉSSAROK-ŐRH");
+  ASSERT_EQ(ch.Lines.size(), 1u);
+  EXPECT_EQ(ch.Lines[0], "LONGCODE: a kód 16 karakterre vágva: \"KERÍTÉSSAROK-ŐRH\"");
+
+  ch = {};
+  ExportKoordFile(KoordExportFormat::Gsi8, TempDir() / "a.gsi", pts, All(), Settings(), {}, &ch);
+  EXPECT_EQ(Lines(TempDir() / "a.gsi")[0].substr(0, 32), "110001+00000012 71....+00000007 ");
+  ASSERT_EQ(ch.Lines.size(), 2u);
+  EXPECT_EQ(ch.Lines[0], "0012: a pontszám \"12\" alakban olvasható vissza (a GSI szó nem őrzi meg a pontszám elején "
+                         "álló nullákat); a kód \"7\" alakban olvasható vissza (a GSI szó nem őrzi meg az elején álló "
+                         "nullákat)");
+  EXPECT_EQ(ch.Lines[1], "LONGCODE: a kód 8 karakterre vágva: \"KERÍTÉSS\"");
+  const std::string summary = ExportSummaryText(2, "/a/b.gsi", &ch);
+  EXPECT_EQ(summary, "2  pont kiírva a(z) /a/b.gsi fájlba\n\nA formátum 2 pont adatait nem tudta változatlanul "
+                     "kiírni, ezek másként olvashatók vissza:\n" + ch.Lines[0] + "\n" + ch.Lines[1]);
+
+  const TKoords both = {Pt("0012", 1, 2, 3, ""), Pt("A", 1, 2, 3, ""), Pt("12", 1, 2, 3, "")};
+  EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, both, All(), Settings()),
+            "A(z) \"0012\" és a(z) \"12\" pontszám a(z) Leica GSI 16 fájlból egyformán, \"12\" alakban olvasható "
+            "vissza (a GSI szó nem őrzi meg a pontszám elején álló nullákat), ezért a két pont nem menthető egy "
+            "fájlba.");
+  // The same number twice (two projections) is no clash of its own making.
+  EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, {Pt("0012", 1, 2, 3, ""), Pt("0012", 1, 2, 3, "", 1, 3)},
+                             All(), Settings()),
+            "");
+  // The summary names the first twenty and counts the rest.
+  TKoordExportChanges many;
+  for (int i = 0; i < 23; ++i) many.Add("P" + std::to_string(i));
+  const std::string t = ExportSummaryText(23, "f", &many);
+  EXPECT_NE(t.find("\nP19\n... és további 3 pont"), std::string::npos) << t;
+  EXPECT_EQ(t.find("P20"), std::string::npos);
 }

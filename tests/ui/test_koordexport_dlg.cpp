@@ -171,3 +171,22 @@ TEST_F(KoordExportDlg, RefusalsAndTheDxfTemplate) {
   EXPECT_FALSE(fs::exists(root_ / "y.dat"));
   EXPECT_EQ(Infos().size(), infos);
 }
+
+// The count message names the points that the format wrote otherwise than stored.
+TEST_F(KoordExportDlg, SummaryNamesTheCutCodes) {
+  TKoord p;
+  p.Psz = "HOSSZU";
+  p.Y = 650010;
+  p.X = 250010;
+  p.Apt = 1;
+  p.Jel = "KERÍTÉSSAROK-ŐRHÁZ12";
+  KoordList.Append(p);
+  TfrmKoordExport d;
+  d.show();
+  d.cmbFormat->setCurrentIndex(10);  // Sokkia SDR: 16-character fields
+  ASSERT_TRUE(d.ExportTo((root_ / "x.sdr").string()));
+  ASSERT_EQ(Infos().size(), 1u);
+  EXPECT_NE(Infos()[0].find("fájlba\n\nA formátum 1 pont adatait nem tudta változatlanul kiírni"), std::string::npos)
+      << Infos()[0];
+  EXPECT_NE(Infos()[0].find("\nHOSSZU: a kód 16 karakterre vágva: \"KERÍTÉSSAROK-ŐRH\""), std::string::npos);
+}
