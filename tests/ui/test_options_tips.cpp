@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -122,6 +123,7 @@ TEST_F(SettingsDialog, EveryListShowsTheStoredChoice) {
     EXPECT_EQ(items, sorted);
   }
   for (int i = 0; i < dlg.lvOptMenu->count(); ++i) EXPECT_NE(dlg.lvOptMenu->item(i)->text(), "Egyéb");
+  EXPECT_EQ(dlg.rgTavGraphMode[2]->text(), "Nincs összekötés, csak tájékozó irány jelölés");
   dlg.CopyControlsToOptions();
   EXPECT_EQ(Options.PointStore, 1);
   EXPECT_EQ(Options.PointStoreZ, 0);
