@@ -527,7 +527,8 @@ std::string DocumentToRtf(const QTextDocument& doc) {
       AppendRtfText(out, text);
       out += "}";
     }
-    if (b.next().isValid()) out += "\\par\n";
+    // Every paragraph ends with \par, the last one too, as word processors write it.
+    out += "\\par\n";
   }
   out += "}\n";
   return out;

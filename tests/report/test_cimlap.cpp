@@ -320,9 +320,11 @@ TEST(PageStream, FirstVersionPagesStillRead) {
   doc.title = QStringLiteral("régi");
   doc.pages.emplace_back().texts.push_back({QRectF(20, 30, 100, 5), QStringLiteral("Álláspont"), RptFace::Mono, 9,
                                              true, RptAlign::Right});
-  std::string v2 = SaveRptPages(doc);
-  // Version 1 had neither the style byte nor the colour behind a text.
-  std::string v1 = v2.substr(0, v2.size() - 5);
+  const std::string v3 = SaveRptPages(doc);
+  // Version 1 had no margins behind the page size (signature 8, version 4, the title's length 4
+  // and bytes, width and height 16), and neither the style byte nor the colour behind a text.
+  const size_t margins = 8 + 4 + 4 + size_t(doc.title.toUtf8().size()) + 16;
+  std::string v1 = v3.substr(0, margins) + v3.substr(margins + 32, v3.size() - margins - 32 - 5);
   v1[8] = 1;
   const RptDocument back = LoadRptPages(v1);
   ASSERT_EQ(back.pages.size(), 1u);
@@ -334,12 +336,12 @@ TEST(PageStream, FirstVersionPagesStillRead) {
   RptDocument lined;
   lined.pages.emplace_back().lines.push_back({QPointF(10, 10), QPointF(100, 10), 0.3, qRgb(200, 0, 0)});
   lined.marginLeftMm = 15;
-  const std::string v3 = SaveRptPages(lined);
-  const RptDocument same = LoadRptPages(v3);
+  const std::string lined3 = SaveRptPages(lined);
+  const RptDocument same = LoadRptPages(lined3);
   EXPECT_EQ(same.marginLeftMm, 15);
   EXPECT_EQ(same.pages[0].lines[0].color, qRgb(200, 0, 0));
-  // signature 8, version 4, empty title 4, width and height 16: the margins follow.
-  std::string v2x = v3.substr(0, 32) + v3.substr(64, v3.size() - 64 - 4);
+  // The title is empty: the margins stand at 32.
+  std::string v2x = lined3.substr(0, 32) + lined3.substr(64, lined3.size() - 64 - 4);
   v2x[8] = 2;
   const RptDocument old = LoadRptPages(v2x);
   EXPECT_EQ(old.marginLeftMm, 0);
