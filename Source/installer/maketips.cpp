@@ -1,4 +1,4 @@
-// kovandor-maketips <archive> <tip.html>...: writes the tips archive with one entry per document.
+// kovandor-maketips <archive> <tip.rtf>...: writes the tips archive with one entry per document.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kovandor-maketips <archive> <tip.html>...\n");
+    std::fprintf(stderr, "usage: kovandor-maketips <archive> <tip.rtf>...\n");
     return 2;
   }
   try {

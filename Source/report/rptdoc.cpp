@@ -15,7 +15,7 @@ namespace kv {
 namespace {
 
 constexpr char kSignature[8] = {'K', 'V', 'R', 'P', 'A', 'G', 'E', 'S'};
-constexpr int32_t kVersion = 2;
+constexpr int32_t kVersion = 3;
 
 enum ItemKind : uint8_t { kText = 1, kLine = 2, kPicture = 3, kShape = 4 };
 
@@ -70,6 +70,10 @@ std::string SaveRptPages(const RptDocument& doc) {
   PutText(w, doc.title);
   w.Double(doc.widthMm);
   w.Double(doc.heightMm);
+  w.Double(doc.marginLeftMm);
+  w.Double(doc.marginTopMm);
+  w.Double(doc.marginRightMm);
+  w.Double(doc.marginBottomMm);
   w.UInt32(uint32_t(doc.pages.size()));
   for (const RptPage& p : doc.pages) {
     w.UInt32(uint32_t(p.texts.size() + p.lines.size() + p.shapes.size() + p.pictures.size()));
@@ -91,12 +95,14 @@ std::string SaveRptPages(const RptDocument& doc) {
       w.Double(l.to.x());
       w.Double(l.to.y());
       w.Double(l.widthMm);
+      w.UInt32(uint32_t(l.color));
     }
     for (const RptShape& sh : p.shapes) {
       w.Byte(kShape);
       w.Byte(uint8_t(sh.kind));
       PutRect(w, sh.box);
       w.Double(sh.widthMm);
+      w.UInt32(uint32_t(sh.color));
     }
     for (const RptPicture& pic : p.pictures) {
       w.Byte(kPicture);
@@ -121,6 +127,15 @@ RptDocument LoadRptPages(std::string_view data) {
   doc.widthMm = GetMm(r);
   doc.heightMm = GetMm(r);
   if (doc.widthMm <= 0 || doc.heightMm <= 0) r.Fail("hibás lapméret");
+  if (version >= 3) {
+    doc.marginLeftMm = GetMm(r);
+    doc.marginTopMm = GetMm(r);
+    doc.marginRightMm = GetMm(r);
+    doc.marginBottomMm = GetMm(r);
+    if (doc.marginLeftMm < 0 || doc.marginTopMm < 0 || doc.marginRightMm < 0 || doc.marginBottomMm < 0 ||
+        doc.marginLeftMm + doc.marginRightMm >= doc.widthMm || doc.marginTopMm + doc.marginBottomMm >= doc.heightMm)
+      r.Fail("hibás margó");
+  }
   const uint32_t pages = r.UInt32();
   // Every page takes at least its 4-byte item count.
   if (pages > kRptMaxPages || pages > r.Remaining() / 4) r.Fail("hibás oldalszám");
@@ -159,6 +174,7 @@ RptDocument LoadRptPages(std::string_view data) {
           l.from = QPointF(x1, y1);
           l.to = QPointF(x2, y2);
           l.widthMm = GetMm(r);
+          if (version >= 3) l.color = QRgb(r.UInt32());
           p.lines.push_back(l);
           break;
         }
@@ -170,6 +186,7 @@ RptDocument LoadRptPages(std::string_view data) {
           sh.kind = RptShapeKind(kind);
           sh.box = GetRect(r);
           sh.widthMm = GetMm(r);
+          if (version >= 3) sh.color = QRgb(r.UInt32());
           p.shapes.push_back(sh);
           break;
         }

@@ -35,6 +35,7 @@ struct RptText {
 struct RptLine {
   QPointF from, to;  // mm
   double widthMm = 0.25;
+  QRgb color = 0xFF000000;
 };
 
 enum class RptShapeKind : uint8_t { Rect = 0, Ellipse = 1 };
@@ -43,6 +44,7 @@ struct RptShape {
   RptShapeKind kind = RptShapeKind::Rect;
   QRectF box;  // mm; outlined, not filled
   double widthMm = 0.25;
+  QRgb color = 0xFF000000;
 };
 
 struct RptPicture {
@@ -62,6 +64,8 @@ struct RptDocument {
   QString title;            // names the print job
   double widthMm = 210.0;   // A4 portrait
   double heightMm = 297.0;
+  // The printable area: nothing of a page prints in these margins (mm); 0 = the whole sheet.
+  double marginLeftMm = 0, marginTopMm = 0, marginRightMm = 0, marginBottomMm = 0;
   std::vector<RptPage> pages;
 };
 
@@ -79,7 +83,8 @@ inline constexpr uint32_t kRptMaxPictureBytes = 16u << 20;
 inline constexpr int kRptMaxPictureSide = 10000;
 
 // Our prepared-page stream: signature, version, then the pages field by field. Version 2 adds
-// the italic, underline and colour of a text and the outlined shapes; version 1 still reads.
+// the italic, underline and colour of a text and the outlined shapes; version 3 the page margins
+// and the colour of lines and shapes; the older ones still read.
 std::string SaveRptPages(const RptDocument& doc);
 // Throws RptForeignStream when the stream is not ours (or of a newer version), FormatError when it
 // is ours but damaged (a count, size or picture that does not fit what is left).

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/atomicfile.h"
-#include "common/cp1250.h"
 #include "common/errors.h"
+#include "report/rtftext.h"
 
 namespace kv {
 
@@ -71,6 +70,12 @@ void PaintRptPage(QPainter& p, const RptDocument& doc, const RptPage& page, cons
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   if (paper) p.fillRect(target, Qt::white);
+  // Nothing prints in the margins of the document.
+  p.save();
+  if (doc.marginLeftMm > 0 || doc.marginTopMm > 0 || doc.marginRightMm > 0 || doc.marginBottomMm > 0)
+    p.setClipRect(px(QRectF(doc.marginLeftMm, doc.marginTopMm, doc.widthMm - doc.marginLeftMm - doc.marginRightMm,
+                            doc.heightMm - doc.marginTopMm - doc.marginBottomMm)),
+                  Qt::IntersectClip);
   for (const RptPicture& pic : page.pictures) {
     if (pic.image.isNull()) continue;
     const QRectF box = px(pic.box);
@@ -80,7 +85,7 @@ void PaintRptPage(QPainter& p, const RptDocument& doc, const RptPage& page, cons
     p.drawImage(at, pic.image);
   }
   for (const RptLine& l : page.lines) {
-    QPen pen(Qt::black);
+    QPen pen(QColor::fromRgba(l.color));
     pen.setWidthF(std::max(1.0, l.widthMm * k));
     p.setPen(pen);
     p.drawLine(QPointF(target.x() + l.from.x() * k, target.y() + l.from.y() * k),
@@ -88,7 +93,7 @@ void PaintRptPage(QPainter& p, const RptDocument& doc, const RptPage& page, cons
   }
   p.setBrush(Qt::NoBrush);
   for (const RptShape& s : page.shapes) {
-    QPen pen(Qt::black);
+    QPen pen(QColor::fromRgba(s.color));
     pen.setWidthF(std::max(1.0, s.widthMm * k));
     p.setPen(pen);
     if (s.kind == RptShapeKind::Ellipse)
@@ -105,6 +110,7 @@ void PaintRptPage(QPainter& p, const RptDocument& doc, const RptPage& page, cons
     p.setPen(QColor::fromRgba(t.color));
     p.drawText(px(t.box), int(AlignOf(t.align) | Qt::AlignTop | Qt::TextDontClip), t.text);
   }
+  p.restore();
   if (!highlight.isNull()) {
     QPen pen(QColor(230, 90, 0));
     pen.setWidthF(std::max(1.5, 0.4 * k));
@@ -217,27 +223,6 @@ constexpr double kRtfLeftMm = 20.0;
 
 int Twips(double mm) { return int(std::lround(mm * kTwipsPerMm)); }
 
-void RtfEscape(std::string& out, const QString& text) {
-  for (char32_t c : text.toUcs4()) {
-    if (c == '\\' || c == '{' || c == '}') {
-      out += '\\';
-      out += char(c);
-    } else if (c == '\n') {
-      out += "\\line ";
-    } else if (c < 0x80) {
-      out += char(c);
-    } else {
-      const int b = UnicodeToCp1250(c);
-      char hex[16];
-      if (b >= 0) {
-        std::snprintf(hex, sizeof hex, "\\'%02x", b);
-      } else {
-        std::snprintf(hex, sizeof hex, "\\u%d?", int(int16_t(uint16_t(c > 0xFFFF ? 0xFFFD : c))));
-      }
-      out += hex;
-    }
-  }
-}
 
 struct RtfRow {
   double top = 0, height = 0;
@@ -337,7 +322,7 @@ std::string RptToRtf(const RptDocument& doc) {
           if (s.t->italic) out += "\\i";
           if (s.t->underline) out += "\\ul";
           out += " ";
-          RtfEscape(out, s.t->text);
+          AppendRtfText(out, s.t->text);
           out += "}";
         }
         out += "\\par\n";

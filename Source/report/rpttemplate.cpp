@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -22,7 +23,8 @@ namespace {
 
 // The first member of every template file says whose it is.
 const char* const kFormatName = "Kovandor report template";
-constexpr int kFormatVersion = 1;
+// Version 2 gives lines and shapes a colour; a first-version file reads with black ones.
+constexpr int kFormatVersion = 2;
 
 std::string S(const QString& q) {
   const QByteArray u = q.toUtf8();
@@ -76,6 +78,14 @@ class Reader {
     if (!v.isBool()) Fail(QStringLiteral("nem logikai érték: ") + QLatin1String(key));
     return v.toBool();
   }
+  // "#aarrggbb" or "#rrggbb"; black when missing.
+  QRgb Color(const QJsonObject& o, const char* key) const {
+    const QString color = Text(o, key);
+    if (color.isEmpty()) return 0xFF000000;
+    const QColor c = QColor::fromString(color);
+    if (!c.isValid()) Fail(QStringLiteral("hibás szín: ") + color);
+    return c.rgba();
+  }
   template <size_t N>
   int Choice(const QJsonObject& o, const char* key, const char* const (&names)[N], int def) const {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -93,6 +103,28 @@ class Reader {
 constexpr double kMaxUnits = 10000;
 
 }  // namespace
+
+bool MarginsFit(const RtTemplate& t) {
+  const double w = t.pageWidthMm / kRtUnitMm, h = t.pageHeightMm / kRtUnitMm;
+  return t.marginLeft >= 0 && t.marginTop >= 0 && t.marginRight >= 0 && t.marginBottom >= 0 &&
+         t.marginLeft + t.marginRight <= w - kRtMinPrintable && t.marginTop + t.marginBottom <= h - kRtMinPrintable;
+}
+
+const std::vector<RtPaper>& RtPapers() {
+  // A4 as the title page has always had it, a tenth of a millimetre off the standard.
+  static const std::vector<RtPaper> papers = {{"A3", 297, 420},       {"A4", 209.9, 297.1}, {"A5", 148, 210},
+                                              {"B5", 176, 250},       {"Letter", 215.9, 279.4},
+                                              {"Legal", 215.9, 355.6}};
+  return papers;
+}
+
+int PaperIndexOf(double widthMm, double heightMm) {
+  const auto& papers = RtPapers();
+  const double a = std::min(widthMm, heightMm), b = std::max(widthMm, heightMm);
+  for (size_t i = 0; i < papers.size(); ++i)
+    if (std::fabs(papers[i].widthMm - a) <= 0.5 && std::fabs(papers[i].heightMm - b) <= 0.5) return int(i);
+  return -1;
+}
 
 RtObject* RtTemplate::Find(const QString& name) {
   for (RtObject& o : objects)
@@ -166,6 +198,7 @@ std::string EncodeTemplate(const RtTemplate& t) {
       case RtKind::Rect:
       case RtKind::Ellipse:
         j.insert(QStringLiteral("pen"), o.penWidth);
+        j.insert(QStringLiteral("color"), ColorText(o.color));
         break;
     }
     objects.append(j);
@@ -204,12 +237,13 @@ RtTemplate DecodeTemplate(std::string_view bytes, const QString& name) {
   const QJsonValue pageV = root.value(QStringLiteral("page"));
   if (!pageV.isObject()) r.Fail(QStringLiteral("hiányzik: page"));
   const QJsonObject page = pageV.toObject();
-  t.pageWidthMm = r.Number(page, "widthMm", 10, 2000, 0, true);
-  t.pageHeightMm = r.Number(page, "heightMm", 10, 2000, 0, true);
+  t.pageWidthMm = r.Number(page, "widthMm", kRtMinPageMm, kRtMaxPageMm, 0, true);
+  t.pageHeightMm = r.Number(page, "heightMm", kRtMinPageMm, kRtMaxPageMm, 0, true);
   t.marginLeft = r.Number(page, "marginLeft", 0, kMaxUnits, 0);
   t.marginTop = r.Number(page, "marginTop", 0, kMaxUnits, 0);
   t.marginRight = r.Number(page, "marginRight", 0, kMaxUnits, 0);
   t.marginBottom = r.Number(page, "marginBottom", 0, kMaxUnits, 0);
+  if (!MarginsFit(t)) r.Fail(QStringLiteral("a margók nem hagynak helyet a lapon"));
   const QJsonValue footerV = root.value(QStringLiteral("pageFooter"));
   if (!footerV.isUndefined()) {
     if (!footerV.isObject()) r.Fail(QStringLiteral("hibás lábléc"));
@@ -248,12 +282,7 @@ RtTemplate DecodeTemplate(std::string_view bytes, const QString& name) {
         o.bold = r.Flag(j, "bold");
         o.italic = r.Flag(j, "italic");
         o.underline = r.Flag(j, "underline");
-        const QString color = r.Text(j, "color");
-        if (!color.isEmpty()) {
-          const QColor c = QColor::fromString(color);
-          if (!c.isValid()) r.Fail(QStringLiteral("hibás szín: ") + color);
-          o.color = c.rgba();
-        }
+        o.color = r.Color(j, "color");
         o.align = RptAlign(r.Choice(j, "align", kAligns, 0));
         break;
       }
@@ -272,6 +301,7 @@ RtTemplate DecodeTemplate(std::string_view bytes, const QString& name) {
       case RtKind::Rect:
       case RtKind::Ellipse:
         o.penWidth = r.Number(j, "pen", 0, 100, 1);
+        o.color = r.Color(j, "color");
         break;
     }
     t.objects.push_back(std::move(o));
@@ -311,6 +341,10 @@ RptDocument PrepareTemplate(const RtTemplate& t, const std::function<QString(con
   doc.title = t.title;
   doc.widthMm = t.pageWidthMm;
   doc.heightMm = t.pageHeightMm;
+  doc.marginLeftMm = t.marginLeft * kRtUnitMm;
+  doc.marginTopMm = t.marginTop * kRtUnitMm;
+  doc.marginRightMm = t.marginRight * kRtUnitMm;
+  doc.marginBottomMm = t.marginBottom * kRtUnitMm;
   RptPage& page = doc.pages.emplace_back();
   for (const RtObject& o : t.objects) {
     const QRectF box = PrintedBoxMm(t, o);
@@ -335,12 +369,12 @@ RptDocument PrepareTemplate(const RtTemplate& t, const std::function<QString(con
         if (!o.image.isNull()) page.pictures.push_back({box, o.png, o.image});
         break;
       case RtKind::Line:
-        page.lines.push_back({box.topLeft(), box.bottomRight(), o.penWidth * kRtUnitMm});
+        page.lines.push_back({box.topLeft(), box.bottomRight(), o.penWidth * kRtUnitMm, o.color});
         break;
       case RtKind::Rect:
       case RtKind::Ellipse:
         page.shapes.push_back({o.kind == RtKind::Ellipse ? RptShapeKind::Ellipse : RptShapeKind::Rect,
-                               box.normalized(), o.penWidth * kRtUnitMm});
+                               box.normalized(), o.penWidth * kRtUnitMm, o.color});
         break;
     }
   }

@@ -32,7 +32,7 @@ struct RtObject {
   RptFace face = RptFace::Sans;
   double sizePt = 10;
   bool bold = false, italic = false, underline = false;
-  QRgb color = 0xFF000000;
+  QRgb color = 0xFF000000;  // of a text, a line or a shape's outline
   RptAlign align = RptAlign::Left;
   // Lines and shapes: pen width in units.
   double penWidth = 1;
@@ -45,8 +45,11 @@ struct RtObject {
 
 struct RtTemplate {
   QString title;  // report title, the print job's name
+  // The sheet as it stands: a landscape page is wider than high.
   double pageWidthMm = 209.9, pageHeightMm = 297.1;
-  double marginLeft = 54, marginTop = 54, marginRight = 54, marginBottom = 54;  // units
+  // Units from each edge; objects keep their places on the sheet, and what lies in a margin
+  // does not print.
+  double marginLeft = 54, marginTop = 54, marginRight = 54, marginBottom = 54;
   // The page footer band: where it stands in the design (units); printed at the bottom margin.
   bool hasFooter = false;
   double footerTop = 712, footerHeight = 20;
@@ -70,6 +73,21 @@ class TemplateError : public std::runtime_error {
 // Limits of what a reader accepts.
 inline constexpr size_t kRtMaxFileSize = size_t(32) << 20;
 inline constexpr size_t kRtMaxObjects = 10000;
+
+// The page's limits: 10 to 2000 mm a side, margins that leave a printable area.
+inline constexpr double kRtMinPageMm = 10, kRtMaxPageMm = 2000;
+// The margins leave at least this much of the page (units).
+inline constexpr double kRtMinPrintable = 10;
+bool MarginsFit(const RtTemplate& t);
+
+// Paper sizes the designer offers (mm, portrait).
+struct RtPaper {
+  const char* name;
+  double widthMm, heightMm;
+};
+const std::vector<RtPaper>& RtPapers();
+// The paper of that size in either orientation (within half a millimetre), or -1.
+int PaperIndexOf(double widthMm, double heightMm);
 
 std::string EncodeTemplate(const RtTemplate& t);
 // name only names the source in messages.

@@ -25,7 +25,7 @@ const std::vector<TMenuItemDef>& MainMenuItems() {
       {"mnuArcive", "mnuBiztMentes", "&Létrehozás...", "", 0, "", "Biztonsági mentés készítése"},
       {"mnuRestore", "mnuBiztMentes", "&Visszaállítás...", "", 0, "", "Munkaterület visszaállítása"},
       {"mnuTorolMunkater", "mnuMunkater", "&Töröl...", "Ctrl+T", 0, "", "Munkaterület törlése"},
-      {"mnuKilep", "mnuMunkater", "&Kilépés", "Alt+F4", mfSeparator, "", "Kilépés a Kovandorból"},
+      {"mnuKilep", "mnuMunkater", "&Kilépés", "Alt+F4", mfSeparator, "", "Kilépés a Kovandorből"},
 
       // Eszközök
       {"mnuCimlap", "mnuEszkozok", "&Címlap nyomtatás...", "", 0, "Cím", ""},

@@ -26,8 +26,10 @@
 #include "core/options.h"
 #include "ui/columnwidths.h"
 #include "ui/startup.h"
+#include "ui/tfrmmjk.h"
 #include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmyinputbox.h"
+#include "ui/tfrmtajpol.h"
 
 namespace kv {
 
@@ -218,6 +220,12 @@ TfrmApSel::TfrmApSel(QWidget* parent) : QDialog(parent), model_(std::make_unique
   act(managerActions_, modify, "tbiPrism", "Prizmaállandó...", {}, [this] { PrismConstant(); });
   actId = act(managerActions_, modify, "tbiId", "ID...", {}, [this] { EditField(TApField::Id); });
   act(managerActions_, pmApMan, "tbiDelete", "Törlés", QKeySequence(Qt::Key_Delete), [this] { DeleteSelected(); });
+  actMjkEdit = act(managerActions_, pmApMan, "tbiMjkEdit", "Mérési jegyzőkönyv szerkesztés...", {},
+                   [this] { EditRecordAtSelected(); });
+  actMjkEdit->setVisible(false);
+  actTajPol = act(managerActions_, pmApMan, "tbiTajPol", "Tájékozás és poláris pontok számítása...", {},
+                  [this] { OrientAtSelected(); });
+  actTajPol->setVisible(false);
   connect(lvAp, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     (SelMode == 1 ? pmApSel : pmApMan)->popup(lvAp->viewport()->mapToGlobal(p));
   });
@@ -293,6 +301,18 @@ void TfrmApSel::FillList() {
   Accepted = false;
   ResultIds.clear();
   lblInfo->clear();
+}
+
+void TfrmApSel::EditRecordAtSelected() {
+  const TApIDList sel = SelectedIds();
+  if (!sel.empty()) frmMjk().EditJkv(sel.front());
+}
+
+void TfrmApSel::OrientAtSelected() {
+  const TApIDList sel = SelectedIds();
+  if (sel.empty()) return;
+  TfrmTajPol frm(GlobalTajPolEnv(), this);
+  frm.ShowStation(sel.front());
 }
 
 void TfrmApSel::showEvent(QShowEvent* e) {

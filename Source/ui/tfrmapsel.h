@@ -67,6 +67,10 @@ class TfrmApSel : public QDialog {
   void SetRpCalc(int how);
   void PrismConstant();
   void DeleteSelected();
+  // The two hidden items: the record window on Jkv, and the orientation window, each at the
+  // first selected station; nothing when no row is selected.
+  void EditRecordAtSelected();
+  void OrientAtSelected();
 
   QTableView* lvAp;
   QToolBar* tbAP;
@@ -76,6 +80,8 @@ class TfrmApSel : public QDialog {
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QAction* actId;  // "ID...": developer mode only
+  QAction* actMjkEdit;  // "Mérési jegyzőkönyv szerkesztés...", hidden
+  QAction* actTajPol;   // "Tájékozás és poláris pontok számítása...", hidden
 
  protected:
   void showEvent(QShowEvent* e) override;

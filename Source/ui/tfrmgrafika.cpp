@@ -459,7 +459,7 @@ bool TfrmGrafika::LoadBackground(const std::string& file) {
 
 void TfrmGrafika::actLoadDxfExecute() {
   FileDialogRequest req;
-  req.title = "DXF betöltés";
+  req.title = "DXF fájl betöltése";
   req.filter = kDxfFilter;
   req.defaultExt = ".dxf";
   req.folder = Options.WorkspaceDir;

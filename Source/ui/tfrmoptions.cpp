@@ -531,7 +531,7 @@ void TfrmOptions::BuildPages() {
     auto* bl = new QVBoxLayout(box);
     const char* modes[3] = {"A két végpont összekötése minden esetben",
                             "A két végpont összekötése csak ha volt oda-vissza mérés",
-                            "Csak a tájékozó irány megjelenítése"};
+                            "Nincs összekötés, csak tájékozó irány jelölés"};
     for (int i = 0; i < 3; ++i) {
       rgTavGraphMode[i] = new QRadioButton(modes[i], box);
       bl->addWidget(rgTavGraphMode[i]);

@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/cp1250.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zlbarchive.h"
 #include "core/options.h"
+#include "report/rtftext.h"
 #include "ui/startup.h"
 
 namespace kv {
@@ -168,7 +170,11 @@ void TfrmTips::ShowRandomTip() {
   tipName_ = entry.Name;
   std::string data;
   zlb_->ExtractIndexToStream(data, index);
-  Rtf->setHtml(QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size())));
+  // An entry that is no RTF document shows as the plain text it is.
+  if (LooksLikeRtf(data))
+    RtfToDocument(data, *Rtf->document());
+  else
+    Rtf->setPlainText(QString::fromStdString(Cp1250ToUtf8(data)));
   QTextCursor all(Rtf->document());
   all.select(QTextCursor::Document);
   QTextCharFormat size;
@@ -180,7 +186,7 @@ void TfrmTips::ShowRandomTip() {
 }
 
 void TfrmTips::btnNewClick() {
-  tipName_ = std::to_string(QRandomGenerator::global()->bounded(2147483647)) + ".html";
+  tipName_ = std::to_string(QRandomGenerator::global()->bounded(2147483647)) + ".rtf";
   Rtf->clear();
   Rtf->setReadOnly(false);
   Rtf->setFocus();
@@ -196,12 +202,12 @@ void TfrmTips::btnSaveClick() {
     ShowMessage("nincs név");
     return;
   }
-  const QByteArray html = Rtf->toHtml().toUtf8();
+  const std::string rtf = DocumentToRtf(*Rtf->document());
   if (zlb_->IndexOfEntry(tipName_) >= 0) {
     std::vector<std::string> list{tipName_};
     zlb_->DeleteFiles(list);
   }
-  zlb_->AddStream(tipName_, std::string_view(html.constData(), static_cast<size_t>(html.size())));
+  zlb_->AddStream(tipName_, rtf);
   Rtf->setReadOnly(true);
 }
 

@@ -1,5 +1,5 @@
 // The tips window "Tippek és trükkök": one random tip of the tips archive kovandor.tip beside
-// the program (entries are HTML documents). In maintainer mode a double click on the picture
+// the program (entries are RTF documents, shown and saved through report/rtftext). In maintainer mode a double click on the picture
 // shows the editing toolbar: new tip, edit, save, delete, bold, italic, underline, lists.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -51,6 +52,13 @@ TfrmTrigHatra3::TfrmTrigHatra3(TTajPolEnv env, bool resection, QWidget* parent)
                         ? QStringLiteral("Egy trigonometriai hátrametsző irány kizárásához kattintson duplán az irány sorára")
                         : QStringLiteral("Egy trigonometriai előmetsző irány kizárásához kattintson duplán az irány sorára"));
   lay->addWidget(lvPnt, 1);
+  // The popup offers "Pont kivétele" with no action: a double click on the row excludes it.
+  pmPnt = new QMenu(this);
+  pmPnt->setObjectName(QStringLiteral("pmPnt"));
+  pmPnt->addAction(QStringLiteral("Pont kivétele"))->setObjectName(QStringLiteral("mnuPontKivetele"));
+  lvPnt->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvPnt, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmPnt->popup(lvPnt->viewport()->mapToGlobal(at)); });
   auto* g = new QGridLayout;
   edtMag = new QLineEdit;
   edtMag->setObjectName(QStringLiteral("edtMag"));

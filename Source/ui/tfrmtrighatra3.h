@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 
@@ -38,6 +39,7 @@ class TfrmTrigHatra3 : public QDialog {
   QLabel* lblInfo;
   QPushButton* btnOK;
   QPushButton* btnClose;
+  QMenu* pmPnt;  // the list's popup: "Pont kivétele", which does nothing
   std::vector<TTrigDir> Dirs;
   TTrigMean Mean;
 

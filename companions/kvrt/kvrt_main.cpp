@@ -2,17 +2,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
@@ -22,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "companions/kvrt/kvrt.h"
@@ -99,15 +104,22 @@ class TKvrtCanvas : public QWidget {
     p.fillRect(rect(), QColor(128, 128, 128));
     const RtTemplate& t = d_->t_;
     const QRectF page = Px(QRectF(0, 0, t.pageWidthMm / kRtUnitMm, t.pageHeightMm / kRtUnitMm));
-    // Placeholders show as they stand.
-    const RptDocument doc = PrepareTemplate(t, [](const RtObject& o) { return o.text; });
+    // Placeholders show as they stand, and what lies in a margin shows too (under a shade), so
+    // that it can be found and moved in.
+    RptDocument doc = PrepareTemplate(t, [](const RtObject& o) { return o.text; });
+    doc.marginLeftMm = doc.marginTopMm = doc.marginRightMm = doc.marginBottomMm = 0;
     PaintRptPage(p, doc, doc.pages[0], page, true);
+    const double pw = t.pageWidthMm / kRtUnitMm, ph = t.pageHeightMm / kRtUnitMm;
+    const QRectF printable = Px(QRectF(t.marginLeft, t.marginTop, pw - t.marginLeft - t.marginRight,
+                                       ph - t.marginTop - t.marginBottom));
+    QPainterPath shade;
+    shade.addRect(page);
+    shade.addRect(printable);
+    p.fillPath(shade, QColor(90, 110, 140, 40));
     QPen guide(QColor(120, 160, 220), 1, Qt::DashLine);
     p.setPen(guide);
     p.setBrush(Qt::NoBrush);
-    const double pw = t.pageWidthMm / kRtUnitMm, ph = t.pageHeightMm / kRtUnitMm;
-    p.drawRect(Px(QRectF(t.marginLeft, t.marginTop, pw - t.marginLeft - t.marginRight,
-                         ph - t.marginTop - t.marginBottom)));
+    p.drawRect(printable);
     if (t.hasFooter) {
       const double top = ph - t.marginBottom - t.footerHeight;
       p.fillRect(Px(QRectF(t.marginLeft, top, pw - t.marginLeft - t.marginRight, t.footerHeight)),
@@ -189,6 +201,10 @@ TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* p
                                         T("PictureFiles", "Pictures") +
                                             QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff)"));
   };
+  askColor = [this](const QColor& current) {
+    return QColorDialog::getColor(current, this, T("ColorCaption", "Colour"));
+  };
+  tellUser = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
   askSaveChanges = [this] {
     const auto b = QMessageBox::question(this, windowTitle(),
                                          T("SaveChanges", "The template has changed. Save the changes?"),
@@ -254,8 +270,13 @@ void TfrmKvrtDesigner::BuildUi() {
   auto* panel = new QWidget(split);
   panel->setObjectName(QStringLiteral("pnlProperties"));
   auto* outer = new QVBoxLayout(panel);
-  auto* form = new QFormLayout;
-  outer->addLayout(form);
+  auto* pageBox = new QGroupBox(T("PageGroup", "Page"), panel);
+  pageBox->setObjectName(QStringLiteral("grpPage"));
+  auto* pageForm = new QFormLayout(pageBox);
+  outer->addWidget(pageBox);
+  auto* objectBox = new QGroupBox(T("ObjectGroup", "Object"), panel);
+  auto* form = new QFormLayout(objectBox);
+  outer->addWidget(objectBox);
   outer->addStretch(1);
   edtName = new QLineEdit(panel);
   auto mm = [panel] {
@@ -310,6 +331,43 @@ void TfrmKvrtDesigner::BuildUi() {
   form->addRow(QString(), styles);
   form->addRow(T("PropAlign", "Alignment:"), cmbAlign);
   form->addRow(T("PropPicture", "Picture file:"), pic);
+  btnColor = new QToolButton(panel);
+  btnColor->setObjectName(QStringLiteral("btnColor"));
+  btnColor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btnColor->setText(QStringLiteral("..."));
+  form->addRow(T("PropColor", "Colour:"), btnColor);
+
+  cmbPaper = new QComboBox(pageBox);
+  cmbPaper->setObjectName(QStringLiteral("cmbPaper"));
+  for (const RtPaper& paper : RtPapers()) cmbPaper->addItem(QString::fromLatin1(paper.name));
+  cmbPaper->addItem(T("PaperCustom", "Custom"));
+  cmbOrientation = new QComboBox(pageBox);
+  cmbOrientation->setObjectName(QStringLiteral("cmbOrientation"));
+  cmbOrientation->addItems({T("Portrait", "Portrait"), T("Landscape", "Landscape")});
+  auto pageMm = [pageBox](const char* name, double lo, double hi) {
+    auto* sp = new QDoubleSpinBox(pageBox);
+    sp->setObjectName(QString::fromLatin1(name));
+    sp->setRange(lo, hi);
+    sp->setDecimals(1);
+    sp->setSuffix(QStringLiteral(" mm"));
+    // A value counts once it is typed out, not at every digit.
+    sp->setKeyboardTracking(false);
+    return sp;
+  };
+  edtPageWidth = pageMm("edtPageWidth", kRtMinPageMm, kRtMaxPageMm);
+  edtPageHeight = pageMm("edtPageHeight", kRtMinPageMm, kRtMaxPageMm);
+  edtMarginLeft = pageMm("edtMarginLeft", 0, 500);
+  edtMarginTop = pageMm("edtMarginTop", 0, 500);
+  edtMarginRight = pageMm("edtMarginRight", 0, 500);
+  edtMarginBottom = pageMm("edtMarginBottom", 0, 500);
+  pageForm->addRow(T("PropPaper", "Paper:"), cmbPaper);
+  pageForm->addRow(T("PropOrientation", "Orientation:"), cmbOrientation);
+  pageForm->addRow(T("PropPageWidth", "Width:"), edtPageWidth);
+  pageForm->addRow(T("PropPageHeight", "Height:"), edtPageHeight);
+  pageForm->addRow(T("PropMarginLeft", "Left margin:"), edtMarginLeft);
+  pageForm->addRow(T("PropMarginTop", "Top margin:"), edtMarginTop);
+  pageForm->addRow(T("PropMarginRight", "Right margin:"), edtMarginRight);
+  pageForm->addRow(T("PropMarginBottom", "Bottom margin:"), edtMarginBottom);
   split->addWidget(panel);
   split->setStretchFactor(0, 1);
 
@@ -360,6 +418,37 @@ void TfrmKvrtDesigner::BuildUi() {
     Change([&](RtObject& o) { SetObjectPicture(o, img, file); });
   });
 
+  connect(btnColor, &QToolButton::clicked, this, [this] { ChooseColor(); });
+  connect(cmbPaper, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (filling_ || i < 0 || i >= int(RtPapers().size())) return;
+    const RtPaper& paper = RtPapers()[size_t(i)];
+    const bool landscape = t_.pageWidthMm > t_.pageHeightMm;
+    if (!(landscape ? SetPageSize(paper.heightMm, paper.widthMm) : SetPageSize(paper.widthMm, paper.heightMm)))
+      ShowProperties();
+  });
+  connect(cmbOrientation, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!filling_ && !SetLandscape(i == 1)) ShowProperties();
+  });
+  auto pageEdit = [this](QDoubleSpinBox* sp, const std::function<bool(double)>& f) {
+    connect(sp, &QDoubleSpinBox::valueChanged, this, [this, f](double v) {
+      if (!filling_ && !f(v)) ShowProperties();
+    });
+  };
+  pageEdit(edtPageWidth, [this](double v) { return SetPageSize(v, t_.pageHeightMm); });
+  pageEdit(edtPageHeight, [this](double v) { return SetPageSize(t_.pageWidthMm, v); });
+  auto marginsMm = [this] {
+    return std::array<double, 4>{t_.marginLeft * kRtUnitMm, t_.marginTop * kRtUnitMm, t_.marginRight * kRtUnitMm,
+                                 t_.marginBottom * kRtUnitMm};
+  };
+  for (int side = 0; side < 4; ++side) {
+    QDoubleSpinBox* sp = std::array<QDoubleSpinBox*, 4>{edtMarginLeft, edtMarginTop, edtMarginRight, edtMarginBottom}[size_t(side)];
+    pageEdit(sp, [this, side, marginsMm](double v) {
+      auto m = marginsMm();
+      m[size_t(side)] = v;
+      return SetMargins(m[0], m[1], m[2], m[3]);
+    });
+  }
+
   canvas_->Relayout();
   resize(1000, 760);
 }
@@ -393,6 +482,20 @@ void TfrmKvrtDesigner::ShowProperties() {
     w->setEnabled(text);
   edtPicture->setEnabled(o && o->kind == RtKind::Picture);
   btnPicture->setEnabled(o && o->kind == RtKind::Picture);
+  btnColor->setEnabled(o && o->kind != RtKind::Picture);
+  QPixmap swatch(16, 16);
+  swatch.fill(o && o->kind != RtKind::Picture ? QColor::fromRgba(o->color) : QColor(Qt::transparent));
+  btnColor->setIcon(QIcon(swatch));
+  btnColor->setText(o && o->kind != RtKind::Picture ? QColor::fromRgba(o->color).name() : QString());
+  const int paper = PaperIndexOf(t_.pageWidthMm, t_.pageHeightMm);
+  cmbPaper->setCurrentIndex(paper >= 0 ? paper : cmbPaper->count() - 1);
+  cmbOrientation->setCurrentIndex(t_.pageWidthMm > t_.pageHeightMm ? 1 : 0);
+  edtPageWidth->setValue(t_.pageWidthMm);
+  edtPageHeight->setValue(t_.pageHeightMm);
+  edtMarginLeft->setValue(t_.marginLeft * kRtUnitMm);
+  edtMarginTop->setValue(t_.marginTop * kRtUnitMm);
+  edtMarginRight->setValue(t_.marginRight * kRtUnitMm);
+  edtMarginBottom->setValue(t_.marginBottom * kRtUnitMm);
   if (o) {
     // As designed: a footer object's place in its band, not where the band prints.
     const QRectF mm(o->box.x() * kRtUnitMm, o->box.y() * kRtUnitMm, o->box.width() * kRtUnitMm,
@@ -436,6 +539,53 @@ void TfrmKvrtDesigner::Change(const std::function<void(RtObject&)>& f) {
   Touch();
 }
 
+bool TfrmKvrtDesigner::ChangePage(const RtTemplate& changed) {
+  if (!MarginsFit(changed)) {
+    if (tellUser) tellUser(T("MarginsDoNotFit", "The margins leave no room on the page."));
+    return false;
+  }
+  if (changed.pageWidthMm == t_.pageWidthMm && changed.pageHeightMm == t_.pageHeightMm &&
+      changed.marginLeft == t_.marginLeft && changed.marginTop == t_.marginTop &&
+      changed.marginRight == t_.marginRight && changed.marginBottom == t_.marginBottom)
+    return true;
+  PushUndo();
+  const bool resized = changed.pageWidthMm != t_.pageWidthMm || changed.pageHeightMm != t_.pageHeightMm;
+  t_ = changed;
+  if (resized) canvas_->Relayout();
+  Touch();
+  return true;
+}
+
+bool TfrmKvrtDesigner::SetPageSize(double widthMm, double heightMm) {
+  RtTemplate t = t_;
+  t.pageWidthMm = std::clamp(widthMm, kRtMinPageMm, kRtMaxPageMm);
+  t.pageHeightMm = std::clamp(heightMm, kRtMinPageMm, kRtMaxPageMm);
+  return ChangePage(t);
+}
+
+bool TfrmKvrtDesigner::SetLandscape(bool landscape) {
+  const bool now = t_.pageWidthMm > t_.pageHeightMm;
+  if (now == landscape) return true;
+  // The sheet turns; the margins stay at their edges.
+  return SetPageSize(t_.pageHeightMm, t_.pageWidthMm);
+}
+
+bool TfrmKvrtDesigner::SetMargins(double leftMm, double topMm, double rightMm, double bottomMm) {
+  RtTemplate t = t_;
+  t.marginLeft = std::max(0.0, leftMm) / kRtUnitMm;
+  t.marginTop = std::max(0.0, topMm) / kRtUnitMm;
+  t.marginRight = std::max(0.0, rightMm) / kRtUnitMm;
+  t.marginBottom = std::max(0.0, bottomMm) / kRtUnitMm;
+  return ChangePage(t);
+}
+
+void TfrmKvrtDesigner::ChooseColor() {
+  if (sel_ < 0 || t_.objects[size_t(sel_)].kind == RtKind::Picture || !askColor) return;
+  const QColor c = askColor(QColor::fromRgba(t_.objects[size_t(sel_)].color));
+  if (!c.isValid()) return;
+  Change([&](RtObject& o) { o.color = c.rgba(); });
+}
+
 void TfrmKvrtDesigner::AddObject(RtKind kind) {
   PushUndo();
   RtObject o;
@@ -473,6 +623,7 @@ void TfrmKvrtDesigner::Undo() {
   t_ = std::move(undo_.back());
   undo_.pop_back();
   if (sel_ >= int(t_.objects.size())) sel_ = -1;
+  canvas_->Relayout();  // the page may have had another size
   Touch();
 }
 

@@ -2,6 +2,7 @@
 // resized with the mouse and the arrow keys, a property panel, new objects, delete, undo and save.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -53,11 +54,20 @@ class TfrmKvrtDesigner : public QDialog {
   void Nudge(double dx, double dy, bool resize);
   // Changes the selected object through f, as one step of undo.
   void Change(const std::function<void(RtObject&)>& f);
+  // The page: size in mm (as the sheet stands), orientation, margins in mm. Each is one step of
+  // undo; a size or margin that leaves no printable area is refused with a message (false).
+  bool SetPageSize(double widthMm, double heightMm);
+  bool SetLandscape(bool landscape);
+  bool SetMargins(double leftMm, double topMm, double rightMm, double bottomMm);
+  // The colour of the selected text, line or shape, as the colour dialog does.
+  void ChooseColor();
 
   // The platform's dialogs; a test puts its own in their place.
   std::function<QString(const QString& filter)> askSaveFile;  // empty = Cancel
   std::function<QString()> askPictureFile;                    // empty = Cancel
   std::function<CloseAnswer()> askSaveChanges;
+  std::function<QColor(const QColor& current)> askColor;  // invalid = Cancel
+  std::function<void(const QString& text)> tellUser;       // a refusal
 
   QToolBar* toolbar;
   QLineEdit* edtName;
@@ -67,6 +77,11 @@ class TfrmKvrtDesigner : public QDialog {
   QCheckBox *cbBold, *cbItalic, *cbUnderline;
   QLineEdit* edtPicture;
   QToolButton* btnPicture;
+  QToolButton* btnColor;
+  // The page.
+  QComboBox *cmbPaper, *cmbOrientation;
+  QDoubleSpinBox *edtPageWidth, *edtPageHeight;
+  QDoubleSpinBox *edtMarginLeft, *edtMarginTop, *edtMarginRight, *edtMarginBottom;
 
   // The file type of "Mentés másként...": our description and " (*.kvrt)".
   static QString TemplateFilter();
@@ -82,7 +97,8 @@ class TfrmKvrtDesigner : public QDialog {
   void BuildUi();
   void PushUndo();
   void Touch();           // after any change: repaint, refresh the panel, mark modified
-  void ShowProperties();  // the panel from the selected object
+  void ShowProperties();  // the panel from the selected object and the page
+  bool ChangePage(const RtTemplate& changed);  // one step of undo; false when the margins do not fit
   bool MaybeClose();
   // The arrow keys of the page view: true when the key was one of them.
   bool ArrowKey(QKeyEvent* e);

@@ -49,6 +49,22 @@ constexpr Entry kTexts[] = {
     {"BadPicture", "Az állomány nem használható kép:"},
     {"SaveChanges", "A sablon megváltozott. Menti a változásokat?"},
     {"TemplateFileDesc", "Kovandor nyomtatvány sablon"},
+    {"PageGroup", "Lap"},
+    {"ObjectGroup", "Objektum"},
+    {"PropPaper", "Papír:"},
+    {"PaperCustom", "Egyéni"},
+    {"PropOrientation", "Tájolás:"},
+    {"Portrait", "Álló"},
+    {"Landscape", "Fekvő"},
+    {"PropPageWidth", "Szélesség:"},
+    {"PropPageHeight", "Magasság:"},
+    {"PropMarginLeft", "Bal margó:"},
+    {"PropMarginTop", "Felső margó:"},
+    {"PropMarginRight", "Jobb margó:"},
+    {"PropMarginBottom", "Alsó margó:"},
+    {"MarginsDoNotFit", "A margók nem hagynak helyet a lapon."},
+    {"PropColor", "Szín:"},
+    {"ColorCaption", "Szín"},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -248,4 +250,79 @@ TEST(Designer, APictureFileGoesIntoThePictureObjectAndTravelsWithTheTemplate) {
   const RptPage page = PrepareTemplate(back, {}).pages.at(0);
   ASSERT_EQ(page.pictures.size(), 1u);
   EXPECT_EQ(page.pictures[0].image.pixelColor(3, 3), QColor(0, 128, 0));
+}
+
+// The page, its margins and the colours through the property panel: each a step of undo, a
+// margin that leaves no page refused with a message, and all of it saved and read back.
+TEST(Designer, PageMarginsAndColoursAreEditedSavedAndReadBack) {
+  const fs::path file = UserTemplate(FreshDir("page"));
+  RtTemplate designed;
+  QStringList told;
+  auto w = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
+    d->tellUser = [&](const QString& text) { told << text; };
+    // The built-in page: A4 portrait, 54-unit margins (14.29 mm).
+    EXPECT_EQ(d->cmbPaper->currentText(), QStringLiteral("A4"));
+    EXPECT_EQ(d->cmbOrientation->currentIndex(), 0);
+    EXPECT_NEAR(d->edtMarginLeft->value(), 14.3, 0.05);
+
+    d->cmbPaper->setCurrentIndex(d->cmbPaper->findText(QStringLiteral("A5")));
+    EXPECT_EQ(d->Template().pageWidthMm, 148);
+    EXPECT_EQ(d->Template().pageHeightMm, 210);
+    d->cmbOrientation->setCurrentIndex(1);
+    EXPECT_EQ(d->Template().pageWidthMm, 210);
+    EXPECT_EQ(d->Template().pageHeightMm, 148);
+    EXPECT_EQ(d->edtPageWidth->value(), 210);
+    d->edtMarginLeft->setValue(30);
+    d->edtMarginBottom->setValue(5);
+    EXPECT_NEAR(d->Template().marginLeft * 25.4 / 96, 30, 1e-9);
+    EXPECT_NEAR(d->Template().marginBottom * 25.4 / 96, 5, 1e-9);
+    // A size of no paper is "custom"; undo takes it back.
+    d->edtPageHeight->setValue(150);
+    EXPECT_EQ(d->cmbPaper->currentIndex(), d->cmbPaper->count() - 1);
+    Trigger(d, "actUndo");
+    EXPECT_EQ(d->Template().pageHeightMm, 148);
+    EXPECT_EQ(d->cmbPaper->currentText(), QStringLiteral("A5"));
+    // 30 + 190 mm of margins on a 210 mm sheet: refused, the panel shows what stands.
+    d->edtMarginRight->setValue(190);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_NEAR(d->Template().marginRight, 54, 1e-9);
+    EXPECT_NEAR(d->edtMarginRight->value(), 14.3, 0.05);
+
+    // Colours: the maker's line, then a new line; a picture has none, Cancel changes nothing.
+    QColor answer(200, 0, 0);
+    d->askColor = [&](const QColor&) { return answer; };
+    d->Select(0);
+    ASSERT_EQ(d->Template().objects[0].name, QStringLiteral("comp1"));
+    EXPECT_TRUE(d->btnColor->isEnabled());
+    d->btnColor->click();
+    EXPECT_EQ(d->Template().objects[0].color, qRgb(200, 0, 0));
+    EXPECT_EQ(d->btnColor->text(), QStringLiteral("#c80000"));
+    Trigger(d, "actAddLine");
+    answer = QColor(0, 0, 230);
+    d->btnColor->click();
+    EXPECT_EQ(d->Template().objects.back().color, qRgb(0, 0, 230));
+    answer = QColor();
+    d->btnColor->click();
+    EXPECT_EQ(d->Template().objects.back().color, qRgb(0, 0, 230));
+    const auto& objs = d->Template().objects;
+    d->Select(int(std::find_if(objs.begin(), objs.end(), [](const RtObject& o) { return o.kind == RtKind::Picture; }) -
+                  objs.begin()));
+    ASSERT_GE(d->Selected(), 0);
+    EXPECT_FALSE(d->btnColor->isEnabled());
+    Trigger(d, "actSave");
+    designed = d->Template();
+    Trigger(d, "actClose");
+  });
+  EXPECT_EQ(kvrtedit(nullptr, file.string().c_str()), 1);
+  const RtTemplate back = LoadTemplate(Q(file));
+  EXPECT_TRUE(back == designed);
+  EXPECT_EQ(back.pageWidthMm, 210);
+  EXPECT_EQ(back.pageHeightMm, 148);
+  EXPECT_NEAR(back.marginLeft * 25.4 / 96, 30, 1e-9);
+  EXPECT_EQ(back.Find(QStringLiteral("comp1"))->color, qRgb(200, 0, 0));
+  EXPECT_EQ(back.objects.back().kind, RtKind::Line);
+  EXPECT_EQ(back.objects.back().color, qRgb(0, 0, 230));
+  const RptDocument doc = PrepareTitlePage(back, TitlePageSpec{});
+  EXPECT_NEAR(doc.marginLeftMm, 30, 1e-9);
+  EXPECT_EQ(doc.pages.at(0).lines.back().color, qRgb(0, 0, 230));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/atomicfile.h"
+#include "common/errors.h"
 #include "helpers.h"
 #include "report/frpnyomtat.h"
 #include "report/kvdf.h"
@@ -183,6 +184,12 @@ TEST(TitleTemplate, DateCarriesTheMonthNameOfTheLocale) {
 TEST(TemplateFile, EveryKindOfObjectReadsBackEqual) {
   RtTemplate t;
   t.title = QStringLiteral("Saját címlap – őszi");
+  t.pageWidthMm = 297;  // A4 landscape
+  t.pageHeightMm = 210;
+  t.marginLeft = 113.5;
+  t.marginTop = 20;
+  t.marginRight = 0;
+  t.marginBottom = 37.8;
   t.hasFooter = true;
   t.footerTop = 700;
   t.footerHeight = 24;
@@ -208,9 +215,11 @@ TEST(TemplateFile, EveryKindOfObjectReadsBackEqual) {
   line.kind = RtKind::Line;
   line.box = QRectF(56, 600, 644, 0);
   line.penWidth = 2;
+  line.color = qRgba(0, 0, 200, 255);
   RtObject rect = line;
   rect.kind = RtKind::Rect;
   rect.box = QRectF(50, 50, 660, 960);
+  rect.color = qRgba(0, 128, 0, 128);
   RtObject ell = rect;
   ell.kind = RtKind::Ellipse;
   t.objects = {text, foot, pic, line, rect, ell};
@@ -228,7 +237,9 @@ TEST(TemplateFile, EveryKindOfObjectReadsBackEqual) {
   ASSERT_EQ(page.lines.size(), 1u);
   EXPECT_NEAR(page.lines[0].to.x(), 700 * 25.4 / 96, 1e-9);
   EXPECT_NEAR(page.lines[0].widthMm, 2 * 25.4 / 96, 1e-12);
+  EXPECT_EQ(page.lines[0].color, qRgba(0, 0, 200, 255));
   ASSERT_EQ(page.shapes.size(), 2u);
+  EXPECT_EQ(page.shapes[0].color, qRgba(0, 128, 0, 128));
   EXPECT_EQ(page.shapes[1].kind, RptShapeKind::Ellipse);
   EXPECT_EQ(page.pictures.size(), 1u);
 }
@@ -251,11 +262,13 @@ TEST(TemplateFile, ForeignDamagedAndNewerFilesAreRefusedWithAMessage) {
       {"JSON of somebody else", "{\"objects\": []}", "nem Kovandor címlap sablon"},
       {"empty file", "", "nem Kovandor címlap sablon"},
       {"cut short", ours.substr(0, ours.size() / 2), "sérült"},
-      {"newer version", with("\"version\": 1", "\"version\": 7"), "újabb programváltozat"},
+      {"newer version", with("\"version\": 2", "\"version\": 7"), "újabb programváltozat"},
       {"number that is text", with("\"x\": 56", "\"x\": \"56\""), "sérült"},
       {"position off any paper", with("\"y\": 252", "\"y\": 1e300"), "sérült"},
       {"unknown object", with("\"type\": \"picture\"", "\"type\": \"script\""), "sérült"},
       {"bad colour", with("\"#ff000000\"", "\"szürke\""), "sérült"},
+      {"margins wider than the page", with("\"marginLeft\": 54", "\"marginLeft\": 760"), "sérült"},
+      {"negative margin", with("\"marginTop\": 54", "\"marginTop\": -1"), "sérült"},
       {"picture that is no picture", with("\"name\": \"Logo\"", "\"name\": \"Logo\", \"png\": \"AAAA\""), "sérült"},
   };
   for (const auto& c : cases) {
@@ -269,20 +282,76 @@ TEST(TemplateFile, ForeignDamagedAndNewerFilesAreRefusedWithAMessage) {
   }
 }
 
+// A template the first version wrote, by hand as it laid them out (no colour on a line or a
+// frame, no right and bottom margins): it reads with black lines, those margins 0.
+TEST(TemplateFile, AFirstVersionTemplateReadsWithTheDefaults) {
+  const std::string v1 =
+      "{\n\t\"format\": \"Kovandor report template\",\n\t\"version\": 1,\n\t\"title\": \"régi\",\n"
+      "\t\"page\": {\"widthMm\": 209.9, \"heightMm\": 297.1, \"marginLeft\": 54, \"marginTop\": 54},\n"
+      "\t\"objects\": [\n"
+      "\t\t{\"type\": \"line\", \"name\": \"Line1\", \"x\": 56, \"y\": 600, \"width\": 644, \"height\": 0, "
+      "\"pen\": 2},\n"
+      "\t\t{\"type\": \"rect\", \"name\": \"Rect1\", \"x\": 56, \"y\": 100, \"width\": 100, \"height\": 50},\n"
+      "\t\t{\"type\": \"text\", \"name\": \"Memo1\", \"x\": 56, \"y\": 60, \"width\": 200, \"height\": 20, "
+      "\"text\": \"{comp1}\"}\n"
+      "\t]\n}\n";
+  const RtTemplate t = DecodeTemplate(v1, QStringLiteral("regi.kvrt"));
+  EXPECT_EQ(t.marginLeft, 54);
+  EXPECT_EQ(t.marginRight, 0);
+  EXPECT_EQ(t.marginBottom, 0);
+  EXPECT_FALSE(t.hasFooter);
+  ASSERT_EQ(t.objects.size(), 3u);
+  EXPECT_EQ(t.objects[0].color, 0xFF000000u);
+  EXPECT_EQ(t.objects[1].color, 0xFF000000u);
+  EXPECT_EQ(t.objects[1].penWidth, 1);
+  EXPECT_EQ(t.objects[2].color, 0xFF000000u);
+  EXPECT_EQ(t.objects[2].sizePt, 10);
+  // Saved again it is of the current version and reads back equal.
+  const std::string again = EncodeTemplate(t);
+  EXPECT_NE(again.find("\"version\": 2"), std::string::npos);
+  EXPECT_TRUE(DecodeTemplate(again, QStringLiteral("regi.kvrt")) == t);
+  const RptDocument doc = PrepareTemplate(t, {});
+  EXPECT_NEAR(doc.marginLeftMm, 54 * 25.4 / 96, 1e-12);
+  EXPECT_EQ(doc.marginRightMm, 0);
+}
+
 TEST(PageStream, FirstVersionPagesStillRead) {
   RptDocument doc;
   doc.title = QStringLiteral("régi");
   doc.pages.emplace_back().texts.push_back({QRectF(20, 30, 100, 5), QStringLiteral("Álláspont"), RptFace::Mono, 9,
                                              true, RptAlign::Right});
-  std::string v2 = SaveRptPages(doc);
-  // Version 1 had neither the style byte nor the colour behind a text.
-  std::string v1 = v2.substr(0, v2.size() - 5);
+  const std::string v3 = SaveRptPages(doc);
+  // Version 1 had no margins behind the page size (signature 8, version 4, the title's length 4
+  // and bytes, width and height 16), and neither the style byte nor the colour behind a text.
+  const size_t margins = 8 + 4 + 4 + size_t(doc.title.toUtf8().size()) + 16;
+  std::string v1 = v3.substr(0, margins) + v3.substr(margins + 32, v3.size() - margins - 32 - 5);
   v1[8] = 1;
   const RptDocument back = LoadRptPages(v1);
   ASSERT_EQ(back.pages.size(), 1u);
   EXPECT_EQ(back.pages[0].texts[0].text, QStringLiteral("Álláspont"));
   EXPECT_FALSE(back.pages[0].texts[0].italic);
   EXPECT_EQ(back.pages[0].texts[0].color, 0xFF000000u);
+
+  // Version 2 had no margins behind the page size and no colour behind a line.
+  RptDocument lined;
+  lined.pages.emplace_back().lines.push_back({QPointF(10, 10), QPointF(100, 10), 0.3, qRgb(200, 0, 0)});
+  lined.marginLeftMm = 15;
+  const std::string lined3 = SaveRptPages(lined);
+  const RptDocument same = LoadRptPages(lined3);
+  EXPECT_EQ(same.marginLeftMm, 15);
+  EXPECT_EQ(same.pages[0].lines[0].color, qRgb(200, 0, 0));
+  // The title is empty: the margins stand at 32.
+  std::string v2x = lined3.substr(0, 32) + lined3.substr(64, lined3.size() - 64 - 4);
+  v2x[8] = 2;
+  const RptDocument old = LoadRptPages(v2x);
+  EXPECT_EQ(old.marginLeftMm, 0);
+  ASSERT_EQ(old.pages[0].lines.size(), 1u);
+  EXPECT_EQ(old.pages[0].lines[0].color, 0xFF000000u);
+  EXPECT_NEAR(old.pages[0].lines[0].to.x(), 100, 1e-12);
+  // Margins that leave no page are damage.
+  RptDocument wide = lined;
+  wide.marginLeftMm = wide.marginRightMm = 105;
+  EXPECT_THROW(LoadRptPages(SaveRptPages(wide)), FormatError);
 }
 
 TEST(TitlePagePreview, TemplateFileLogoAndInfoComeTogetherAndADocumentKeepsThePage) {
@@ -326,6 +395,98 @@ TEST(TitlePagePreview, TemplateFileLogoAndInfoComeTogetherAndADocumentKeepsThePa
   w2.PrepareReport();
   EXPECT_EQ(w2.ReportTitle(), QStringLiteral("Kovandor - Címlap"));
   EXPECT_EQ(w2.Prepared().pages.size(), 1u);
+}
+
+namespace {
+
+// Pixels of a colour (within a tolerance) in a box (mm) of a page picture of dpi.
+int PixelsLike(const QImage& img, const QRectF& mm, double dpi, QColor c, int tol = 60) {
+  const double k = dpi / 25.4;
+  const QRect r = QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k).toRect() & img.rect();
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < tol) ++n;
+    }
+  return n;
+}
+
+// A landscape A5 sheet with a 30 mm left margin, a dark red maker's line that starts inside the
+// margin, and a blue frame around the work's place.
+RtTemplate MarginTemplate() {
+  RtTemplate t;
+  t.title = QStringLiteral("Kovandor - Címlap");
+  t.pageWidthMm = 210;
+  t.pageHeightMm = 148;
+  const double u = 25.4 / 96;
+  t.marginLeft = 30 / u;
+  t.marginTop = t.marginRight = t.marginBottom = 10 / u;
+  RtObject comp1;
+  comp1.name = QStringLiteral("comp1");
+  comp1.text = QStringLiteral("{comp1}");
+  comp1.box = QRectF(10 / u, 40 / u, 150 / u, 12 / u);  // 10 mm to 160 mm
+  comp1.sizePt = 28;
+  comp1.bold = true;
+  comp1.color = qRgb(200, 0, 0);
+  RtObject place = comp1;
+  place.name = QStringLiteral("WorkPlace");
+  place.text = QStringLiteral("{workplace}");
+  place.box = QRectF(40 / u, 80 / u, 120 / u, 10 / u);
+  place.sizePt = 12;
+  place.color = qRgb(0, 0, 0);
+  RtObject frame;
+  frame.kind = RtKind::Rect;
+  frame.name = QStringLiteral("Keret");
+  frame.box = QRectF(38 / u, 76 / u, 130 / u, 18 / u);
+  frame.penWidth = 4;
+  frame.color = qRgb(0, 0, 230);
+  t.objects = {comp1, place, frame};
+  return t;
+}
+
+}  // namespace
+
+// The title page from a template of its own page, margins and colours, as the preview shows it:
+// the page rendered to a PNG file and read back. Nothing lands in the left margin, the maker's
+// line is red beyond it and the frame blue; a saved document keeps margins and colours.
+TEST(TitlePagePreview, PageMarginsAndColoursOfTheTemplateReachThePage) {
+  kvtest::EnvScope env;
+  const auto dir = kvtest::FreshDir("cimlap_margins");
+  const QString file = Q((dir / "a5.kvrt").string());
+  SaveTemplate(file, MarginTemplate());
+  TitlePageSpec spec = FullSpec();
+  spec.Comp1 = QStringLiteral("MMMMMMMMMMMMMMMMMMMM");  // wide enough to run from 10 mm on
+  TfrmFrpPrint w;
+  w.SetupTitlePage(spec, file);
+  w.PrepareReport();
+  const RptDocument& doc = w.Prepared();
+  EXPECT_EQ(doc.widthMm, 210);
+  EXPECT_EQ(doc.heightMm, 148);
+  EXPECT_NEAR(doc.marginLeftMm, 30, 1e-9);
+
+  const double dpi = 100;
+  const QString png = Q((dir / "cimlap.png").string());
+  ASSERT_TRUE(RenderRptPage(doc, 0, dpi).save(png, "PNG"));
+  const QImage img(png);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_NEAR(img.width(), 210 / 25.4 * dpi, 1);
+  EXPECT_NEAR(img.height(), 148 / 25.4 * dpi, 1);
+  EXPECT_EQ(Ink(img, QRectF(0, 0, 29.5, 148), dpi), 0.0) << "ink in the left margin";
+  EXPECT_EQ(Ink(img, QRectF(0, 0, 210, 9.5), dpi), 0.0) << "ink in the top margin";
+  EXPECT_GT(PixelsLike(img, QRectF(30.5, 40, 40, 12), dpi, QColor(200, 0, 0)), 50);
+  EXPECT_EQ(PixelsLike(img, QRectF(30.5, 40, 40, 12), dpi, QColor(0, 0, 0)), 0);
+  EXPECT_GT(PixelsLike(img, QRectF(37, 75, 2, 20), dpi, QColor(0, 0, 230)), 10);  // the frame's left side
+  EXPECT_GT(Ink(img, QRectF(40, 80, 60, 8), dpi), 0.02);                           // the place, black
+
+  const QString kvdf = Q((dir / "cimlap.kvdf").string());
+  w.ExportTo(kvdf, 1);
+  const KvdfLoad back = LoadKvdf(kvdf);
+  ASSERT_EQ(back.status, KvdfLoad::Ok);
+  EXPECT_NEAR(back.doc.marginLeftMm, 30, 1e-9);
+  ASSERT_EQ(back.doc.pages[0].shapes.size(), 1u);
+  EXPECT_EQ(back.doc.pages[0].shapes[0].color, qRgb(0, 0, 230));
+  EXPECT_EQ(RenderRptPage(back.doc, 0, dpi), RenderRptPage(doc, 0, dpi));
 }
 
 // The built-in page as the printer gets it: written as PDF, turned into a picture by the

@@ -128,12 +128,12 @@ std::string Document(const std::string& inner, const char* magic = "QDF3") {
 
 TEST(KvdfFile, ForeignAndDamagedFilesAreRefusedWithTheirReason) {
   const std::string ours = SaveRptPages(SampleDoc());
-  std::string bigCount = ours;  // page count (after signature, version, title, size) made huge
+  std::string bigCount = ours;  // page count (after signature, version, title, size, margins) made huge
   {
     BinReader r(ours);
     r.Skip(8 + 4);
     const uint32_t titleLen = r.UInt32();
-    const size_t at = 8 + 4 + 4 + titleLen + 16;
+    const size_t at = 8 + 4 + 4 + titleLen + 16 + 32;
     bigCount[at] = '\xff';
     bigCount[at + 1] = '\xff';
     bigCount[at + 2] = '\xff';

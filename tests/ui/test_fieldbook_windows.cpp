@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -14,20 +15,24 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 #include "common/angutils.h"
 #include "core/apsel.h"
+#include "core/mjk.h"
 #include "core/mjkprint.h"
 #include "core/naplo.h"
 #include "mainwin_fixture.h"
 #include "ui/printtextlist.h"
 #include "ui/tfrmapsel.h"
 #include "ui/tfrmkovandor.h"
+#include "ui/tfrmmjk.h"
 #include "ui/tfrmmjkapedit.h"
 #include "ui/tfrmmjkprintoptions.h"
 #include "ui/tfrmmyinputbox.h"
 #include "ui/tfrmosszeforgat.h"
 #include "ui/tfrmtajir.h"
+#include "ui/tfrmtajpol.h"
 #include "ui/uitest_util.h"
 
 using namespace kv;
@@ -238,6 +243,47 @@ TJkv MergePair(double rot) {
 }
 
 }  // namespace
+
+// The manager's two hidden items, without shortcuts: each opens its window at the first selected
+// station, and nothing without a selection.
+TEST_F(FieldBookWindows, ManagerHiddenItemsOpenTheirWindowAtTheSelection) {
+  const auto keep = std::make_unique<TJkv>(Jkv);
+  Jkv = Stations({0, 0, 0});
+  int32_t orientedAt = -1, editedAt = -1;
+  int opened = 0;
+  auto watch = kvtest::WhenModal<TfrmApSel>([&](TfrmApSel* dlg) {
+    for (QAction* a : {dlg->actMjkEdit, dlg->actTajPol}) {
+      EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+      EXPECT_TRUE(a->shortcut().isEmpty());
+      EXPECT_TRUE(dlg->pmApMan->actions().contains(a));
+    }
+    EXPECT_EQ(dlg->actMjkEdit->text(), QStringLiteral("Mérési jegyzőkönyv szerkesztés..."));
+    EXPECT_EQ(dlg->actTajPol->text(), QStringLiteral("Tájékozás és poláris pontok számítása..."));
+    dlg->SelectRows({});
+    dlg->actTajPol->trigger();
+    dlg->actMjkEdit->trigger();
+    EXPECT_EQ(opened, 0);
+    dlg->SelectRows({1, 2});
+    auto tajpol = kvtest::WhenModal<TfrmTajPol>([&](TfrmTajPol* t) {
+      ++opened;
+      orientedAt = t->CurrentStation();
+      t->reject();
+    });
+    dlg->actTajPol->trigger();
+    auto mjk = kvtest::WhenModal<TfrmMjk>([&](TfrmMjk* m) {
+      ++opened;
+      editedAt = m->CurrentStation();
+      m->reject();
+    });
+    dlg->actMjkEdit->trigger();
+    dlg->btnCancel->click();
+  });
+  EXPECT_FALSE(TfrmApSel::ManageStations(Jkv));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(orientedAt, 2);
+  EXPECT_EQ(editedAt, 2);
+  Jkv = *keep;
+}
 
 TEST_F(FieldBookWindows, MergeWindowPairsMergesAndLogsOnlyOnOk) {
   // No rotation: the differences -2", +1" and 0" lie on both sides of 0/360.

@@ -136,6 +136,9 @@ TEST_F(GrafikaExports, BackgroundFilesWindow) {
 
   Answer(kDlgFileOpen, Background("utak.dxf"));
   form->actLoadDxf->trigger();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().title, "DXF fájl betöltése");
+  EXPECT_EQ(asked.back().filter, "DXF fájlok (*.dxf)|*.dxf");
   ASSERT_EQ(form->BackgroundFiles, std::vector<std::string>{"utak.dxf"});
   ASSERT_EQ(form->BackgroundLayers[0], (std::vector<uint8_t>{32, 33}));
   EXPECT_EQ(form->CAD.Layers[33].Name, "Utak");

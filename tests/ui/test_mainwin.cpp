@@ -148,6 +148,7 @@ TEST_F(MainWindow, ItemsWithoutTheirWindowAreDisabledAndShortcutsAreTheMenusOwn)
               {"mnuSugoNevjegy", "Ctrl+F1"}};
   for (const auto& k : keys)
     EXPECT_EQ(win->Item(k.item)->shortcut(), QKeySequence(k.key, QKeySequence::PortableText)) << k.item;
+  EXPECT_EQ(win->Item("mnuKilep")->statusTip(), QStringLiteral("Kilépés a Kovandorből"));
 }
 
 TEST_F(MainWindow, OpeningBSavesAFirst) {

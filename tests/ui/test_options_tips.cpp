@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QToolBar>
 
 #include "common/inifile.h"
 #include "common/zlbarchive.h"
@@ -122,6 +125,7 @@ TEST_F(SettingsDialog, EveryListShowsTheStoredChoice) {
     EXPECT_EQ(items, sorted);
   }
   for (int i = 0; i < dlg.lvOptMenu->count(); ++i) EXPECT_NE(dlg.lvOptMenu->item(i)->text(), "Egyéb");
+  EXPECT_EQ(dlg.rgTavGraphMode[2]->text(), "Nincs összekötés, csak tájékozó irány jelölés");
   dlg.CopyControlsToOptions();
   EXPECT_EQ(Options.PointStore, 1);
   EXPECT_EQ(Options.PointStoreZ, 0);
@@ -241,26 +245,61 @@ TEST_F(TipsWindow, MissingArchiveShowsNoTipsAndWritesNothing) {
   EXPECT_FALSE(fs::exists(tip));
 }
 
+// The tip as a word processor writes it is shown formatted; the maintainer's bold goes back into
+// the archive as RTF under the same name, which then holds one entry of that name.
 TEST_F(TipsWindow, SaveReplacesATipOfTheSameNameAndDeleteEmpties) {
   const fs::path tip = root_ / "kovandor.tip";
   {
     TZLBArchive zlb;
     zlb.CreateArchive(tip.string());
-    zlb.AddStream("1.html", std::string_view("<p>egy tipp</p>"));
+    zlb.AddStream("1.rtf", std::string_view("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 "
+                                            "Tahoma;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs16 egy \\b tipp\\b0\\par\r\n}\r\n"));
     zlb.CloseArchive();
   }
   auto* w = new TfrmTips(nullptr, tip.string());
   for (int i = 0; i < 3; ++i) {
     w->ShowRandomTip();
     EXPECT_EQ(w->Rtf->toPlainText(), "egy tipp");
-    EXPECT_EQ(w->TipName(), "1.html");
+    EXPECT_EQ(w->TipName(), "1.rtf");
   }
+  QTextCursor c(w->Rtf->document());
+  c.setPosition(5);
+  EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(c.charFormat().fontPointSize(), 10);  // every tip shows at 10 points
+  EXPECT_TRUE(w->Rtf->isReadOnly());
+
   w->btnEditClick();
+  EXPECT_FALSE(w->Rtf->isReadOnly());
   w->Rtf->setPlainText("javított tipp");
+  QTextCursor word(w->Rtf->document());
+  word.setPosition(0);
+  word.setPosition(8, QTextCursor::KeepAnchor);  // "javított"
+  w->Rtf->setTextCursor(word);
+  w->tbEdit->findChild<QAction*>("TBXItem6")->trigger();  // "Félkövér"
   w->btnSaveClick();
   EXPECT_EQ(w->TipCount(), 1);
+  {
+    TZLBArchive zlb;
+    zlb.OpenArchive(tip.string());
+    std::string data;
+    ASSERT_EQ(zlb.IndexOfEntry("1.rtf"), 0);
+    zlb.ExtractIndexToStream(data, 0);
+    zlb.CloseArchive();
+    EXPECT_EQ(data.rfind("{\\rtf1\\ansi\\ansicpg1250", 0), 0u);
+    EXPECT_NE(data.find("{\\b jav\\'edtott}"), std::string::npos) << data;
+  }
   w->ShowRandomTip();
   EXPECT_EQ(w->Rtf->toPlainText(), "javított tipp");
+  c = QTextCursor(w->Rtf->document());
+  c.setPosition(3);
+  EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+  c.setPosition(11);
+  EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+  // A new tip is named by a number and ".rtf".
+  w->btnNewClick();
+  EXPECT_TRUE(w->TipName().ends_with(".rtf"));
+  EXPECT_GT(w->TipName().size(), 4u);
+  w->ShowRandomTip();
   w->btnDelClick();
   EXPECT_EQ(w->TipCount(), 0);
   EXPECT_EQ(w->Rtf->toPlainText(), "még nincsenek tippek...");

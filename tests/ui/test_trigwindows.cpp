@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QListWidget>
+#include <QMenu>
 #include <QTreeWidget>
 #include <QButtonGroup>
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "common/fileutils.h"
 #include "common/uiport.h"
@@ -49,10 +51,12 @@ struct Job {
   UiPortScope scope{port};
   std::map<std::string, double> h;
 
-  Job() {
+  // withLine: the A - B - C line below; without it an empty record and list.
+  explicit Job(bool withLine = true) {
     opt.PointStoreAsk = false;
     opt.Maxtiz = 3;
     opt.UseRefCf = false;
+    if (!withLine) return;
     Point("A", 0, 0, 100.0);
     Point("B", 200, 0, 100.5);
     Point("C", 1000, 0, 101.0);
@@ -235,6 +239,89 @@ TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
   });
   dlg.exec();
   EXPECT_TRUE(ran);
+}
+
+// P sighted from S1 at 300 m and S2 at 600 m, the zenith angles giving 85.00 and 85.06 m: weights
+// 1/300² and 1/600² make the mean (4 · 85.00 + 85.06) / 5 = 85.012, the limit 900 · 3 / 10000.
+TEST(TrigWindows, IntersectionDialogMeansStoresAndLogs) {
+  Job job(false);
+  job.Point("S1", 0, 0, 50.0);
+  job.Point("S2", 900, 0, 60.0);
+  job.Point("P", 300, 0, 84.0);
+  job.Point("Q", 5000, 0, 10.0);  // in the list but sighted by no one
+  const int32_t s1 = job.Station("S1");
+  job.h["P"] = 85.00;
+  job.Sight(s1, "P");
+  const int32_t s2 = job.Station("S2");
+  job.h["P"] = 85.06;
+  job.Sight(s2, "P");
+  job.Sight(s2, "S1");
+
+  TfrmTrigElom dlg(job.Env());
+  EXPECT_EQ(dlg.objectName(), QStringLiteral("frmTrigElom"));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Trigonometriai előmetszés"));
+  bool ran = false;
+  auto watch = kvtest::WhenModal<TfrmTrigElom>([&](TfrmTrigElom* d) {
+    ran = true;
+    EXPECT_EQ(d->cmbChoice->objectName(), QStringLiteral("cmbMP"));
+    QStringList points;
+    for (int i = 0; i < d->cmbChoice->count(); ++i) points << d->cmbChoice->itemText(i);
+    EXPECT_EQ(points, (QStringList{"P", "S1"}));
+    ASSERT_EQ(d->cmbChoice->currentText(), QStringLiteral("P"));
+    ASSERT_EQ(d->lvPnt->topLevelItemCount(), 2);
+    EXPECT_EQ(d->lvPnt->topLevelItem(0)->text(0), QStringLiteral("S1"));
+    EXPECT_EQ(d->lvPnt->topLevelItem(0)->text(3), QStringLiteral("300.000"));
+    EXPECT_EQ(d->lvPnt->topLevelItem(0)->text(5), QStringLiteral("85.000"));
+    EXPECT_EQ(d->lvPnt->topLevelItem(1)->text(5), QStringLiteral("85.060"));
+    EXPECT_EQ(d->edtMag->text(), QStringLiteral("85.012"));
+    EXPECT_EQ(d->edtOldMag->text(), QStringLiteral("84.000"));
+    EXPECT_EQ(d->lblDiff->text(), QStringLiteral("-1.012"));
+    EXPECT_EQ(d->lblMaxHiba->text(), QStringLiteral("0.270"));
+    EXPECT_EQ(d->lblDm->text(), QStringLiteral("0.060"));
+    EXPECT_FALSE(d->lblDm->font().bold());
+    // Excluding the far station leaves the near one alone.
+    d->lvPnt->setCurrentItem(d->lvPnt->topLevelItem(1));
+    d->lvPntDblClick();
+    EXPECT_EQ(d->lvPnt->topLevelItem(1)->text(5), QStringLiteral("kizárt"));
+    EXPECT_EQ(d->edtMag->text(), QStringLiteral("85.000"));
+    d->lvPntDblClick();
+    EXPECT_EQ(d->edtMag->text(), QStringLiteral("85.012"));
+    d->btnOK->click();
+    d->btnClose->click();
+  });
+  dlg.exec();
+  ASSERT_TRUE(ran);
+  TKoord p;
+  ASSERT_TRUE(job.koord.FindPointVet("P", 0, p));
+  EXPECT_NEAR(p.Z, 85.012, 1e-9);
+  const auto& log = job.log.Lines(0);
+  ASSERT_GE(log.size(), 12u);
+  EXPECT_EQ(log[2], "Trigonometriai előmetszés");
+  EXPECT_EQ(log[4], "Meghatározott pont: P");
+  EXPECT_TRUE(job.port.Texts(MsgKind::Question).empty());
+}
+
+// The list's popup of both windows holds "Pont kivétele", which changes nothing.
+TEST(TrigWindows, PopupPointItemDoesNothing) {
+  Job job;
+  for (bool resection : {true, false}) {
+    std::unique_ptr<TfrmTrigHatra3> dlg = resection ? std::make_unique<TfrmTrigHatra3>(job.Env())
+                                                    : std::make_unique<TfrmTrigElom>(job.Env());
+    dlg->FormShow();
+    ASSERT_NE(dlg->pmPnt, nullptr);
+    ASSERT_EQ(dlg->pmPnt->actions().size(), 1);
+    QAction* item = dlg->pmPnt->actions().front();
+    EXPECT_EQ(item->text(), QStringLiteral("Pont kivétele"));
+    EXPECT_EQ(dlg->lvPnt->contextMenuPolicy(), Qt::CustomContextMenu);
+    const int rows = dlg->lvPnt->topLevelItemCount();
+    ASSERT_GT(rows, 0);
+    const QString mean = dlg->edtMag->text();
+    dlg->lvPnt->setCurrentItem(dlg->lvPnt->topLevelItem(0));
+    item->trigger();
+    EXPECT_EQ(dlg->lvPnt->topLevelItemCount(), rows);
+    EXPECT_NE(dlg->lvPnt->topLevelItem(0)->text(5), QStringLiteral("kizárt"));
+    EXPECT_EQ(dlg->edtMag->text(), mean);
+  }
 }
 
 }  // namespace
