@@ -213,7 +213,9 @@ std::vector<std::string> BackupWorkspaceNames(const TZLBArchive& z) {
   std::vector<std::string> names;
   std::set<std::string> known;
   for (int i = 0; i < count; ++i) {
-    rel[size_t(i)] = z.ExtractTarget(i);  // throws for a name that would leave the folder
+    TZLBEntry e;
+    z.GetEntry(i, e);
+    rel[size_t(i)] = ZLBEntryTarget(e, true);  // throws for a name that would leave the folder
     const fs::path& r = rel[size_t(i)];
     if (std::next(r.begin()) != r.end()) continue;
     // A workspace is named by its .mkt file, as the program writes it.

@@ -997,16 +997,20 @@ void TZLBArchive::ExtractAll(const std::string& destFolder) {
   Idle();
 }
 
-fs::path TZLBArchive::ExtractTarget(int index) const {
-  TZLBEntry e;
-  GetEntry(index, e);
-  fs::path rel = ZLBSafeRelativePath(ExtractWithPath ? e.Path : std::string(), e.Name);
+fs::path ZLBEntryTarget(const TZLBEntry& e, bool withPath) {
+  fs::path rel = ZLBSafeRelativePath(withPath ? e.Path : std::string(), e.Name);
   if (rel.empty()) {
-    const std::string full = Backslashes((ExtractWithPath ? e.Path : std::string()) + e.Name);
+    const std::string full = Backslashes((withPath ? e.Path : std::string()) + e.Name);
     const bool folder = full == "." || full.ends_with("\\.");
     throw FormatError(Fmt(folder ? kFolderName : kUnsafeEntry, e.Path + e.Name));
   }
   return rel;
+}
+
+fs::path TZLBArchive::ExtractTarget(int index) const {
+  TZLBEntry e;
+  GetEntry(index, e);
+  return ZLBEntryTarget(e, ExtractWithPath);
 }
 
 void TZLBArchive::ExtractEntryToFolder(const std::string& folder, int index) {

@@ -64,6 +64,8 @@ TZLBTrailer DecodeZLBTrailer(std::string_view bytes);  // exactly kZLBTrailerSiz
 // and one leading "\" are dropped and "\" becomes "/". Empty when what remains is absolute,
 // has a ".." component, an empty or a zero character, or names no file.
 std::filesystem::path ZLBSafeRelativePath(std::string_view path, std::string_view name);
+// The same for an entry (its Path only withPath); throws, naming the entry, when it is empty.
+std::filesystem::path ZLBEntryTarget(const TZLBEntry& e, bool withPath);
 
 class TZLBArchive {
  public:
