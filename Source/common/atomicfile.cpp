@@ -21,22 +21,32 @@ namespace {
   throw FileError("Nem sikerült a fájl írása: " + file.string() + " (" + std::strerror(err) + ")");
 }
 
-// A new file beside the target, created exclusively under a name nobody can guess in advance.
-int CreateSibling(const std::filesystem::path& file, std::string& name) {
+}  // namespace
+
+int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int flags) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[20];
     std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
     name = (folder / ("." + file.filename().string() + suffix)).string();
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-}  // namespace
+bool IsSiblingTempName(std::string_view name) {
+  // "." + a file name + "." + 12 lower-case hexadecimal digits + ".tmp"
+  constexpr size_t kTail = 1 + 12 + 4;
+  if (name.size() < 2 + kTail || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  const std::string_view hex = name.substr(name.size() - 4 - 12, 12);
+  if (name[name.size() - kTail] != '.') return false;
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
 
 namespace {
 
@@ -63,7 +73,7 @@ void WriteAll(int fd, std::string_view data, int& err) {
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) : file_(file) {
-  fd_ = CreateSibling(file, temp_);
+  fd_ = CreateSiblingTemp(file, temp_, O_WRONLY);
   if (fd_ < 0) WriteFailed(file, errno);
   // The new file keeps the permissions of the one it replaces.
   struct stat old{};

@@ -9,6 +9,14 @@
 
 namespace kv {
 
+// The temporary files of a file being written whole: "." + its name + "." + 12 random lower-case
+// hexadecimal digits + ".tmp", beside it. CreateSiblingTemp makes a new one exclusively (open's
+// flags, e.g. O_WRONLY, plus O_CREAT | O_EXCL | O_CLOEXEC) and gives its descriptor, -1 with errno
+// on failure. A kill in the middle of a save leaves such a file behind; IsSiblingTempName tells
+// one by its name, so it can be cleared away and kept out of backups.
+int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int flags);
+bool IsSiblingTempName(std::string_view fileName);
+
 // Throws FileError (with the file name in its text) when the file cannot be written.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 // The streaming form: what is written goes to a temporary file in the target's folder (created

@@ -14,12 +14,14 @@
 #include <deque>
 #include <istream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/atomicfile.h"
 #include "common/binio.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
@@ -53,6 +55,11 @@ const char* const kBadIndex = "Index haráron kívül";
 const char* const kUnsafeEntry =
     "Az archívum olyan bejegyzést tartalmaz, amely a célkönyvtáron kívülre írna: %s\n"
     "A kibontás elmaradt.";
+const char* const kFolderName =
+    "Az archívum %s bejegyzésének neve nem fájlt, hanem mappát nevez meg.\nA kibontás elmaradt.";
+const char* const kNotAFile =
+    "Az archívum %s bejegyzésének neve egy másik bejegyzés mappájának neve.\nA kibontás elmaradt.";
+const char* const kTargetIsFolder = "A(z) %s helyén egy mappa van, ezért a fájl nem bontható ki oda.\nA kibontás elmaradt.";
 const char* const kUpdateFailed = "Nem sikerült az archívum írása: %s";
 const char* const kSourceFailed = "Nem sikerült a fájl olvasása: %s";
 const char* const kTooLarge = "A fájl túl nagy az archívumhoz: %s";
@@ -115,6 +122,20 @@ struct Fd {
   bool ok() const { return fd >= 0; }
 };
 
+// A regular file opened for reading without ever waiting (a FIFO's open would wait for a writer);
+// -1 for anything else.
+int OpenRegular(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 // Reads n bytes at off; false when fewer are there.
 bool ReadAt(int fd, int64_t off, char* buf, size_t n) {
   while (n > 0) {
@@ -138,19 +159,7 @@ ssize_t ReadSome(int fd, char* buf, size_t n) {
 }
 
 // A new file beside target, created exclusively under a name nobody can guess in advance.
-int CreateSibling(const fs::path& target, std::string& name) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-    name = (folder / ("." + target.filename().string() + suffix)).string();
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
+int CreateSibling(const fs::path& target, std::string& name) { return CreateSiblingTemp(target, name, O_RDWR); }
 
 // A problem with one source file (as opposed to the archive being written).
 struct SourceFailure : std::runtime_error {
@@ -318,15 +327,17 @@ fs::path ZLBSafeRelativePath(std::string_view path, std::string_view name) {
   if (rel.empty() || rel.front() == '/' || rel.back() == '/') return {};
   fs::path out;
   size_t start = 0;
+  std::string_view part;
   while (start <= rel.size()) {
     size_t end = rel.find('/', start);
     if (end == std::string::npos) end = rel.size();
-    const std::string_view part(rel.data() + start, end - start);
+    part = std::string_view(rel.data() + start, end - start);
     if (part == "..") return {};
     if (!part.empty() && part != ".") out /= std::string(part);
     start = end + 1;
   }
-  if (out.empty() || out.filename() == "." || out.filename().empty()) return {};
+  // The last component names the file itself: "X\." or "X\sub\." would name a folder.
+  if (part.empty() || part == "." || out.empty()) return {};
   return out;
 }
 
@@ -403,8 +414,11 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
     struct stat st{};
     if (::stat(fileName_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
       throw FileError(kNotFound);
-    Fd fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.ok() || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw FileError(Fmt(kCannotOpen, fileName_));
+    // Only a regular file is an archive: opening a FIFO or a device could wait for ever. The
+    // descriptor is opened without waiting and checked again, in case the name changed meanwhile.
+    if (!S_ISREG(st.st_mode)) throw FileError(Fmt(kCannotOpen, fileName_));
+    Fd fd(OpenRegular(fileName_));
+    if (!fd.ok() || ::fstat(fd.fd, &st) != 0) throw FileError(Fmt(kCannotOpen, fileName_));
     const int64_t length = st.st_size;
     if (length < int64_t(kZLBTrailerSize)) throw FormatError(kCorrupted);
     char tb[kZLBTrailerSize];
@@ -648,9 +662,9 @@ void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
         auto pass = [&](bool deflating, int64_t& size, uint32_t& crc) -> int64_t {
           Fd in;
           if (src.isFile) {
-            in.fd = ::open(src.file.c_str(), O_RDONLY | O_CLOEXEC);
+            in.fd = OpenRegular(src.file.string());
             struct stat st{};
-            if (!in.ok() || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            if (!in.ok() || ::fstat(in.fd, &st) != 0)
               throw SourceFailure(Fmt(kCannotOpen, src.item));
             size = st.st_size;
           } else {
@@ -764,7 +778,7 @@ void TZLBArchive::ReopenAfterChange(bool) {
 // Extracting.
 
 uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink) {
-  Fd fd(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenRegular(fileName_));
   if (!fd.ok()) throw FileError(Fmt(kCannotOpen, fileName_));
   uint32_t crc = 0;
   char in[kPiece];
@@ -816,9 +830,7 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink) {
   return crc;
 }
 
-void TZLBArchive::WriteEntryToFile(const TZLBEntry& e, const fs::path& target) {
-  // Written beside the target and renamed over it: a damaged entry never leaves half a file in
-  // place of a good one, and a link at the target is replaced rather than written through.
+std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& target) {
   std::string temp;
   Fd fd(CreateSibling(target, temp));
   if (!fd.ok()) throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(errno) + ")");
@@ -841,41 +853,164 @@ void TZLBArchive::WriteEntryToFile(const TZLBEntry& e, const fs::path& target) {
     }
   });
   if (VerifyFileCRC && crc != e.Crc) throw FormatError(Fmt(kBadCrc, e.Name));
-  if (::fsync(fd.fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
+  if (::fsync(fd.fd) != 0)
     throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(errno) + ")");
   guard.keep = true;
+  return temp;
+}
+
+void TZLBArchive::WriteEntryToFile(const TZLBEntry& e, const fs::path& target) {
+  // Written beside the target and renamed over it: a damaged entry never leaves half a file in
+  // place of a good one, and a link at the target is replaced rather than written through.
+  const std::string temp = WriteEntryBeside(e, target);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
+  }
+}
+
+void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>>& jobs) {
+  NeedOpen();
+  // One file per target, the last entry for it winning as it would when written one by one.
+  std::map<fs::path, size_t> last;
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    if (jobs[k].first < 0 || jobs[k].first >= int(entries_.size())) throw std::out_of_range(kBadIndex);
+    last[jobs[k].second.lexically_normal()] = k;
+  }
+  // A name that another entry needs as its folder cannot be a file as well.
+  std::set<fs::path> folders;
+  for (const auto& [target, k] : last)
+    for (fs::path p = target.parent_path(); !p.empty() && folders.insert(p).second && p != p.root_path();
+         p = p.parent_path()) {
+    }
+  for (const auto& [target, k] : last) {
+    if (!folders.count(target)) continue;
+    const TZLBEntry& e = entries_[size_t(jobs[k].first)];
+    throw FormatError(Fmt(kNotAFile, e.Path + e.Name));
+  }
+  // What is on the disk: no target may be a folder.
+  for (const auto& [target, k] : last) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(target, ec))) throw FileError(Fmt(kTargetIsFolder, target.string()));
+  }
+
+  struct Staged {
+    fs::path target;
+    std::string temp;  // the entry's bytes, beside the target
+    std::string old;   // a second name of the file it replaces, to put it back
+    bool hadOld = false;
+    bool placed = false;
+  };
+  std::vector<Staged> staged;
+  std::vector<fs::path> made;  // folders made here, parents first
+  auto undo = [&] {
+    for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+      if (it->placed) {
+        if (!it->old.empty()) {
+          if (::rename(it->old.c_str(), it->target.c_str()) == 0) it->old.clear();
+        } else if (!it->hadOld) {
+          ::unlink(it->target.c_str());
+        }
+      }
+      if (!it->temp.empty()) ::unlink(it->temp.c_str());
+      if (!it->old.empty()) ::unlink(it->old.c_str());
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+  };
+  try {
+    for (const fs::path& f : folders) {  // in path order: a parent before its children
+      std::error_code ec;
+      const fs::file_status st = fs::status(f, ec);
+      if (fs::is_directory(st)) continue;
+      if (fs::exists(st) || !fs::create_directory(f, ec) || ec) throw FileError(Fmt(kFolderError, f.string()));
+      made.push_back(f);
+    }
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      const fs::path target = jobs[k].second.lexically_normal();
+      if (last[target] != k) continue;
+      staged.push_back({target, {}, {}, false, false});
+      staged.back().temp = WriteEntryBeside(entries_[size_t(jobs[k].first)], target);
+    }
+    // Every entry is whole beside its place: now they go in. A file that is replaced keeps a
+    // second name until all are in, so a failure on the way puts every one back.
+    SetStep(kMoveCaption, 0);
+    for (Staged& st : staged) {
+      std::error_code ec;
+      st.hadOld = fs::exists(fs::symlink_status(st.target, ec));
+      if (st.hadOld) {
+        for (int attempt = 0; attempt < 100 && st.old.empty(); ++attempt) {
+          std::string name;
+          const int fd = CreateSibling(st.target, name);
+          if (fd < 0) break;
+          ::close(fd);
+          ::unlink(name.c_str());
+          if (::link(st.target.c_str(), name.c_str()) == 0)
+            st.old = name;
+          else if (errno != EEXIST)
+            break;  // a file system without hard links: replaced without a way back
+        }
+      }
+      if (::rename(st.temp.c_str(), st.target.c_str()) != 0)
+        throw FileError("Nem sikerült a fájl írása: " + st.target.string() + " (" + std::strerror(errno) + ")");
+      st.temp.clear();
+      st.placed = true;
+    }
+  } catch (...) {
+    undo();
+    Idle();
+    throw;
+  }
+  for (Staged& st : staged)
+    if (!st.old.empty()) ::unlink(st.old.c_str());
+  // The renames survive a crash once their folders are flushed.
+  std::set<fs::path> parents;
+  for (const Staged& st : staged) parents.insert(st.target.parent_path());
+  for (const fs::path& p : parents) {
+    Fd dir(::open(p.empty() ? "." : p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.ok()) ::fsync(dir.fd);
+  }
 }
 
 void TZLBArchive::ExtractAll(const std::string& destFolder) {
   NeedOpen();
   const fs::path dest(destFolder);
-  std::vector<fs::path> targets;
-  targets.reserve(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) targets.push_back(ExtractTarget(int(i)));
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const TZLBEntry& e = entries_[i];
-    const fs::path folder = (dest / targets[i]).parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) throw FileError(Fmt(kFolderError, folder.string()));
-    const fs::path target = dest / targets[i];
-    if (fs::exists(fs::symlink_status(target, ec)) && OnReplaceFile) {
-      bool replace = false;
-      OnReplaceFile(target.string(), replace);
-      if (!replace) continue;
+  std::vector<std::pair<int, fs::path>> jobs;
+  jobs.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) jobs.emplace_back(int(i), dest / ExtractTarget(int(i)));
+  if (OnReplaceFile) {
+    std::vector<std::pair<int, fs::path>> wanted;
+    for (auto& job : jobs) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(job.second, ec))) {
+        bool replace = false;
+        OnReplaceFile(job.second.string(), replace);
+        if (!replace) continue;
+      }
+      wanted.push_back(std::move(job));
     }
-    WriteEntryToFile(e, target);
-    if (OnFileExtracted) OnFileExtracted(AddBackslash(destFolder) + e.Name);
+    jobs.swap(wanted);
   }
+  ExtractEntriesWhole(jobs);
+  if (OnFileExtracted)
+    for (const auto& job : jobs) OnFileExtracted(AddBackslash(destFolder) + entries_[size_t(job.first)].Name);
   Idle();
+}
+
+fs::path ZLBEntryTarget(const TZLBEntry& e, bool withPath) {
+  fs::path rel = ZLBSafeRelativePath(withPath ? e.Path : std::string(), e.Name);
+  if (rel.empty()) {
+    const std::string full = Backslashes((withPath ? e.Path : std::string()) + e.Name);
+    const bool folder = full == "." || full.ends_with("\\.");
+    throw FormatError(Fmt(folder ? kFolderName : kUnsafeEntry, e.Path + e.Name));
+  }
+  return rel;
 }
 
 fs::path TZLBArchive::ExtractTarget(int index) const {
   TZLBEntry e;
   GetEntry(index, e);
-  fs::path rel = ZLBSafeRelativePath(ExtractWithPath ? e.Path : std::string(), e.Name);
-  if (rel.empty()) throw FormatError(Fmt(kUnsafeEntry, e.Path + e.Name));
-  return rel;
+  return ZLBEntryTarget(e, ExtractWithPath);
 }
 
 void TZLBArchive::ExtractEntryToFolder(const std::string& folder, int index) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -63,6 +64,8 @@ TZLBTrailer DecodeZLBTrailer(std::string_view bytes);  // exactly kZLBTrailerSiz
 // and one leading "\" are dropped and "\" becomes "/". Empty when what remains is absolute,
 // has a ".." component, an empty or a zero character, or names no file.
 std::filesystem::path ZLBSafeRelativePath(std::string_view path, std::string_view name);
+// The same for an entry (its Path only withPath); throws, naming the entry, when it is empty.
+std::filesystem::path ZLBEntryTarget(const TZLBEntry& e, bool withPath);
 
 class TZLBArchive {
  public:
@@ -127,9 +130,14 @@ class TZLBArchive {
   // followed.
   virtual void AddFolder(const std::string& folder, std::vector<std::string>& list);
 
-  // Writes every entry to a file below destFolder. Every entry is checked first: when any one's
-  // name would leave destFolder, nothing is written and the call throws.
+  // Writes every entry to a file below destFolder, all or nothing: every name is checked first
+  // (one that would leave destFolder, or that names a folder, stops the call before anything is
+  // written), then every entry is unpacked (and its CRC-32 checked with VerifyFileCRC) beside
+  // its place, and only when all are whole do they replace the files there. On any error the
+  // files below destFolder stay as they were and the folders made for the call are removed.
   void ExtractAll(const std::string& destFolder);
+  // The same for chosen entries: (entry index, target file) pairs.
+  void ExtractEntriesWhole(const std::vector<std::pair<int, std::filesystem::path>>& jobs);
   // One entry into folder: below its Path only when ExtractWithPath.
   void ExtractEntryToFolder(const std::string& folder, int index);
   // The place below a destination folder that entry index extracts to (its Path + Name with
@@ -168,6 +176,8 @@ class TZLBArchive {
   std::filesystem::path ResolveSource(const std::string& source) const;
   uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink);
   void WriteEntryToFile(const TZLBEntry& e, const std::filesystem::path& target);
+  // The entry unpacked into a new file beside target (flushed, not yet renamed): its name.
+  std::string WriteEntryBeside(const TZLBEntry& e, const std::filesystem::path& target);
   void AddSources(std::vector<Source>& sources, bool logFailures);
   void ReopenAfterChange(bool wasNew);
 

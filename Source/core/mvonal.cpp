@@ -78,8 +78,10 @@ bool MvonalakFromBytes(const std::string& bytes, std::vector<TMvonal>& lines) {
   lines.clear();
   BinReader r(bytes, "mérési vonalak");
   if (bytes.size() < 4 || r.Bytes(4) != kMagic) return false;
-  const int32_t n = r.Int32() + 1;
-  if (n < 0 || static_cast<size_t>(n) > r.Remaining() / kMvonalHeadSize)
+  // The file keeps the highest index, one less than the count: added in 64 bits, as a damaged
+  // 0x7fffffff must not overflow.
+  const int64_t n = int64_t(r.Int32()) + 1;
+  if (n < 0 || static_cast<uint64_t>(n) > r.Remaining() / kMvonalHeadSize)
     throw FormatError("Hibás mérési vonal fájl: a vonalak száma (" + std::to_string(n) + ") nem lehet ennyi.");
   std::vector<TMvonal> out(static_cast<size_t>(n));
   for (TMvonal& l : out) {
@@ -87,8 +89,8 @@ bool MvonalakFromBytes(const std::string& bytes, std::vector<TMvonal>& lines) {
     l.Veg = r.ShortString(20);
     l.Hossz = r.Double();
     l.Szamitva = r.Byte() != 0;
-    const int32_t m = r.Int32() + 1;
-    if (m < 0 || static_cast<size_t>(m) > r.Remaining() / kMvPontSize)
+    const int64_t m = int64_t(r.Int32()) + 1;
+    if (m < 0 || static_cast<uint64_t>(m) > r.Remaining() / kMvPontSize)
       throw FormatError("Hibás mérési vonal fájl: a pontok száma (" + std::to_string(m) + ") nem lehet ennyi.");
     l.Pontok.resize(static_cast<size_t>(m));
     for (TMvPont& p : l.Pontok) {

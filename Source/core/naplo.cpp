@@ -38,6 +38,9 @@ class NaploMagicError : public FormatError {
   NaploMagicError() : FormatError("Érvénytelen formátumú napló") {}
 };
 
+// No log comes near this (2.9 million lines); a header that promises more is damage.
+constexpr uint64_t kMaxNaploBytes = uint64_t(256) << 20;
+
 // Lines written between two looks at the event queue during a save.
 constexpr size_t kPumpEvery = 4096;
 
@@ -104,6 +107,36 @@ NaploPages ParseNaploContent(std::string_view content) {
     }
   }
   return pages;
+}
+
+std::string InflateNaplo(const std::filesystem::path& file) {
+  FileReader in(file);
+  ZInflater z([&in](char* buf, size_t n) { return in.Read(buf, n); }, kMaxNaploBytes + 1);
+  std::string content(kHeaderSize, '\0');
+  content.resize(z.Read(content.data(), kHeaderSize));
+  if (content.size() >= 4 && content.compare(0, 4, kMagic, 4) != 0) throw NaploMagicError();
+  if (content.size() < kHeaderSize) return content;  // too short: the parser says so
+  // The header promises how much follows; nothing beyond it (or beyond what a log can be) is
+  // inflated, so a damaged stream cannot make the program take more than that.
+  BinReader r(content, "napló");
+  r.Skip(4);
+  uint64_t total = 0;
+  for (int p = 0; p < kNaploPages; ++p) {
+    const int32_t c = r.Int32();
+    if (c < 0) r.Fail("negatív sorszám");
+    total += static_cast<uint64_t>(c);
+  }
+  const uint64_t promised = kHeaderSize + total * kNaploRecordSize;
+  if (promised > kMaxNaploBytes)
+    r.Fail("a fejléc szerint " + std::to_string(total) + " sort tartalmaz, ennyi nem lehet egy naplóban");
+  char piece[65536];
+  while (content.size() <= promised) {
+    const size_t want = std::min<uint64_t>(sizeof piece, promised + 1 - content.size());
+    const size_t got = z.Read(piece, want);
+    if (got == 0) break;
+    content.append(piece, got);
+  }
+  return content;
 }
 
 bool IsNaploMagicError(const std::exception& e) {
@@ -212,7 +245,7 @@ bool TNaplo::LoadNaplo(const std::filesystem::path& dir, const std::string& name
   std::string why;
   bool magic = false;
   try {
-    SetPages(ParseNaploContent(ZDecompress(ReadFileBytes(file))));
+    SetPages(ParseNaploContent(InflateNaplo(file)));
     if (file == keep_) keep_.clear();
     return true;
   } catch (const std::exception& e) {

@@ -48,6 +48,9 @@ std::string NaploContent(const NaploPages& pages);
 // Reads decompressed kvlg content. Throws FormatError when the magic is not "QLG1"
 // (IsNaploMagicError tells that case apart) or the content does not match its counts.
 NaploPages ParseNaploContent(std::string_view content);
+// The inflated content of a *.kvlg file, never more than its header promises (plus one byte, so
+// a longer stream is seen) nor more than a log can be. Throws on damage.
+std::string InflateNaplo(const std::filesystem::path& file);
 bool IsNaploMagicError(const std::exception& e);
 
 class TNaplo {

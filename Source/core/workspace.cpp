@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/cp1250.h"
+#include "common/atomicfile.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
@@ -47,7 +48,7 @@ TWorkspaceLock g_openLock;  // the open workspace's
 
 const char* const kBackupFilter = "Kovandor biztonsági mentés (*.kvbk)|*.kvbk";
 const char* const kBackupExt = ".kvbk";
-constexpr size_t kMaxNameChars = 100;
+const char* const kBackupWork = ".kvbk-";  // the private folder of a backup being written
 
 bool RunFileDialog(const char* dialog, const FileDialogRequest& request, std::string& fileName) {
   const std::any a = Ui().RunDialog(dialog, request);
@@ -161,25 +162,6 @@ int CompareMunkaterItems(const TMunkaterItem& a, const TMunkaterItem& b, int col
 // ---------------------------------------------------------------------------------------------
 // Names and places.
 
-std::string WorkspaceNameRefusal(std::string_view name) {
-  if (name.empty()) return "Adjon nevet a munkaterületnek!";
-  size_t chars = 0;
-  for (size_t pos = 0; pos < name.size();) {
-    const char32_t cp = Utf8Next(name, pos);
-    ++chars;
-    if (cp < 0x20 || cp == 0x7F || std::u32string_view(U"/\\:*?\"<>|").find(cp) != std::u32string_view::npos)
-      return "A munkaterület neve nem tartalmazhat vezérlőkaraktert, sem a következő jelek egyikét:\n"
-             "/ \\ : * ? \" < > |";
-    if (cp == 0xFFFD || UnicodeToCp1250(cp) < 0)
-      return "A munkaterület neve csak olyan betűket tartalmazhat, amelyeket a magyar (1250-es) kódlap ismer.";
-  }
-  if (name.find("..") != std::string_view::npos) return "A munkaterület neve nem tartalmazhat két egymást követő pontot (..).";
-  if (name == "." || name.back() == '.' || name.back() == ' ')
-    return "A munkaterület neve nem végződhet pontra vagy szóközre.";
-  if (chars > kMaxNameChars) return "A munkaterület neve legfeljebb " + std::to_string(kMaxNameChars) + " karakter lehet.";
-  return {};
-}
-
 fs::path WorkspaceMktPath(const std::string& name) { return fs::path(AddBackslash(Options.Projects) + name + ".mkt"); }
 
 fs::path WorkspaceFolderPath(const std::string& name) { return fs::path(AddBackslash(Options.Projects) + name); }
@@ -187,45 +169,7 @@ fs::path WorkspaceFolderPath(const std::string& name) { return fs::path(AddBacks
 // ---------------------------------------------------------------------------------------------
 // One copy at a time.
 
-TWorkspaceLock::TWorkspaceLock(TWorkspaceLock&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), file_(std::move(o.file_)) {}
-
-TWorkspaceLock& TWorkspaceLock::operator=(TWorkspaceLock&& o) noexcept {
-  if (this != &o) {
-    Release();
-    fd_ = std::exchange(o.fd_, -1);
-    file_ = std::move(o.file_);
-  }
-  return *this;
-}
-
-bool TWorkspaceLock::Acquire(const fs::path& file) {
-  Release();
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(errno) + ")");
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) return false;
-    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(err) + ")");
-  }
-  fd_ = fd;
-  file_ = file;
-  return true;
-}
-
-void TWorkspaceLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  file_.clear();
-}
-
-fs::path WorkspaceLockPath(const std::string& name) { return fs::path(AddBackslash(Options.Projects) + name + ".lock"); }
-
-std::string WorkspaceHeldMessage(const std::string& name) {
-  return "A(z) " + name + " munkaterület már meg van nyitva egy másik Kovandor ablakban.";
-}
+fs::path WorkspaceLockPath(const std::string& name) { return WorkspaceLockFile(fs::path(Options.Projects), name); }
 
 namespace {
 
@@ -361,6 +305,8 @@ bool OpenWorkspace(const std::string& Name) {
         return false;
       }
       g_openLock = std::move(lock);
+      // Nobody else holds it: a temporary file of its files is what a killed save left.
+      RemoveStaleTempFiles(fs::path(Options.Projects), Name);
     }
   } catch (const std::exception& e) {
     MsgError(e.what());
@@ -486,8 +432,12 @@ void SaveWorkspaceData() {
   Options.SaveToIni();
 }
 
-void BackupWorkspace(const std::string& name, const fs::path& archive) {
+std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path& archive) {
   const fs::path projects(Options.Projects);
+  const fs::path target = fs::absolute(archive);
+  // What killed backups of this target left beside it goes first, so it is never taken in.
+  RemoveStalePrivateFolders(target.parent_path(), kBackupWork, target.filename().string());
+
   TZLBArchive z;
   z.CompressionLevel = TFileCompressionLevel::fcMaximum;
   z.SavePaths = true;
@@ -497,32 +447,41 @@ void BackupWorkspace(const std::string& name, const fs::path& archive) {
   z.OnErrorLogged = [&](const std::string& m) { problems.push_back(m); };
 
   // The files are listed before anything is written, so the new archive never takes itself in;
-  // an older backup kept under the same name is left out as well.
-  std::vector<std::string> found, files;
+  // an older backup kept under the same name is left out as well. Only regular files of the
+  // workspace go in: a link would bring in a file from elsewhere under its own name.
+  std::vector<std::string> files, skipped;
   std::error_code ec;
-  if (fs::is_directory(projects / name, ec)) z.AddFolder(name, found);
-  for (const std::string& f : found) {
-    const fs::path real = projects / f;
-    if (fs::is_directory(real, ec) || SameFile(real, archive)) continue;
-    files.push_back(f);
+  std::vector<std::pair<fs::path, std::string>> todo;  // folder, its name relative to projects
+  if (fs::is_directory(projects / name, ec)) todo.emplace_back(projects / name, name);
+  while (!todo.empty()) {
+    const auto [folder, rel] = todo.back();
+    todo.pop_back();
+    std::vector<fs::directory_entry> items;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
+    if (ec) throw FileError("A mappa nem olvasható: " + folder.string() + " (" + ec.message() + ")");
+    std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+      return a.path().filename() < b.path().filename();
+    });
+    for (const fs::directory_entry& d : items) {
+      const std::string fileName = d.path().filename().string();
+      const std::string item = rel + "/" + fileName;
+      std::error_code e2;
+      const fs::file_status st = d.symlink_status(e2);
+      if (fs::is_directory(st)) {
+        if (!(fileName.starts_with(kBackupWork) && fileName.size() == std::string_view(kBackupWork).size() + 6))
+          todo.emplace_back(d.path(), item);
+      } else if (fs::is_regular_file(st)) {
+        if (!IsSiblingTempName(fileName) && !SameFile(d.path(), target)) files.push_back(item);
+      } else {
+        skipped.push_back(item);
+      }
+    }
   }
+  std::sort(files.begin(), files.end());
 
   // Built in a private folder beside the target, then renamed over it.
-  const fs::path target = fs::absolute(archive);
-  std::string pattern = (target.parent_path() / ".kvbk-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data()))
-    throw FileError("Nem sikerült a biztonsági mentés írása: " + target.string() + " (" + std::strerror(errno) + ")");
-  const fs::path work(buf.data());
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code e;
-      fs::remove_all(dir, e);
-    }
-  } cleanup{work};
-  const fs::path temp = work / target.filename();
+  TPrivateFolder work(target.parent_path(), kBackupWork);
+  const fs::path temp = work.Path() / target.filename();
   z.CreateArchive(temp.string());
   z.AddFile(name + ".mkt");
   if (!files.empty()) z.AddFiles(files);
@@ -534,6 +493,7 @@ void BackupWorkspace(const std::string& name, const fs::path& archive) {
   }
   if (::rename(temp.c_str(), target.c_str()) != 0)
     throw FileError("Nem sikerült a biztonsági mentés írása: " + target.string() + " (" + std::strerror(errno) + ")");
+  return skipped;
 }
 
 void ArchiveWorkspace() {
@@ -560,7 +520,13 @@ void ArchiveWorkspace() {
   std::string file;
   if (!RunFileSaveDialog(req, file)) return;
   try {
-    BackupWorkspace(name, file);
+    const std::vector<std::string> skipped = BackupWorkspace(name, file);
+    if (!skipped.empty()) {
+      std::string text = "A biztonsági mentés elkészült, de a következő hivatkozásokat (linkeket) és különleges "
+                         "fájlokat nem tartalmazza, mert nem a munkaterület saját fájljai:";
+      for (const std::string& s : skipped) text += "\n" + s;
+      MsgWarning(text);
+    }
   } catch (const std::exception& e) {
     MsgError(e.what());
   }
@@ -569,36 +535,15 @@ void ArchiveWorkspace() {
 std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
   TZLBArchive z;
   z.OpenArchive(archive.string());
-  std::vector<std::string> names;
-  for (int i = 0; i < z.GetCount(); ++i) {
-    TZLBEntry e;
-    z.GetEntry(i, e);
-    const fs::path rel = ZLBSafeRelativePath(e.Path, e.Name);
-    if (rel.empty()) continue;
-    std::string n;
-    auto first = rel.begin();
-    if (std::next(first) == rel.end()) {
-      if (UpperCaseKv(rel.extension().string()) != ".MKT") continue;
-      n = rel.stem().string();
-    } else {
-      n = first->string();
-    }
-    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-  }
-  return names;
+  return BackupWorkspaceNames(z);
 }
 
 std::vector<std::string> RestoreBackup(const fs::path& archive) {
   if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
   fs::create_directories(fs::path(Options.Projects));
   TZLBArchive z;
-  z.ExtractWithPath = true;
-  z.VerifyFileCRC = true;
   z.OpenArchive(archive.string());
-  z.ExtractAll(Options.Projects);
-  std::vector<std::string> list;
-  z.GetFileList(list);
-  return list;
+  return RestoreWorkspaceBackup(z, fs::path(Options.Projects));
 }
 
 void RestoreWorkspace() {
@@ -637,21 +582,12 @@ void RestoreWorkspace() {
       return;
     // Held while the files are written, so no other copy opens one of them meanwhile; a lock
     // file left without its workspace (the restore failed) goes with it.
-    struct Locks {
-      const std::vector<std::string>& names;
-      std::vector<TWorkspaceLock> held;
-      ~Locks() {
-        std::error_code ec;
-        for (size_t i = 0; i < held.size(); ++i)
-          if (held[i].Held() && !fs::exists(WorkspaceMktPath(names[i]), ec)) fs::remove(held[i].File(), ec);
-      }
-    } locks{names, std::vector<TWorkspaceLock>(names.size())};
     fs::create_directories(fs::path(Options.Projects));
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (!locks.held[i].Acquire(WorkspaceLockPath(names[i]))) {
-        MsgError(WorkspaceHeldMessage(names[i]));
-        return;
-      }
+    TWorkspaceLocks locks;
+    std::string held;
+    if (!locks.Acquire(fs::path(Options.Projects), names, held)) {
+      MsgError(WorkspaceHeldMessage(held));
+      return;
     }
     const std::vector<std::string> list = RestoreBackup(file);
     ShowInfoList(list, "Munkaterület visszaállítás", Options.Projects, file);

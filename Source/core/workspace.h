@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/workspacefiles.h"
+
 namespace kv {
 
 // The chooser.
@@ -49,41 +51,13 @@ std::vector<TMunkaterItem> ListWorkspaces(const std::filesystem::path& projects)
 // negative, 0 or positive.
 int CompareMunkaterItems(const TMunkaterItem& a, const TMunkaterItem& b, int column);
 
-// Why name cannot name a workspace (Hungarian), empty when it can: it must stay a plain file
-// name inside the workspaces folder on Linux and on Windows, in code page 1250.
-std::string WorkspaceNameRefusal(std::string_view name);
-
 // <Options.Projects>/<name>.mkt and <Options.Projects>/<name>.
 std::filesystem::path WorkspaceMktPath(const std::string& name);
 std::filesystem::path WorkspaceFolderPath(const std::string& name);
 
-// One copy of the program at a time writes a workspace: it holds an advisory lock (flock) on
-// <Options.Projects>/<name>.lock, beside the .mkt and outside the folder a backup takes. The
-// kernel frees it when the process ends, so a crashed copy leaves no stale lock.
-class TWorkspaceLock {
- public:
-  TWorkspaceLock() = default;
-  TWorkspaceLock(TWorkspaceLock&& o) noexcept;
-  TWorkspaceLock& operator=(TWorkspaceLock&& o) noexcept;
-  TWorkspaceLock(const TWorkspaceLock&) = delete;
-  TWorkspaceLock& operator=(const TWorkspaceLock&) = delete;
-  ~TWorkspaceLock() { Release(); }
-
-  // Takes the lock of file (made when missing); false when another holder has it. Throws
-  // FileError when the file cannot be made or locked at all.
-  bool Acquire(const std::filesystem::path& file);
-  void Release();
-  bool Held() const { return fd_ >= 0; }
-  const std::filesystem::path& File() const { return file_; }
-
- private:
-  int fd_ = -1;
-  std::filesystem::path file_;
-};
-
+// The lock, the held message and the name check are shared with the backup manager
+// (common/workspacefiles.h).
 std::filesystem::path WorkspaceLockPath(const std::string& name);
-// "A(z) <name> munkaterület már meg van nyitva egy másik Kovandor ablakban."
-std::string WorkspaceHeldMessage(const std::string& name);
 // True when another copy of the program (any holder but this copy's open workspace) holds name.
 bool WorkspaceHeldElsewhere(const std::string& name);
 // Gives up the lock of the workspace this copy had open (closing it).
@@ -97,7 +71,8 @@ extern const char* const kAlapszintek[4];  // "Balti", "Adriai", "Nadapi", "EOMA
 bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
                      const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint);
 // Takes the workspace's lock, reads <name>.mkt into Munkater and sets Options.WorkspaceDir;
-// loading the job files is the caller's. False after "Érvénytelen munkaterület", or after
+// loading the job files is the caller's. Having taken the lock from nobody, it first clears away
+// the temporary files that a killed save of the workspace left (RemoveStaleTempFiles). False after "Érvénytelen munkaterület", or after
 // WorkspaceHeldMessage with nothing read or written when another copy holds it. Every save of
 // the job files goes to Options.WorkspaceDir, which only this and CreateWorkspace set, each after
 // taking the lock: a copy cannot write a workspace it does not hold.
@@ -114,15 +89,18 @@ void RestoreWorkspace();
 void ShowInfo();
 std::vector<std::string> WorkspaceInfoLines();
 
-// Writes a backup of workspace name (<name>.mkt and every file below <name>/, paths relative to
-// the workspaces folder, maximum compression) to archive. The new archive is built beside the
-// target and put in its place only when complete. Throws with the reason on any failure.
-void BackupWorkspace(const std::string& name, const std::filesystem::path& archive);
-// The workspaces an archive restores: the stems of its top-level .mkt entries and the first
-// folders of its paths, in archive order without repeats.
+// Writes a backup of workspace name (<name>.mkt and every regular file below <name>/, paths
+// relative to the workspaces folder, maximum compression) to archive. Links and other special
+// files are not taken in: their names (relative to the workspaces folder) are returned. Nor are
+// the temporary files of killed saves. The new archive is built in a private folder beside the
+// target and put in its place only when complete; such folders left by killed backups of the same
+// target are removed first. Throws with the reason on any failure.
+std::vector<std::string> BackupWorkspace(const std::string& name, const std::filesystem::path& archive);
+// The workspaces an archive restores (common/workspacefiles.h); throws for an archive that holds
+// anything else.
 std::vector<std::string> BackupWorkspaceNames(const std::filesystem::path& archive);
-// Extracts the archive into the workspaces folder with its paths (every entry checked first,
-// CRCs verified) and returns its entries' names. Throws on any failure.
+// Restores the archive into the workspaces folder, all or nothing (RestoreWorkspaceBackup), and
+// returns its entries' names. The caller holds the workspaces' locks. Throws on any failure.
 std::vector<std::string> RestoreBackup(const std::filesystem::path& archive);
 
 // Saves the open workspace whole (record, log, coordinate list, settings): the main window's

@@ -24,6 +24,7 @@
 #include "common/fileutils.h"
 #include "common/inifile.h"
 #include "common/registry.h"
+#include "common/workspacefiles.h"
 
 #ifndef KV_MAKER_NAME
 #define KV_MAKER_NAME "Kovandor Fejlesztők"
@@ -299,12 +300,13 @@ void TfrmKVBKManager::tiExtractClick() {
   }
   const QString folder = chooseFolder();
   if (folder.isEmpty()) return;
-  const std::string dest = WithSlash(folder.toStdString());
-  for (const QModelIndex& r : rows) ZLB.ExtractTarget(r.row());  // one entry that would leave the folder stops all
-  for (const QModelIndex& r : rows) {
-    ZLB.ExtractEntryToFolder(dest, r.row());
+  const fs::path dest(folder.toStdString());
+  // All or nothing: one entry that would leave the folder or is damaged stops all.
+  std::vector<std::pair<int, fs::path>> jobs;
+  for (const QModelIndex& r : rows) jobs.emplace_back(r.row(), dest / ZLB.ExtractTarget(r.row()));
+  ZLB.ExtractEntriesWhole(jobs);
+  for (const QModelIndex& r : rows)
     List->selectionModel()->select(r, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-  }
 }
 
 void TfrmKVBKManager::tiRestoreClick() {
@@ -334,7 +336,16 @@ void TfrmKVBKManager::tiRestoreClick() {
     return;
   }
   const std::string dest = WithSlash(projects);
-  ZLB.ExtractAll(dest);
+  // Only the workspaces the backup holds are written, all or nothing, and never one that a copy
+  // of the main program has open: its next save would undo the restore file by file.
+  const std::vector<std::string> names = BackupWorkspaceNames(ZLB);
+  TWorkspaceLocks locks;
+  std::string held;
+  if (!locks.Acquire(fs::path(projects), names, held)) {
+    Warn(caption, Q(WorkspaceHeldMessage(held)));
+    return;
+  }
+  RestoreWorkspaceBackup(ZLB, fs::path(projects));
   kv::ShowMessage(this, QMessageBox::Information, caption, Q("Fájlok kibontva a(z) " + dest + " mappába"));
 }
 

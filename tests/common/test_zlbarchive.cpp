@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstring>
 #include <filesystem>
@@ -387,6 +391,15 @@ TEST_F(Zlb, CraftedEntriesThatLeaveTheTargetAreRefusedWithNothingWritten) {
       {"", "", ""},
       {"Munka\\", "", ""},
       {"", std::string("a\0b", 3), ""},
+      // A name that ends in "." names a folder, not a file.
+      {"X\\", ".", ""},
+      {"X\\sub\\", ".", ""},
+      {"", "X\\.", ""},
+      {"", "X\\sub\\.", ""},
+      {"X\\.\\", ".", ""},
+      {"", ".", ""},
+      {"X\\", "a.", "X/a."},
+      {"X\\", ".rejtett", "X/.rejtett"},
   };
   for (const Case& c : names) EXPECT_EQ(kv::ZLBSafeRelativePath(c.path, c.name).generic_string(), c.expect) << c.path << c.name;
 }
@@ -485,6 +498,85 @@ TEST_F(Zlb, ProgressAndOpenEvents) {
   EXPECT_EQ(steps.back(), std::make_pair(P("p.zlb"), 0));
   z.CloseArchive();
   EXPECT_EQ(steps.back(), std::make_pair(std::string(), 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Zlb, ExtractAllWritesEveryEntryOrNoneOfThem) {
+  // What is there before: a file that the archive would replace and one it does not hold.
+  WriteFile(root / "ki/K1/K1.kvkj", "régi lista");
+  WriteFile(root / "ki/K1/sajat.txt", "marad");
+  const std::vector<std::string> before = Files(root / "ki");
+  struct Case {
+    const char* what;
+    std::vector<RawEntry> entries;
+    const char* says;
+  } cases[] = {
+      {"the last entry's CRC is wrong",
+       {{"K1.kvkj", "K1\\", "új lista", false}, {"uj.txt", "K1\\uj\\mappa\\", "x", true},
+        {"K1.kvlg", "K1\\", "napló", false, -1, true}},
+       "K1.kvlg hibás CRC ellenőrzés"},
+      {"the last entry's size does not match its stream",
+       {{"K1.kvkj", "K1\\", "új lista", false}, {"K1.kvlg", "K1\\", Compressible(20), false, 100000}},
+       "The archívum appears to be corrupted"},
+      {"one name is another one's folder",
+       {{"K1.kvkj", "K1\\", "új lista", false}, {"K1", "", "fájl", true}},
+       "egy másik bejegyzés mappájának neve"},
+      {"a name that ends in a dot",
+       {{"K1.kvkj", "K1\\", "új lista", false}, {".", "K1\\", "pont", true}},
+       "nem fájlt, hanem mappát nevez meg"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(P("a.kvbk"), BuildRaw(c.entries));
+    TZLBArchive z;
+    z.ExtractWithPath = true;
+    z.VerifyFileCRC = true;
+    ASSERT_TRUE(z.OpenArchive(P("a.kvbk")));
+    const std::string why = ThrownText([&] { z.ExtractAll(P("ki")); });
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+    EXPECT_EQ(Files(root / "ki"), before) << c.what;  // no temporary file left either
+    EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvkj"), "régi lista") << c.what;
+    EXPECT_FALSE(fs::exists(root / "ki/K1/uj")) << c.what;  // the folders made for it are gone
+  }
+
+  // A folder where a file would go is found before anything is written.
+  fs::create_directories(root / "ki/K1/K1.kvmv");
+  WriteFile(P("b.kvbk"), BuildRaw({{"K1.kvkj", "K1\\", "új lista", false}, {"K1.kvmv", "K1\\", "v", true}}));
+  TZLBArchive z;
+  z.ExtractWithPath = true;
+  ASSERT_TRUE(z.OpenArchive(P("b.kvbk")));
+  EXPECT_NE(ThrownText([&] { z.ExtractAll(P("ki")); }).find("helyén egy mappa van"), std::string::npos);
+  EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvkj"), "régi lista");
+
+  // Whole, every entry goes in and nothing else is left beside them.
+  fs::remove(root / "ki/K1/K1.kvmv");
+  z.ExtractAll(P("ki"));
+  EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvkj"), "új lista");
+  EXPECT_EQ(Files(root / "ki"), (std::vector<std::string>{"K1/K1.kvkj", "K1/K1.kvmv", "K1/sajat.txt"}));
+}
+
+TEST_F(Zlb, AnythingButARegularFileIsRefusedAtOnce) {
+  // A FIFO would make open() wait for a writer for ever; the alarm ends a test that waits.
+  ASSERT_EQ(::mkfifo(P("cso.kvbk").c_str(), 0600), 0);
+  ::alarm(60);
+  TZLBArchive z;
+  EXPECT_EQ(ThrownText([&] { z.OpenArchive(P("cso.kvbk")); }), "Az archívum nem nyitható meg: " + P("cso.kvbk"));
+  fs::create_directories(root / "mappa.kvbk");
+  EXPECT_EQ(ThrownText([&] { z.OpenArchive(P("mappa.kvbk")); }), "Az archívum nem nyitható meg: " + P("mappa.kvbk"));
+  EXPECT_FALSE(z.IsOpen());
+  // A FIFO among the files to add is skipped and named, never waited for.
+  WriteFile(root / "be/a.txt", "a");
+  ASSERT_EQ(::mkfifo((root / "be/cso").c_str(), 0600), 0);
+  std::vector<std::string> logged;
+  z.OnErrorLogged = [&](const std::string& m) { logged.push_back(m); };
+  z.CreateArchive(P("uj.zlb"));
+  std::vector<std::string> list{P("be/a.txt"), P("be/cso")};
+  z.AddFiles(list);
+  ::alarm(0);
+  EXPECT_EQ(z.GetCount(), 1);
+  EXPECT_EQ(logged, std::vector<std::string>{"Az archívum nem nyitható meg: " + P("be/cso")});
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include "common/atomicfile.h"
 #include "common/fileutils.h"
 #include "common/registry.h"
+#include "common/workspacefiles.h"
 #include "common/zlb_raw.h"
 #include "ui/uitest_util.h"
 
@@ -85,6 +88,13 @@ const std::vector<RawEntry> kBackup = {
     {"K1.mkt", "", "", false},
     {"K1.kvkj", "\\Munka\\K1\\", std::string(5000, 'a'), false},
     {"jegyzet.txt", "\\Munka\\K1\\r\xE9gi\\", "pont\r\n", true},
+};
+
+// The same as the main program writes it: paths relative to the workspaces folder.
+const std::vector<RawEntry> kWorkspace = {
+    {"K1.mkt", "", "", false},
+    {"K1.kvkj", "K1\\", std::string(5000, 'a'), false},
+    {"jegyzet.txt", "K1\\r\xE9gi\\", "pont\r\n", true},
 };
 
 TEST_F(Bkman, TheListShowsTheDirectory) {
@@ -212,10 +222,59 @@ TEST_F(Bkman, RestoreWarnsInOrderThenExtractsIntoTheWorkspacesFolder) {
   EXPECT_FALSE(fs::exists(root_ / "rossz"));
   fs::create_directories(projects);
   WriteFileAtomic(projects / "K1.mkt", "regi");
+  // Files below another folder than the workspace's own are not a backup of that workspace.
+  const std::vector<std::string> foreign = Boxes([&] { w->Action("tiRestore")->trigger(); });
+  ASSERT_EQ(foreign.size(), 1u);
+  EXPECT_NE(foreign[0].find("nem a benne mentett munkaterület fájlja: \\Munka\\K1\\K1.kvkj"), std::string::npos)
+      << foreign[0];
+  EXPECT_EQ(Files(projects), std::vector<std::string>{"K1.mkt"});
+  Open(kWorkspace);
   EXPECT_EQ(Boxes([&] { w->Action("tiRestore")->trigger(); }),
             (std::vector<std::string>{caption + "Fájlok kibontva a(z) " + projects.string() + "/ mappába"}));
-  EXPECT_EQ(Files(projects), (std::vector<std::string>{"K1.mkt", "Munka/K1/K1.kvkj", "Munka/K1/régi/jegyzet.txt"}));
+  EXPECT_EQ(Files(projects), (std::vector<std::string>{"K1.lock", "K1.mkt", "K1/K1.kvkj", "K1/régi/jegyzet.txt"}));
   EXPECT_EQ(ReadFile(projects / "K1.mkt"), "");  // overwritten
+}
+
+TEST_F(Bkman, RestoreLeavesAHeldOrDamagedWorkspaceAsItWas) {
+  const fs::path projects = root_ / "Munkater";
+  fs::create_directories(projects / "K1");
+  ASSERT_TRUE(WriteRegString("InstallDir", (root_ / "program").string() + "/"));
+  WriteFileAtomic(SettingsFolder() / "Kovandor.ini", "[Main]\r\nProjects=" + projects.string() + "\r\n");
+  WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
+  WriteFileAtomic(projects / "K1/K1.kvkj", "a mostani lista");
+
+  // The main program has K1 open: refused with its message, nothing written.
+  {
+    kv::TWorkspaceLock mainProgram;
+    ASSERT_TRUE(mainProgram.Acquire(projects / "K1.lock"));
+    Open(kWorkspace);
+    EXPECT_EQ(Boxes([&] { w->Action("tiRestore")->trigger(); }),
+              (std::vector<std::string>{"Munkaterület visszaállítás: A(z) K1 munkaterület már meg van nyitva egy "
+                                        "másik Kovandor ablakban."}));
+    EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "a mostani lista");
+  }
+  // A damaged last entry: nothing is written, and the message says so.
+  const std::vector<std::string> before = Files(projects);
+  std::vector<RawEntry> damaged = kWorkspace;
+  damaged.back().wrongCrc = true;
+  Open(damaged);
+  const std::vector<std::string> said = Boxes([&] { w->Action("tiRestore")->trigger(); });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("jegyzet.txt hibás CRC ellenőrzés"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("nem változtak"), std::string::npos) << said[0];
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "a mostani lista");
+  EXPECT_EQ(ReadFile(projects / "K1.mkt"), "[Munkater]");
+  EXPECT_FALSE(fs::exists(projects / "K1/régi"));
+  EXPECT_EQ(Files(projects), before);
+}
+
+TEST_F(Bkman, AFifoIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((root_ / "cso.kvbk").c_str(), 0600), 0);
+  ::alarm(60);  // an open that waits for a writer ends the test instead of hanging it
+  const std::vector<std::string> said = Boxes([&] { w->LoadArchive((root_ / "cso.kvbk").string()); });
+  ::alarm(0);
+  EXPECT_EQ(said, std::vector<std::string>{"KVBK Manager: Az archívum nem nyitható meg: " + (root_ / "cso.kvbk").string()});
+  EXPECT_EQ(w->Model()->rowCount(), 0);
 }
 
 TEST_F(Bkman, AboutAndMenus) {

@@ -8,6 +8,7 @@
 #include "common/atomicfile.h"
 #include "common/binio.h"
 #include "common/cp1250.h"
+#include "common/errors.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zstream.h"
@@ -283,4 +284,29 @@ TEST(Mvonal, DamagedOrForeignFileSetAsideOnceWithOneMessage) {
   size_t aside = 0;
   for (auto& e : fs::directory_iterator(dir)) aside += e.path().filename().string().find(".serult-") != std::string::npos;
   EXPECT_EQ(aside, 4u);
+}
+
+TEST(Mvonal, TheLargestCountsAreRefusedWithTheirTrueValue) {
+  // The file keeps the highest index (count - 1); 0x7fffffff + 1 must not wrap (UBSan watches).
+  const std::string line = MvonalakToBytes({TMvonal{"A", "B", 5, {}, false}}).substr(8);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"lines", std::string("QMV1\xff\xff\xff\x7f", 8), "a vonalak száma (2147483648) nem lehet ennyi"},
+      {"lines, negative", std::string("QMV1\x00\x00\x00\x80", 8), "a vonalak száma (-2147483647) nem lehet ennyi"},
+      {"points", std::string("QMV1\x00\x00\x00\x00", 8) + line.substr(0, line.size() - 4) + "\xff\xff\xff\x7f",
+       "a pontok száma (2147483648) nem lehet ennyi"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TMvonal> lines;
+    try {
+      MvonalakFromBytes(c.bytes, lines);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_TRUE(lines.empty()) << c.what;
+  }
 }

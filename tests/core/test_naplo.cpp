@@ -200,6 +200,46 @@ TEST(Naplo, UnreadableFilesAreSetAsideNotOverwritten) {
   }
 }
 
+TEST(Naplo, ADamagedLogIsInflatedNoFurtherThanItsHeaderPromises) {
+  const fs::path dir = TestDir("bounded");
+  const fs::path file = dir / "Proba.kvlg";
+  // Two lines promised, then 64 MiB of zeros in a stream of a few tens of kilobytes.
+  std::string packed;
+  {
+    kv::ZDeflater z(9, [&](std::string_view piece) { packed.append(piece); });
+    z.Write(Header(2, 0, 0, 0, 0) + Record("egy") + Record("kettő"));
+    const std::string zeros(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i) z.Write(zeros);
+    z.Finish();
+  }
+  ASSERT_LT(packed.size(), size_t(1) << 20);
+  kv::WriteFileAtomic(file, packed);
+  EXPECT_EQ(kv::InflateNaplo(file).size(), 24 + 2 * 91 + 1u);  // one byte beyond: enough to see the excess
+
+  // A header that promises more than any log holds is refused before anything more is inflated.
+  kv::WriteFileAtomic(file, kv::ZCompress(Header(0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff), 9));
+  try {
+    kv::InflateNaplo(file);
+    ADD_FAILURE() << "read";
+  } catch (const kv::FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("10737418235 sort tartalmaz"), std::string::npos) << e.what();
+  }
+
+  // Opened in a workspace, both are set aside with the message of a damaged log.
+  for (const std::string& bytes : {packed, kv::ZCompress(Header(0, 0, 0, 0, 0x7fffffff), 9)}) {
+    kv::WriteFileAtomic(file, bytes);
+    fs::remove(dir / "Proba.kvlg.hibas");
+    kv::ScriptedUiPort port;
+    kv::UiPortScope scope(port);
+    kv::TNaplo n;
+    EXPECT_FALSE(n.LoadNaplo(dir, "Proba"));
+    const auto errors = port.Texts(kv::MsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("A napló sérült", 0), 0u) << errors[0];
+    EXPECT_EQ(kv::ReadFileBytes(dir / "Proba.kvlg.hibas"), bytes);
+  }
+}
+
 TEST(Naplo, SecondBadFileGetsItsOwnAsideName) {
   const fs::path dir = TestDir("bad2");
   kv::ScriptedUiPort port;

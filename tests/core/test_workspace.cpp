@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "common/datetime.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
+#include "common/zlb_raw.h"
 #include "common/zlbarchive.h"
 #include "common/zstream.h"
 #include "core/filedialog.h"
@@ -618,6 +621,180 @@ TEST_F(Workspace, ChooserRowsShowNevButCarryTheFileName) {
   EXPECT_GT(kv::CompareMunkaterItems(items[0], items[1], 1), 0);  // "9" > "10"
   EXPECT_EQ(kv::CompareMunkaterItems(items[1], items[2], 1), 0);
   EXPECT_TRUE(kv::ListWorkspaces(root / "nincs").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The inode of a file: a file replaced by a new one has another.
+ino_t Inode(const fs::path& f) {
+  struct stat st{};
+  return ::lstat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Workspace, RestoreWritesOnlyTheWorkspacesOfTheBackupAndAllOrNothing) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "a mostani lista");
+  WriteFile(projects / "K1/K1.kvlg", "a mostani napló");
+  Close();
+  ASSERT_TRUE(Create("K2"));
+  Close();
+  kv::TWorkspaceLock otherCopy;  // K2 is open in another copy
+  ASSERT_TRUE(otherCopy.Acquire(projects / "K2.lock"));
+  const ino_t heldLock = Inode(projects / "K2.lock");
+  const std::vector<std::string> tree = Tree(projects);
+  const std::string kvkj = ReadFile(projects / "K1/K1.kvkj"), mkt = ReadFile(projects / "K1.mkt");
+
+  struct Case {
+    const char* what;
+    std::vector<kvtest::RawEntry> entries;
+    const char* says;
+  } cases[] = {
+      {"another workspace's lock file",
+       {{"K1.mkt", "", "[Munkater]", true}, {"K1.kvkj", "K1\\", "visszaállított", false}, {"K2.lock", "", "", true}},
+       "nem a benne mentett munkaterület fájlja: K2.lock"},
+      {"another workspace's files",
+       {{"K1.mkt", "", "[Munkater]", true}, {"K2.kvkj", "K2\\", "idegen", false}},
+       "nem a benne mentett munkaterület fájlja: K2\\K2.kvkj"},
+      {"files of no workspace",
+       {{"K1.kvkj", "K1\\", "visszaállított", false}},
+       "nincs benne munkaterület"},
+      {"a damaged last entry",
+       {{"K1.mkt", "", "[Munkater]", true}, {"K1.kvkj", "K1\\", "visszaállított", false},
+        {"K1.kvlg", "K1\\", "rossz napló", false, -1, true}},
+       "K1.kvlg hibás CRC ellenőrzés\nA visszaállítás elmaradt: a munkaterület fájljai nem változtak."},
+      {"a name that ends in a dot",
+       {{"K1.mkt", "", "[Munkater]", true}, {"K1.kvkj", "K1\\", "visszaállított", false}, {".", "K1\\uj\\", "", true}},
+       "mappát nevez meg"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(root / "rossz.kvbk", kvtest::BuildRaw(c.entries));
+    fileChoice = (root / "rossz.kvbk").string();
+    port.shown.clear();
+    port.answers = {true};  // K1 exists: go on
+    kv::RestoreWorkspace();
+    const std::vector<std::string> errors = port.Texts(MsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_NE(errors[0].find(c.says), std::string::npos) << c.what << ": " << errors[0];
+    EXPECT_EQ(Tree(projects), tree) << c.what;
+    EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), kvkj) << c.what;
+    EXPECT_EQ(ReadFile(projects / "K1.mkt"), mkt) << c.what;
+    EXPECT_EQ(Inode(projects / "K2.lock"), heldLock) << c.what;
+  }
+  // The other copy still holds K2: a third one is refused it.
+  kv::TWorkspaceLock third;
+  EXPECT_FALSE(third.Acquire(projects / "K2.lock"));
+  EXPECT_TRUE(infoLists.empty());
+
+  // A good backup of K1 goes in whole.
+  WriteFile(root / "jo.kvbk", kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]", true},
+                                                {"K1.kvkj", "K1\\", "visszaállított", false},
+                                                {"jegyzet.txt", "K1\\r\xE9gi\\", "ő", true}}));
+  fileChoice = (root / "jo.kvbk").string();
+  port.shown.clear();
+  port.answers = {true};
+  kv::RestoreWorkspace();
+  EXPECT_TRUE(port.Texts(MsgKind::Error).empty());
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "visszaállított");
+  EXPECT_EQ(ReadFile(projects / "K1/régi/jegyzet.txt"), "ő");
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvlg"), "a mostani napló");  // not in the backup: kept
+}
+
+TEST_F(Workspace, ABackupThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((root / "cso.kvbk").c_str(), 0600), 0);
+  ::alarm(60);  // a restore that waits in open() ends the test instead of hanging it
+  fileChoice = (root / "cso.kvbk").string();
+  kv::RestoreWorkspace();
+  ::alarm(0);
+  EXPECT_EQ(port.Texts(MsgKind::Error), std::vector<std::string>{"Az archívum nem nyitható meg: " + fileChoice});
+  EXPECT_TRUE(Tree(projects).empty());
+}
+
+TEST_F(Workspace, ABackupTakesRegularFilesOnlyAndNamesTheLinksItSkipped) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "lista");
+  WriteFile(root / "kint/titok.txt", "nem a munkaterületé");
+  fs::create_directory_symlink(root / "kint", projects / "K1/kulso_mappa");
+  fs::create_symlink(root / "kint/titok.txt", projects / "K1/kulso.kvkj");
+  fs::create_symlink(root / "nincs/ilyen", projects / "K1/halott");
+  ASSERT_EQ(::mkfifo((projects / "K1/cso").c_str(), 0600), 0);
+  // What killed saves left: never taken in.
+  WriteFile(projects / "K1/.K1.kvkj.0123456789ab.tmp", "félig mentett");
+
+  const fs::path out = root / "K1.kvbk";
+  choice = "K1";
+  fileChoice = out.string();
+  ::alarm(60);
+  kv::ArchiveWorkspace();
+  ::alarm(0);
+  EXPECT_TRUE(port.Texts(MsgKind::Error).empty()) << port.Texts(MsgKind::Error)[0];
+  const std::vector<std::string> warnings = port.Texts(MsgKind::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("elkészült"), std::string::npos);
+  for (const char* skipped : {"K1/cso", "K1/halott", "K1/kulso.kvkj", "K1/kulso_mappa"})
+    EXPECT_NE(warnings[0].find(std::string("\n") + skipped), std::string::npos) << skipped;
+
+  kv::TZLBArchive z;
+  ASSERT_TRUE(z.OpenArchive(out.string()));
+  std::vector<std::string> names;
+  z.GetFileList(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"K1.mkt", "K1\\K1.kvkj", "K1\\K1.kvlg"}));
+}
+
+TEST_F(Workspace, OpeningClearsAwayTheTemporaryFilesOfKilledSavesOnly) {
+  ASSERT_TRUE(Create("K1"));
+  Close();
+  ASSERT_TRUE(Create("K2"));
+  Close();
+  const std::vector<std::string> ours = {"K1/.K1.kvkj.0123456789ab.tmp", "K1/al/.régi.txt.00000000000f.tmp",
+                                         ".K1.mkt.fedcba987654.tmp"};
+  const std::vector<std::string> foreign = {
+      "K1/jegyzet.tmp",                    // the user's
+      "K1/.K1.kvkj.0123456789AB.tmp",      // not our digits
+      "K1/.K1.kvkj.0123456789ab.tmp.txt",  // not our ending
+      "K1/K1.kvkj.0123456789ab.tmp",       // no leading dot
+      ".K2.mkt.fedcba987654.tmp",          // another workspace's
+      "K2/.K2.kvkj.0123456789ab.tmp",      // of a workspace another copy holds
+  };
+  for (const std::string& f : ours) WriteFile(projects / f, "");
+  for (const std::string& f : foreign) WriteFile(projects / f, "x");
+  fs::create_symlink(root / "nincs", projects / "K1/.link.000000000000.tmp");  // a link is never ours
+  kv::TWorkspaceLock otherCopy;
+  ASSERT_TRUE(otherCopy.Acquire(projects / "K2.lock"));
+
+  EXPECT_FALSE(kv::OpenWorkspace("K2"));
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  for (const std::string& f : ours) EXPECT_FALSE(fs::exists(projects / f)) << f;
+  for (const std::string& f : foreign) EXPECT_EQ(ReadFile(projects / f), "x") << f;
+  EXPECT_TRUE(fs::is_symlink(projects / "K1/.link.000000000000.tmp"));
+  EXPECT_TRUE(fs::is_directory(projects / "K1/al"));
+}
+
+TEST_F(Workspace, ABackupRemovesThePrivateFoldersOfKilledBackupsOfItsTarget) {
+  ASSERT_TRUE(Create("K1"));
+  const fs::path folder = root / "mentes";
+  // Left by killed backups of K1.kvbk: the archive half written, its own temporary file.
+  WriteFile(folder / ".kvbk-AbC123/K1.kvbk", "félig");
+  WriteFile(folder / ".kvbk-AbC123/.K1.kvbk.0123456789ab.tmp", "félig");
+  fs::create_directories(folder / ".kvbk-Ures00");
+  // Not to be touched: one in use, one of another target, one with a foreign file, one not ours.
+  WriteFile(folder / ".kvbk-Fut001/K1.kvbk", "most készül");
+  WriteFile(folder / ".kvbk-Masik1/masik.kvbk", "másik");
+  WriteFile(folder / ".kvbk-Idegen/K1.kvbk", "");
+  WriteFile(folder / ".kvbk-Idegen/level.txt", "");
+  WriteFile(folder / ".kvbk-rovid/K1.kvbk", "");
+  const int running = ::open((folder / ".kvbk-Fut001").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+  kv::BackupWorkspace("K1", folder / "K1.kvbk");
+  ::close(running);
+  EXPECT_EQ(Tree(folder), (std::vector<std::string>{".kvbk-Fut001/", ".kvbk-Fut001/K1.kvbk", ".kvbk-Idegen/",
+                                                    ".kvbk-Idegen/K1.kvbk", ".kvbk-Idegen/level.txt",
+                                                    ".kvbk-Masik1/", ".kvbk-Masik1/masik.kvbk", ".kvbk-rovid/",
+                                                    ".kvbk-rovid/K1.kvbk", "K1.kvbk"}));
 }
 
 }  // namespace

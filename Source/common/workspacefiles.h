@@ -1,0 +1,103 @@
+// What every program of the suite that writes into a workspaces folder shares: the lock that lets
+// one copy at a time write a workspace, the names a workspace may have, the clearing away of what
+// a killed save or backup left behind, and the restore of a backup (*.kvbk) into a workspaces
+// folder. The main program and the backup manager both restore through RestoreWorkspaceBackup,
+// so neither writes over a workspace that another copy holds.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class TZLBArchive;
+
+// One copy of the program at a time writes a workspace: it holds an advisory lock (flock) on
+// <projects>/<name>.lock, beside the .mkt and outside the folder a backup takes. The kernel frees
+// it when the process ends, so a crashed copy leaves no stale lock.
+class TWorkspaceLock {
+ public:
+  TWorkspaceLock() = default;
+  TWorkspaceLock(TWorkspaceLock&& o) noexcept;
+  TWorkspaceLock& operator=(TWorkspaceLock&& o) noexcept;
+  TWorkspaceLock(const TWorkspaceLock&) = delete;
+  TWorkspaceLock& operator=(const TWorkspaceLock&) = delete;
+  ~TWorkspaceLock() { Release(); }
+
+  // Takes the lock of file (made when missing); false when another holder has it. Throws
+  // FileError when the file cannot be made or locked at all.
+  bool Acquire(const std::filesystem::path& file);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path file_;
+};
+
+// <projects>/<name>.lock
+std::filesystem::path WorkspaceLockFile(const std::filesystem::path& projects, const std::string& name);
+// "A(z) <name> munkaterület már meg van nyitva egy másik Kovandor ablakban."
+std::string WorkspaceHeldMessage(const std::string& name);
+
+// Why name cannot name a workspace (Hungarian), empty when it can: it must stay a plain file
+// name inside the workspaces folder on Linux and on Windows, in code page 1250.
+std::string WorkspaceNameRefusal(std::string_view name);
+
+// Removes the temporary files that a save killed half way left of workspace name: the files
+// named as the program's own (IsSiblingTempName) in its folder and below, and those of its .mkt
+// beside the folder. Regular files only, never a link or anything else; the caller holds the
+// workspace's lock, so no save of another copy is under way. Returns what was removed.
+std::vector<std::filesystem::path> RemoveStaleTempFiles(const std::filesystem::path& projects, const std::string& name);
+
+// A folder of one run's work beside the file it makes (".kvbk-XXXXXX"): made with mkdtemp and held
+// by an advisory lock while it exists, so a later run can tell one left by a killed run (nobody
+// holds it) from one in use. Removed with its contents when destroyed.
+class TPrivateFolder {
+ public:
+  TPrivateFolder(const std::filesystem::path& parent, const std::string& prefix);
+  ~TPrivateFolder();
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// Removes every folder <parent>/<prefix>XXXXXX that no run holds and that holds nothing but the
+// file fileName and its temporary files (what a run making fileName puts there): the folders that
+// runs killed while making that file left behind. Returns how many went.
+int RemoveStalePrivateFolders(const std::filesystem::path& parent, const std::string& prefix,
+                              const std::string& fileName);
+
+// The workspaces a backup restores, in archive order: the stems of its top-level .mkt entries.
+// Every entry is checked: it must name a file inside the workspaces folder and belong to one of
+// those workspaces (its .mkt, or a file below its folder); a lock file, another workspace's
+// files or any other name is refused with the reason (FormatError), before anything is written.
+std::vector<std::string> BackupWorkspaceNames(const TZLBArchive& archive);
+
+// The locks of several workspaces, taken together: a restore holds every workspace it writes.
+// Destroyed, it gives them up and removes a lock file whose workspace does not exist.
+class TWorkspaceLocks {
+ public:
+  // False (holding none) when another holder has one of them; held is then its name.
+  bool Acquire(const std::filesystem::path& projects, const std::vector<std::string>& names, std::string& held);
+  ~TWorkspaceLocks();
+
+ private:
+  std::filesystem::path projects_;
+  std::vector<std::string> names_;
+  std::vector<TWorkspaceLock> locks_;
+};
+
+// Restores the open archive into projects, all or nothing, with its paths and every CRC-32
+// checked; the caller holds the locks of BackupWorkspaceNames. Returns the entries' names. On
+// any error the workspaces' files stay as they were and the error says so.
+std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& archive, const std::filesystem::path& projects);
+
+}  // namespace kv
