@@ -100,33 +100,46 @@ using namespace kv;
 
 namespace {
 
-// The fields of a line. Words are separated by blanks or tabs; a KE, RP, T1, T2 or AP line whose
-// code columns (17-27) are blank and which goes on past them has an empty code, and its values
-// are the words from column 28 (the writer's layout with nothing in the code field).
+// The fields of a line. Words are separated by blanks or tabs. The book's own layout has fixed
+// columns: the tag in 1-2, the point number from column 4, the code in 17-26 and the values
+// right-aligned after it (a direction from column 28 to 35, whatever its width). A sighting or
+// station line whose code columns are blank has an empty code, and its values are the words after
+// those columns; a line with more words there than its values is one written without the columns
+// and is split at blanks.
 struct Line {
   std::vector<std::string> f;
   std::string Field(size_t n) const { return n >= 1 && n <= f.size() ? f[n - 1] : std::string(); }
 };
 
+constexpr size_t kCodeFrom = 16;  // column 17, 0-based
+constexpr size_t kCodeTo = 26;    // one past column 26
+
 bool BlankCodeColumns(std::string_view raw) {
-  if (raw.size() <= 27) return false;
-  for (size_t i = 16; i < 27; ++i)
+  if (raw.size() <= kCodeTo) return false;
+  for (size_t i = kCodeFrom; i < kCodeTo; ++i)
     if (raw[i] != ' ') return false;
-  return raw[27] != ' ' && raw[27] != '\t';
+  return true;
 }
 
 void SplitLine(Line& l, std::string_view raw) {
   l.f.clear();
   const std::string_view tag = raw.substr(0, 3);
-  if ((tag == "KE " || tag == "RP " || tag == "T1 " || tag == "T2 " || tag == "AP ") && BlankCodeColumns(raw)) {
-    l.f.push_back(Cp1250ToUtf8(raw.substr(0, 2)));
-    for (std::string_view w : SplitBlanks(raw.substr(2, 14))) l.f.push_back(Cp1250ToUtf8(w));
-    if (l.f.size() == 2) {
+  const bool station = tag == "AP ";
+  if ((station || tag == "KE " || tag == "RP " || tag == "T1 " || tag == "T2 ") && BlankCodeColumns(raw)) {
+    const std::vector<std::string_view> number = SplitBlanks(raw.substr(2, kCodeFrom - 2));
+    std::vector<std::string_view> values = SplitBlanks(raw.substr(kCodeFrom));
+    // The station line ends with a row of "=" after its instrument height.
+    size_t counted = values.size();
+    if (station)
+      while (counted > 0 && values[counted - 1].starts_with('=')) --counted;
+    const size_t most = station ? 1 : 3;
+    if (number.size() == 1 && counted >= 1 && counted <= most) {
+      l.f.push_back(Cp1250ToUtf8(raw.substr(0, 2)));
+      l.f.push_back(Cp1250ToUtf8(number[0]));
       l.f.emplace_back();
-      for (std::string_view w : SplitBlanks(raw.substr(27))) l.f.push_back(Cp1250ToUtf8(w));
+      for (std::string_view w : values) l.f.push_back(Cp1250ToUtf8(w));
       return;
     }
-    l.f.clear();
   }
   for (std::string_view w : SplitBlanks(raw)) l.f.push_back(Cp1250ToUtf8(w));
 }

@@ -158,7 +158,7 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
         if (f.size() < 10)
           FailImport(FileName, lineNo, "az állásponti sor " + std::to_string(f.size()) + " mezőből áll, 10 kell");
         TJkvAp& a = AddStation(Rec, FileName, lineNo);
-        a.Psz = CutChars(UpperCaseKv(f[1]), kJkvPszLen);
+        a.Psz = StoredPointName(f[1]);
         a.Jel = CutChars(UpperCaseKv(f[2]), kJkvJelLen);
         a.H = number(f[3], "műszermagasság", 0.0);
         double d = 0;
@@ -178,7 +178,7 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
         // An observation above every station line belongs to no station.
         m.Ap = Rec.ApCount > 0 ? Rec.ApCount : kJkvNoStation;
         m.Apt = tag == "AM" ? 1 : 0;
-        m.Psz = CutChars(UpperCaseKv(f[1]), kJkvPszLen);
+        m.Psz = StoredPointName(f[1]);
         m.Jel = CutChars(UpperCaseKv(f[2]), kJkvJelLen);
         m.Jm = number(f[3], "jelmagasság", 0.0);
         m.L1 = angle(f[4], "irányérték");

@@ -28,11 +28,12 @@ void FailImport(const std::string& file, size_t line, const std::string& why) {
 
 bool RunImport(const std::string& file, const TJkv& rec, const std::function<bool()>& body) {
   ImportNoteScope scope;
+  SetImportFileLabel(FileNameOnly(file));
   try {
     if (body()) return true;
     if (!ImportFailed()) {
-      if (rec.ApCount <= 0) SetImportFailure("A fájlban nincs álláspont");
-      else if (rec.MpCount <= 0) SetImportFailure("A fájlban nincs mérés");
+      if (rec.ApCount <= 0) SetImportFailure("A(z) " + FileNameOnly(file) + " fájlban nincs álláspont");
+      else if (rec.MpCount <= 0) SetImportFailure("A(z) " + FileNameOnly(file) + " fájlban nincs mérés");
       else SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült.");
     }
     return false;
@@ -165,7 +166,26 @@ bool IsPackedDms(double v) {
   return m < 60.0 && seconds < 60.0 - 1e-6;
 }
 
-std::string StoredPointName(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvPszLen); }
+std::string StoredPointName(std::string_view text) {
+  std::string full = UpperCaseKv(text);
+  std::string stored = CutChars(full, kJkvPszLen);
+  // Only a number that fills the field can be, or meet, a cut one.
+  if (stored.size() < kJkvPszLen || Utf8Length(stored) < kJkvPszLen) return stored;
+  std::string other;
+  switch (RegisterImportPointName(full, stored, other)) {
+    case TNameCut::Cut: {
+      const std::string& label = ImportFileLabel();
+      AddImportRemark((label.empty() ? std::string() : label + ": ") + PointNameCutText(full, stored, kJkvPszLen));
+      break;
+    }
+    case TNameCut::Clash:
+      // Observations hang on the station before them and faces pair by number: a book with one
+      // point dropped from its middle would read wrong without a word, so the file is refused.
+      throw FormatError(PointNameClashText(full, stored, other, kJkvPszLen) + ", a fájl nem olvasható be");
+    case TNameCut::Whole: break;
+  }
+  return stored;
+}
 std::string StoredCode(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvJelLen); }
 
 double CheckedZenith(double z, const std::string& file, size_t line) {

@@ -161,6 +161,32 @@ Gsi16Kind GetGsiLineType(const std::vector<TGsiWord>& words) {
   return other ? Gsi16Kind::Measurement : Gsi16Kind::Ignored;
 }
 
+// Point blocks that are neither a measurement nor a station setup: the coordinate records an
+// instrument writes between measurements (a point number and words 81-83), or a point number
+// with nothing measured. They add nothing to the record; the note says how many there were.
+struct TSkippedBlocks {
+  size_t coordinates = 0, other = 0;
+  void Count(const std::vector<TGsiWord>& words) {
+    for (const TGsiWord& w : words)
+      if (w.index >= 81 && w.index <= 83) {
+        ++coordinates;
+        return;
+      }
+    ++other;
+  }
+  void Note(const std::string& file) const {
+    const std::string name = FileNameOnly(file);
+    if (coordinates > 0)
+      AddImportSkipped(name + ": " + std::to_string(coordinates) +
+                       " db csak pontszámot és koordinátákat tartalmazó blokk (nem mérés, nem álláspont)");
+    if (other > 0)
+      AddImportSkipped(name + ": " + std::to_string(other) +
+                       " db pontszámot tartalmazó, de mérés és álláspont nélküli blokk");
+  }
+};
+
+bool HasWord(const std::vector<TGsiWord>& words, int32_t index) { return FindGsiWord(words, index) != nullptr; }
+
 // A text of the file (code page 1250) as the record keeps it.
 std::string Text(std::string_view cp1250) {
   for (char c : cp1250)
@@ -252,6 +278,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     }
     return hasStationBlocks == 1;
   };
+  TSkippedBlocks skipped;
   double codeSignal = 0;  // the signal height of the latest target-height code block
   std::string code;
   size_t n = 0;
@@ -309,12 +336,15 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
         } else if (kind41 == "3") {
           CodeBlockHeight(w42, codeSignal);
         }
+      } else if (HasWord(words, 11)) {
+        skipped.Count(words);
       }
     } catch (const FormatError& e) {
       FailImport(file, n, e.what());
     }
   }
   ComputeFaceMeans(rec);
+  skipped.Note(file);
   if (!errors.empty()) {
     // Next to the field book; a folder the user cannot write to does not cost the import.
     const std::string list = file + ".hiba.txt";
@@ -342,6 +372,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
   std::string code;
   double signal = 0;
   TFacePairing pairing(kGsiFaceTolerance);
+  TSkippedBlocks skipped;
   std::vector<TGsiWord> words;
   std::string bad;
   size_t n = 0;
@@ -391,7 +422,12 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
           }
         }
       } else if (words[0].index == 11) {
-        if (GetGsiLineType(words) == Gsi16Kind::Station) {
+        const Gsi16Kind kind = GetGsiLineType(words);
+        if (kind == Gsi16Kind::Ignored) {
+          skipped.Count(words);
+          return true;
+        }
+        if (kind == Gsi16Kind::Station) {
           TJkvAp& a = StoreGsiStation(rec, words, signs, file, n, fileDate, mjk);
           a.Instr = "Leica/Wild";
           if (const TGsiWord* w87 = FindGsiWord(words, 87)) signal = GsiSignedLength(*w87);
@@ -418,6 +454,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
     return true;
   });
   ComputeFaceMeans(rec);
+  skipped.Note(file);
   return rec.ApCount > 0 && rec.MpCount > 0;
 }
 

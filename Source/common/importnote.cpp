@@ -1,5 +1,7 @@
 #include "common/importnote.h"
 
+#include <unordered_map>
+
 namespace kv {
 
 namespace {
@@ -8,6 +10,10 @@ struct Note {
   std::string failure;
   std::vector<std::string> skipped;
   size_t skippedCount = 0;
+  std::vector<std::string> remarks;
+  size_t remarkCount = 0;
+  std::string label;
+  std::unordered_map<std::string, std::string> fullNames;  // stored point number -> as read
   int depth = 0;
 };
 
@@ -29,6 +35,10 @@ void ClearImportNote() {
   n.failure.clear();
   n.skipped.clear();
   n.skippedCount = 0;
+  n.remarks.clear();
+  n.remarkCount = 0;
+  n.label.clear();
+  n.fullNames.clear();
 }
 
 void SetImportFailure(const std::string& text) {
@@ -42,9 +52,41 @@ void AddImportSkipped(const std::string& text) {
   ++n.skippedCount;
 }
 
+void AddImportRemark(const std::string& text) {
+  Note& n = TheNote();
+  if (n.remarks.size() < kMaxSkipLines) n.remarks.push_back(text);
+  ++n.remarkCount;
+}
+
+void SetImportFileLabel(const std::string& label) { TheNote().label = label; }
+const std::string& ImportFileLabel() { return TheNote().label; }
+
+TNameCut RegisterImportPointName(const std::string& full, const std::string& stored, std::string& other) {
+  Note& n = TheNote();
+  const auto [it, added] = n.fullNames.try_emplace(stored, full);
+  if (!added) {
+    if (it->second == full) return TNameCut::Whole;
+    other = it->second;
+    return TNameCut::Clash;
+  }
+  return full == stored ? TNameCut::Whole : TNameCut::Cut;
+}
+
+std::string PointNameCutText(const std::string& full, const std::string& stored, size_t n) {
+  return "a(z) \"" + full + "\" pontszám " + std::to_string(n) + " karakternél hosszabb, \"" + stored +
+         "\" néven tárolva";
+}
+
+std::string PointNameClashText(const std::string& full, const std::string& stored, const std::string& other,
+                               size_t n) {
+  return "a(z) \"" + full + "\" pontszám " + std::to_string(n) + " karakterre vágva (\"" + stored +
+         "\") ugyanaz lenne, mint a(z) \"" + other + "\" pontszáma; két különböző pont nem vonható össze";
+}
+
 bool ImportFailed() { return !TheNote().failure.empty(); }
 const std::string& ImportFailureText() { return TheNote().failure; }
 const std::vector<std::string>& ImportSkippedTexts() { return TheNote().skipped; }
+const std::vector<std::string>& ImportRemarkTexts() { return TheNote().remarks; }
 size_t ImportSkippedCount() { return TheNote().skippedCount; }
 
 std::string ImportNoteText() {
@@ -56,6 +98,13 @@ std::string ImportNoteText() {
     for (const std::string& s : n.skipped) out += "\n" + s;
     if (n.skippedCount > n.skipped.size())
       out += "\n... és további " + std::to_string(n.skippedCount - n.skipped.size()) + " tétel";
+  }
+  if (n.remarkCount > 0) {
+    if (!out.empty()) out += "\n";
+    out += "Megjegyzés:";
+    for (const std::string& s : n.remarks) out += "\n" + s;
+    if (n.remarkCount > n.remarks.size())
+      out += "\n... és további " + std::to_string(n.remarkCount - n.remarks.size()) + " tétel";
   }
   return out;
 }

@@ -32,9 +32,31 @@ void SetImportFailure(const std::string& text);
 void AddImportSkipped(const std::string& text);
 inline constexpr size_t kMaxSkipLines = 20;
 
+// A remark on what the reader changed while keeping it (a point number cut to its field). Listed
+// like the skipped items, under a heading of its own.
+void AddImportRemark(const std::string& text);
+
+// The file the current import reads, as its messages name it (the name without its folder).
+void SetImportFileLabel(const std::string& label);
+const std::string& ImportFileLabel();
+
+// Point numbers cut to the width of their field. Two different numbers of one import must not
+// become one point: the import registers every number whose stored form fills the field (only
+// those can meet a cut one), full as read and stored as kept, both upper-cased. Cut: the first
+// time this number was cut; Clash: stored already stands for a different number of this import,
+// given in other; Whole otherwise. The registry belongs to the import and is emptied with the note.
+enum class TNameCut { Whole, Cut, Clash };
+TNameCut RegisterImportPointName(const std::string& full, const std::string& stored, std::string& other);
+
+// The texts the readers give for those two cases, n being the field's width in characters.
+std::string PointNameCutText(const std::string& full, const std::string& stored, size_t n);
+std::string PointNameClashText(const std::string& full, const std::string& stored, const std::string& other,
+                               size_t n);
+
 bool ImportFailed();
 const std::string& ImportFailureText();
 const std::vector<std::string>& ImportSkippedTexts();
+const std::vector<std::string>& ImportRemarkTexts();
 size_t ImportSkippedCount();
 
 // The text to show: the failure, then the skipped items (with a count of those not listed);

@@ -275,6 +275,31 @@ bool IsBlankLine(std::string_view s) { return TrimSpaces(s).find_first_not_of("\
 
 }  // namespace
 
+bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line) {
+  psz = Utf8Left(text, kPszLen);
+  if (TrimSpaces(psz).empty()) {
+    SkipLine(fileLabel, line, "üres pontszám");
+    return false;
+  }
+  // The list upper-cases its numbers: "…-a" and "…-A" are one number already.
+  if (Utf8Length(psz) < kPszLen) return true;
+  const std::string full = UpperCaseKv(text);
+  std::string other;
+  switch (RegisterImportPointName(full, UpperCaseKv(psz), other)) {
+    case TNameCut::Cut: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, ", %zu. sor: ", line);
+      AddImportRemark(fileLabel + buf + PointNameCutText(full, UpperCaseKv(psz), kPszLen));
+      return true;
+    }
+    case TNameCut::Clash:
+      SkipLine(fileLabel, line, PointNameClashText(full, UpperCaseKv(psz), other, kPszLen) + ", a pont kimarad");
+      return false;
+    case TNameCut::Whole: break;
+  }
+  return true;
+}
+
 TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, const TKoordSink& sink) {
   ImportNoteScope scope;
   TImportCount c;
@@ -339,14 +364,17 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
     return c;
   }
   const std::string label = FileLabel(file);
+  SetImportFileLabel(label);
   const int vet = layout == 6 ? GeoProfiProjection(file, par.Vetulet) : par.Vetulet;
-  const size_t need = layout == 1 ? 3 : (layout == 4 ? 5 : 4);
+  // The fields a line must hold. The code is the last field of layouts 3, 4 and 5: a point
+  // without a code is written without it, and reads with an empty code.
+  const size_t need = layout == 1 || layout == 3 ? 3 : 4;
   const double datum = StampDate(par.Datum);
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     Step(par, ln, lines.size());
     if (SkipNulLine(label, ln + 1, lines[ln])) continue;
     std::vector<std::string> f = SplitCommaText(lines[ln]);
-    if (f.size() < 3) continue;  // not a point line
+    if (f.empty()) continue;  // an empty line
     ++c.Read;
     if (f.size() < need) {
       SkipLine(label, ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " +
@@ -369,14 +397,20 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
     }
     if (!ok) continue;
     TKoord p;
-    p.Psz = Utf8Left(f[0], kPszLen);
+    if (!TakePointNumber(f[0], p.Psz, label, ln + 1)) continue;
     p.Apt = par.Apt;
     p.Vetulet = vet;
     switch (layout) {
       case 1: p.Y = v[0]; p.X = v[1]; break;
       case 2: p.Y = v[0]; p.X = v[1]; p.Z = v[2]; break;
-      case 3: p.Y = v[0]; p.X = v[1]; p.Jel = Utf8Left(f[3], kJelLen); break;
-      case 4: p.Y = v[0]; p.X = v[1]; p.Z = v[2]; p.Jel = Utf8Left(f[4], kJelLen); break;
+      case 3:
+        p.Y = v[0]; p.X = v[1];
+        if (f.size() >= 4) p.Jel = Utf8Left(f[3], kJelLen);
+        break;
+      case 4:
+        p.Y = v[0]; p.X = v[1]; p.Z = v[2];
+        if (f.size() >= 5) p.Jel = Utf8Left(f[4], kJelLen);
+        break;
       case 5:
         p.X = v[0]; p.Y = v[1]; p.Z = v[2];
         if (f.size() >= 5) p.Jel = Utf8Left(f[4], kJelLen);
@@ -412,10 +446,11 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
                                   const TImportParams& par, const TKoordSink& sink,
                                   const std::string& fileName) {
   ImportNoteScope scope;
+  SetImportFileLabel(fileName);
   TImportCount c;
   double zDefault = 0;
   if (!TrimSpaces(l.ZDefault).empty() && !ParseNumber(l.ZDefault, zDefault)) {
-    SetImportFailure("A Z alapértéke nem szám: \"" + l.ZDefault + "\"");
+    SetImportFailure(fileName + ": a Z alapértéke nem szám: \"" + l.ZDefault + "\"");
     return c;
   }
   const std::string jelDefault = Utf8Left(UpperCaseKv(l.JelDefault), kJelLen);
@@ -433,7 +468,7 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
       continue;
     }
     TKoord p;
-    p.Psz = Utf8Left(f[l.ColPsz - 1], kPszLen);
+    if (!TakePointNumber(f[l.ColPsz - 1], p.Psz, fileName, ln + 1)) continue;
     const std::string& ty = f[l.ColY - 1];
     const std::string& tx = f[l.ColX - 1];
     if (!ParseNumber(ty, p.Y) || !ParseNumber(tx, p.X)) {
@@ -473,6 +508,7 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
 TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TImportParams& par,
                              const TKoordSink& sink) {
   ImportNoteScope scope;
+  SetImportFileLabel(FileLabel(file));
   TImportCount c;
   const int f = static_cast<int>(format);
   try {
@@ -510,7 +546,7 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
     SetImportFailure(FileLabel(file) + ": " + e.what());
     return c;
   }
-  SetImportFailure("Nem támogatott koordináta jegyzék formátum");
+  SetImportFailure(FileLabel(file) + ": nem támogatott koordináta jegyzék formátum");
   return c;
 }
 

@@ -108,6 +108,11 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
                                   const TImportParams& par, const TKoordSink& sink,
                                   const std::string& fileName);
 
+// The point number of line `line` as the list keeps it (at most kPszLen characters); the note
+// names a number that was cut. False, with the line in the note, for an empty number, or when
+// the cut number would be that of another point of this import: two points never become one.
+bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line);
+
 // Instrument readers; the result is the number of points stored. The date is today's; the kind
 // comes from the file for GSI and SCR, from Apt for the others.
 int32_t ImportGsi(const std::filesystem::path& file, int wordLen, uint8_t apt, uint8_t forras,

@@ -31,8 +31,8 @@ struct Reader {
     std::snprintf(buf, sizeof buf, ", %zu. sor: ", line);
     AddImportSkipped(label + buf + why);
   }
-  void Store(TKoord& p) {
-    p.Psz = Utf8Left(p.Psz, kPszLen);
+  void Store(TKoord& p, size_t line) {
+    if (!TakePointNumber(std::string(p.Psz), p.Psz, label, line)) return;
     p.Jel = Utf8Left(p.Jel, kJelLen);
     p.Vetulet = vetulet;
     p.Forras = forras;
@@ -78,6 +78,7 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
   std::vector<std::string> lines;
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
   std::string currentCode;  // from the code lines, per file
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
@@ -109,7 +110,14 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
     if (wis.count(11) && wis.count(81) && wis.count(82)) type = 2;
     else if (wis.count(11) && wis.count(84) && wis.count(85)) type = 1;
     else if (ws.size() == 1 && ws[0].wi == 41) type = 3;
-    if (type == 0) continue;
+    if (type == 0) {
+      // A block with one coordinate of a pair is a point cut short, not a measurement.
+      if (wis.count(81) != wis.count(82) || wis.count(84) != wis.count(85) ||
+          (!wis.count(11) && (wis.count(81) || wis.count(84))))
+        r.Skip(ln + 1, std::string("hiányzó ") + (wis.count(11) ? "koordináta" : "pontszám") +
+                           " (a blokk csonka)");
+      continue;
+    }
     if (type == 3) {
       currentCode = StripLeadingZeros(ws[0].data);
       if (currentCode.empty()) currentCode = "0";
@@ -145,7 +153,7 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
     if (p.Jel.empty()) p.Jel = currentCode;
     DebugLogFmt(type == 1 ? "get_gsi_ap(%s,%d): psz=%s, y=%0.2f" : "get_gsi_mp(%s,%d): psz=%s, y=%0.2f",
                 lines[ln].c_str(), wordLen, p.Psz.c_str(), p.Y);
-    r.Store(p);
+    r.Store(p, ln + 1);
   }
   return r.stored;
 }
@@ -171,11 +179,12 @@ struct Pending {
 
 void Finish(Reader& r, Pending& q) {
   if (!q.started || q.bad) return;
-  if (!q.hasX && !q.hasY) {
-    r.Skip(q.line, "a(z) " + q.p.Psz + " pontnak nincs Y és X koordinátája");
+  if (!q.hasX || !q.hasY) {
+    r.Skip(q.line, "a(z) " + q.p.Psz + " pontnak nincs " +
+                       (q.hasX ? "Y" : q.hasY ? "X" : "Y és X") + " koordinátája");
     return;
   }
-  r.Store(q.p);
+  r.Store(q.p, q.line);
 }
 
 }  // namespace
@@ -186,6 +195,7 @@ int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, u
   std::vector<std::string> lines;
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
   Pending q;
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
@@ -238,6 +248,7 @@ int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint
   std::vector<std::string> lines;
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
     std::string s = lines[ln];
@@ -253,6 +264,12 @@ int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint
     q.p.Apt = apt;
     for (const std::string& g : SplitCommaText(s)) {
       std::vector<std::string> kv = SplitCommaText(g);
+      if (kv.size() == 1 && (kv[0] == "4" || kv[0] == "5" || kv[0] == "37" || kv[0] == "38" || kv[0] == "39" ||
+                             kv[0] == "137" || kv[0] == "138" || kv[0] == "139")) {
+        r.Skip(ln + 1, "a(z) " + kv[0] + " kódú mező értéke hiányzik (csonka sor)");
+        q.bad = true;
+        break;
+      }
       if (kv.size() != 2) continue;
       const std::string& code = kv[0];
       const std::string& val = kv[1];
@@ -298,6 +315,7 @@ int32_t ImportSokkiaScr(const fs::path& file, uint8_t /*apt*/, uint8_t forras, u
   std::vector<std::string> lines;
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
   char order = '0';
   for (size_t ln = 0; ln < lines.size(); ++ln) {
     if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
@@ -341,7 +359,7 @@ int32_t ImportSokkiaScr(const fs::path& file, uint8_t /*apt*/, uint8_t forras, u
     if (order == '0') { p.X = a; p.Y = b; }
     else { p.Y = a; p.X = b; }
     p.Z = z;
-    r.Store(p);
+    r.Store(p, ln + 1);
   }
   return r.stored;
 }
@@ -386,6 +404,7 @@ int32_t ImportSokkiaSdr(const fs::path& file, uint8_t apt, uint8_t forras, uint8
   std::vector<std::string> lines;
   if (!Open(file, lines)) return 0;
   Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
   char variant = 0, order = 0;
   for (const std::string& l : lines)
     if (SdrType(l) == 10) {
@@ -406,18 +425,31 @@ int32_t ImportSokkiaSdr(const fs::path& file, uint8_t apt, uint8_t forras, uint8
     return 0;
   }
   const bool longRec = variant == '1';
-  for (const std::string& l : lines) {
+  for (size_t ln = 0; ln < lines.size(); ++ln) {
+    const std::string& l = lines[ln];
     if (l.size() < 4 || SdrType(l) != 8) continue;
     TKoord p;
     p.Psz = longRec ? Cut(l, 5, 16) : Cut(l, 5, 4);
-    const double c1 = TextToReal(longRec ? Cut(l, 21, 16) : Cut(l, 9, 10));
-    const double c2 = TextToReal(longRec ? Cut(l, 37, 16) : Cut(l, 19, 10));
-    p.Z = TextToReal(longRec ? Cut(l, 53, 16) : Cut(l, 29, 10));
+    const std::string t1 = longRec ? Cut(l, 21, 16) : Cut(l, 9, 10);
+    const std::string t2 = longRec ? Cut(l, 37, 16) : Cut(l, 19, 10);
+    const std::string tz = longRec ? Cut(l, 53, 16) : Cut(l, 29, 10);
+    // Both plane coordinates are needed; a point without height has a blank height field.
+    double c1 = 0, c2 = 0;
+    if (t1.empty() || t2.empty()) {
+      r.Skip(ln + 1, "hiányzó koordináta (a rekord csonka)");
+      continue;
+    }
+    const std::string* bad = !ParseNumber(t1, c1) ? &t1 : !ParseNumber(t2, c2) ? &t2
+                             : (!tz.empty() && !ParseNumber(tz, p.Z)) ? &tz : nullptr;
+    if (bad) {
+      r.Skip(ln + 1, NotNumber(*bad));
+      continue;
+    }
     p.Jel = longRec ? Cut(l, 69, 16) : Cut(l, 39, 16);
     if (order == '1') { p.X = c1; p.Y = c2; }
     else { p.Y = c1; p.X = c2; }
     p.Apt = apt;
-    r.Store(p);
+    r.Store(p, ln + 1);
   }
   return r.stored;
 }

@@ -346,7 +346,7 @@ void TfrmKoordImportTxt::btnOKClick() {
     AddedCount = c.Added;
   } catch (const std::exception& e) {
     // The store refused (memory): what is stored stays and is counted.
-    SetImportFailure(e.what());
+    SetImportFailure(std::filesystem::path(fileName_).filename().string() + ": " + e.what());
     LineCount = AddedCount = stored;
   }
   SetBusy(false);

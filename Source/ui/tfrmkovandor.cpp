@@ -1,5 +1,7 @@
 #include "ui/tfrmkovandor.h"
 
+#include <sstream>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -210,6 +212,7 @@ QIcon AppIcon() { return GlyphIcon("K", QColor(0x3b, 0x6e, 0xa5)); }
 std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files, int32_t filterIndex,
                                            bool mapCodes, TJkv& rec) {
   std::vector<std::string> summary{kImportSummaryHeader, DashLine()};
+  std::vector<std::string> notes;  // what the readers skipped or cut in the files they read
   for (const std::string& file : files) {
     TJkv local;
     bool ok = false;
@@ -225,8 +228,16 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
       std::string text = ImportNoteText();
       if (text.empty()) text = error;
       if (text.empty()) text = "Ismeretlen formátumú mérési jegyzőkönyv: " + file;
+      // Of several files the user must see which one failed.
+      const std::string name = fs::path(file).filename().string();
+      if (text.find(name) == std::string::npos) text = name + ": " + text;
       MsgErrorCaption(text, "Mérési jegyzőkönyv betöltés");
       continue;
+    }
+    const std::string note = ImportNoteText();
+    if (!note.empty()) {
+      std::istringstream lines(note);
+      for (std::string l; std::getline(lines, l);) notes.push_back(l);
     }
     std::string type;
     GetMjkType(type, file);
@@ -240,6 +251,10 @@ std::vector<std::string> ImportRecordFiles(const std::vector<std::string>& files
     summary.push_back(PadRight(base, 20) + PadRight(type, 20) + PadLeft(std::to_string(local.ApCount), 10) +
                       PadLeft(std::to_string(local.MpCount), 10) +
                       PadLeft(std::to_string(std::max<int64_t>(0, GetFileSizeOf(file))), 10));
+  }
+  if (!notes.empty()) {
+    summary.emplace_back();
+    summary.insert(summary.end(), notes.begin(), notes.end());
   }
   return summary;
 }

@@ -158,6 +158,9 @@ TEST(KoordImportText, LayoutsGiveTheSamePoints) {
       {4, "1 650000.5 250000.25 101.5 fa", 650000.5, 250000.25, 101.5, "FA"},
       {5, "1 250000.25 650000.5 101.5", 650000.5, 250000.25, 101.5, ""},
       {5, "1 250000.25 650000.5 101.5 KO", 650000.5, 250000.25, 101.5, "KO"},
+      // A point without a code is written without the last field: its code is empty.
+      {3, "1 650000.5 250000.25", 650000.5, 250000.25, 0, ""},
+      {4, "1 650000.5 250000.25 101.5", 650000.5, 250000.25, 101.5, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -181,17 +184,19 @@ TEST(KoordImportText, ShortAndBadLinesAreSkippedAndListed) {
                                "1 650000 250000 100\n"
                                "2 650001 250001\n"          // lacks Z
                                "3 650002 x 100\n"           // not a number
-                               "megjegyzés\n"               // not a point line
+                               "megjegyzés\n"               // no point line: listed too
+                               "\n"                         // an empty line: nothing to say
                                "4 650003 250003 103\n");
   TImportCount c = ImportKoordFile(KoordFormat::PszYXZ, f, TImportParams{}, s.sink);
-  EXPECT_EQ(c.Read, 4);
+  EXPECT_EQ(c.Read, 5);
   EXPECT_EQ(c.Added, 2);
   EXPECT_NE(s.Get("1"), nullptr);
   EXPECT_NE(s.Get("4"), nullptr);
   EXPECT_FALSE(ImportFailed());
-  EXPECT_EQ(ImportSkippedCount(), 2u);
-  EXPECT_TRUE(NoteMentions("bad.txt, 2. sor"));
+  EXPECT_EQ(ImportSkippedCount(), 3u);
+  EXPECT_TRUE(NoteMentions("bad.txt, 2. sor: hiányzó mező (4 kell, 3 van)"));
   EXPECT_TRUE(NoteMentions("bad.txt, 3. sor"));
+  EXPECT_TRUE(NoteMentions("bad.txt, 4. sor: hiányzó mező"));
 }
 
 TEST(KoordImportText, GeoProfiTakesProjectionFromName) {
@@ -332,13 +337,14 @@ TEST(KoordImportInstrument, Gsi) {
 
 TEST(KoordImportInstrument, GeodimeterAndGeoEasyNeedAPosition) {
   Scratch s;
-  EXPECT_EQ(ImportGeodimeterAre(kData / "geodimeter" / "munka.are", 0, 1, 0, TKoordFelt{}, s.sink), 3);
+  EXPECT_EQ(ImportGeodimeterAre(kData / "geodimeter" / "munka.are", 0, 1, 0, TKoordFelt{}, s.sink), 2);
   ExpectPoint(s, "ST1", 650000, 250000, 0, "", 0);
   ExpectPoint(s, "101", 650010.5, 250020.25, 105.5, "KERÍTÉS", 0);
-  ExpectPoint(s, "104", 650040, 0, 0, "", 0);
   EXPECT_EQ(s.Get("102"), nullptr);  // height only
   EXPECT_EQ(s.Get("103"), nullptr);  // damaged value
-  EXPECT_EQ(ImportSkippedCount(), 2u);
+  EXPECT_EQ(s.Get("104"), nullptr);  // Y without X: never X = 0
+  EXPECT_EQ(ImportSkippedCount(), 3u);
+  EXPECT_TRUE(NoteMentions("munka.are, 15. sor: a(z) 104 pontnak nincs X koordinátája"));
 
   Scratch g;
   EXPECT_EQ(ImportGeoEasyCoo(kData / "geoeasy" / "pontok.coo", 1, 0, 0, TKoordFelt{}, g.sink), 3);
@@ -458,4 +464,95 @@ TEST(KoordImportBytes, NulLinesAreSkippedAndUtf16IsDecoded) {
     EXPECT_EQ(ImportDelimitedLines(lines, l, TImportParams{}, s.sink, "utf16.csv").Added, 1);
     ExpectPoint(s, "1_Á", 650000.5, 250000.25, 0, "", 1);
   }
+}
+
+// A line cut short loses a value its layout needs: it is skipped and named with its line and
+// reason, and the points around it come in whole. Never a coordinate of 0 in its place.
+TEST(KoordImportCut, ALineMissingAValueIsSkippedInEveryLayout) {
+  struct Case {
+    KoordFormat format;
+    const char* name;
+    const char* text;  // points 1 and 3 whole, point 2 cut
+    const char* reason;
+  };
+  const Case cases[] = {
+      {KoordFormat::PszYX, "l1.txt", "1 650000 250000\n2 650001\n3 650002 250002\n", "2. sor: hiányzó mező"},
+      {KoordFormat::PszYXZ, "l2.txt", "1 650000 250000 10\n2\t650001\t250001\n3 650002 250002 12\n",
+       "2. sor: hiányzó mező (4 kell, 3 van)"},
+      {KoordFormat::PszYXKod, "l3.txt", "1 650000 250000 KO\n2 650001\n3 650002 250002\n", "2. sor: hiányzó mező"},
+      {KoordFormat::PszYXZKod, "l4.txt", "1 650000 250000 10 KO\n2 650001 250001\n3 650002 250002 12\n",
+       "2. sor: hiányzó mező"},
+      {KoordFormat::PszXYZKod, "l5.txt", "1 250000 650000 10\n2 250001 650001\n3 250002 650002 12 FA\n",
+       "2. sor: hiányzó mező"},
+      {KoordFormat::GeoProfi, "l6.eov", "1 650000.00 250000.00 10.00KO\n2 650001.00 250001.00\n3 650002.00 250002.00 12.00\n",
+       "2. sor: hiányzó mező"},
+      {KoordFormat::GeoEasy, "cut.coo", "{5 1} {38 650000} {37 250000}\n{5 2} {38 650001} {37\n{5 3} {38 650002} {37 250002}\n",
+       "2. sor: a(z) 37 kódú mező értéke hiányzik"},
+      {KoordFormat::GeoEasy, "noy.coo", "{5 1} {38 650000} {37 250000}\n{5 2} {37 250001}\n{5 3} {38 650002} {37 250002}\n",
+       "2. sor: a(z) 2 pontnak nincs Y koordinátája"},
+      {KoordFormat::Geodimeter, "cut.are", "5=1\n38=650000\n37=250000\n5=2\n38=650001\n5=3\n38=650002\n37=250002\n",
+       "4. sor: a(z) 2 pontnak nincs X koordinátája"},
+      {KoordFormat::Gsi8, "cut.gsi",
+       "110001+00000001 81..00+50000000 82..00+25000000 \n110002+00000002 81..00+50000100 \n"
+       "110003+00000003 81..00+50000200 82..00+25000200 \n",
+       "2. sor: hiányzó koordináta"},
+      {KoordFormat::SokkiaSdr, "cut.sdr",
+       "00NMSDR33 V04-04.02                         2\n10NMMUNKA           2\n08KI   1 650000.00 250000.00\n"
+       "08KI   2 650001.00\n08KI   3 650002.00 250002.00\n",
+       "4. sor: hiányzó koordináta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    const TImportCount n = ImportKoordFile(c.format, WriteTemp(c.name, c.text), TImportParams{}, s.sink);
+    EXPECT_EQ(n.Added, 2);
+    EXPECT_FALSE(ImportFailed()) << ImportNoteText();
+    EXPECT_EQ(s.Get("2"), nullptr);
+    EXPECT_NE(s.Get("1"), nullptr);
+    ASSERT_NE(s.Get("3"), nullptr);
+    EXPECT_NE(s.Get("3")->X, 0.0);
+    EXPECT_TRUE(NoteMentions(std::string(c.name) + ", " + c.reason)) << ImportNoteText();
+  }
+}
+
+// Numbers longer than the list's 20 characters: a cut is named; a second number that the cut
+// would make the same as an earlier one is refused and named, never merged into it.
+TEST(KoordImportCut, LongPointNumbersAreNamedAndNeverMerged) {
+  const std::string stem = "TELEKHATAR-2024-0817-KELETI-SAROK";  // 33 characters
+  const std::string cut = stem.substr(0, 20);
+  const std::string text = stem + "-A 650000 250000\n" + stem + "-b 650001 250001\n" + cut +
+                           " 650002 250002\n" + stem + "-A 650003 250003\n";
+  Scratch s;
+  const TImportCount n = ImportKoordFile(KoordFormat::PszYX, WriteTemp("hosszu.txt", text), TImportParams{}, s.sink);
+  EXPECT_EQ(n.Read, 4);
+  EXPECT_EQ(n.Added, 2);  // the first and its repetition, merged as the same number
+  ASSERT_NE(s.Get(cut), nullptr);
+  EXPECT_EQ(s.list.Count(), 1);
+  ASSERT_EQ(ImportRemarkTexts().size(), 1u);
+  EXPECT_NE(ImportRemarkTexts()[0].find("hosszu.txt, 1. sor: a(z) \"" + stem + "-A\" pontszám 20 karakternél hosszabb"),
+            std::string::npos)
+      << ImportRemarkTexts()[0];
+  EXPECT_EQ(ImportSkippedCount(), 2u);
+  EXPECT_TRUE(NoteMentions("hosszu.txt, 2. sor: a(z) \"" + stem + "-B\" pontszám 20 karakterre vágva"));
+  EXPECT_TRUE(NoteMentions("hosszu.txt, 3. sor: a(z) \"" + cut + "\""));
+  EXPECT_TRUE(NoteMentions("mint a(z) \"" + stem + "-A\" pontszáma"));
+
+  // The same rule in the delimited text and the instrument readers.
+  Scratch d;
+  const std::vector<std::string> lines = {stem + "-A;1;2", stem + "-B;3;4"};
+  EXPECT_EQ(ImportDelimitedLines(lines, TTxtLayout{';', 0, 1, 2, 3, 0, 0, "0", ""}, TImportParams{}, d.sink, "p.csv").Added, 1);
+  EXPECT_TRUE(NoteMentions("p.csv, 2. sor: a(z) \"" + stem + "-B\""));
+  Scratch g;
+  const fs::path coo = WriteTemp("h.coo", "{5 " + stem + "-A} {38 1} {37 2}\n{5 " + stem + "-B} {38 3} {37 4}\n");
+  EXPECT_EQ(ImportKoordFile(KoordFormat::GeoEasy, coo, TImportParams{}, g.sink).Added, 1);
+  EXPECT_TRUE(NoteMentions("h.coo, 2. sor: a(z) \"" + stem + "-B\""));
+}
+
+TEST(KoordImportCut, FailuresNameTheirFile) {
+  Scratch s;
+  TTxtLayout l{',', 0, 1, 2, 3, 4, 0, "magas", ""};
+  ImportDelimitedLines({"1,2,3"}, l, TImportParams{}, s.sink, "pontok.csv");
+  EXPECT_TRUE(NoteMentions("pontok.csv: a Z alapértéke nem szám"));
+  ImportKoordFile(KoordFormat::Delimited, WriteTemp("x.csv", "1,2,3\n"), TImportParams{}, s.sink);
+  EXPECT_TRUE(NoteMentions("x.csv: nem támogatott"));
 }

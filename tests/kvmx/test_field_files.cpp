@@ -71,6 +71,55 @@ TEST_F(FieldFiles, GeoProfiRefusesADistanceReadAsAnAngle) {
   EXPECT_NE(ImportFailureText().find("113.830"), std::string::npos);
 }
 
+// Values right-aligned in their columns behind blank code columns: a direction of one, two or
+// three degree digits starts at column 30, 29 or 28 and is still the direction.
+TEST_F(FieldFiles, GeoProfiValuesByTheirColumns) {
+  ReadBothWays(Data("geoprofi/jobbra_igazitott.mjk"), import_geoprofi_mjk, [](const TJkv& r) {
+    ASSERT_EQ(r.ApCount, 2);
+    ASSERT_EQ(r.MpCount, 6);
+    EXPECT_EQ(r.Ap[1].Psz, "5401");
+    EXPECT_EQ(r.Ap[1].Jel, "00000730");
+    EXPECT_DOUBLE_EQ(r.Ap[1].H, 1.455);
+    EXPECT_EQ(r.Ap[2].Psz, "5402");
+    EXPECT_EQ(r.Ap[2].Jel, "");
+    EXPECT_DOUBLE_EQ(r.Ap[2].H, 1.50);
+    const struct {
+      const char* psz;
+      const char* jel;
+      double l, z, t;  // degrees, minutes and seconds by hand
+      int apt, ap;
+    } want[] = {
+        {"2217", "", 131 + 44 / 60.0 + 17 / 3600.0, 90 + 12 / 60.0 + 4 / 3600.0, 61.340, 1, 1},
+        {"308", "", 88 + 29 / 60.0 + 50 / 3600.0, 88 + 7 / 60.0 + 30 / 3600.0, 74.662, 1, 1},
+        {"9031", "", 47 + 5 / 60.0 + 36 / 3600.0, 91 + 30 / 60.0 + 9 / 3600.0, 18.215, 0, 1},
+        {"9032", "FA", 7 + 5 / 60.0 + 12 / 3600.0, 92.0, 5.102, 0, 1},
+        {"9033", "", 7 + 5 / 60.0 + 12 / 3600.0, 92.0, kJkvNoValue, 0, 1},
+        {"308", "", 88 + 29 / 60.0 + 50 / 3600.0, 88 + 7 / 60.0 + 30 / 3600.0, 74.662, 1, 2},
+    };
+    for (int32_t j = 1; j <= r.MpCount; ++j) {
+      SCOPED_TRACE(j);
+      const auto& w = want[j - 1];
+      const TJkvMp& m = r.Mp[j];
+      EXPECT_EQ(m.Psz, w.psz);
+      EXPECT_EQ(m.Jel, w.jel);
+      EXPECT_EQ(m.Apt, w.apt);
+      EXPECT_EQ(m.Ap, w.ap);
+      EXPECT_NEAR(m.L, w.l, 1e-9);
+      EXPECT_NEAR(m.Z, w.z, 1e-9);
+      if (w.t == kJkvNoValue) EXPECT_EQ(m.T, kJkvNoValue);
+      else EXPECT_NEAR(m.T, w.t, 1e-9);
+    }
+    // The face lines in the same layout: 88°29'48" and 268°29'52", 88°07'28" and 271°52'28".
+    const TJkvMp& f = r.Mp[2];
+    EXPECT_NEAR(f.L1, 88 + 29 / 60.0 + 48 / 3600.0, 1e-9);
+    EXPECT_NEAR(f.L2, 268 + 29 / 60.0 + 52 / 3600.0, 1e-9);
+    EXPECT_NEAR(f.Z1, 88 + 7 / 60.0 + 28 / 3600.0, 1e-9);
+    EXPECT_NEAR(f.Z2, 271 + 52 / 60.0 + 28 / 3600.0, 1e-9);
+    EXPECT_NEAR(f.T2, 74.661, 1e-9);
+    EXPECT_EQ(r.Mp[1].L1, kJkvNoValue);
+  });
+}
+
 TEST_F(FieldFiles, JobWithFaceReadingsOnly) {
   ReadBothWays(Data("job/lapok.job"), import_job_mjk, [](const TJkv& r) {
     ASSERT_EQ(r.ApCount, 1);
@@ -148,6 +197,28 @@ TEST_F(FieldFiles, Gsi8StationSetupInAMeasurementBlock) {
   });
 }
 
+// A coordinate record between two measurements (point number and words 81-83) is neither a
+// measurement nor a station setup: nothing of it reaches the record, and the note counts it.
+TEST_F(FieldFiles, GsiCoordinateBlocksAddNothing) {
+  for (const char* file : {"gsi/koord_blokk8.gsi", "gsi/koord_blokk16.gsi"}) {
+    SCOPED_TRACE(file);
+    ReadBothWays(Data(file), Gsi, [&](const TJkv& r) {
+      ASSERT_EQ(r.ApCount, 1);
+      EXPECT_EQ(r.Ap[1].Psz, "5401");
+      EXPECT_NEAR(r.Ap[1].H, 1.455, 1e-9);
+      ASSERT_EQ(r.MpCount, 2);
+      EXPECT_EQ(r.Mp[1].Psz, "2217");
+      EXPECT_NEAR(r.Mp[1].L, 131 + 44 / 60.0 + 17 / 3600.0, 1e-9);
+      EXPECT_EQ(r.Mp[2].Psz, "308");
+      EXPECT_NEAR(r.Mp[2].Z, 88 + 7 / 60.0 + 30 / 3600.0, 1e-9);
+      EXPECT_NEAR(r.Mp[2].T, 74.662, 1e-9);
+      const std::string note = ImportNoteText();
+      EXPECT_NE(note.find(std::string(file).substr(4) + ": 1 db csak pontszámot és koordinátákat"), std::string::npos)
+          << note;
+    });
+  }
+}
+
 TEST_F(FieldFiles, IdexIndentedWithTabsReadsAsWithBlanks) {
   TJkv blanks;
   ASSERT_TRUE(import_idex_mjk(Data("idex/dms.idx"), blanks, false)) << ImportNoteText();
@@ -210,8 +281,8 @@ TEST_F(FieldFiles, EveryRefusalSaysWhy) {
     Reader reader;
     const char* reason;
   } cases[] = {
-      {"gsi/allas_nelkul16.gsi", Gsi, "A fájlban nincs álláspont"},
-      {"geo/ures.geo", import_geo_mjk, "A fájlban nincs álláspont"},
+      {"gsi/allas_nelkul16.gsi", Gsi, "A(z) allas_nelkul16.gsi fájlban nincs álláspont"},
+      {"geo/ures.geo", import_geo_mjk, "A(z) ures.geo fájlban nincs álláspont"},
   };
   for (const auto& c : cases) {
     TJkv r;
@@ -225,4 +296,44 @@ TEST_F(FieldFiles, EveryRefusalSaysWhy) {
   EXPECT_FALSE(import_mjk_auto(xml, r, false));
   EXPECT_EQ(ImportFailureText(),
             "Ismeretlen formátumú mérési jegyzőkönyv (egyik ismert formátumnak sem felel meg): " + xml);
+}
+
+// Point numbers longer than the record's 20 characters: a cut is named in the note; two numbers
+// the cut would make one refuse the book, naming both, in every free-text reader.
+TEST_F(FieldFiles, LongPointNumbersAreNamedAndNeverMerged) {
+  const std::string stem = "TELEKHATAR-2024-0817-KELETI-SAROK";  // 33 characters
+  const std::string cut = stem.substr(0, 20);
+  const struct {
+    const char* name;
+    Reader reader;
+    std::string one, two;  // a book with "-A" twice, and one with "-A" and "-B"
+  } cases[] = {
+      {"hosszu.mjk", import_geoprofi_mjk,
+       "AP 100 ... 1.50 ===\nKE " + stem + "-A ... 10.0000 90.0000 10.000\nRP " + stem + "-A ... 10.0001 90.0000 10.000\n",
+       "AP 100 ... 1.50 ===\nKE " + stem + "-A ... 10.0000 90.0000 10.000\nRP " + stem + "-B ... 20.0000 90.0000 20.000\n"},
+      {"hosszu.geo", import_geo_mjk,
+       "{2 100} {3 1.5}\n{5 " + stem + "-A} {21 0.5} {8 1.5} {9 10.0}\n{5 " + stem + "-A} {21 0.6} {8 1.5} {9 10.0}\n",
+       "{2 100} {3 1.5}\n{5 " + stem + "-A} {21 0.5} {8 1.5} {9 10.0}\n{5 " + stem + "-B} {21 0.6} {8 1.5} {9 20.0}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = kvtest::Scratch(c.name);
+    kvtest::WriteBytes(file, c.one);
+    TJkv r;
+    ASSERT_TRUE(c.reader(file, r, false)) << ImportNoteText();
+    ASSERT_EQ(r.MpCount, 2);
+    EXPECT_EQ(r.Mp[1].Psz, cut);
+    EXPECT_EQ(r.Mp[2].Psz, cut);
+    ASSERT_EQ(ImportRemarkTexts().size(), 1u);
+    EXPECT_EQ(ImportRemarkTexts()[0], std::string(c.name) + ": a(z) \"" + stem + "-A\" pontszám 20 karakternél hosszabb, \"" +
+                                          cut + "\" néven tárolva");
+
+    kvtest::WriteBytes(file, c.two);
+    TJkv bad;
+    EXPECT_FALSE(c.reader(file, bad, false));
+    const std::string why = ImportFailureText();
+    EXPECT_NE(why.find(c.name), std::string::npos) << why;
+    EXPECT_NE(why.find("\"" + stem + "-B\" pontszám 20 karakterre vágva"), std::string::npos) << why;
+    EXPECT_NE(why.find("mint a(z) \"" + stem + "-A\" pontszáma"), std::string::npos) << why;
+  }
 }

@@ -79,7 +79,7 @@ TEST(Kvjk, MalformedAndForeignFiles) {
   EXPECT_FALSE(import_kovandor_kvjk(Data("kvjk/verzio3.kvjk"), r));
   EXPECT_EQ(r.ApCount, 0);
   // Another version ends the reading; the note says why nothing was read.
-  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
+  EXPECT_EQ(ImportFailureText(), "A(z) verzio3.kvjk fájlban nincs álláspont");
   ASSERT_EQ(ImportSkippedTexts().size(), 1u);
   EXPECT_NE(ImportSkippedTexts()[0].find("verzio3.kvjk 1. sor: a(z) 3. verziójú"), std::string::npos)
       << ImportSkippedTexts()[0];

@@ -123,10 +123,10 @@ TEST_F(Dispatch, InstrumentFormatsReachTheirReaders) {
   EXPECT_FALSE(import_mjk_auto(Data("detect/leica.gsi"), r, true));  // sightings without a station
   EXPECT_EQ(r.MpCount, 2);
   EXPECT_EQ(r.Mp[1].Ap, kJkvNoStation);
-  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
+  EXPECT_EQ(ImportFailureText(), "A(z) leica.gsi fájlban nincs álláspont");
   EXPECT_FALSE(import_mjk_auto(Data("detect/leica.idx"), r, true));  // a station without observations
   EXPECT_EQ(r.ApCount, 1);
-  EXPECT_EQ(ImportFailureText(), "A fájlban nincs mérés");
+  EXPECT_EQ(ImportFailureText(), "A(z) leica.idx fájlban nincs mérés");
 }
 
 TEST_F(Dispatch, ExportByKind) {

@@ -162,7 +162,7 @@ TEST(ImportFrame, ContentErrorsBecomeTheNoteMissingFileThrows) {
   EXPECT_THROW(RunImport("/nincs/ilyen.mjk", r, [] { return !ReadRawLines("/nincs/ilyen.mjk").empty(); }), FileError);
   // A refusal without a reason of the reader's own gets one from the record.
   EXPECT_FALSE(RunImport("/x/a.mjk", r, [] { return false; }));
-  EXPECT_EQ(ImportFailureText(), "A fájlban nincs álláspont");
+  EXPECT_EQ(ImportFailureText(), "A(z) a.mjk fájlban nincs álláspont");
 }
 
 TEST(RecordName, LowerCaseUpToTheFirstDot) {

@@ -323,6 +323,24 @@ TEST_F(MainWindow, ImportSummaryPutsALongFileNameOnALineOfItsOwn) {
   EXPECT_EQ(Utf8Length(summary[3]), 75u);  // 21 + 21 + 11 + 11 + 11
 }
 
+// Of several files, the box of a failed one names it, and what a reader skipped in a file it read
+// follows the table.
+TEST_F(MainWindow, ImportMessagesNameTheirFiles) {
+  const std::vector<std::string> files = {kData + "/kvmx/gsi/allas_nelkul16.gsi", kData + "/kvmx/gsi/koord_blokk16.gsi"};
+  TJkv rec;
+  const std::vector<std::string> summary = ImportRecordFiles(files, 1, false, rec);
+  const std::vector<std::string> errors = ui.Texts(MsgKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("allas_nelkul16.gsi"), std::string::npos) << errors[0];
+  ASSERT_GE(summary.size(), 5u);
+  EXPECT_EQ(summary[2].substr(0, 21), "koord_blokk16.gsi    ");
+  EXPECT_EQ(summary[3], "");
+  bool counted = false;
+  for (size_t i = 4; i < summary.size(); ++i)
+    counted = counted || summary[i].find("koord_blokk16.gsi: 1 db csak pontszámot") != std::string::npos;
+  EXPECT_TRUE(counted);
+}
+
 TEST_F(MainWindow, ImportOfOnlyUnreadableFilesShowsNoSummary) {
   const fs::path junk = root_ / "a.mjk";
   WriteFileAtomic(junk, "semmi");
