@@ -89,23 +89,24 @@ const std::vector<std::string>& ImportSkippedTexts() { return TheNote().skipped;
 const std::vector<std::string>& ImportRemarkTexts() { return TheNote().remarks; }
 size_t ImportSkippedCount() { return TheNote().skippedCount; }
 
+namespace {
+
+// A heading and its items, the first kMaxSkipLines listed and the rest counted.
+void AppendList(std::string& out, const char* heading, const std::vector<std::string>& items, size_t count) {
+  if (count == 0) return;
+  if (!out.empty()) out += "\n";
+  out += heading;
+  for (const std::string& s : items) out += "\n" + s;
+  if (count > items.size()) out += "\n... és további " + std::to_string(count - items.size()) + " tétel";
+}
+
+}  // namespace
+
 std::string ImportNoteText() {
   const Note& n = TheNote();
   std::string out = n.failure;
-  if (n.skippedCount > 0) {
-    if (!out.empty()) out += "\n";
-    out += "Kihagyva:";
-    for (const std::string& s : n.skipped) out += "\n" + s;
-    if (n.skippedCount > n.skipped.size())
-      out += "\n... és további " + std::to_string(n.skippedCount - n.skipped.size()) + " tétel";
-  }
-  if (n.remarkCount > 0) {
-    if (!out.empty()) out += "\n";
-    out += "Megjegyzés:";
-    for (const std::string& s : n.remarks) out += "\n" + s;
-    if (n.remarkCount > n.remarks.size())
-      out += "\n... és további " + std::to_string(n.remarkCount - n.remarks.size()) + " tétel";
-  }
+  AppendList(out, "Kihagyva:", n.skipped, n.skippedCount);
+  AppendList(out, "Megjegyzés:", n.remarks, n.remarkCount);
   return out;
 }
 
