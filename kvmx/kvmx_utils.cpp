@@ -198,7 +198,8 @@ double CheckedZenith(double z, const std::string& file, size_t line) {
 void FaceMeansOfObservation(TJkvMp& m) {
   auto norm = [](double a) {
     a = std::fmod(a, 360.0);
-    return a < 0 ? a + 360.0 : a;
+    if (a < 0) a += 360.0;
+    return a >= 360.0 ? 0.0 : a;  // a hair below 0 brought up rounds to 360 itself
   };
   if (!HasValue(m.L)) {
     if (HasValue(m.L1) && HasValue(m.L2)) {
@@ -353,6 +354,7 @@ void ComputeFaceMeans(TJkv& rec) {
       double l = m.L1 + (d - 180.0) / 2.0;
       if (l < 0) l += 360.0;
       else if (l >= 360.0) l -= 360.0;
+      if (l >= 360.0) l = 0.0;  // a hair below 0 brought up rounds to 360 itself
       m.L = l;
     }
     if (HasValue(m.Z1) && HasValue(m.Z2)) m.Z = (m.Z1 + (360.0 - m.Z2)) / 2.0;

@@ -169,6 +169,22 @@ TEST_F(Pages, EmptyTargetAndMissingAutomaticSets) {
   EXPECT_EQ(Trf()[5], "Automatikus paraméterkészlet használata");
 }
 
+TEST_F(Pages, ListPointsWithoutFiniteCoordinatesAreSkippedAndNamed) {
+  Point("N", std::nan(""), 200000, 100, 0);
+  Point("I", 650000, 200000, INFINITY, 0);
+  Point("E1", 650500.125, 200250.5, 110.25, 0);
+  ConvertListPoints(env, j, use, true, {"N", "I", "E1"});
+  EXPECT_EQ(port.Texts(MsgKind::Error),
+            std::vector<std::string>{
+                "Ezeknek a pontoknak a koordinátája nem véges szám (NaN vagy végtelen), kimaradtak: N, I"});
+  TKoord w;
+  EXPECT_FALSE(koord.FindPointVet("N", kVetW84, w));
+  EXPECT_FALSE(koord.FindPointVet("I", kVetW84, w));
+  ASSERT_TRUE(koord.FindPointVet("E1", kVetW84, w));
+  EXPECT_TRUE(std::isfinite(w.X));
+  EXPECT_EQ(saves, 1);
+}
+
 TEST_F(Pages, DegreesMinutesSeconds) {
   EXPECT_EQ(DegMinSecText(47 + 5 / 60.0 + 3.25 / 3600), "47-05-03.250000");
   EXPECT_EQ(DegMinSecText(19 + 59 / 60.0 + 59.9999999 / 3600), "20-00-00.000000");

@@ -78,6 +78,30 @@ TEST(FaceMeans, DirectionsZenithsDistances) {
   EXPECT_EQ(r.Mp[3].T, 5.0);
 }
 
+// Face means of sightings that run north: the two faces on either side of 0/360 give north, never
+// south, in both routines that form them.
+TEST(FaceMeans, AcrossNorth) {
+  struct Case {
+    double l1, l2, mean;
+  } cases[] = {{0.0001, 180.0003, 0.0002},      {359.9999, 179.9997, 359.9998}, {359.9999, 180.0001, 0},
+               {0.0001, 179.9999, 0},           {180.0001, 0.0003, 180.0002},   {179.9999, 359.9997, 179.9998},
+               {359.9998, 180.0000, 359.9999}};
+  for (const Case& c : cases) {
+    TJkv r;
+    TJkvMp& m = kvtest::Obs(r, 1, "1", "", true, 0);
+    m.L1 = c.l1, m.L2 = c.l2, m.L = 77;
+    ComputeFaceMeans(r);
+    TJkvMp single = m;
+    single.L = kJkvNoValue;
+    FaceMeansOfObservation(single);
+    for (double got : {r.Mp[1].L, single.L}) {
+      EXPECT_GE(got, 0) << c.l1;
+      EXPECT_LT(got, 360) << c.l1;
+      EXPECT_NEAR(std::remainder(got - c.mean, 360.0), 0, 1e-9) << c.l1 << " " << c.l2;
+    }
+  }
+}
+
 TEST(FacePairing, ZenithDecidesTheFace) {
   EXPECT_FALSE(IsFaceTwoZenith(180.0));  // exactly 180 is face I
   EXPECT_TRUE(IsFaceTwoZenith(180.0 + kvtest::kSec));

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "kvvetulet/kvvetulet.h"
 #include "adjust/wgseov.h"
 #include "cad/planview_fixture.h"
 #include "common/atomicfile.h"
@@ -111,6 +112,7 @@ TEST_F(GrafikaExports, KmlRefusedBeforeTheDialogOutsideEovAndWithoutTables) {
     p.Y = 650000 + 1000 * i;
     p.X = 240000 + 700 * i;
     p.Psz = std::to_string(i);
+    EovToGrs(p.Y, p.X, p.H, &p.Xw, &p.Yw, &p.Zw);  // sound records, only too few
     seven.push_back(p);
   }
   const fs::path data = dir / "tables";
