@@ -84,7 +84,6 @@ class RtfReader {
   void Run() {
     doc_.clear();
     cursor_ = QTextCursor(&doc_);
-    colors_.push_back(QColor());
     stack_.push_back(Group{});
     stack_.back().dest = Dest::Skip;  // nothing outside the outermost group is text
     while (pos_ < src_.size()) {
@@ -392,7 +391,7 @@ class RtfReader {
   QTextDocument& doc_;
   QTextCursor cursor_;
   std::vector<Group> stack_;
-  std::vector<QColor> colors_;
+  std::vector<QColor> colors_;  // the colour table as read; its first entry is the text's own
   Rgb color_;
   QString fieldInst_;
   QString pending_;

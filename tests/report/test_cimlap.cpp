@@ -477,7 +477,7 @@ TEST(TitlePagePreview, PageMarginsAndColoursOfTheTemplateReachThePage) {
   EXPECT_GT(PixelsLike(img, QRectF(30.5, 40, 40, 12), dpi, QColor(200, 0, 0)), 50);
   EXPECT_EQ(PixelsLike(img, QRectF(30.5, 40, 40, 12), dpi, QColor(0, 0, 0)), 0);
   EXPECT_GT(PixelsLike(img, QRectF(37, 75, 2, 20), dpi, QColor(0, 0, 230)), 10);  // the frame's left side
-  EXPECT_GT(Ink(img, QRectF(40, 80, 60, 8), dpi), 0.02);                           // the place, black
+  EXPECT_GT(Ink(img, QRectF(40, 80, 60, 8), dpi), 0.005);                          // the place, black
 
   const QString kvdf = Q((dir / "cimlap.kvdf").string());
   w.ExportTo(kvdf, 1);

@@ -63,7 +63,8 @@ QTextDocument* Read(const std::string& rtf) {
   return &doc;
 }
 
-QString Plain(const std::string& rtf) { return Read(rtf)->toPlainText(); }
+// The text as it stands (a no-break space stays one).
+QString Plain(const std::string& rtf) { return Read(rtf)->toRawText(); }
 
 std::string Rtf(const std::string& body) {
   return "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}}\\viewkind4\\uc1\\pard " + body +
