@@ -751,6 +751,8 @@ struct Placer {
       if ((noXY && (q.adjXY || q.fixXY || net.dim == 2)) || noZ) {
         r.Error = "A(z) " + q.id + " pont előzetes " + (noXY ? "koordinátái" : "magassága") +
                   " nem számíthatók a mérésekből";
+        const size_t count = byPoint[static_cast<size_t>(&q - net.pts.data())].size();
+        if (noXY && count < 2) r.Error += ": túl kevés mérés irányul rá (" + std::to_string(count) + ")";
         return false;
       }
     }

@@ -320,7 +320,8 @@ TEST(Engine, RefusalsNameTheCause) {
     s.Dir(1, "Q");  // one direction cannot place it
     const Outcome run = Adjust(s.net, 0);
     EXPECT_FALSE(run.ok);
-    EXPECT_NE(run.r.Error.find("Q"), std::string::npos) << run.r.Error;
+    EXPECT_NE(run.r.Error.find("A(z) Q pont"), std::string::npos) << run.r.Error;
+    EXPECT_NE(run.r.Error.find("túl kevés mérés"), std::string::npos) << run.r.Error;
   }
   {
     Synth s = Intersection();
@@ -869,6 +870,16 @@ TEST(GkfFormat, AnglesAdjustAsObservations) {
   ASSERT_EQ(run.o.angles.size(), 3u);
   EXPECT_EQ(run.o.angles[0].to, "B");
   EXPECT_EQ(run.o.angles[0].to2, "P");
+  std::vector<std::string> lines;
+  getreport(run.r, run.c, run.o, {"T", 2, true, true, true, true, true}, TGkf{}, lines);
+  int listed = 0;
+  bool counted = false;
+  for (const std::string& l : lines) {
+    counted = counted || l == "  Vízszintes szögek:         3";
+    listed += l.find(" v ") != std::string::npos && l.find("-P") != std::string::npos;
+  }
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(listed, 3);
   auto model = [&](const Eigen::VectorXd& p) {
     Eigen::VectorXd v(3);
     v(0) = Wrap((Brg(A[0], A[1], p(0), p(1)) - Brg(A[0], A[1], B[0], B[1])) * 3600);
