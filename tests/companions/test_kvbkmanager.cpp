@@ -271,7 +271,8 @@ TEST_F(Bkman, RestoreLeavesAHeldOrDamagedWorkspaceAsItWas) {
 TEST_F(Bkman, AFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((root_ / "cso.kvbk").c_str(), 0600), 0);
   ::alarm(60);  // an open that waits for a writer ends the test instead of hanging it
-  const std::vector<std::string> said = Boxes([&] { w->LoadArchive((root_ / "cso.kvbk").string()); });
+  w->chooseOpenFile = [this] { return QString::fromStdString((root_ / "cso.kvbk").string()); };
+  const std::vector<std::string> said = Boxes([&] { w->Action("tiOpen")->trigger(); });
   ::alarm(0);
   EXPECT_EQ(said, std::vector<std::string>{"KVBK Manager: Az archívum nem nyitható meg: " + (root_ / "cso.kvbk").string()});
   EXPECT_EQ(w->Model()->rowCount(), 0);
