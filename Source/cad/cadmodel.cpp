@@ -231,18 +231,14 @@ int32_t TDrawing::AddBlockRef(int32_t id, const std::string& name, TPoint2D at, 
 }
 
 int32_t TDrawing::AddBlockRef(int32_t id, const std::string& name, const TTransform2D& placement) {
-  const int32_t b = FindBlock(name);
-  if (b < 0) return -1;
-  TObject o;
-  o.Id = id;
-  o.Kind = TObjKind::Block;
-  o.Block = b;
+  const int32_t idx = AddBlockRef(id, name, {placement.E, placement.F}, std::atan2(placement.B, placement.A),
+                                  std::hypot(placement.A, placement.B));
+  if (idx < 0) return -1;
+  TObject& o = objects_[static_cast<size_t>(idx)];
   o.Affine = true;
   o.Xform = placement;
-  o.Origin = {placement.E, placement.F};
-  o.Rotation = std::atan2(placement.B, placement.A);
-  o.Scale = std::hypot(placement.A, placement.B);
-  return Push(std::move(o));
+  ComputeBox(o);
+  return idx;
 }
 
 int32_t TDrawing::AddText(int32_t id, const std::string& text, TPoint2D p0, TPoint2D p1, double height,

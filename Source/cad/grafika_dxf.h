@@ -66,9 +66,13 @@ inline constexpr int kDxfMaxNesting = 16;
 inline constexpr int64_t kDxfMaxBlockElems = 1000000;  // elements and inserts of one block, expanded
 
 // Reads file into the drawing as a background: layer names up to 31 characters, the file layer
-// named after the file. Objects get ids from nextId on. A file that cannot be read, is damaged
-// or needs more than the bounds adds nothing and says why in Error; no layer free refuses it
-// too. Blocks of the file become source blocks (a name the drawing already has gets a suffix).
+// named after the file. Objects get ids from nextId on. Model space only; every insert keeps its
+// whole placement (uneven and mirrored scales, its extrusion), the texts and attributes of its
+// block become texts of the drawing, and curves are cut into chords within kCurveTolerance.
+// Whatever follows the EOF record is not read. A file that cannot be read, is damaged or needs
+// more than the bounds adds nothing and says why in Error, with the line where it can; no layer
+// free refuses it too. Blocks of the file become source blocks (a name the drawing already has
+// gets a suffix).
 TDxfImportResult ImportDxf(const std::filesystem::path& file, cad::TDrawing& cad, TBackgroundLayers& layers,
                            int32_t& nextId);
 

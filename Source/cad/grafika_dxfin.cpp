@@ -550,6 +550,9 @@ class Reader {
           p.Bulges.back() = g.Num;
         }
       }
+      // Fewer vertices than the polyline says it has: it was cut or damaged.
+      if (r.Num(90, 0) > static_cast<double>(p.Pts.size()))
+        Fail("Hiányzó csúcspontok a vonalláncban " + InLine(r.Line));
       for (size_t i = 0; i < p.Pts.size(); ++i)
         if (!Finite({p.Pts[i].X, p.Pts[i].Y}) || !std::isfinite(p.Bulges[i])) return Skip();
       if (!Finite({r.Num(38)})) return Skip();
@@ -605,6 +608,23 @@ class Reader {
     return Finite({t.At.X, t.At.Y, t.Height, t.Rot, r.Num(30)});
   }
 
+  // The records of kind that follow an entity (vertices, attributes) up to its SEQEND, each
+  // handed to each; a record of another kind is left for the caller.
+  template <class Each>
+  static void Followers(Pairs& in, std::string_view kind, Each each) {
+    Record r;
+    while (in.Next()) {
+      const bool end = in.Is0("SEQEND");
+      if (!end && !in.Is0(kind)) {
+        in.Back();
+        return;
+      }
+      ReadRecord(in, r);
+      if (end) return;
+      each(r);
+    }
+  }
+
   void Polyline(Pairs& in, ImportBlock* b, const TTransform2D& toBlock, bool paper, const std::string& layer) {
     const Record head = rec_;
     const int flags = head.Int(70);
@@ -612,21 +632,12 @@ class Reader {
     const bool mesh = (flags & (16 | 64)) != 0, world = (flags & 8) != 0;
     RawPoly p;
     p.Closed = (flags & 1) != 0;
-    Record v;
-    while (in.Next()) {
-      if (in.G().Code != 0) continue;
-      if (!in.Is0("VERTEX") && !in.Is0("SEQEND")) {
-        in.Back();
-        break;
-      }
-      const bool end = in.Is0("SEQEND");
-      ReadRecord(in, v);
-      if (end) break;
-      if (v.Int(70) & (16 | 128)) continue;  // spline frame, face record
+    Followers(in, "VERTEX", [&](const Record& v) {
+      if (v.Int(70) & (16 | 128)) return;  // spline frame, face record
       if (p.Pts.size() >= kMaxVertices) Fail("Túl sok csúcspont " + InLine(head.Line));
       p.Pts.push_back({v.Num(10), v.Num(20)});
       p.Bulges.push_back(world ? 0 : v.Num(42));
-    }
+    });
     if (paper) return;
     if (mesh) return Skip();
     for (size_t i = 0; i < p.Pts.size(); ++i)
@@ -645,22 +656,13 @@ class Reader {
     ref.Layer = layer;
     // Attributes follow when group 66 says so; some writers leave it out, so any ATTRIB that
     // follows belongs to the insert.
-    Record a;
-    while (in.Next()) {
-      if (in.G().Code != 0) continue;
-      if (!in.Is0("ATTRIB") && !in.Is0("SEQEND")) {
-        in.Back();
-        break;
-      }
-      const bool end = in.Is0("SEQEND");
-      ReadRecord(in, a);
-      if (end) break;
+    Followers(in, "ATTRIB", [&](const Record& a) {
       RawText t;
-      if ((a.Int(70) & 1) || !TextOf(a, t) || a.Int(67) == 1) continue;
+      if ((a.Int(70) & 1) || !TextOf(a, t) || a.Int(67) == 1) return;
       t.Tag = UpperCaseKv(Text(std::string(Trim(a.Str(2)))));
       t.T = toBlock * OcsOf(a, a.Num(30));
       ref.Attribs.push_back(std::move(t));
-    }
+    });
     if (paper) return;
     const double x = head.Num(10), y = head.Num(20), z = head.Num(30);
     const double sx = head.Num(41, 1), sy = head.Num(42, 1), rot = std::fmod(head.Num(50), 360.0) * M_PI / 180;

@@ -410,3 +410,44 @@ TEST(CadPaint, LabelsOnOtherPaintersDrawnPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether any pixel within one of (x, y) differs from the background.
+bool Lit(const QImage& img, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (img.pixel(x + dx, y + dy) != qRgb(0, 0, 0)) return true;
+  return false;
+}
+
+}  // namespace
+
+// A block's circle in an insert scaled (2, 1) is painted as the 2 x 1 ellipse, not as a circle.
+TEST(CadPaint, UnevenlyScaledCircleIsAnEllipse) {
+  TDrawing d;
+  TSourceBlock ring;
+  ring.Name = "kor";
+  ring.AddCircle({0, 0}, 10);
+  d.DefineBlock(ring);
+  d.Layers[0].PenColor = clWhite;
+  d.AddBlockRef(1, "kor", TTransform2D{2, 0, 0, 1, 50, 50});
+  TViewport vp;
+  vp.Width = vp.Height = 200;
+  vp.Center = {50, 50};
+  vp.PixelsPerUnit = 1;
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TFontTable fonts;
+  QImage img(200, 200, QImage::Format_RGB32);
+  {
+    QPainter p(&img);
+    PaintDrawing(p, d, vp, s, fonts);
+  }
+  // (70, 50) and (30, 50) on the long axis, (50, 60) on the short one: screen y runs down.
+  EXPECT_TRUE(Lit(img, 120, 100));
+  EXPECT_TRUE(Lit(img, 80, 100));
+  EXPECT_TRUE(Lit(img, 100, 90));
+  EXPECT_FALSE(Lit(img, 100, 80)) << "a circle of radius 20 would pass here";
+  EXPECT_FALSE(Lit(img, 110, 100)) << "nor a circle of radius 10 about the centre";
+}

@@ -17,6 +17,7 @@
 #include "core/options.h"
 #include "dxf_handles.h"
 
+#include "test_shell.h"
 using namespace kv;
 using namespace kv::cad;
 namespace fs = std::filesystem;
@@ -26,17 +27,8 @@ namespace {
 const fs::path kCheck = fs::path(KV_TEST_DATA) / ".." / "cad" / "grafika_check.py";
 const std::string kPython = "/usr/bin/python3";
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool Have(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+using kvtest::Have;
+using kvtest::Shell;
 
 // DXF text from pairs written one to a line ("code value" with a single blank between), in the
 // layout a CAD program writes: codes right-aligned in three characters, CR LF.
@@ -359,6 +351,8 @@ TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
       {"not a number", kEntities + Dxf({"0 CIRCLE", "8 0", "10 1,5", "20 0", "40 1"}) + kEnd + kEof,
        "Hibás szám a 10. sorban"},
       {"bad group code", kEntities + "xx\r\nLINE\r\n" + kEnd + kEof, "Hibás csoportkód az 5. sorban"},
+      {"fewer vertices than said", kEntities + Dxf({"0 LWPOLYLINE", "8 0", "90 3", "10 0", "20 0", "10 1", "20 1"}) + kEof,
+       "Hiányzó csúcspontok a vonalláncban az 5. sorban"},
   };
   // The drawing already holds an earlier file's object and block: both stay as they were.
   TSourceBlock mine;

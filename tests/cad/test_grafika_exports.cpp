@@ -25,6 +25,7 @@
 #include "jengine/jengine.h"
 #include "kvvetulet/kvvetulet.h"
 
+#include "test_shell.h"
 using namespace kv;
 using namespace kv::cad;
 namespace fs = std::filesystem;
@@ -36,17 +37,8 @@ const fs::path kBlocks = fs::path(KV_TEST_DATA) / ".." / ".." / "Res" / "blocks"
 const fs::path kCheck = fs::path(KV_TEST_DATA) / ".." / "cad" / "grafika_check.py";
 const std::string kPython = "/usr/bin/python3";
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-bool Have(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+using kvtest::Have;
+using kvtest::Shell;
 bool HaveEzdxf() { return Have(kPython + " -c 'import ezdxf'"); }
 
 std::string Crlf(const std::string& lf) {
