@@ -767,7 +767,8 @@ void TfrmKovandor::ApplyPlacementFromIni() {
     p.height = r.height();
   }
   placement_->placement = p;
-  placement_->Attach(this);
+  // Any other state keeps the designed placement.
+  placement_->Attach(this, p.state >= 0 && p.state <= 2);
 }
 
 void TfrmKovandor::SetMaintainerItems(bool on) {

@@ -64,7 +64,7 @@ void TPlacementKeeper::Attach(QWidget* frame, bool apply) {
   if (!frame) return;
   if (frame_) frame_->removeEventFilter(this);
   frame_ = nullptr;  // the placement put on it below is no change by the user
-  if (apply && placement.state >= 0 && placement.state <= 2) {
+  if (apply) {
     frame->setGeometry(placement.Rect());
     if (placement.state == 2)
       frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);

@@ -42,8 +42,8 @@ QRect UsableTopLevelGeometry(const QRect& wanted, const QSize& minimum, const QS
 class TPlacementKeeper : public QObject {
  public:
   explicit TPlacementKeeper(QObject* parent = nullptr) : QObject(parent) {}
-  // Puts placement on frame (geometry, then state; an unknown state or apply false leaves the
-  // frame as it is) and watches it from now on.
+  // Puts placement on frame unless apply is false (the geometry, then a state of 1 or 2; another
+  // state leaves the frame's) and watches it from now on.
   void Attach(QWidget* frame, bool apply = true);
   QWidget* Frame() const { return frame_; }
   // Reads the frame once more (a window that is about to go).

@@ -19,6 +19,7 @@
 #include "ui/windowplacement.h"
 
 using namespace kv;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,7 +35,8 @@ TEST(UsableTopLevelGeometry, LostDamagedAndOffScreenPlacements) {
       {"all zero, as a lost placement reads", QRect(0, 0, 0, 0), QRect(0, 0, 1024, 768)},
       {"a sliver", QRect(0, 0, 320, 240), QRect(0, 0, 1024, 768)},
       {"off every screen: centred on the first", QRect(5000, 3000, 800, 600), QRect(560, 220, 800, 600)},
-      {"title above the screen", QRect(100, -200, 800, 600), QRect(100, 0, 800, 600)},
+      {"title above the screen: centred", QRect(100, -200, 800, 600), QRect(560, 220, 800, 600)},
+      {"title half on the screen's top", QRect(100, -20, 800, 600), QRect(100, 0, 800, 600)},
       {"larger than its screen", QRect(0, 0, 4000, 3000), QRect(0, 0, 1920, 1040)},
   };
   for (const Case& c : cases)
