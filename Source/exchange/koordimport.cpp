@@ -276,11 +276,8 @@ bool IsBlankLine(std::string_view s) { return TrimSpaces(s).find_first_not_of("\
 }  // namespace
 
 bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line) {
+  // An empty number is stored as it is: the list's save gives it a number of its own.
   psz = Utf8Left(text, kPszLen);
-  if (TrimSpaces(psz).empty()) {
-    SkipLine(fileLabel, line, "üres pontszám");
-    return false;
-  }
   // The list upper-cases its numbers: "…-a" and "…-A" are one number already.
   if (Utf8Length(psz) < kPszLen) return true;
   const std::string full = UpperCaseKv(text);

@@ -109,8 +109,8 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
                                   const std::string& fileName);
 
 // The point number of line `line` as the list keeps it (at most kPszLen characters); the note
-// names a number that was cut. False, with the line in the note, for an empty number, or when
-// the cut number would be that of another point of this import: two points never become one.
+// names a number that was cut. False, with the line in the note, when the cut number would be
+// that of another point of this import: two points never become one.
 bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line);
 
 // Instrument readers; the result is the number of points stored. The date is today's; the kind
