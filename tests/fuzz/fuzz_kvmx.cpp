@@ -47,14 +47,7 @@ const Entry kReaders[] = {
     {"kvmj", "in.kvmj", Kvmj},
 };
 
-const Entry& Chosen() {
-  const char* name = program_invocation_short_name;
-  if (std::strncmp(name, "fuzz_", 5) == 0) name += 5;
-  for (const Entry& e : kReaders)
-    if (std::strcmp(e.name, name) == 0) return e;
-  std::fprintf(stderr, "no reader for the program name %s\n", program_invocation_short_name);
-  std::abort();
-}
+const Entry& Chosen() { return kvfuzz::ChosenByProgramName(kReaders); }
 
 }  // namespace
 

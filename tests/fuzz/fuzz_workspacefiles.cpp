@@ -96,14 +96,7 @@ struct Entry {
 const Entry kReaders[] = {{"kvlg", Kvlg}, {"kvmv", Kvmv}, {"kvdr", Kvdr},
                           {"kvtr", Kvtr}, {"wep", Wep},   {"dat", Dat}};
 
-const Entry& Chosen() {
-  const char* name = program_invocation_short_name;
-  if (std::strncmp(name, "fuzz_", 5) == 0) name += 5;
-  for (const Entry& e : kReaders)
-    if (std::strcmp(e.name, name) == 0) return e;
-  std::fprintf(stderr, "no reader for the program name %s\n", program_invocation_short_name);
-  std::abort();
-}
+const Entry& Chosen() { return kvfuzz::ChosenByProgramName(kReaders); }
 
 }  // namespace
 
