@@ -169,24 +169,6 @@ int Utf16Kind(std::string_view b) {
   return 0;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16 text as UTF-8; a lone surrogate or an odd last byte becomes "?".
 std::string Utf16ToUtf8(std::string_view b, bool bigEndian) {
   std::string out;
@@ -206,12 +188,12 @@ std::string Utf16ToUtf8(std::string_view b, bool bigEndian) {
       const uint32_t v = unit(i);
       if (v >= 0xDC00 && v < 0xE000) {
         i += 2;
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        Utf8Append(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
         continue;
       }
     }
     if (u >= 0xD800 && u < 0xE000) u = '?';
-    AppendUtf8(out, u);
+    Utf8Append(out, u);
   }
   if (i < b.size()) out += '?';
   return out;
