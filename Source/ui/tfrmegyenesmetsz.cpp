@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "core/kvkj.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmgrafika.h"
 
@@ -42,10 +42,8 @@ TfrmEgyenesMetsz::TfrmEgyenesMetsz(TTajPolEnv env, QWidget* parent, TfrmGrafika*
                   const char* nk, const char* nv) {
     auto* g = new QGroupBox(title, this);
     auto* f = new QFormLayout(g);
-    kp = new QComboBox(g);
-    kp->setObjectName(nk);
-    vp = new QComboBox(g);
-    vp->setObjectName(nv);
+    kp = PointCombo(g, nk);
+    vp = PointCombo(g, nv);
     lk = new QLabel("Kezdőpont:", g);
     lv = new QLabel("Végpont:", g);
     for (auto [l, t] : {std::pair{lk, tag}, std::pair{lv, tag + 1}}) {
@@ -61,12 +59,8 @@ TfrmEgyenesMetsz::TfrmEgyenesMetsz(TTajPolEnv env, QWidget* parent, TfrmGrafika*
   line(" Egyenes 2 ", cmbKp2, cmbVp2, Label3, Label4, 3, "cmbKp2", "cmbVp2");
   auto* gm = new QGroupBox(" Metszéspont ", this);
   auto* fm = new QFormLayout(gm);
-  edtMpPsz = new QLineEdit(gm);
-  edtMpPsz->setObjectName("edtMpPsz");
-  MakeUpperCaseEdit(edtMpPsz);
-  cmbMpJel = new QComboBox(gm);
-  cmbMpJel->setObjectName("cmbMpJel");
-  cmbMpJel->setEditable(true);
+  edtMpPsz = NewPointNumberEdit(gm, "edtMpPsz");
+  cmbMpJel = PointCodeCombo(gm, "cmbMpJel");
   MakeUpperCase(cmbMpJel);
   cbMpApt = new QCheckBox("Alappont", gm);
   cbMpApt->setObjectName("cbMpApt");
@@ -74,16 +68,9 @@ TfrmEgyenesMetsz::TfrmEgyenesMetsz(TTajPolEnv env, QWidget* parent, TfrmGrafika*
   fm->addRow("Pontjel:", cmbMpJel);
   fm->addRow(cbMpApt);
   v->addWidget(gm);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnClose = new QPushButton("Bezár", this);
-  btnClose->setObjectName("btnClose");
-  h->addWidget(btnOK);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnOK, btnClose);
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
   FormCreate();
@@ -99,18 +86,8 @@ void TfrmEgyenesMetsz::FormCreate() {
   std::vector<std::string> names;
   env_.Koord.GetPointNamesVet(names, env_.Vetulet);
   std::sort(names.begin(), names.end());
-  for (QComboBox* c : {cmbKp1, cmbVp1, cmbKp2, cmbVp2}) {
-    c->clear();
-    for (const std::string& n : names) c->addItem(Q(n));
-    if (c->count()) c->setCurrentIndex(0);
-  }
-  std::string psz, jel;
-  env_.Opt.GetNextPointNumber(psz);
-  env_.Opt.GetNewPointCode(jel);
-  edtMpPsz->setText(Q(psz));
-  cmbMpJel->clear();
-  for (const std::string& j : env_.Opt.PontjelLista) cmbMpJel->addItem(Q(j));
-  cmbMpJel->setCurrentText(Q(jel));
+  FillPointCombos({cmbKp1, cmbVp1, cmbKp2, cmbVp2}, names);
+  ShowNewPointDefaults(env_.Opt, edtMpPsz, cmbMpJel);
   NotPicking = true;
 }
 

@@ -4,13 +4,13 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -29,12 +29,8 @@ TfrmElometszes::TfrmElometszes(TTajPolEnv env, QWidget* parent) : QDialog(parent
   rl->addWidget(rgType1);
   v->addWidget(rg);
   auto* f = new QFormLayout;
-  cmbA = new QComboBox(this);
-  cmbA->setObjectName("cmbA");
-  cmbB = new QComboBox(this);
-  cmbB->setObjectName("cmbB");
-  f->addRow("A:", cmbA);
-  f->addRow("B:", cmbB);
+  cmbA = AddPointRow(f, this, "A:", "cmbA");
+  cmbB = AddPointRow(f, this, "B:", "cmbB");
   cbApt = new QCheckBox("Alappontok", this);
   cbApt->setObjectName("cbApt");
   cbApt->setChecked(true);
@@ -48,16 +44,9 @@ TfrmElometszes::TfrmElometszes(TTajPolEnv env, QWidget* parent) : QDialog(parent
       "tartsa nyomva a [CTRL] billentyűt");
   f->addRow("P:", lstP);
   v->addLayout(f);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnOK = new QPushButton("Számít", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnClose = new QPushButton("Bezár", this);
-  btnClose->setObjectName("btnClose");
-  h->addWidget(btnOK);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnOK = NamedButton(this, "Számít", "btnOK");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnOK, btnClose);
   connect(cmbA, &QComboBox::currentIndexChanged, this, [this] { cmbAChange(); });
   connect(cmbB, &QComboBox::currentIndexChanged, this, [this] { cmbAChange(); });
   connect(cbApt, &QCheckBox::clicked, this, [this] { cmbAChange(); });

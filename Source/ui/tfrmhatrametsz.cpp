@@ -5,7 +5,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,18 +15,12 @@
 #include "common/vsstring.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
 
 namespace {
-
-QLineEdit* ReadOnly(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  return e;
-}
 
 QString Packed(double deg) { return Q(RealToText(0, 4, DegToDms(deg))); }
 
@@ -39,10 +32,9 @@ TfrmHatrametsz::TfrmHatrametsz(TTajPolEnv env, QWidget* parent) : QDialog(parent
   auto* v = new QVBoxLayout(this);
   auto* gAp = new QGroupBox(" Álláspont ", this);
   auto* fa = new QFormLayout(gAp);
-  cmbApPsz = new QComboBox(gAp);
-  cmbApPsz->setObjectName("cmbApPsz");
-  edtApJel = ReadOnly(gAp, "edtApJel");
-  edtApH = ReadOnly(gAp, "edtApH");
+  cmbApPsz = PointCombo(gAp, "cmbApPsz");
+  edtApJel = ResultEdit(gAp, "edtApJel");
+  edtApH = ResultEdit(gAp, "edtApH");
   dtpAP = new QDateEdit(gAp);
   dtpAP->setObjectName("dtpAP");
   dtpAP->setEnabled(false);
@@ -54,41 +46,25 @@ TfrmHatrametsz::TfrmHatrametsz(TTajPolEnv env, QWidget* parent) : QDialog(parent
   gbHatram = new QGroupBox(" Hátrametsző irányok ", this);
   gbHatram->setObjectName("gbHatram");
   auto* g = new QGridLayout(gbHatram);
-  g->addWidget(new QLabel("Irányérték", gbHatram), 0, 2);
-  g->addWidget(new QLabel("Törésszög", gbHatram), 0, 3);
-  cmbA = new QComboBox(gbHatram);
-  cmbA->setObjectName("cmbA");
-  cmbK = new QComboBox(gbHatram);
-  cmbK->setObjectName("cmbK");
-  cmbB = new QComboBox(gbHatram);
-  cmbB->setObjectName("cmbB");
-  edtA = ReadOnly(gbHatram, "edtA");
-  edtK = ReadOnly(gbHatram, "edtK");
-  edtB = ReadOnly(gbHatram, "edtB");
-  edtAlf = ReadOnly(gbHatram, "edtAlf");
-  edtBet = ReadOnly(gbHatram, "edtBet");
-  g->addWidget(new QLabel("A:", gbHatram), 1, 0);
-  g->addWidget(cmbA, 1, 1);
-  g->addWidget(edtA, 1, 2);
+  AddGridRow(g, 0, {nullptr, nullptr, new QLabel("Irányérték", gbHatram), new QLabel("Törésszög", gbHatram)});
+  cmbA = PointCombo(gbHatram, "cmbA");
+  cmbK = PointCombo(gbHatram, "cmbK");
+  cmbB = PointCombo(gbHatram, "cmbB");
+  edtA = ResultEdit(gbHatram, "edtA");
+  edtK = ResultEdit(gbHatram, "edtK");
+  edtB = ResultEdit(gbHatram, "edtB");
+  edtAlf = ResultEdit(gbHatram, "edtAlf");
+  edtBet = ResultEdit(gbHatram, "edtBet");
+  // the angle between two directions stands on the row between them
+  AddGridRow(g, 1, {new QLabel("A:", gbHatram), cmbA, edtA});
   g->addWidget(edtAlf, 2, 3);
-  g->addWidget(new QLabel("K:", gbHatram), 3, 0);
-  g->addWidget(cmbK, 3, 1);
-  g->addWidget(edtK, 3, 2);
+  AddGridRow(g, 3, {new QLabel("K:", gbHatram), cmbK, edtK});
   g->addWidget(edtBet, 4, 3);
-  g->addWidget(new QLabel("B:", gbHatram), 5, 0);
-  g->addWidget(cmbB, 5, 1);
-  g->addWidget(edtB, 5, 2);
+  AddGridRow(g, 5, {new QLabel("B:", gbHatram), cmbB, edtB});
   v->addWidget(gbHatram);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnCalc = new QPushButton("Számít", this);
-  btnCalc->setObjectName("btnCalc");
-  btnCalc->setDefault(true);
-  btnClose = new QPushButton("Bezár", this);
-  btnClose->setObjectName("btnClose");
-  h->addWidget(btnCalc);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnCalc = NamedButton(this, "Számít", "btnCalc");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnCalc, btnClose);
   connect(cmbApPsz, &QComboBox::currentIndexChanged, this, [this] { cmbApPszChange(); });
   connect(cmbA, &QComboBox::currentIndexChanged, this, [this] { cmbAChange(); });
   connect(cmbK, &QComboBox::currentIndexChanged, this, [this] { cmbKChange(); });

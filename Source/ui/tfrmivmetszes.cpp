@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -12,6 +11,7 @@
 #include "common/vsstring.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -21,36 +21,26 @@ TfrmIvmetszes::TfrmIvmetszes(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   setWindowTitle("Ívmetszés");
   auto* v = new QVBoxLayout(this);
   auto* f = new QFormLayout;
-  cmbA = new QComboBox(this);
-  cmbA->setObjectName("cmbA");
-  cmbB = new QComboBox(this);
-  cmbB->setObjectName("cmbB");
-  f->addRow("A:", cmbA);
-  f->addRow("B:", cmbB);
+  cmbA = AddPointRow(f, this, "A:", "cmbA");
+  cmbB = AddPointRow(f, this, "B:", "cmbB");
   v->addLayout(f);
   pcCalcMode = new QTabWidget(this);
   pcCalcMode->setObjectName("pcCalcMode");
   tsPointSel = new QWidget;
   tsPointSel->setObjectName("tsPointSel");
   auto* fp = new QFormLayout(tsPointSel);
-  cmbP = new QComboBox(tsPointSel);
-  cmbP->setObjectName("cmbP");
-  fp->addRow("P:", cmbP);
+  cmbP = AddPointRow(fp, tsPointSel, "P:", "cmbP");
   tsDistSel = new QWidget;
   tsDistSel->setObjectName("tsDistSel");
   auto* fd = new QFormLayout(tsDistSel);
-  edtPsz = new QLineEdit(tsDistSel);
-  edtPsz->setObjectName("edtPsz");
-  MakeUpperCaseEdit(edtPsz);
+  edtPsz = NewPointNumberEdit(tsDistSel, "edtPsz");
   edtTa = new QLineEdit(tsDistSel);
   edtTa->setObjectName("edtTa");
   edtTb = new QLineEdit(tsDistSel);
   edtTb->setObjectName("edtTb");
   InstallNumericKeyFilter(edtTa);
   InstallNumericKeyFilter(edtTb);
-  cmbPontJel = new QComboBox(tsDistSel);
-  cmbPontJel->setObjectName("cmbPontJel");
-  cmbPontJel->setEditable(true);
+  cmbPontJel = PointCodeCombo(tsDistSel, "cmbPontJel");
   fd->addRow("Psz:", edtPsz);
   fd->addRow("Ta =", edtTa);
   fd->addRow("Tb =", edtTb);
@@ -63,16 +53,9 @@ TfrmIvmetszes::TfrmIvmetszes(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   cbApt->setObjectName("cbApt");
   cbApt->setChecked(true);
   v->addWidget(cbApt);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnOK = new QPushButton("Számít", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnClose = new QPushButton("Bezár", this);
-  btnClose->setObjectName("btnClose");
-  h->addWidget(btnOK);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnOK = NamedButton(this, "Számít", "btnOK");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnOK, btnClose);
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,19 +66,8 @@ void TfrmIvmetszes::showEvent(QShowEvent* e) {
 }
 
 void TfrmIvmetszes::FormShow() {
-  const std::vector<std::string> names = ArcPointNames(env_.Jkv);  // sorted, as the lists are
-  for (QComboBox* c : {cmbA, cmbB, cmbP}) {
-    c->clear();
-    for (const std::string& n : names) c->addItem(Q(n));
-    if (c->count()) c->setCurrentIndex(0);
-  }
-  cmbPontJel->clear();
-  for (const std::string& j : env_.Opt.PontjelLista) cmbPontJel->addItem(Q(j));
-  std::string psz, jel;
-  env_.Opt.GetNextPointNumber(psz);
-  env_.Opt.GetNewPointCode(jel);
-  edtPsz->setText(Q(psz));
-  cmbPontJel->setCurrentText(Q(jel));
+  FillPointCombos({cmbA, cmbB, cmbP}, ArcPointNames(env_.Jkv));  // sorted, as the lists are
+  ShowNewPointDefaults(env_.Opt, edtPsz, cmbPontJel);
 }
 
 void TfrmIvmetszes::btnOKClick() {

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +15,7 @@
 
 #include "common/angutils.h"
 #include "core/options.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -31,15 +31,9 @@ TfrmOldalmetszes::TfrmOldalmetszes(TTajPolEnv env, QWidget* parent, std::functio
   setWindowTitle("Oldalmetszés");
   auto* v = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  cmbP = new QComboBox(this);
-  cmbP->setObjectName("cmbP");
-  cmbP->setToolTip("Válassza ki az oldalmetszéssel meghatározandó álláspontot");
-  cmbA = new QComboBox(this);
-  cmbA->setObjectName("cmbA");
-  cmbA->setToolTip("Válassza ki az A pontot");
-  cmbB = new QComboBox(this);
-  cmbB->setObjectName("cmbB");
-  cmbB->setToolTip("Válassza ki a B pontot");
+  cmbP = PointCombo(this, "cmbP", "Válassza ki az oldalmetszéssel meghatározandó álláspontot");
+  cmbA = PointCombo(this, "cmbA", "Válassza ki az A pontot");
+  cmbB = PointCombo(this, "cmbB", "Válassza ki a B pontot");
   rbA = new QRadioButton("A:", this);
   rbA->setObjectName("rbA");
   rbB = new QRadioButton("B:", this);
@@ -47,39 +41,17 @@ TfrmOldalmetszes::TfrmOldalmetszes(TTajPolEnv env, QWidget* parent, std::functio
   rbA->setChecked(true);
   for (QRadioButton* r : {rbA, rbB})
     r->setToolTip("Jelölje be ha a meghatározandó ponton kívül még ezen a ponton mérte meg a törésszöget");
-  auto edit = [this](const char* name, const char* hint) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    e->setToolTip(hint);
-    return e;
-  };
-  edtA = edit("edtA", "Az A pontnál lévő törésszög");
-  edtB = edit("edtB", "A B pontnál lévő törésszög");
-  edtG = edit("edtG", "Az meghatározandó pontnál lévő törésszög");
-  g->addWidget(new QLabel("P:", this), 0, 0);
-  g->addWidget(cmbP, 0, 1);
-  g->addWidget(new QLabel("γ", this), 0, 2);
-  g->addWidget(edtG, 0, 3);
-  g->addWidget(rbA, 1, 0);
-  g->addWidget(cmbA, 1, 1);
-  g->addWidget(new QLabel("α", this), 1, 2);
-  g->addWidget(edtA, 1, 3);
-  g->addWidget(rbB, 2, 0);
-  g->addWidget(cmbB, 2, 1);
-  g->addWidget(new QLabel("β", this), 2, 2);
-  g->addWidget(edtB, 2, 3);
+  edtA = ResultEdit(this, "edtA", "Az A pontnál lévő törésszög");
+  edtB = ResultEdit(this, "edtB", "A B pontnál lévő törésszög");
+  edtG = ResultEdit(this, "edtG", "Az meghatározandó pontnál lévő törésszög");
+  AddGridRow(g, 0, {new QLabel("P:", this), cmbP, new QLabel("γ", this), edtG});
+  AddGridRow(g, 1, {rbA, cmbA, new QLabel("α", this), edtA});
+  AddGridRow(g, 2, {rbB, cmbB, new QLabel("β", this), edtB});
   v->addLayout(g);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnCalc = new QPushButton("Számít", this);
-  btnCalc->setObjectName("btnCalc");
+  btnCalc = NamedButton(this, "Számít", "btnCalc");
   btnCalc->setToolTip("Oldalmetszés számítása és naplózása");
-  btnClose = new QPushButton("Bezár", this);
-  btnClose->setObjectName("btnClose");
-  h->addWidget(btnCalc);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnCalc, btnClose, false);
   for (QComboBox* c : {cmbP, cmbA, cmbB})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { cmbPChange(); });
   connect(rbA, &QRadioButton::clicked, this, [this] { cmbPChange(); });
