@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "common/uiport.h"
@@ -37,7 +36,9 @@ TfrmTrigHalo2::TfrmTrigHalo2(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   tb->setObjectName(QStringLiteral("tbTrigHalo"));
   auto* tbEdit = new QToolBar(QStringLiteral("Tigonometriai hálózat szerkesztés"), this);
   tbEdit->setObjectName(QStringLiteral("tbTrigHaloEdit"));
-  auto act = [this](QToolBar* bar, const char* name, const char* caption, const char* hint, QKeySequence key) {
+  using Slot = void (TfrmTrigHalo2::*)();
+  auto act = [this](QToolBar* bar, const char* name, const char* caption, const char* hint, QKeySequence key,
+                    Slot slot) {
     auto* a = new QAction(QString::fromUtf8(caption), this);
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
@@ -45,51 +46,35 @@ TfrmTrigHalo2::TfrmTrigHalo2(TTajPolEnv env, QWidget* parent) : QDialog(parent),
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     bar->addAction(a);
     addAction(a);
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     return a;
   };
-  tbiNew = act(tb, "tbiNew", "Új", "Új hálózat létrehozása", QKeySequence(Qt::CTRL | Qt::Key_F2));
-  tbiSave = act(tb, "tbiSave", "Mentés", "Aktuális hálózat mentése", QKeySequence(Qt::CTRL | Qt::Key_S));
-  tbiOpen = act(tb, "tbiOpen", "Betöltés", "Hálózat betöltés", QKeySequence(Qt::CTRL | Qt::Key_O));
+  tbiNew = act(tb, "tbiNew", "Új", "Új hálózat létrehozása", QKeySequence(Qt::CTRL | Qt::Key_F2),
+               &TfrmTrigHalo2::tbiNewClick);
+  tbiSave = act(tb, "tbiSave", "Mentés", "Aktuális hálózat mentése", QKeySequence(Qt::CTRL | Qt::Key_S),
+                &TfrmTrigHalo2::tbiSaveClick);
+  tbiOpen = act(tb, "tbiOpen", "Betöltés", "Hálózat betöltés", QKeySequence(Qt::CTRL | Qt::Key_O),
+                &TfrmTrigHalo2::tbiOpenClick);
   tbiKVSVImport = act(tb, "tbiKVSVImport", "Import",
                       "Elmentett sokszögvonal (*.kvsv) betöltése a trigonometriai magassági hálózatba",
-                      QKeySequence(Qt::CTRL | Qt::Key_I));
-  tbiAuto = act(tb, "tbiAuto", "Auto", "Automatikus hálózat összeállítás", QKeySequence(Qt::CTRL | Qt::Key_A));
-  tbiCalc = act(tb, "tbiCalc", "Számít", "Hálózat számítása kiegyenlítéssel", QKeySequence(Qt::Key_F5));
-  tbiAdd = act(tbEdit, "tbiAdd", "Új szakasz", "Új szakasz hozzáadása a hálózathoz", QKeySequence(Qt::Key_Insert));
-  tbiProp = act(tbEdit, "tbiProp", "Módosít", "Szakasz módosítása", QKeySequence(Qt::Key_F2));
-  tbiDel = act(tbEdit, "tbiDel", "Töröl", "Szakasz törlése a hálózatból", QKeySequence(Qt::Key_Delete));
+                      QKeySequence(Qt::CTRL | Qt::Key_I), &TfrmTrigHalo2::tbiKVSVImportClick);
+  tbiAuto = act(tb, "tbiAuto", "Auto", "Automatikus hálózat összeállítás", QKeySequence(Qt::CTRL | Qt::Key_A),
+                &TfrmTrigHalo2::tbiAutoClick);
+  tbiCalc = act(tb, "tbiCalc", "Számít", "Hálózat számítása kiegyenlítéssel", QKeySequence(Qt::Key_F5),
+                &TfrmTrigHalo2::tbiCalcClick);
+  tbiAdd = act(tbEdit, "tbiAdd", "Új szakasz", "Új szakasz hozzáadása a hálózathoz", QKeySequence(Qt::Key_Insert),
+               &TfrmTrigHalo2::tbiAddClick);
+  tbiProp = act(tbEdit, "tbiProp", "Módosít", "Szakasz módosítása", QKeySequence(Qt::Key_F2),
+                &TfrmTrigHalo2::tbiPropClick);
+  tbiDel = act(tbEdit, "tbiDel", "Töröl", "Szakasz törlése a hálózatból", QKeySequence(Qt::Key_Delete),
+               &TfrmTrigHalo2::tbiDelClick);
   bars->addWidget(tb);
   bars->addWidget(tbEdit);
   bars->addStretch();
   lay->addLayout(bars);
-  pctHalo = new QTabWidget(this);
-  pctHalo->setObjectName(QStringLiteral("pctHalo"));
-  lvHalo = new QTreeWidget;
-  lvHalo->setObjectName(QStringLiteral("lvHalo"));
-  lvHalo->setRootIsDecorated(false);
+  AddSectionTabs(lay, this, QStringLiteral("Adott"), {tbiAdd, tbiProp, tbiDel}, pctHalo, lvHalo, lvPoints);
   lvHalo->setToolTip(QStringLiteral("Szakasz módosítás dupla kattintással"));
-  lvHalo->setHeaderLabels({QStringLiteral("Kezdőpont"), QStringLiteral("Végpont"), QStringLiteral("dm (oda)"),
-                           QStringLiteral("dm (vissza)"), QStringLiteral("eltérés"), QStringLiteral("táv (km)")});
-  lvHalo->setContextMenuPolicy(Qt::ActionsContextMenu);
-  lvHalo->addActions({tbiAdd, tbiProp, tbiDel});
-  lvPoints = new QTreeWidget;
-  lvPoints->setObjectName(QStringLiteral("lvPoints"));
-  lvPoints->setRootIsDecorated(false);
   lvPoints->setToolTip(QStringLiteral("Adott magasságú pontok kijelölése dupla kattintással"));
-  lvPoints->setHeaderLabels(
-      {QStringLiteral("Pontszám"), QStringLiteral("Jel"), QStringLiteral("Magasság"), QStringLiteral("Adott")});
-  pctHalo->addTab(lvHalo, QStringLiteral("Szakaszok"));
-  pctHalo->addTab(lvPoints, QStringLiteral("Pontok"));
-  lay->addWidget(pctHalo, 1);
-  connect(tbiNew, &QAction::triggered, this, [this] { tbiNewClick(); });
-  connect(tbiSave, &QAction::triggered, this, [this] { tbiSaveClick(); });
-  connect(tbiOpen, &QAction::triggered, this, [this] { tbiOpenClick(); });
-  connect(tbiKVSVImport, &QAction::triggered, this, [this] { tbiKVSVImportClick(); });
-  connect(tbiAuto, &QAction::triggered, this, [this] { tbiAutoClick(); });
-  connect(tbiCalc, &QAction::triggered, this, [this] { tbiCalcClick(); });
-  connect(tbiAdd, &QAction::triggered, this, [this] { tbiAddClick(); });
-  connect(tbiProp, &QAction::triggered, this, [this] { tbiPropClick(); });
-  connect(tbiDel, &QAction::triggered, this, [this] { tbiDelClick(); });
   connect(lvHalo, &QTreeWidget::itemDoubleClicked, this, [this] { tbiPropClick(); });
   connect(lvPoints, &QTreeWidget::itemDoubleClicked, this, [this] { lvPointsDblClick(); });
   connect(pctHalo, &QTabWidget::currentChanged, this, [this](int i) {
@@ -115,17 +100,11 @@ void TfrmTrigHalo2::tsPointsShow() {
   const QIcon givenIcon = style()->standardIcon(QStyle::SP_DialogApplyButton),
               free = style()->standardIcon(QStyle::SP_FileIcon);
   QList<QTreeWidgetItem*> items;
-  TKoord p;
   const std::unordered_set<std::string> given(FixPont.begin(), FixPont.end());
   for (const std::string& psz : NetworkPoints(Halo)) {
-    auto* it = new QTreeWidgetItem({Q(psz)});
-    if (env_.Koord.FindPointVet(psz, env_.Vetulet, p)) {
-      it->setText(1, Q(p.Jel));
-      it->setText(2, Q(RealToText(0, env_.Opt.Maxtiz, p.Z)));
-    }
     const bool fixed = given.count(psz) != 0;
+    QTreeWidgetItem* it = PointRow(env_, psz, fixed);
     it->setIcon(0, fixed ? givenIcon : free);
-    if (fixed) it->setText(3, QStringLiteral("Adott"));
     items << it;
   }
   lvPoints->addTopLevelItems(items);
@@ -134,17 +113,8 @@ void TfrmTrigHalo2::tsPointsShow() {
 void TfrmTrigHalo2::lvPointsDblClick() {
   QTreeWidgetItem* it = lvPoints->currentItem();
   if (!it) return;
-  const std::string p = it->text(0).toStdString();
-  const auto f = std::find(FixPont.begin(), FixPont.end(), p);
-  if (f == FixPont.end()) {
-    FixPont.push_back(p);
-    it->setText(3, QStringLiteral("Adott"));
-    it->setIcon(0, style()->standardIcon(QStyle::SP_DialogApplyButton));
-  } else {
-    FixPont.erase(f);
-    it->setText(3, QString());
-    it->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-  }
+  const bool fixed = ToggleGivenPoint(it, FixPont);
+  it->setIcon(0, style()->standardIcon(fixed ? QStyle::SP_DialogApplyButton : QStyle::SP_FileIcon));
 }
 
 void TfrmTrigHalo2::AskSaveAndClear() {
@@ -215,22 +185,13 @@ void TfrmTrigHalo2::DeleteSection(int index) {
   FillSectionList();
 }
 
-void TfrmTrigHalo2::tbiAddClick() {
-  TfrmTrigHaloEdit2 dlg(*this);
-  dlg.ExecuteAdd();
-}
+void TfrmTrigHalo2::tbiAddClick() { TfrmTrigHaloEdit2(*this).ExecuteAdd(); }
 
 void TfrmTrigHalo2::tbiPropClick() {
-  QTreeWidgetItem* it = lvHalo->currentItem();
-  if (!it) return;
-  TfrmTrigHaloEdit2 dlg(*this);
-  dlg.ExecuteModify(lvHalo->indexOfTopLevelItem(it));
+  if (const int i = CurrentSection(lvHalo); i >= 0) TfrmTrigHaloEdit2(*this).ExecuteModify(i);
 }
 
-void TfrmTrigHalo2::tbiDelClick() {
-  QTreeWidgetItem* it = lvHalo->currentItem();
-  if (it) DeleteSection(lvHalo->indexOfTopLevelItem(it));
-}
+void TfrmTrigHalo2::tbiDelClick() { DeleteSection(CurrentSection(lvHalo)); }  // -1 (no row) deletes nothing
 
 TfrmTrigHaloEdit2::TfrmTrigHaloEdit2(TfrmTrigHalo2& owner)
     : TfrmTrigSectionEdit(owner, &owner, "Ezt a szakaszt nem lehet hozzáadni a hálózathoz!") {

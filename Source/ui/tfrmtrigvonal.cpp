@@ -19,6 +19,7 @@
 #include "core/kvdr.h"
 #include "core/kvkj.h"
 #include "core/options.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 
@@ -31,24 +32,27 @@ TfrmTrigVonal::TfrmTrigVonal(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   auto* lay = new QVBoxLayout(this);
   auto* tb = new QToolBar;
   tb->setObjectName(QStringLiteral("tbTrigVonal"));
-  auto act = [this, tb](const char* name, const char* caption, const char* hint) {
+  using Slot = void (TfrmTrigVonal::*)();
+  auto act = [this, tb](const char* name, const char* caption, Slot slot, const char* hint = nullptr) {
     auto* a = new QAction(QString::fromUtf8(caption), this);
     a->setObjectName(QString::fromLatin1(name));
     if (hint) a->setToolTip(QString::fromUtf8(hint));
     tb->addAction(a);
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     return a;
   };
-  tbiNew = act("tbiNew", "Új", nullptr);
-  tbiSave = act("tbiSave", "Mentés", nullptr);
-  tbiOpen = act("tbiOpen", "Betöltés", nullptr);
-  tbiKVSVImport = act("tbiKVSVImport", "Import", "Elmentett sokszögvonal (*.kvsv) betöltése a trigonometriai magassági vonalba");
-  tbiAuto = act("tbiAuto", "Auto", nullptr);
-  tbiCalc = act("tbiCalc", "Számít", nullptr);
-  tbiAccept = act("tbiAccept", "Elfogad", nullptr);
+  tbiNew = act("tbiNew", "Új", &TfrmTrigVonal::tbiNewClick);
+  tbiSave = act("tbiSave", "Mentés", &TfrmTrigVonal::tbiSaveClick);
+  tbiOpen = act("tbiOpen", "Betöltés", &TfrmTrigVonal::tbiOpenClick);
+  tbiKVSVImport = act("tbiKVSVImport", "Import", &TfrmTrigVonal::tbiKVSVImportClick,
+                      "Elmentett sokszögvonal (*.kvsv) betöltése a trigonometriai magassági vonalba");
+  tbiAuto = act("tbiAuto", "Auto", &TfrmTrigVonal::tbiAutoClick);
+  tbiCalc = act("tbiCalc", "Számít", &TfrmTrigVonal::tbiCalcClick);
+  tbiAccept = act("tbiAccept", "Elfogad", &TfrmTrigVonal::tbiAcceptClick);
   tb->addSeparator();
-  tbiAdd = act("tbiAdd", "Új szakasz", nullptr);
-  tbiProp = act("tbiProp", "Módosít", nullptr);
-  tbiDel = act("tbiDel", "Töröl", nullptr);
+  tbiAdd = act("tbiAdd", "Új szakasz", &TfrmTrigVonal::tbiAddClick);
+  tbiProp = act("tbiProp", "Módosít", &TfrmTrigVonal::tbiPropClick);
+  tbiDel = act("tbiDel", "Töröl", &TfrmTrigVonal::tbiDelClick);
   lay->addWidget(tb);
   auto* opts = new QHBoxLayout;
   cmbVonaltip = new QComboBox;
@@ -64,30 +68,12 @@ TfrmTrigVonal::TfrmTrigVonal(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   opts->addWidget(cmbVonaltip);
   opts->addWidget(cmbSulytip, 1);
   lay->addLayout(opts);
-  pctHalo = new QTabWidget;
-  pctHalo->setObjectName(QStringLiteral("pctHalo"));
-  lvHalo = new QTreeWidget;
-  lvHalo->setObjectName(QStringLiteral("lvHalo"));
-  lvHalo->setRootIsDecorated(false);
-  lvHalo->setHeaderLabels({QStringLiteral("Kezdőpont"), QStringLiteral("Végpont"), QStringLiteral("dm (oda)"),
-                           QStringLiteral("dm (vissza)"), QStringLiteral("eltérés"), QStringLiteral("táv (km)")});
-  lvHalo->setContextMenuPolicy(Qt::ActionsContextMenu);
-  lvHalo->addActions({tbiAdd, tbiProp, tbiDel});
-  lvPoints = new QTreeWidget;
-  lvPoints->setObjectName(QStringLiteral("lvPoints"));
-  lvPoints->setRootIsDecorated(false);
-  lvPoints->setHeaderLabels({QStringLiteral("Pontszám"), QStringLiteral("Jel"), QStringLiteral("Magasság"),
-                             QStringLiteral("Állapot")});
-  pctHalo->addTab(lvHalo, QStringLiteral("Szakaszok"));
-  pctHalo->addTab(lvPoints, QStringLiteral("Pontok"));
-  lay->addWidget(pctHalo, 1);
+  AddSectionTabs(lay, nullptr, QStringLiteral("Állapot"), {tbiAdd, tbiProp, tbiDel}, pctHalo, lvHalo, lvPoints);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QStringLiteral("Magasságkülönbségek:")));
   auto ro = [bottom](const char* name, const char* label) {
     bottom->addWidget(new QLabel(QString::fromUtf8(label)));
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
+    QLineEdit* e = ResultEdit(nullptr, name);
     bottom->addWidget(e);
     return e;
   };
@@ -96,16 +82,6 @@ TfrmTrigVonal::TfrmTrigVonal(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   edtHiba = ro("edtHiba", "Eltérés=");
   edtHibaHat = ro("edtHibaHat", "Hibahatár=");
   lay->addLayout(bottom);
-  connect(tbiNew, &QAction::triggered, this, [this] { tbiNewClick(); });
-  connect(tbiSave, &QAction::triggered, this, [this] { tbiSaveClick(); });
-  connect(tbiOpen, &QAction::triggered, this, [this] { tbiOpenClick(); });
-  connect(tbiAuto, &QAction::triggered, this, [this] { tbiAutoClick(); });
-  connect(tbiKVSVImport, &QAction::triggered, this, [this] { tbiKVSVImportClick(); });
-  connect(tbiCalc, &QAction::triggered, this, [this] { tbiCalcClick(); });
-  connect(tbiAccept, &QAction::triggered, this, [this] { tbiAcceptClick(); });
-  connect(tbiAdd, &QAction::triggered, this, [this] { tbiAddClick(); });
-  connect(tbiProp, &QAction::triggered, this, [this] { tbiPropClick(); });
-  connect(tbiDel, &QAction::triggered, this, [this] { tbiDelClick(); });
   connect(lvHalo, &QTreeWidget::itemDoubleClicked, this, [this] { tbiPropClick(); });
   connect(lvPoints, &QTreeWidget::itemDoubleClicked, this, [this] { lvPointsDblClick(); });
   connect(pctHalo, &QTabWidget::currentChanged, this, [this](int i) {
@@ -135,19 +111,12 @@ void TfrmTrigVonal::ShowPoints() {
   lvPoints->clear();
   const std::vector<std::string> pts = LinePoints(Halo);
   for (size_t i = 0; i < pts.size(); ++i) {
-    auto* it = new QTreeWidgetItem(lvPoints);
-    it->setText(0, Q(pts[i]));
-    TKoord p;
-    if (env_.Koord.FindPointVet(pts[i], env_.Vetulet, p)) {
-      it->setText(1, Q(p.Jel));
-      it->setText(2, Q(RealToText(0, env_.Opt.Maxtiz, p.Z)));
-    }
-    const bool given = std::find(Given.begin(), Given.end(), pts[i]) != Given.end();
-    if (given) it->setText(3, QStringLiteral("Adott"));
+    QTreeWidgetItem* it = PointRow(env_, pts[i], std::find(Given.begin(), Given.end(), pts[i]) != Given.end());
     if (Computed && i < Result.Computed.size() && Result.Computed[i]) {
       it->setText(2, Q(RealToText(0, env_.Opt.Maxtiz, Result.Heights[i])));
       it->setText(3, QStringLiteral("Számított"));
     }
+    lvPoints->addTopLevelItem(it);
   }
 }
 
@@ -223,22 +192,14 @@ void TfrmTrigVonal::tbiCalcClick() {
 
 void TfrmTrigVonal::tbiAcceptClick() { AcceptTrigLine(env_, Computed, Result); }
 
-void TfrmTrigVonal::tbiAddClick() {
-  TfrmTrigVonalEdit dlg(*this);
-  dlg.ExecuteAdd();
-}
+void TfrmTrigVonal::tbiAddClick() { TfrmTrigVonalEdit(*this).ExecuteAdd(); }
 
 void TfrmTrigVonal::tbiPropClick() {
-  QTreeWidgetItem* it = lvHalo->currentItem();
-  if (!it) return;
-  TfrmTrigVonalEdit dlg(*this);
-  dlg.ExecuteModify(lvHalo->indexOfTopLevelItem(it));
+  if (const int i = CurrentSection(lvHalo); i >= 0) TfrmTrigVonalEdit(*this).ExecuteModify(i);
 }
 
 void TfrmTrigVonal::tbiDelClick() {
-  QTreeWidgetItem* it = lvHalo->currentItem();
-  if (!it) return;
-  const int i = lvHalo->indexOfTopLevelItem(it);
+  const int i = CurrentSection(lvHalo);
   if (i < 0 || i >= static_cast<int>(Halo.size())) return;
   Halo.erase(Halo.begin() + i);
   Computed = false;
@@ -246,17 +207,7 @@ void TfrmTrigVonal::tbiDelClick() {
 }
 
 void TfrmTrigVonal::lvPointsDblClick() {
-  QTreeWidgetItem* it = lvPoints->currentItem();
-  if (!it) return;
-  const std::string p = it->text(0).toStdString();
-  const auto g = std::find(Given.begin(), Given.end(), p);
-  if (g == Given.end()) {
-    Given.push_back(p);
-    it->setText(3, QStringLiteral("Adott"));
-  } else {
-    Given.erase(g);
-    it->setText(3, QString());
-  }
+  if (QTreeWidgetItem* it = lvPoints->currentItem()) ToggleGivenPoint(it, Given);
 }
 
 TfrmTrigVonalEdit::TfrmTrigVonalEdit(TfrmTrigVonal& owner)

@@ -1,11 +1,13 @@
 #include "ui/trigsections.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -17,9 +19,11 @@
 #include "core/filedialog.h"
 #include "core/jkvindex.h"
 #include "core/kvdr.h"
+#include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/listdialogs.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -35,6 +39,56 @@ void FillSectionRows(QTreeWidget* list, const TTajPolEnv& env, const THalo& halo
     items << new QTreeWidgetItem({Q(s.P1), Q(s.P2), HaloValueText(env, s.Dmo), HaloValueText(env, s.Dmv),
                                   HaloValueText(env, s.Dm), HaloValueText(env, s.T)});
   list->addTopLevelItems(items);
+}
+
+int CurrentSection(const QTreeWidget* list) {
+  QTreeWidgetItem* it = list->currentItem();
+  return it ? list->indexOfTopLevelItem(it) : -1;
+}
+
+void AddSectionTabs(QBoxLayout* layout, QWidget* tabsParent, const QString& stateHeader,
+                    const QList<QAction*>& editActions, QTabWidget*& tabs, QTreeWidget*& sections,
+                    QTreeWidget*& points) {
+  tabs = new QTabWidget(tabsParent);
+  tabs->setObjectName(QStringLiteral("pctHalo"));
+  sections = new QTreeWidget;
+  sections->setObjectName(QStringLiteral("lvHalo"));
+  sections->setRootIsDecorated(false);
+  sections->setHeaderLabels({QStringLiteral("Kezdőpont"), QStringLiteral("Végpont"), QStringLiteral("dm (oda)"),
+                             QStringLiteral("dm (vissza)"), QStringLiteral("eltérés"), QStringLiteral("táv (km)")});
+  sections->setContextMenuPolicy(Qt::ActionsContextMenu);
+  sections->addActions(editActions);
+  points = new QTreeWidget;
+  points->setObjectName(QStringLiteral("lvPoints"));
+  points->setRootIsDecorated(false);
+  points->setHeaderLabels({QStringLiteral("Pontszám"), QStringLiteral("Jel"), QStringLiteral("Magasság"), stateHeader});
+  tabs->addTab(sections, QStringLiteral("Szakaszok"));
+  tabs->addTab(points, QStringLiteral("Pontok"));
+  layout->addWidget(tabs, 1);
+}
+
+QTreeWidgetItem* PointRow(const TTajPolEnv& env, const std::string& psz, bool given) {
+  auto* it = new QTreeWidgetItem({Q(psz)});
+  TKoord p;
+  if (env.Koord.FindPointVet(psz, env.Vetulet, p)) {
+    it->setText(1, Q(p.Jel));
+    it->setText(2, Q(RealToText(0, env.Opt.Maxtiz, p.Z)));
+  }
+  if (given) it->setText(3, QStringLiteral("Adott"));
+  return it;
+}
+
+bool ToggleGivenPoint(QTreeWidgetItem* row, std::vector<std::string>& given) {
+  const std::string p = row->text(0).toStdString();
+  const auto g = std::find(given.begin(), given.end(), p);
+  if (g == given.end()) {
+    given.push_back(p);
+    row->setText(3, QStringLiteral("Adott"));
+    return true;
+  }
+  given.erase(g);
+  row->setText(3, QString());
+  return false;
 }
 
 namespace {
@@ -102,17 +156,10 @@ TfrmTrigSectionEdit::TfrmTrigSectionEdit(TTrigSectionHost& host, QWidget* parent
   cmbP2 = new QComboBox;
   cmbP2->setObjectName(QStringLiteral("cmbP2"));
   cmbP2->setToolTip(QStringLiteral("Válassza ki a szakasz végpontját"));
-  auto ro = [](const char* name, const char* hint) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setToolTip(QString::fromUtf8(hint));
-    e->setReadOnly(true);
-    return e;
-  };
-  edtT = ro("edtT", "Szakasz hossza km-ben");
-  edtDmOda = ro("edtDmOda", "Kezdőpontról a végpontra mért magasságkülönbség");
-  edtDmVissza = ro("edtDmVissza", "Végpontról a kezőpontra mért magasságkülönbség");
-  edtDmElt = ro("edtDmElt", "Oda-vissza mért magasságülönbségek eltérése");
+  edtT = ResultEdit(nullptr, "edtT", "Szakasz hossza km-ben");
+  edtDmOda = ResultEdit(nullptr, "edtDmOda", "Kezdőpontról a végpontra mért magasságkülönbség");
+  edtDmVissza = ResultEdit(nullptr, "edtDmVissza", "Végpontról a kezőpontra mért magasságkülönbség");
+  edtDmElt = ResultEdit(nullptr, "edtDmElt", "Oda-vissza mért magasságülönbségek eltérése");
   int r = 1;
   for (auto [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
            {"Kezdőpont:", cmbP1}, {"Végpont:", cmbP2}, {"táv (km):", edtT}, {"dm (oda):", edtDmOda},

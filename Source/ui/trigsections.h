@@ -5,15 +5,22 @@
 #include <QDialog>
 #include <QString>
 
+#include <QList>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/trigvonal.h"
 
+class QAction;
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace kv {
 
@@ -24,6 +31,20 @@ struct TKvdrTraverse;
 QString HaloValueText(const TTajPolEnv& env, double v);
 // One row per section: P1, P2, dmo, dmv, the difference, the length.
 void FillSectionRows(QTreeWidget* list, const TTajPolEnv& env, const THalo& halo);
+// The index of the section list's current row; -1 when there is none.
+int CurrentSection(const QTreeWidget* list);
+
+// The two tabs of the windows, added to layout with all its room (tabs made over tabsParent):
+// "Szakaszok", the section list with editActions as its menu, and "Pontok", the list of their
+// points, whose last column is headed stateHeader.
+void AddSectionTabs(QBoxLayout* layout, QWidget* tabsParent, const QString& stateHeader,
+                    const QList<QAction*>& editActions, QTabWidget*& tabs, QTreeWidget*& sections,
+                    QTreeWidget*& points);
+// A row of the point list: the number, its code and height when the coordinate list has it, and
+// "Adott" in the last column when the point is given.
+QTreeWidgetItem* PointRow(const TTajPolEnv& env, const std::string& psz, bool given);
+// The row's point given, or no longer given, in given and in the row; true when it is given now.
+bool ToggleGivenPoint(QTreeWidgetItem* row, std::vector<std::string>& given);
 
 // The kvth save and open dialogs ("<title>", filter "<kind> (*.kvth)|*.kvth", the workspace
 // folder); false when cancelled or failed (the failure told).
