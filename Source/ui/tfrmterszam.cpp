@@ -21,6 +21,7 @@
 #include "core/kvkj.h"
 #include "core/myinputbox.h"
 #include "core/options.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmgrafika.h"
 
@@ -72,6 +73,32 @@ void RemoveFirst(QListWidget* l, const QString& text) {
 
 std::filesystem::path OrDefault(std::filesystem::path p) { return p.empty() ? KvdrFileName() : p; }
 
+// The composing grid both windows share, made in group: a caption over the source list (left)
+// and over the chosen one (right), and between them the buttons w moves items with: ">" and ">>"
+// the selected or all across, "<" and "<<" back.
+template <class W>
+QGridLayout* TransferGrid(W& w, QGroupBox* group, const char* leftCaption, QListWidget* left,
+                          const char* rightCaption, QListWidget* right) {
+  auto* g = new QGridLayout(group);
+  g->addWidget(new QLabel(leftCaption), 0, 0);
+  g->addWidget(new QLabel(rightCaption), 0, 2);
+  g->addWidget(left, 1, 0);
+  auto* mid = new QVBoxLayout;
+  w.btnAddSel = Button(">");
+  w.btnAddAll = Button(">>");
+  w.btnRemSel = Button("<");
+  w.btnRemAll = Button("<<");
+  for (QPushButton* b : {w.btnAddSel, w.btnAddAll, w.btnRemSel, w.btnRemAll}) mid->addWidget(b);
+  mid->addStretch();
+  g->addLayout(mid, 1, 1);
+  g->addWidget(right, 1, 2);
+  QObject::connect(w.btnAddSel, &QPushButton::clicked, &w, [&w] { w.btnAddSelClick(); });
+  QObject::connect(w.btnAddAll, &QPushButton::clicked, &w, [&w] { w.btnAddAllClick(); });
+  QObject::connect(w.btnRemSel, &QPushButton::clicked, &w, [&w] { w.btnRemSelClick(); });
+  QObject::connect(w.btnRemAll, &QPushButton::clicked, &w, [&w] { w.btnRemAllClick(); });
+  return g;
+}
+
 }  // namespace
 
 // ---- TfrmTerossz ----
@@ -80,21 +107,9 @@ TfrmTerossz::TfrmTerossz(TfrmTerszam& owner, QWidget* parent) : QDialog(parent),
   setWindowTitle("Terület összeállítás");
   auto* top = new QVBoxLayout(this);
   auto* group = new QGroupBox(" Terület összeállítás ");
-  auto* g = new QGridLayout(group);
-  g->addWidget(new QLabel("Tárolt pontok:"), 0, 0);
-  g->addWidget(new QLabel("Alakzat pontjai:"), 0, 2);
   lstKj = MultiList(true);
   lstTer = MultiList(false);
-  g->addWidget(lstKj, 1, 0);
-  auto* mid = new QVBoxLayout;
-  btnAddSel = Button(">");
-  btnAddAll = Button(">>");
-  btnRemSel = Button("<");
-  btnRemAll = Button("<<");
-  for (QPushButton* b : {btnAddSel, btnAddAll, btnRemSel, btnRemAll}) mid->addWidget(b);
-  mid->addStretch();
-  g->addLayout(mid, 1, 1);
-  g->addWidget(lstTer, 1, 2);
+  QGridLayout* g = TransferGrid(*this, group, "Tárolt pontok:", lstKj, "Alakzat pontjai:", lstTer);
   auto* side = new QVBoxLayout;
   btnUp = Button("Fel");
   btnDown = Button("Le");
@@ -103,19 +118,10 @@ TfrmTerossz::TfrmTerossz(TfrmTerszam& owner, QWidget* parent) : QDialog(parent),
   side->addStretch();
   g->addLayout(side, 1, 3);
   top->addWidget(group, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
   btnOk = new QPushButton("Mentés...");
-  btnOk->setDefault(true);
   btnCancel = Button("Bezár");
-  bottom->addWidget(btnOk);
-  bottom->addWidget(btnCancel);
-  top->addLayout(bottom);
+  AddCommandRow(top, btnOk, btnCancel);
 
-  connect(btnAddSel, &QPushButton::clicked, this, [this] { btnAddSelClick(); });
-  connect(btnAddAll, &QPushButton::clicked, this, [this] { btnAddAllClick(); });
-  connect(btnRemSel, &QPushButton::clicked, this, [this] { btnRemSelClick(); });
-  connect(btnRemAll, &QPushButton::clicked, this, [this] { btnRemAllClick(); });
   connect(btnUp, &QPushButton::clicked, this, [this] { btnUpClick(); });
   connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
@@ -214,21 +220,9 @@ TfrmTerszam::TfrmTerszam(TTajPolEnv env, QWidget* parent, std::filesystem::path 
   setWindowTitle("Területszámítás");
   auto* top = new QVBoxLayout(this);
   auto* group = new QGroupBox(" Alakzatok ");
-  auto* g = new QGridLayout(group);
-  g->addWidget(new QLabel("Tárolt alakzatok:"), 0, 0);
-  g->addWidget(new QLabel("Számítandó területek:"), 0, 2);
   lstTer = MultiList(true);
   lstTerSzam = MultiList(true);
-  g->addWidget(lstTer, 1, 0);
-  auto* mid = new QVBoxLayout;
-  btnAddSel = Button(">");
-  btnAddAll = Button(">>");
-  btnRemSel = Button("<");
-  btnRemAll = Button("<<");
-  for (QPushButton* b : {btnAddSel, btnAddAll, btnRemSel, btnRemAll}) mid->addWidget(b);
-  mid->addStretch();
-  g->addLayout(mid, 1, 1);
-  g->addWidget(lstTerSzam, 1, 2);
+  QGridLayout* g = TransferGrid(*this, group, "Tárolt alakzatok:", lstTer, "Számítandó területek:", lstTerSzam);
   lblTer = new QLabel;
   lblTerSzam = new QLabel;
   lblTer->setAlignment(Qt::AlignRight);
@@ -244,14 +238,9 @@ TfrmTerszam::TfrmTerszam(TTajPolEnv env, QWidget* parent, std::filesystem::path 
   cmds->addStretch();
   g->addLayout(cmds, 3, 0, 1, 3);
   top->addWidget(group, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
   brnOK = new QPushButton("Számít");
-  brnOK->setDefault(true);
   btnCancel = Button("Bezár");
-  bottom->addWidget(brnOK);
-  bottom->addWidget(btnCancel);
-  top->addLayout(bottom);
+  AddCommandRow(top, brnOK, btnCancel);
 
   popup = new QMenu(this);
   auto item = [this](const char* text, const QKeySequence& key, std::function<void()> f) {
@@ -271,10 +260,6 @@ TfrmTerszam::TfrmTerszam(TTajPolEnv env, QWidget* parent, std::filesystem::path 
   connect(lstTer, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { popup->popup(lstTer->viewport()->mapToGlobal(p)); });
 
-  connect(btnAddSel, &QPushButton::clicked, this, [this] { btnAddSelClick(); });
-  connect(btnAddAll, &QPushButton::clicked, this, [this] { btnAddAllClick(); });
-  connect(btnRemSel, &QPushButton::clicked, this, [this] { btnRemSelClick(); });
-  connect(btnRemAll, &QPushButton::clicked, this, [this] { btnRemAllClick(); });
   connect(brnNew, &QPushButton::clicked, this, [this] { brnNewClick(); });
   connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
   connect(bntEdit, &QPushButton::clicked, this, [this] { bntEditClick(); });
@@ -396,14 +381,9 @@ TfrmTerSelect::TfrmTerSelect(QWidget* parent, std::filesystem::path kvdr)
   auto* top = new QVBoxLayout(this);
   lstTer = new QListWidget;
   top->addWidget(lstTer, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
   btnOk = new QPushButton("OK");
-  btnOk->setDefault(true);
   btnClose = Button("Bezár");
-  bottom->addWidget(btnOk);
-  bottom->addWidget(btnClose);
-  top->addLayout(bottom);
+  AddCommandRow(top, btnOk, btnClose);
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(lstTer, &QListWidget::itemDoubleClicked, this, [this] { btnOkClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
