@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -170,10 +171,16 @@ struct ZParallelDeflater::Pool {
     pieces.push_back(std::move(p));
     const bool start = idle == 0 && threads.size() < most;
     lock.unlock();
-    if (start)
-      threads.emplace_back([this] { Run(); });
-    else
-      work.notify_one();
+    if (start) {
+      try {
+        threads.emplace_back([this] { Run(); });
+        return;
+      } catch (const std::system_error&) {
+        // No thread to be had: the ones running take the piece; with none, the stream fails.
+        if (threads.empty()) throw;
+      }
+    }
+    work.notify_one();
   }
 
   void Run() {
