@@ -168,7 +168,8 @@ std::filesystem::path BenchFile() {
 }
 
 // Save of n points (normalise, encode, level-9 zlib, atomic write) on the given compressor
-// threads (0: one a core, 1: the single stream) ...
+// threads (0: one a core, 1: the single stream); CPU is that of all threads, so against the wall
+// time it shows how many cores the save had ...
 void BM_SaveKvkj(benchmark::State& st) {
   TKoordList list(Points(st.range(0)));
   const auto file = BenchFile();
@@ -186,6 +187,8 @@ BENCHMARK(BM_SaveKvkj)
     ->Args({1000000, 0})
     ->Args({1000000, 4})
     ->Args({1000000, 1})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
@@ -246,6 +249,8 @@ void BM_ZlibLevel9Pieces(benchmark::State& st) {
 }
 BENCHMARK(BM_ZlibLevel9Pieces)
     ->ArgsProduct({{1000000}, {128, 256, 512, 1024}, {4}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
