@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -166,7 +167,9 @@ std::filesystem::path BenchFile() {
   return std::filesystem::temp_directory_path() / ("bench-" + std::to_string(getpid()) + ".kvkj");
 }
 
-// Save of n points (normalise, encode, level-9 zlib, atomic write) ...
+// Save of n points (normalise, encode, level-9 zlib, atomic write) on the given compressor
+// threads (0: one a core, 1: the single stream); CPU is that of all threads, so against the wall
+// time it shows how many cores the save had ...
 void BM_SaveKvkj(benchmark::State& st) {
   TKoordList list(Points(st.range(0)));
   const auto file = BenchFile();
@@ -175,11 +178,19 @@ void BM_SaveKvkj(benchmark::State& st) {
     st.PauseTiming();
     std::filesystem::remove(file);
     st.ResumeTiming();
-    SaveKoordListTo(file, list);
+    SaveKoordListTo(file, list, static_cast<unsigned>(st.range(1)));
   }
+  st.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_SaveKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveKvkj)
+    ->Args({1000000, 0})
+    ->Args({1000000, 4})
+    ->Args({1000000, 1})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The close of a workspace whose list was read and not changed: the save the close makes.
 void BM_SaveUnchangedKvkj(benchmark::State& st) {
@@ -202,15 +213,46 @@ void BM_EncodeKvkj(benchmark::State& st) {
 }
 BENCHMARK(BM_EncodeKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// ... against zlib alone on the same bytes.
-void BM_ZlibLevel9Only(benchmark::State& st) {
+// The uncompressed image of n points.
+std::string Image(int64_t n) {
   BinWriter w;
   w.Bytes("QKJ3");
-  w.Int32(static_cast<int32_t>(st.range(0)));
-  for (const TKoord& p : Points(st.range(0))) WriteKoordRecord(w, p);
-  for (auto _ : st) benchmark::DoNotOptimize(ZCompress(w.Data(), 9).size());
+  w.Int32(static_cast<int32_t>(n));
+  for (const TKoord& p : Points(n)) WriteKoordRecord(w, p);
+  return w.Data();
+}
+
+// ... against zlib alone on the same bytes.
+void BM_ZlibLevel9Only(benchmark::State& st) {
+  const std::string image = Image(st.range(0));
+  size_t size = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(size = ZCompress(image, 9).size());
+  st.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_ZlibLevel9Only)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The image deflated in pieces of the given KB on the given threads: the time, and the size
+// against the single stream's (size_ratio), which picks the piece size.
+void BM_ZlibLevel9Pieces(benchmark::State& st) {
+  static std::map<int64_t, size_t> plain;
+  const std::string image = Image(st.range(0));
+  if (!plain.count(st.range(0))) plain[st.range(0)] = ZCompress(image, 9).size();
+  size_t size = 0;
+  for (auto _ : st) {
+    size = 0;
+    ZParallelDeflater z(9, [&size](std::string_view b) { size += b.size(); }, static_cast<unsigned>(st.range(2)),
+                        static_cast<size_t>(st.range(1)) << 10);
+    z.Write(image);
+    z.Finish();
+  }
+  st.counters["size_ratio"] = static_cast<double>(size) / static_cast<double>(plain[st.range(0)]);
+}
+BENCHMARK(BM_ZlibLevel9Pieces)
+    ->ArgsProduct({{1000000}, {128, 256, 512, 1024}, {4}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Load of n points (read, inflate, decode, index) ...
 void BM_LoadKvkj(benchmark::State& st) {

@@ -1,5 +1,6 @@
 // A measurement line of 50 points computed into a list of 10^5 points, with the list file saved
-// after every point as the computation does.
+// after every point as the computation does. The argument: the save's compressor threads (1 the
+// single stream, 0 one a core).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,6 +24,7 @@ namespace {
 void BM_CalcMvonal(benchmark::State& state) {
   ScriptedUiPort port;
   UiPortScope scope(port);
+  const auto threads = static_cast<unsigned>(state.range(0));
   const auto dir = std::filesystem::temp_directory_path() / ("bench_mvonal_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   TKoordList base;
@@ -47,14 +49,20 @@ void BM_CalcMvonal(benchmark::State& state) {
     std::vector<TMvonal> lines{line};
     double d = std::hypot(koord[1].Y - koord[0].Y, koord[1].X - koord[0].X);
     lines[0].Hossz = d;
-    TMvCalcEnv env{koord, opt, log, 0, [&] { SaveKoordListTo(dir / "b.kvkj", koord); }, {}};
+    TMvCalcEnv env{koord, opt, log, 0, [&] { SaveKoordListTo(dir / "b.kvkj", koord, threads); }, {}};
     state.ResumeTiming();
     CalcMvonal(lines, 0, env);
     benchmark::DoNotOptimize(koord.Count());
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_CalcMvonal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcMvonal)
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -3,8 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -81,6 +88,218 @@ std::string ZDeflater::Finish(std::string_view last) {
 }
 
 std::string ZCompress(std::string_view data, int level) { return ZDeflater(level, data.size()).Finish(data); }
+
+namespace {
+
+// Deflate's window: the most a match reaches back, so the dictionary a piece needs.
+constexpr size_t kWindow = size_t(32) << 10;
+
+// One piece of a parallel stream: its data and the window before it in, raw deflate out.
+struct TPiece {
+  std::string in, window, out;
+  bool last = false;
+  bool done = false;
+  uint32_t adler = 1;
+  uLong length = 0;
+  std::exception_ptr error;
+};
+
+// Raw deflate of one piece, ended on a byte boundary (or, the last, as the final block).
+void DeflatePiece(z_stream& zs, TPiece& p) {
+  if (deflateReset(&zs) != Z_OK) throw std::runtime_error("ZCompress: deflate failed");
+  if (!p.window.empty() &&
+      deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(p.window.data()), uInt(p.window.size())) != Z_OK)
+    throw std::runtime_error("ZCompress: deflate failed");
+  const int flush = p.last ? Z_FINISH : Z_SYNC_FLUSH;
+  p.out.resize(deflateBound(&zs, uLong(p.in.size())) + 16);
+  zs.next_in = reinterpret_cast<Bytef*>(p.in.data());
+  zs.avail_in = uInt(p.in.size());
+  size_t made = 0;
+  for (;;) {
+    if (made == p.out.size()) p.out.resize(p.out.size() * 2);
+    zs.next_out = reinterpret_cast<Bytef*>(p.out.data() + made);
+    zs.avail_out = uInt(p.out.size() - made);
+    const int rc = deflate(&zs, flush);
+    if (rc == Z_STREAM_ERROR) throw std::runtime_error("ZCompress: deflate failed");
+    made = p.out.size() - zs.avail_out;
+    // A sync flush is complete once deflate leaves room unused; Z_FINISH once the stream ends.
+    if (p.last ? rc == Z_STREAM_END : zs.avail_out > 0) break;
+  }
+  p.out.resize(made);
+  p.length = uLong(p.in.size());
+  p.adler = uint32_t(adler32_z(1, reinterpret_cast<const Bytef*>(p.in.data()), p.in.size()));
+  std::string().swap(p.in);
+  std::string().swap(p.window);
+}
+
+// The two bytes zlib puts in front of a stream of this level (32 KB window, no dictionary).
+std::string ZlibHeader(int level) {
+  if (level == -1) level = 6;
+  const unsigned flags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = ((Z_DEFLATED + (7 << 4)) << 8) | (flags << 6);
+  header += 31 - header % 31;
+  return {static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
+}
+
+}  // namespace
+
+// The threads and the pieces in work, oldest first. The threads start as pieces come, up to the
+// count asked for, so a stream of two pieces starts two.
+struct ZParallelDeflater::Pool {
+  int level;
+  unsigned most;
+  std::mutex m;
+  std::condition_variable work, finished;
+  std::deque<std::unique_ptr<TPiece>> pieces;  // in stream order
+  std::deque<TPiece*> queue;                   // not taken by a thread yet
+  std::vector<std::thread> threads;
+  unsigned idle = 0;
+  bool stop = false;
+
+  ~Pool() {
+    {
+      std::lock_guard lock(m);
+      stop = true;
+    }
+    work.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+  void Add(std::unique_ptr<TPiece> p) {
+    std::unique_lock lock(m);
+    queue.push_back(p.get());
+    pieces.push_back(std::move(p));
+    const bool start = idle == 0 && threads.size() < most;
+    lock.unlock();
+    if (start) {
+      try {
+        threads.emplace_back([this] { Run(); });
+        return;
+      } catch (const std::system_error&) {
+        // No thread to be had: the ones running take the piece; with none, the stream fails.
+        if (threads.empty()) throw;
+      }
+    }
+    work.notify_one();
+  }
+
+  void Run() {
+    z_stream zs{};
+    const bool ready = deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    std::unique_lock lock(m);
+    for (;;) {
+      ++idle;
+      work.wait(lock, [this] { return stop || !queue.empty(); });
+      --idle;
+      if (stop) break;
+      TPiece* p = queue.front();
+      queue.pop_front();
+      lock.unlock();
+      try {
+        if (!ready) throw std::bad_alloc();
+        DeflatePiece(zs, *p);
+      } catch (...) {
+        p->error = std::current_exception();
+      }
+      lock.lock();
+      p->done = true;
+      finished.notify_all();
+    }
+    lock.unlock();
+    if (ready) deflateEnd(&zs);
+  }
+};
+
+unsigned ZParallelDeflater::DefaultThreads() {
+  // Past eight threads the save gains little and the machine's other work loses.
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+ZParallelDeflater::ZParallelDeflater(int level, std::function<void(std::string_view)> sink, unsigned threads,
+                                     size_t piece)
+    : level_(level),
+      sink_(std::move(sink)),
+      threads_(threads == 0 ? DefaultThreads() : threads),
+      piece_(std::max<size_t>(piece, 1)) {
+  if (level < -1 || level > 9) throw std::invalid_argument("ZCompress: level must be -1..9");
+  if (threads_ == 1) single_ = std::make_unique<ZDeflater>(level, sink_);
+}
+
+ZParallelDeflater::~ZParallelDeflater() = default;
+
+void ZParallelDeflater::Write(std::string_view data) {
+  if (single_) {
+    single_->Write(data);
+    return;
+  }
+  while (!data.empty()) {
+    // A full piece goes only once more data shows it is not the last.
+    if (pending_.size() == piece_) Dispatch(false);
+    if (pending_.capacity() < piece_) pending_.reserve(piece_);
+    const size_t n = std::min(piece_ - pending_.size(), data.size());
+    pending_.append(data.substr(0, n));
+    data.remove_prefix(n);
+  }
+}
+
+void ZParallelDeflater::Dispatch(bool last) {
+  if (!pool_) {
+    sink_(ZlibHeader(level_));
+    pool_ = std::make_unique<Pool>();
+    pool_->level = level_;
+    pool_->most = threads_;
+  }
+  auto p = std::make_unique<TPiece>();
+  p->last = last;
+  p->window = window_;
+  if (pending_.size() >= kWindow) {
+    window_.assign(pending_, pending_.size() - kWindow, kWindow);
+  } else {
+    window_ += pending_;
+    if (window_.size() > kWindow) window_.erase(0, window_.size() - kWindow);
+  }
+  p->in = std::move(pending_);
+  pending_.clear();
+  pool_->Add(std::move(p));
+  // Two pieces a thread keep every thread busy while the oldest is written.
+  while (pool_->pieces.size() > 2 * size_t(threads_)) EmitOldest();
+}
+
+void ZParallelDeflater::EmitOldest() {
+  std::unique_ptr<TPiece> p;
+  {
+    std::unique_lock lock(pool_->m);
+    pool_->finished.wait(lock, [this] { return pool_->pieces.front()->done; });
+    p = std::move(pool_->pieces.front());
+    pool_->pieces.pop_front();
+  }
+  if (p->error) std::rethrow_exception(p->error);
+  sink_(p->out);
+  adler_ = uint32_t(adler32_combine(adler_, p->adler, z_off_t(p->length)));
+}
+
+void ZParallelDeflater::Finish() {
+  if (single_) {
+    single_->Finish();
+    adler_ = single_->Adler();
+    return;
+  }
+  if (!pool_) {
+    // Nothing was cut off: one piece's data is one plain stream.
+    ZDeflater z(level_, sink_);
+    z.Finish(pending_);
+    adler_ = z.Adler();
+    std::string().swap(pending_);
+    return;
+  }
+  Dispatch(true);
+  while (!pool_->pieces.empty()) EmitOldest();
+  pool_.reset();
+  const char trailer[4] = {static_cast<char>(adler_ >> 24), static_cast<char>(adler_ >> 16),
+                           static_cast<char>(adler_ >> 8), static_cast<char>(adler_)};
+  sink_(std::string_view(trailer, 4));
+  std::string().swap(window_);
+}
 
 struct ZInflater::Stream {
   z_stream zs{};

@@ -38,6 +38,48 @@ class ZDeflater {
   std::function<void(std::string_view)> sink_;
 };
 
+// A zlib stream deflated on several threads: the data is cut into pieces, each deflated on its
+// own with the 32 KB before it as its dictionary and ended on a byte boundary, and the pieces are
+// joined behind one zlib header with the Adler-32 of the whole. Any inflater reads it as the one
+// stream it is; it is a little larger than ZDeflater's, so data that fits in one piece, or a
+// single thread, gets ZDeflater's stream byte for byte. At most two pieces a thread are in hand
+// at a time, so memory stays bounded whatever the data's length.
+class ZParallelDeflater {
+ public:
+  static constexpr size_t kDefaultPiece = size_t(256) << 10;
+  // The thread count for threads = 0: one a core, up to a sensible few.
+  static unsigned DefaultThreads();
+  // The stream goes to sink in order as it is made, always from the calling thread.
+  // threads: 0 for DefaultThreads(). piece: the size of the pieces the data is cut into.
+  ZParallelDeflater(int level, std::function<void(std::string_view)> sink, unsigned threads = 0,
+                    size_t piece = kDefaultPiece);
+  ~ZParallelDeflater();
+  ZParallelDeflater(const ZParallelDeflater&) = delete;
+  ZParallelDeflater& operator=(const ZParallelDeflater&) = delete;
+
+  void Write(std::string_view data);
+  // Ends the stream; nothing may be written afterwards.
+  void Finish();
+  // Adler-32 of the whole data, once Finish has returned.
+  uint32_t Adler() const { return adler_; }
+
+ private:
+  struct Pool;
+  // Hands the piece in hand to the threads; last: no more data follows it.
+  void Dispatch(bool last);
+  // Waits for the oldest piece in work and hands its stream to the sink.
+  void EmitOldest();
+  int level_;
+  std::function<void(std::string_view)> sink_;
+  unsigned threads_;
+  size_t piece_;
+  std::unique_ptr<ZDeflater> single_;
+  std::unique_ptr<Pool> pool_;
+  std::string pending_;  // the piece being filled
+  std::string window_;   // the last 32 KB before it
+  uint32_t adler_ = 1;
+};
+
 // Reads a zlib stream in pieces, so the inflated data never has to be held whole.
 class ZInflater {
  public:

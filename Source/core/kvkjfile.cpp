@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -166,30 +167,32 @@ TKvkjImageSum KvkjImageSum(const TKoords& items) {
 }
 
 namespace {
-void Compress(ZDeflater& z, const TKoords& items, TKvkjImageSum* sum) {
+// Level 9 on every core: a large list is deflated in pieces side by side, still one zlib stream.
+// The image's Adler-32 is the one the compressor makes for the stream's end.
+void Compress(const TKoords& items, unsigned threads, TKvkjImageSum* sum,
+              std::function<void(std::string_view)> sink) {
+  ZParallelDeflater z(9, std::move(sink), threads);
   ForEachImageBatch(items, [&z, sum](std::string_view bytes) {
     if (sum) sum->AddCrc(bytes);
     z.Write(bytes);
   });
+  z.Finish();
+  if (sum) sum->adler = z.Adler();
 }
 
 // The stream goes to the file as it is made: nothing of it is held whole, and the disk works
 // while the compressor does.
-void WriteKvkj(const fs::path& file, const TKoords& items, TKvkjImageSum* sum) {
+void WriteKvkj(const fs::path& file, const TKoords& items, unsigned threads, TKvkjImageSum* sum) {
   AtomicFileWriter w(file);
-  ZDeflater z(9, [&w](std::string_view bytes) { w.Write(bytes); });
-  Compress(z, items, sum);
-  z.Finish();
-  // The image's Adler-32 is the one the compressor keeps for the stream's end.
-  if (sum) sum->adler = z.Adler();
+  Compress(items, threads, sum, [&w](std::string_view bytes) { w.Write(bytes); });
   w.Commit();
 }
 }  // namespace
 
-std::string EncodeKvkj(const TKoords& items) {
-  ZDeflater z(9, 8 + items.size() * kKoordRecordSize);
-  Compress(z, items, nullptr);
-  return z.Finish();
+std::string EncodeKvkj(const TKoords& items, unsigned threads) {
+  std::string out;
+  Compress(items, threads, nullptr, [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
 }
 
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
@@ -352,7 +355,7 @@ const TKnownFile* AsLeft(const fs::path& file) {
 
 }  // namespace
 
-void SaveKoordListTo(const fs::path& file, TKoordList& list) {
+void SaveKoordListTo(const fs::path& file, TKoordList& list, unsigned threads) {
   std::error_code ec;
   if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) {
     throw FileError("A koordináta jegyzék nem menthető, mert a hibás állomány nem tehető félre: " +
@@ -366,9 +369,9 @@ void SaveKoordListTo(const fs::path& file, TKoordList& list) {
   if (const TKnownFile* known = AsLeft(file)) {
     image = KvkjImageSum(list.Items());
     if (image == known->image) return;
-    WriteKvkj(file, list.Items(), nullptr);
+    WriteKvkj(file, list.Items(), threads, nullptr);
   } else {
-    WriteKvkj(file, list.Items(), &image);
+    WriteKvkj(file, list.Items(), threads, &image);
   }
   Remember(file, image);
 }

@@ -22,7 +22,8 @@ void WriteKoordRecord(BinWriter& w, const TKoord& p);
 TKoord ReadKoordRecord(BinReader& r);
 
 // The whole file's bytes (compressed at level 9) for a list that is already normalised.
-std::string EncodeKvkj(const TKoords& items);
+// threads: the compressor's (0: one a core); the bytes inflate to the same image on any count.
+std::string EncodeKvkj(const TKoords& items, unsigned threads = 0);
 // Reads any of the three layouts. Throws FormatError for another magic, a damaged stream or
 // counts that the content does not hold. Old layouts get today's date, source 0 and empty texts
 // where they carry none; empty numbers get a generated one.
@@ -51,7 +52,8 @@ TKvkjImageSum KvkjImageSum(const TKoords& items);
 extern const char* const kKvkjBadFormat;  // "Érvénytelen koordináta jegyzék formátum"
 
 // Normalises list (upper case, generated numbers) and writes it to file atomically.
-void SaveKoordListTo(const std::filesystem::path& file, TKoordList& list);
+// threads: the compressor's, as for EncodeKvkj.
+void SaveKoordListTo(const std::filesystem::path& file, TKoordList& list, unsigned threads = 0);
 // Outcome of a load.
 enum class KvkjLoad { Missing, Loaded, Unreadable };
 // Empties list and reads file when it exists. An unreadable file is set aside beside itself

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/errors.h"
 #include "common/zstream.h"
@@ -126,6 +128,115 @@ TEST(ZStream, SinkAndSource) {
         },
         kv::FormatError);
     EXPECT_THROW(kv::ZInflater(from("")).Read(buf, 1), kv::FormatError);
+  }
+}
+
+// zlib's own one-call inflate, which knows nothing of how the stream was made.
+std::string Uncompress(const std::string& z, size_t size) {
+  std::string out(size + 1, '\0');
+  uLongf got = uLongf(out.size());
+  const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(z.data()),
+                            uLong(z.size()));
+  if (rc != Z_OK) throw std::runtime_error("uncompress: " + std::to_string(rc));
+  out.resize(got);
+  return out;
+}
+
+std::string Parallel(std::string_view data, unsigned threads, size_t piece, size_t write = 65521,
+                     uint32_t* adler = nullptr) {
+  std::string z;
+  kv::ZParallelDeflater d(9, [&z](std::string_view b) { z.append(b); }, threads, piece);
+  for (size_t i = 0; i < data.size(); i += write) d.Write(data.substr(i, write));
+  d.Finish();
+  if (adler) *adler = d.Adler();
+  return z;
+}
+
+// Cut into pieces on any number of threads, the stream is still one zlib stream of the data:
+// zlib's own uncompress() reads it and checks its Adler-32. Data that fits in one piece, and a
+// single thread, give the plain stream byte for byte; the pieces do not depend on the threads.
+TEST(ZStream, ParallelStreamIsOneZlibStream) {
+  const std::string sample = Sample();
+  constexpr size_t P = size_t(64) << 10;
+  for (size_t piece : {P, size_t(1000)}) {
+    for (size_t n : {size_t(0), size_t(1), piece - 1, piece, piece + 1, 2 * piece, 5 * piece + 17, sample.size()}) {
+      const std::string_view data = std::string_view(sample).substr(0, n);
+      const std::string plain = kv::ZCompress(data, 9);
+      std::string two;
+      for (unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(std::to_string(piece) + " " + std::to_string(n) + " " + std::to_string(threads));
+        uint32_t adler = 0;
+        // Written in odd lengths, and in one go.
+        const std::string z = Parallel(data, threads, piece, 4093, &adler);
+        EXPECT_EQ(Parallel(data, threads, piece, n + 1), z);
+        EXPECT_EQ(Uncompress(z, n), data);
+        EXPECT_EQ(adler, kv::Adler32(data.data(), data.size()));
+        EXPECT_EQ(z.substr(0, 2), plain.substr(0, 2));
+        if (threads == 1 || n <= piece) {
+          EXPECT_EQ(z, plain);
+        } else if (threads == 2) {
+          two = z;
+        } else {
+          EXPECT_EQ(z, two);
+        }
+      }
+    }
+  }
+  // Each piece starts from the window before it: it costs only its block's end and its own codes,
+  // a few bytes a piece (a piece that started afresh would spell out the text anew, kilobytes).
+  const size_t pieces = (sample.size() + P - 1) / P;
+  EXPECT_LT(Parallel(sample, 4, P).size(), kv::ZCompress(sample, 9).size() + 64 * pieces);
+  // The header is the one zlib writes for the level: 78 DA at 9, 78 9C at the default.
+  EXPECT_EQ(Parallel(sample.substr(0, 3 * P), 2, P).substr(0, 2), std::string("\x78\xDA"));
+  std::string def;
+  kv::ZParallelDeflater d(-1, [&def](std::string_view b) { def.append(b); }, 2, P);
+  d.Write(std::string_view(sample).substr(0, 3 * P));
+  d.Finish();
+  EXPECT_EQ(def.substr(0, 2), kv::ZCompress("x").substr(0, 2));
+  EXPECT_EQ(kv::ZDecompress(def), sample.substr(0, 3 * P));
+}
+
+// A parallel stream cut anywhere, at the end of a piece too, fails as a cut plain stream does.
+TEST(ZStream, CutParallelStreamIsRefusedAsCut) {
+  const std::string data = Sample();
+  const std::string z = Parallel(data, 4, size_t(64) << 10);
+  const size_t marker = z.find(std::string("\x00\x00\xFF\xFF", 4));
+  ASSERT_NE(marker, std::string::npos);
+  std::string plainWhy;
+  try {
+    kv::ZDecompress(kv::ZCompress(data, 9).substr(0, 1000));
+  } catch (const kv::FormatError& e) {
+    plainWhy = e.what();
+  }
+  ASSERT_FALSE(plainWhy.empty());
+  for (size_t cut : {marker + 4, z.size() / 2, z.size() - 4, z.size() - 1}) {
+    SCOPED_TRACE(cut);
+    try {
+      kv::ZDecompress(z.substr(0, cut));
+      ADD_FAILURE() << "read";
+    } catch (const kv::FormatError& e) {
+      EXPECT_EQ(std::string(e.what()), plainWhy);
+    }
+  }
+  std::string badAdler = z;
+  badAdler.back() ^= 1;
+  EXPECT_THROW(kv::ZDecompress(badAdler), kv::FormatError);
+}
+
+// A sink that fails (a full disk) stops the stream with its error, with pieces still in work.
+TEST(ZStream, ParallelSinkFailureComesThrough) {
+  const std::string data = Sample();
+  for (unsigned threads : {2u, 8u}) {
+    int calls = 0;
+    auto run = [&] {
+      kv::ZParallelDeflater d(9, [&calls](std::string_view) {
+        if (++calls == 3) throw std::runtime_error("disk full");
+      }, threads, 4096);
+      d.Write(data);
+      d.Finish();
+    };
+    EXPECT_THROW(run(), std::runtime_error) << threads;
+    EXPECT_EQ(calls, 3);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/atomicfile.h"
+#include "common/binio.h"
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/uiport.h"
@@ -280,6 +282,63 @@ TEST_F(KvkjFileTest, UnchangedListWritesNothingChangedIsSaved) {
   WriteFileAtomic(File(), EncodeKvkj({K12()}));
   SaveKoordList();
   EXPECT_EQ(ZDecompress(ReadFileBytes(File())), ZDecompress(mine.first));
+}
+
+// A list large enough for several of the pieces the compressor cuts a large image into, saved
+// on one, two and eight threads: zlib's own uncompress() gives the image back, the file reads
+// back as the list, the save after it writes nothing, and a cut file is refused as damaged.
+TEST_F(KvkjFileTest, SavedListIsOneZlibStreamOnAnyThreadCount) {
+  auto uncompressed = [](const std::string& z, size_t size) {
+    std::string out(size + 1, '\0');
+    uLongf got = uLongf(out.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(z.data()),
+                         uLong(z.size())),
+              Z_OK);
+    out.resize(got);
+    return out;
+  };
+  std::string cutWhy;
+  for (size_t n : {size_t(0), size_t(3), size_t(7000)}) {
+    TKoords items(n, K12());
+    for (size_t i = 0; i < n; ++i) {
+      items[i].Psz = "P" + std::to_string(i);
+      items[i].Y += static_cast<double>(i) * 0.37;
+      items[i].Forras = static_cast<uint8_t>(i % 20);
+    }
+    BinWriter image;
+    image.Bytes("QKJ3");
+    image.Int32(static_cast<int32_t>(n));
+    for (const TKoord& p : items) WriteKoordRecord(image, p);
+    ASSERT_EQ(image.Data().size(), 8 + n * kKoordRecordSize);
+    std::string two;
+    for (unsigned threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE(std::to_string(n) + " points, " + std::to_string(threads) + " threads");
+      fs::remove(File());
+      TKoordList list(items);
+      SaveKoordListTo(File(), list, threads);
+      const std::string bytes = ReadFileBytes(File());
+      ASSERT_GE(bytes.size(), 2u);
+      EXPECT_EQ(bytes.substr(0, 2), std::string("\x78\xDA"));
+      EXPECT_EQ(uncompressed(bytes, image.Data().size()), image.Data());
+      EXPECT_EQ(EncodeKvkj(items, threads), bytes);
+      if (threads == 2) two = bytes;
+      if (threads == 8) EXPECT_EQ(bytes, two);
+      const auto stamp = fs::last_write_time(File());
+      SaveKoordListTo(File(), list, threads);
+      EXPECT_EQ(fs::last_write_time(File()), stamp);
+      TKoordList back;
+      ASSERT_EQ(LoadKoordListFrom(File(), back), KvkjLoad::Loaded);
+      EXPECT_EQ(back.Items(), items);
+
+      if (n < 7000) continue;
+      WriteFileAtomic(File(), bytes.substr(0, bytes.size() / 2));
+      std::string why;
+      EXPECT_EQ(LoadKoordListFrom(File(), back, nullptr, &why), KvkjLoad::Unreadable);
+      if (threads == 1) cutWhy = why;
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(why, cutWhy);
+    }
+  }
 }
 
 TEST_F(KvkjFileTest, UnreadableFileIsSetAsideAndNeverOverwritten) {
