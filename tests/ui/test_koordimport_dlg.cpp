@@ -117,6 +117,38 @@ TEST_F(KoordImportDlg, ControlsAndTheAngleFormatBox) {
   }
 }
 
+// Each of the ten condition edits, found by its name, feeds its own end of its own range; the
+// coordinate edits take a comma as the decimal point and refuse letters. Projection, source and
+// kind are no conditions of an import.
+TEST_F(KoordImportDlg, ConditionEditsFeedTheirOwnRanges) {
+  TfrmKoordImport d;
+  d.show();
+  const std::pair<const char*, const char*> typed[] = {
+      {"edtPszMin", "P,1"}, {"edtPszMax", "P,2"}, {"edtYMin", "1,5"}, {"edtYMax", "2,5a"},
+      {"edtXMin", "3,5"},   {"edtXMax", "4,5"},   {"edtZMin", "-5,5"}, {"edtZMax", "6,5"},
+      {"edtJelMin", "k,1"}, {"edtJelMax", "k,2"}};
+  for (const auto& [name, keys] : typed) {
+    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(e, nullptr) << name;
+    QTest::keyClicks(e, QString::fromLatin1(keys));
+  }
+  d.FillFilter();
+  const TKoordFelt& f = d.Filter;
+  EXPECT_EQ(f.PszMin, "P,1");
+  EXPECT_EQ(f.PszMax, "P,2");
+  EXPECT_EQ(f.YMin, 1.5);
+  EXPECT_EQ(f.YMax, 2.5);
+  EXPECT_EQ(f.XMin, 3.5);
+  EXPECT_EQ(f.XMax, 4.5);
+  EXPECT_EQ(f.ZMin, -5.5);
+  EXPECT_EQ(f.ZMax, 6.5);
+  EXPECT_EQ(f.JelMin, "k,1");
+  EXPECT_EQ(f.JelMax, "k,2");
+  EXPECT_EQ(f.Vetulet, -1);
+  EXPECT_EQ(f.Forras, -1);
+  EXPECT_EQ(f.Apt, -1);
+}
+
 // The menu item opens the dialog; a native file of ten points is added, then merged, the list
 // saved, the summary shown and the list window's command run after each import that added.
 TEST_F(KoordImportDlg, MenuItemNativeFileTwiceAndTheListWindow) {
