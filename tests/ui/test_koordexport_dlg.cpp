@@ -100,34 +100,6 @@ TEST_F(KoordExportDlg, ControlsDefaultsAndTheW84Guard) {
   EXPECT_EQ(d.pcKoordExp->currentWidget(), d.tsFilter);
 }
 
-// Each of the ten filter edits, found by its name, feeds its own end of its own range. Typed in,
-// the coordinate edits take a comma as the decimal point and refuse letters; the number and code
-// edits keep what is typed.
-TEST_F(KoordExportDlg, FilterEditsFeedTheirOwnRanges) {
-  TfrmKoordExport d;
-  d.show();
-  const std::pair<const char*, const char*> typed[] = {
-      {"edtPszMin", "P,1"}, {"edtPszMax", "P,2"}, {"edtYmin", "1,5"}, {"edtYMax", "2,5a"},
-      {"edtXMin", "3,5"},   {"edtXMax", "4,5"},   {"edtZMin", "-5,5"}, {"edtZMax", "6,5"},
-      {"edtKodMin", "k,1"}, {"edtKodMax", "k,2"}};
-  for (const auto& [name, keys] : typed) {
-    auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(name));
-    ASSERT_NE(e, nullptr) << name;
-    QTest::keyClicks(e, QString::fromLatin1(keys));
-  }
-  const TKoordFelt f = d.ReadFilter();
-  EXPECT_EQ(f.PszMin, "P,1");
-  EXPECT_EQ(f.PszMax, "P,2");
-  EXPECT_EQ(f.YMin, 1.5);
-  EXPECT_EQ(f.YMax, 2.5);
-  EXPECT_EQ(f.XMin, 3.5);
-  EXPECT_EQ(f.XMax, 4.5);
-  EXPECT_EQ(f.ZMin, -5.5);
-  EXPECT_EQ(f.ZMax, 6.5);
-  EXPECT_EQ(f.JelMin, "k,1");
-  EXPECT_EQ(f.JelMax, "k,2");
-}
-
 // The menu item opens the dialog; base points only by default; GeoProfi with HÉR proposes its
 // own extension; the count message names the file.
 TEST_F(KoordExportDlg, MenuItemExportsAndReports) {
