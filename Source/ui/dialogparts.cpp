@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 
 #include "common/vsstring.h"
 #include "ui/numerickey.h"
@@ -24,21 +23,6 @@ QProgressBar* AddStatusBar(QBoxLayout* top) {
   bar->setValue(0);
   top->addWidget(bar);
   return bar;
-}
-
-std::pair<QPushButton*, QPushButton*> AddDialogButtons(QBoxLayout* top, const char* okName, const QString& okText,
-                                                       const char* closeName, const QString& closeText) {
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(okText);
-  ok->setObjectName(QString::fromLatin1(okName));
-  ok->setDefault(true);
-  auto* close = new QPushButton(closeText);
-  close->setObjectName(QString::fromLatin1(closeName));
-  buttons->addWidget(ok);
-  buttons->addWidget(close);
-  top->addLayout(buttons);
-  return {ok, close};
 }
 
 void AddKoordFilterRows(QGridLayout* grid, const TRangeRow (&rows)[5]) {

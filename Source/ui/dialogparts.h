@@ -1,10 +1,9 @@
 // Pieces several dialogs build alike: a label beside the widget it names in a grid, the progress
-// bar and the button row at a dialog's foot, and the range rows of the coordinate filter.
+// bar of a dialog that reads or writes a file, and the range rows of the coordinate filter. (The
+// command row at a dialog's foot is AddCommandRow of ui/pointrows.h.)
 #pragma once
 
 #include <QString>
-
-#include <utility>
 
 #include "core/kvkj.h"
 
@@ -12,7 +11,6 @@ class QBoxLayout;
 class QGridLayout;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 class QWidget;
 
 namespace kv {
@@ -22,10 +20,6 @@ void AddLabelled(QGridLayout* grid, int row, int col, const QString& label, QWid
 
 // The progress bar of a dialog that reads or writes a file ("pbStatus", at 0), added to top.
 QProgressBar* AddStatusBar(QBoxLayout* top);
-
-// The dialog's foot, right-aligned: the default button, then the one that closes.
-std::pair<QPushButton*, QPushButton*> AddDialogButtons(QBoxLayout* top, const char* okName, const QString& okText,
-                                                       const char* closeName, const QString& closeText);
 
 // One range row of the coordinate filter: the object names of its low and high edits and the
 // dialog's members that receive them.

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <tuple>
 
 #include "cad/resources.h"
 #include "common/datetime.h"
@@ -32,6 +31,7 @@
 #include "core/options.h"
 #include "exchange/koordimport.h"
 #include "ui/dialogparts.h"
+#include "ui/pointrows.h"
 #include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 
@@ -185,8 +185,9 @@ TfrmKoordExport::TfrmKoordExport(QWidget* parent) : QDialog(parent) {
   top->addWidget(cmbFormat);
 
   pbStatus = AddStatusBar(top);
-  std::tie(btnSave, btnClose) =
-      AddDialogButtons(top, "btnSave", QStringLiteral("Mentés..."), "btnClose", QStringLiteral("Bezár"));
+  btnSave = NamedButton(this, "Mentés...", "btnSave");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(top, btnSave, btnClose);
 
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });

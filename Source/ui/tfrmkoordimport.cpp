@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
 
 #include "common/datetime.h"
 #include "common/importnote.h"
@@ -28,6 +27,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/dialogparts.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmkoordimporttxt.h"
@@ -127,8 +127,9 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
   top->addWidget(gbAngleFormat);
 
   pbStatus = AddStatusBar(top);
-  std::tie(btnBetolt, btnMegsem) =
-      AddDialogButtons(top, "btnBetolt", QStringLiteral("Betölt..."), "btnMegsem", QStringLiteral("Mégsem"));
+  btnBetolt = NamedButton(this, "Betölt...", "btnBetolt");
+  btnMegsem = NamedButton(this, "Mégsem", "btnMegsem");
+  AddCommandRow(top, btnBetolt, btnMegsem);
 
   connect(btnBetolt, &QPushButton::clicked, this, [this] { btnBetoltClick(); });
   connect(btnMegsem, &QPushButton::clicked, this, [this] { reject(); });

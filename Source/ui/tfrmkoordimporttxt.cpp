@@ -18,12 +18,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <tuple>
 
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "ui/dialogparts.h"
+#include "ui/pointrows.h"
 #include "ui/edithelpers.h"
 #include "ui/numerickey.h"
 #include "ui/qtuiport.h"
@@ -173,8 +173,9 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   top->addLayout(colLay);
 
   pbStatus = AddStatusBar(top);
-  std::tie(btnOK, btnMegsem) =
-      AddDialogButtons(top, "btnOK", QStringLiteral("OK"), "btnMegsem", QStringLiteral("Mégsem"));
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnMegsem = NamedButton(this, "Mégsem", "btnMegsem");
+  AddCommandRow(top, btnOK, btnMegsem);
   resize(720, 520);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
