@@ -22,6 +22,8 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "ui/dialogparts.h"
+#include "ui/pointrows.h"
 #include "ui/edithelpers.h"
 #include "ui/numerickey.h"
 #include "ui/qtuiport.h"
@@ -170,21 +172,10 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   colLay->addWidget(edtJelAlap, 2, 4);
   top->addLayout(colLay);
 
-  pbStatus = new QProgressBar;
-  pbStatus->setObjectName(QStringLiteral("pbStatus"));
-  pbStatus->setValue(0);
-  top->addWidget(pbStatus);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOK = new QPushButton(QStringLiteral("OK"));
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnMegsem = new QPushButton(QStringLiteral("Mégsem"));
-  btnMegsem->setObjectName(QStringLiteral("btnMegsem"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnMegsem);
-  top->addLayout(buttons);
+  pbStatus = AddStatusBar(top);
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnMegsem = NamedButton(this, "Mégsem", "btnMegsem");
+  AddCommandRow(top, btnOK, btnMegsem);
   resize(720, 520);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
