@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/kvmx_types.h"
 
@@ -73,6 +74,10 @@ class TStationSelection {
  private:
   std::vector<bool> chosen_;
 };
+
+// The observations of the chosen stations of rec by station (index 1..ApCount), each in record
+// order, so that a writer goes through the record once.
+std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const TStationSelection& chosen);
 
 // A file name with ext (".mjk") appended when it has no extension.
 std::string WithDefaultExtension(const std::string& file, const std::string& ext);
