@@ -107,7 +107,6 @@ struct TTxtLayout {
 class TTextLines {
  public:
   TTextLines() = default;
-  explicit TTextLines(std::string text) { Assign(std::move(text)); }
   void Assign(std::string text);
   void clear();
   size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }

@@ -67,9 +67,9 @@ TEST(GsiWords, UnitDigitsGiveDegreesAndMetres) {
   for (const char* n : numbers)
     for (const char* head : {"21.324+", "21....+", "22.322+", "22.323+", "21.325+", "31..00+", "31..06+"}) {
       TGsiWord a, b;
-      const std::string whole = std::string(head) + n;
+      const std::string whole = std::string(head) + n, point = whole + ".";  // the words view them
       ASSERT_TRUE(ParseGsiWord(whole, a));
-      ASSERT_TRUE(ParseGsiWord(whole + ".", b));
+      ASSERT_TRUE(ParseGsiWord(point, b));
       auto read = [&](const TGsiWord& w) {
         try {
           return std::to_string(std::bit_cast<uint64_t>(head[0] == '3' ? GsiLengthToMetres(w) : GsiAngleToDeg(w)));
