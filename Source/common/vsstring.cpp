@@ -103,6 +103,13 @@ std::string UpperCaseKv(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      // ASCII, the most of any text: only a-z change.
+      out += static_cast<char>(kUpper1250[c]);
+      ++pos;
+      continue;
+    }
     const size_t start = pos;
     const char32_t cp = Utf8Next(utf8, pos);
     const int b = UnicodeToCp1250(cp);

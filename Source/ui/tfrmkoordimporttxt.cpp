@@ -43,7 +43,7 @@ class TxtPreviewModel : public QAbstractTableModel {
  public:
   explicit TxtPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-  void Refresh(const std::vector<std::string>& lines, const TTxtLayout& l) {
+  void Refresh(const TTextLines& lines, const TTxtLayout& l) {
     beginResetModel();
     rows_.clear();
     columns_ = 0;
