@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <initializer_list>
+#include <span>
 
+#include "adjust/jsend.h"
 #include "common/atomicfile.h"
 #include "common/binio.h"
 #include "common/cp1250.h"
@@ -214,19 +217,75 @@ std::string JNum(double value, int decimals) {
 
 namespace {
 
+// The error of the product p = a * b rounded: a * b = p + error exactly (for operands far from
+// overflow and underflow).
+double ProductError(double a, double b, double p) {
+#ifdef __FMA__
+  return std::fma(a, b, -p);
+#else
+  // Veltkamp's split into halves of 26 bits, whose products are exact (Dekker).
+  auto split = [](double v, double& hi, double& lo) {
+    const double c = 134217729.0 * v;  // 2^27 + 1
+    hi = c - (c - v);
+    lo = v - hi;
+  };
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+#endif
+}
+
+double ParsedJNum(double value, int decimals) {
+  std::string s = JNum(value, decimals);
+  for (char& c : s)
+    if (c == '_') c = '-';
+  return std::strtod(s.c_str(), nullptr);
+}
+
+}  // namespace
+
+double JNumValue(double value, int decimals) {
+  static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (!std::isfinite(value)) return value;
+  if (decimals < 0 || decimals > 17) return ParsedJNum(value, decimals);
+  const double s = kScale[decimals];  // exact
+  const double p = value * s;
+  // Below a quarter the decimal is a zero, written without its sign.
+  if (std::fabs(p) < 0.25) return 0.0;
+  if (!(std::fabs(p) < 0x1p52)) return ParsedJNum(value, decimals);
+  // value * s = p + e exactly, and p = r + f with f exact, |f| <= 1/2 and a multiple of p's last
+  // place; |e| is at most half that place, so only |f| = 1/2 leaves the side to e.
+  const double r0 = std::nearbyint(p);  // ties to even
+  const double f = p - r0;
+  const double e = ProductError(value, s, p);
+  double r = r0;
+  if (f == 0.5 && e > 0) r = r0 + 1;
+  if (f == -0.5 && e < 0) r = r0 - 1;
+  if (r == 0) return 0.0;
+  return r / s;  // both exact: the quotient is the nearest double to the decimal r / 10^decimals
+}
+
+namespace {
+
 std::string Pair(double a, double b, int decimals) { return JNum(a, decimals) + " " + JNum(b, decimals); }
 
 // The six sentences of one transformation; the engine's "s1" is the centroid subtracted, "s2" the
 // one added.
 void Transform(jengine::TJDLLServer& j, const double r[2][2], const double s1[2], const double s2[2], double y,
                double x, double& y2, double& x2) {
-  j.DoChecked("r=. 2 2 $ " + Pair(r[0][0], r[0][1], 8) + " " + Pair(r[1][0], r[1][1], 8));
-  j.DoChecked("s1=. 2 $ " + Pair(s1[0], s1[1], 3));
-  j.DoChecked("s2=. 2 $ " + Pair(s2[0], s2[1], 3));
-  j.DoChecked("p1=. 1 2 $ " + Pair(y, x, 3));
+  const double p[2] = {y, x};
+  SendNumbersChecked(j, "r", {2, 2}, std::span<const double>(&r[0][0], 4), 8,
+                     [&] { return "r=. 2 2 $ " + Pair(r[0][0], r[0][1], 8) + " " + Pair(r[1][0], r[1][1], 8); });
+  SendNumbersChecked(j, "s1", {2}, std::span<const double>(s1, 2), 3,
+                     [&] { return "s1=. 2 $ " + Pair(s1[0], s1[1], 3); });
+  SendNumbersChecked(j, "s2", {2}, std::span<const double>(s2, 2), 3,
+                     [&] { return "s2=. 2 $ " + Pair(s2[0], s2[1], 3); });
+  SendNumbersChecked(j, "p1", {1, 2}, p, 3, [&] { return "p1=. 1 2 $ " + Pair(y, x, 3); });
   j.DoChecked("sp1=. p1-\"1 s1");
   j.DoChecked("p2=. s2+\"1 sp1 +/ .* r");
-  const jengine::JValue p2 = j.GetChecked("p2");
+  const jengine::JValue& p2 = GetReused(j, "p2");
   if (p2.Data.size() != 2) throw jengine::JError("A J motor hibás eredményt adott: p2", jengine::kLengthError);
   y2 = p2.Data[0];
   x2 = p2.Data[1];

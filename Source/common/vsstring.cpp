@@ -161,17 +161,24 @@ bool HasNonZeroDigit(std::string_view text) {
 }
 
 std::string RealToText(int width, int decimals, double value) {
+  std::string text;
+  AppendRealToText(text, width, decimals, value);
+  return text;
+}
+
+void AppendRealToText(std::string& out, int width, int decimals, double value) {
   // std::to_chars is exact and ignores the process locale, unlike printf under a Hungarian locale.
   decimals = std::clamp(decimals, 0, 255);
   width = std::clamp(width, 0, 255);
   char buf[720];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string text = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
+  std::string_view text = res.ec == std::errc() ? std::string_view(buf, size_t(res.ptr - buf)) : "0";
   // A negative value that rounds to zero is written as zero: residuals and deviations of
   // "-0.0" in a report read as a sign that is not there.
-  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
-  if (text.size() < static_cast<size_t>(width)) text.insert(0, Blanks(width - text.size()));
-  return text;
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos)
+    text.remove_prefix(1);
+  if (text.size() < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - text.size(), ' ');
+  out += text;
 }
 
 double TextToReal(std::string_view text) {
@@ -207,9 +214,15 @@ std::string PadLeft(std::string_view text, int width) {
 }
 
 std::string PadRight(std::string_view text, int width) {
+  std::string out;
+  AppendPadRight(out, text, width);
+  return out;
+}
+
+void AppendPadRight(std::string& out, std::string_view text, int width) {
+  out += text;
   const size_t len = Utf8Length(text);
-  if (width < 0 || len > static_cast<size_t>(width)) return std::string(text);
-  return std::string(text) + Blanks(width - len + 1);
+  if (width >= 0 && len <= static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len + 1, ' ');
 }
 
 void InitItem(Titem& item) {
