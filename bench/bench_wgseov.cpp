@@ -6,19 +6,24 @@
 //   arithmetic of the same points alone;
 // - automatic mode: every point of a list gets the set fitted from its 8 nearest points of a
 //   1300-point table, beside cct on the same number of points.
-// The cct figures are skipped when cct is not installed.
+// The cct figures are skipped when cct is not installed. Every figure is processor time, so that a
+// loaded machine slows the reference and the conversions alike.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "adjust/trafo.h"
 #include "adjust/wgseovpages.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
@@ -94,14 +99,23 @@ void BM_CctEovToWgs(benchmark::State& state) {
   }
   const std::string cmd =
       std::string(Cct()) + " -d 3 " + CctPipeline() + " " + in.string() + " > " + out.string() + " 2>/dev/null";
+  // The machine may be shared: the time is cct's processor time (user and system), which is what
+  // the conversions beside it report too.
+  auto childSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
   for (auto _ : state) {
+    const double before = childSeconds();
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("cct failed");
+    state.SetIterationTime(childSeconds() - before);
   }
   state.SetItemsProcessed(state.iterations() * n);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
 }
-BENCHMARK(BM_CctEovToWgs)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CctEovToWgs)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_EovToWgs7(benchmark::State& state) {
   const int64_t n = state.range(0);
@@ -120,7 +134,52 @@ void BM_EovToWgs7(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_EovToWgs7)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EovToWgs7)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same inverse as the engine was sent it before its numbers went apart: every sentence with
+// its numbers written in, and read from its text every time (the reference of the gain).
+void BM_EovToWgs7Written(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<EovPoint> pts = EovPoints(n, 11);
+  const TSevenPrm s = SevenSet();
+  jengine::TJDLLServer j;
+  j.Connect();
+  jengine::SetSentenceCache(false);
+  const double k = 3.14159265358979323846 / 180 / 3600, a = s.rx * k, b = s.ry * k, c = s.rz * k;
+  const double r[9] = {std::cos(b) * std::cos(c),
+                       std::cos(b) * std::sin(c),
+                       -std::sin(b),
+                       std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
+                       std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
+                       std::sin(a) * std::cos(b),
+                       std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
+                       std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c),
+                       std::cos(a) * std::cos(b)};
+  auto nums = [](const double* v, int count, int decimals) {
+    std::string t;
+    for (int i = 0; i < count; ++i) t += " " + JNum(v[i], decimals);
+    return t;
+  };
+  for (auto _ : state) {
+    double sum = 0;
+    for (const EovPoint& p : pts) {
+      double g[3];
+      EovToGrs(p.Y, p.X, p.H, &g[0], &g[1], &g[2]);
+      const double d[3] = {s.dx, s.dy, s.dz};
+      j.DoChecked("r=. 3 3 $ " + nums(r, 9, 9));
+      j.DoChecked("g=. 1 3 $" + nums(g, 3, 3));
+      j.DoChecked("d=. 1 3 $" + nums(d, 3, 3));
+      j.DoChecked("m=. " + JNum(s.m, 9));
+      j.DoChecked("h=. ((g-d) +/ .* r) % m");
+      const jengine::JValue w = j.GetChecked("h");
+      sum += w.Data[0] + w.Data[1] + w.Data[2];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  jengine::SetSentenceCache(true);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EovToWgs7Written)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // W84 points of the list, geocentric, from EOV points through the 7-parameter set.
 TKoordList W84List(int64_t n, std::vector<std::string>& names) {
@@ -140,32 +199,44 @@ TKoordList W84List(int64_t n, std::vector<std::string>& names) {
   return list;
 }
 
-void BM_WgsToEovStep(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  std::vector<std::string> names;
-  const TKoordList source = W84List(n, names);
-  const TSevenPrm seven = SevenSet();
-  TWgsEovInUse use;
-  use.Seven = true;
-  use.SevenPrm = &seven;
+// The named points of source converted as the window's list conversion does, the list copied
+// afresh for every run (outside the timing).
+void ConvertList(benchmark::State& state, const TKoordList& source, const std::vector<std::string>& names,
+                 const TWgsEovInUse& use, bool fromEov) {
   TOptions opt;
   opt.PointStoreAsk = false;
   ScriptedUiPort port;
   UiPortScope scope(port);
   jengine::TJDLLServer j;
   j.Connect();
+  std::optional<TKoordList> koord;
+  std::optional<TNaplo> log;
   for (auto _ : state) {
     state.PauseTiming();
-    TKoordList koord = source;
-    TNaplo log;
+    koord.reset();  // the last run's list and log go outside the timing too
+    log.reset();
+    koord.emplace(source);
+    log.emplace();
     state.ResumeTiming();
-    TWgsListEnv env{koord, opt, log, {}, [] { return 45000.5; }};
-    ConvertListPoints(env, j, use, false, names);
-    benchmark::DoNotOptimize(koord.Count());
+    TWgsListEnv env{*koord, opt, *log, {}, [] { return 45000.5; }};
+    ConvertListPoints(env, j, use, fromEov, names);
+    benchmark::DoNotOptimize(koord->Count());
   }
-  state.SetItemsProcessed(state.iterations() * n);
+  koord.reset();  // after the timing has ended
+  log.reset();
+  state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
 }
-BENCHMARK(BM_WgsToEovStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WgsToEovStep(benchmark::State& state) {
+  std::vector<std::string> names;
+  const TKoordList source = W84List(state.range(0), names);
+  const TSevenPrm seven = SevenSet();
+  TWgsEovInUse use;
+  use.Seven = true;
+  use.SevenPrm = &seven;
+  ConvertList(state, source, names, use, false);
+}
+BENCHMARK(BM_WgsToEovStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WgsToEovArithmetic(benchmark::State& state) {
   const int64_t n = state.range(0);
@@ -183,10 +254,9 @@ void BM_WgsToEovArithmetic(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_WgsToEovArithmetic)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WgsToEovArithmetic)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AutomaticEovToWgs(benchmark::State& state) {
-  const int64_t n = state.range(0);
   TWgsEovTable table;
   for (int i = 0; i < 1300; ++i) {
     TWgsEovBuiltinPoint b;
@@ -203,7 +273,7 @@ void BM_AutomaticEovToWgs(benchmark::State& state) {
   TKoordList source;
   std::vector<std::string> names;
   int64_t i = 0;
-  for (const EovPoint& e : EovPoints(n, 3)) {
+  for (const EovPoint& e : EovPoints(state.range(0), 3)) {
     TKoord p;
     p.Psz = std::to_string(++i);
     p.Y = e.Y;
@@ -215,24 +285,9 @@ void BM_AutomaticEovToWgs(benchmark::State& state) {
   TWgsEovInUse use;
   use.Auto = true;
   use.Table = &table;
-  TOptions opt;
-  opt.PointStoreAsk = false;
-  ScriptedUiPort port;
-  UiPortScope scope(port);
-  jengine::TJDLLServer j;
-  j.Connect();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TKoordList koord = source;
-    TNaplo log;
-    state.ResumeTiming();
-    TWgsListEnv env{koord, opt, log, {}, [] { return 45000.5; }};
-    ConvertListPoints(env, j, use, true, names);
-    benchmark::DoNotOptimize(koord.Count());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  ConvertList(state, source, names, use, true);
 }
-BENCHMARK(BM_AutomaticEovToWgs)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AutomaticEovToWgs)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/cp1250.h"
+#include "common/vsappend.h"
 
 namespace kv {
 

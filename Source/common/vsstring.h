@@ -37,9 +37,6 @@ int32_t TextToInt(std::string_view text);
 bool ParseIntegerText(std::string_view text, bool& negative, uint64_t& magnitude, int& base);
 // "%<width>.<decimals>f" with "." as decimal point (C rounding).
 std::string RealToText(int width, int decimals, double value);
-// RealToText(width, decimals, value) appended to out, with no text of its own made (report lines
-// built in one buffer).
-void AppendRealToText(std::string& out, int width, int decimals, double value);
 // True when text holds a digit 1-9 (a number written as text is not zero).
 bool HasNonZeroDigit(std::string_view text);
 // Real with "." and an optional exponent; the leading part that parsed, 0 when none did.
@@ -48,7 +45,6 @@ double TextToReal(std::string_view text);
 // Width + 1 characters for a text of at most Width characters; a longer text is unchanged.
 std::string PadLeft(std::string_view text, int width);
 std::string PadRight(std::string_view text, int width);
-void AppendPadRight(std::string& out, std::string_view text, int width);  // PadRight appended to out
 
 // Character (code point) counting and cutting of UTF-8 text.
 size_t Utf8Length(std::string_view utf8);
