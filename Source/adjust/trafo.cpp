@@ -13,6 +13,7 @@
 #include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
 #include "core/kvkj.h"
@@ -217,25 +218,6 @@ std::string JNum(double value, int decimals) {
 
 namespace {
 
-// The error of the product p = a * b rounded: a * b = p + error exactly (for operands far from
-// overflow and underflow).
-double ProductError(double a, double b, double p) {
-#ifdef __FMA__
-  return std::fma(a, b, -p);
-#else
-  // Veltkamp's split into halves of 26 bits, whose products are exact (Dekker).
-  auto split = [](double v, double& hi, double& lo) {
-    const double c = 134217729.0 * v;  // 2^27 + 1
-    hi = c - (c - v);
-    lo = v - hi;
-  };
-  double ah, al, bh, bl;
-  split(a, ah, al);
-  split(b, bh, bl);
-  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-#endif
-}
-
 double ParsedJNum(double value, int decimals) {
   std::string s = JNum(value, decimals);
   for (char& c : s)
@@ -246,25 +228,11 @@ double ParsedJNum(double value, int decimals) {
 }  // namespace
 
 double JNumValue(double value, int decimals) {
-  static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
-                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
   if (!std::isfinite(value)) return value;
-  if (decimals < 0 || decimals > 17) return ParsedJNum(value, decimals);
-  const double s = kScale[decimals];  // exact
-  const double p = value * s;
-  // Below a quarter the decimal is a zero, written without its sign.
-  if (std::fabs(p) < 0.25) return 0.0;
-  if (!(std::fabs(p) < 0x1p52)) return ParsedJNum(value, decimals);
-  // value * s = p + e exactly, and p = r + f with f exact, |f| <= 1/2 and a multiple of p's last
-  // place; |e| is at most half that place, so only |f| = 1/2 leaves the side to e.
-  const double r0 = std::nearbyint(p);  // ties to even
-  const double f = p - r0;
-  const double e = ProductError(value, s, p);
-  double r = r0;
-  if (f == 0.5 && e > 0) r = r0 + 1;
-  if (f == -0.5 && e < 0) r = r0 - 1;
-  if (r == 0) return 0.0;
-  return r / s;  // both exact: the quotient is the nearest double to the decimal r / 10^decimals
+  double scaled = 0;
+  if (!ScaledDecimal(value, decimals, scaled)) return ParsedJNum(value, decimals);
+  // Both exact: the quotient is the nearest double to the decimal, as the text is read.
+  return scaled == 0 ? 0.0 : scaled / kPow10[decimals];
 }
 
 namespace {

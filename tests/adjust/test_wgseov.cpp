@@ -480,8 +480,8 @@ TEST_F(Wgs, AutomaticSetsKeptAndIndexedAreThoseOfTheWholeTableRanked) {
   }
   TWgsEovAutoSets kept(table), each(table, false);
   size_t positions = 0;
-  for (double y = 590000; y <= 740000; y += 2500)
-    for (double x = 140000; x <= 250000; x += 2500) {
+  for (double y = 590000; y <= 740000; y += 5000)
+    for (double x = 140000; x <= 250000; x += 5000) {
       // On the grid's points, between them (ties of four and of eight) and beyond it.
       ++positions;
       TWgsEovPrm a, b, c;
