@@ -178,16 +178,23 @@ TSevenPrm Helmert() {
   return s;
 }
 
-// WGS84 of an EOV position by the exact inverse of the 7-parameter set (no rounding).
-void SevenInverse(const TSevenPrm& s, double y, double x, double h, double w[3]) {
+// The rotation of a 7-parameter set, R1(rx) R2(ry) R3(rz).
+void SevenRotation(const TSevenPrm& s, double r[3][3]) {
   const double k = std::numbers::pi / 180 / 3600;
   const double a = s.rx * k, b = s.ry * k, c = s.rz * k;
-  const double r[3][3] = {
+  const double m[3][3] = {
       {std::cos(b) * std::cos(c), std::cos(b) * std::sin(c), -std::sin(b)},
       {std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
        std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c), std::sin(a) * std::cos(b)},
       {std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
        std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c), std::cos(a) * std::cos(b)}};
+  std::memcpy(r, m, sizeof m);
+}
+
+// WGS84 of an EOV position by the exact inverse of the 7-parameter set (no rounding).
+void SevenInverse(const TSevenPrm& s, double y, double x, double h, double w[3]) {
+  double r[3][3];
+  SevenRotation(s, r);
   double v[3];
   EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
   const double dv[3] = {v[0] - s.dx, v[1] - s.dy, v[2] - s.dz};
@@ -431,16 +438,9 @@ TEST_F(Wgs, NumbersSentApartGiveTheResultsOfTheWrittenSentences) {
       EXPECT_EQ(std::vector<double>(q, q + 3), affine(prm.R21, prm.S2, prm.S1, v));
       // The 7-parameter inverse.
       EovToWgs7(j, seven, p.Y + dh, p.X - dh, p.H + dh, q[0], q[1], q[2]);
-      const double k = std::numbers::pi / 180 / 3600, a = seven.rx * k, b = seven.ry * k, c = seven.rz * k;
-      const double r[9] = {std::cos(b) * std::cos(c),
-                           std::cos(b) * std::sin(c),
-                           -std::sin(b),
-                           std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
-                           std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
-                           std::sin(a) * std::cos(b),
-                           std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
-                           std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c),
-                           std::cos(a) * std::cos(b)};
+      double rm[3][3];
+      SevenRotation(seven, rm);
+      const double* r = &rm[0][0];
       const double d[3] = {seven.dx, seven.dy, seven.dz};
       for (const std::string& sentence :
            {"r=. 3 3 $  " + Nums(r, 9, 9), "g=. 1 3 $ " + Nums(v, 3, 3), "d=. 1 3 $ " + Nums(d, 3, 3),
