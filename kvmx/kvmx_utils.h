@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/kvmx_types.h"
+#include "common/vsstring.h"  // ParseNumber
 
 namespace kv {
 
@@ -70,8 +71,6 @@ std::string CutChars(std::string_view text, size_t n);
 // The last-write date of a file as a TDateTime without the time of day; 0 when unknown.
 double FileDateOnly(const std::string& file);
 
-// A whole text (blanks around allowed) read as a number with "."; false when it is not one.
-bool ParseNumber(std::string_view text, double& value);
 // "%.*f" with "." whatever the locale.
 std::string FormatFixed(double value, int decimals);
 

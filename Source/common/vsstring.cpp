@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -437,6 +438,25 @@ bool ParseIntegerText(std::string_view s, bool& negative, uint64_t& magnitude, i
   if (s.empty()) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
   return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
+  if (b < e && text[b] == '+') ++b;
+  if (b >= e) return false;
+  // from_chars accepts "inf" and "nan"; a field book never holds them.
+  const char c = text[b];
+  const char c2 = b + 1 < e ? text[b + 1] : '0';
+  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
+        (c == '-' && (std::isdigit(static_cast<unsigned char>(c2)) || c2 == '.'))))
+    return false;
+  double v = 0;
+  const auto r = std::from_chars(text.data() + b, text.data() + e, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != text.data() + e || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 }  // namespace kv

@@ -25,6 +25,12 @@ std::string Convert852To1250(std::string_view bytes);
 // (ASCII and the accented letters) becomes its capital; UTF-8 in, UTF-8 out.
 std::string UpperCaseKv(std::string_view utf8);
 
+// A whole field read as a number: "." decimal point, optional sign and exponent, blanks, tabs and
+// a line end's CR around it allowed; false for an empty field, one that is not entirely a number,
+// or infinity / NaN (no file of ours holds them). The one number reader of the importers and the
+// field-book readers.
+bool ParseNumber(std::string_view text, double& value);
+
 // Removes leading and trailing blanks (only ' '; tabs stay).
 std::string TrimSpaces(std::string_view text);
 

@@ -133,18 +133,6 @@ std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-bool ParseNumber(std::string_view t, double& value) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
 bool ParseDmsField(std::string_view text, double& packed) {
   static constexpr std::string_view kDeg = "°", kMin = "'", kSec = "\"";
   std::string_view rest = text;

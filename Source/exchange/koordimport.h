@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/kvkj_inc.h"
+#include "common/vsstring.h"  // ParseNumber
 #include "core/kvkj.h"
 
 namespace kv {
@@ -36,9 +37,6 @@ std::vector<std::string> SplitCommaText(std::string_view line, char sep = ',');
 void SplitCommaFields(std::string_view line, char sep, std::vector<std::string_view>& fields,
                       std::string& scratch);
 
-// A number as a whole field ("." decimal point, optional sign and exponent, blanks around
-// allowed); false for an empty field or one that is not entirely a number.
-bool ParseNumber(std::string_view text, double& value);
 
 // A field written as degrees, minutes and seconds ("47°30'15.25\"", "47°5'3\"") as the packed
 // form DDD.MMSSss (47.301525); false when the parts are not numbers.

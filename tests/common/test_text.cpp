@@ -67,6 +67,27 @@ TEST(Text, IntegerTexts) {
   EXPECT_EQ(kv::IntToText(INT32_MIN), "-2147483648");
 }
 
+// The importers and the field-book readers read numbers through this one function: the forms
+// both accepted before stay accepted, and a CRLF line's CR after the last field does not turn a
+// number into a refused one, whichever reader it reaches.
+TEST(Text, WholeFieldNumbers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {{" 650000.125 ", true, 650000.125}, {"\t-12.5\t", true, -12.5}, {"+1e3", true, 1000},
+               {".5", true, 0.5},                  {"-.25", true, -0.25},      {"42\r", true, 42},
+               {"3.75 \r", true, 3.75},            {"", false, 0},             {" \r", false, 0},
+               {"12a", false, 0},                  {"1,5", false, 0},          {"--1", false, 0},
+               {"inf", false, 0},                  {"-nan", false, 0},         {"1e999", false, 0},
+               {"0x10", false, 0},                 {"+ 5", false, 0},          {"e5", false, 0}};
+  for (const auto& c : cases) {
+    double v = -7;
+    EXPECT_EQ(kv::ParseNumber(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : -7) << c.text;  // a refused field leaves the value alone
+  }
+}
+
 TEST(Text, RealTexts) {
   EXPECT_EQ(kv::RealToText(0, 3, 2), "2.000");
   EXPECT_EQ(kv::RealToText(10, 2, -1.5), "     -1.50");
