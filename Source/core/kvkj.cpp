@@ -181,24 +181,33 @@ std::string GeneratePsz() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hash index on (number, projection): one slot per key with the first and the last record of that
-// key, and for every record the next record of the same key in list order. A lookup is the slot's
-// first record, which is the first match in list order, however many records share the key.
+// Hash index on (number, projection): one slot of 8 bytes per key, and for every record the next
+// record of the same key in list order. A key of one record (nearly every key) names that record
+// in its slot. A key of several records names the last of them, marked, and its chain is closed
+// into a ring: the last record's next is the first. So the first match in list order is found
+// from the slot alone, or one step further, and a record is appended to its key's chain at once.
 
 struct TKoordList::Index {
   struct Slot {
     uint32_t hash = 0;  // 0: free
-    int32_t first = -1;
-    int32_t last = -1;
+    int32_t rec = -1;   // >= 0: the key's only record; < 0: ~(the last of its records)
   };
   std::vector<Slot> slots;
   size_t used = 0;
-  std::vector<int32_t> next;  // by record: the next record of its key, -1 after the last
+  std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
+
+  // Slots for n keys: at most three quarters of a table are used.
+  static size_t SlotsFor(size_t n) {
+    size_t cap = 16;
+    while (cap * 3 < n * 4 + 4) cap <<= 1;
+    return cap;
+  }
+
+  int32_t Head(const Slot& sl) const { return sl.rec >= 0 ? sl.rec : next[static_cast<size_t>(~sl.rec)]; }
+  static int32_t Tail(const Slot& sl) { return sl.rec >= 0 ? sl.rec : ~sl.rec; }
 
   void Reset(size_t expected) {
-    size_t cap = 16;
-    while (cap < expected * 2 + 2) cap <<= 1;
-    FreshSlots(cap);
+    FreshSlots(SlotsFor(expected));
     next.clear();
     if (next.capacity() < expected) Regrow(next, expected);
     next.resize(expected, -1);
@@ -246,7 +255,7 @@ struct TKoordList::Index {
     size_t s = h & mask;
     for (; slots[s].hash != 0; s = (s + 1) & mask) {
       if (slots[s].hash != h) continue;
-      const TKoord& p = items[static_cast<size_t>(slots[s].first)];
+      const TKoord& p = items[static_cast<size_t>(Head(slots[s]))];
       if (p.Vetulet == vetulet && p.Psz == psz) return {s, h, true};
     }
     return {s, h, false};
@@ -265,18 +274,26 @@ struct TKoordList::Index {
   // with no change of the table since.
   void Insert(const Probe& pr, int32_t idx) {
     next[static_cast<size_t>(idx)] = -1;
-    if ((used + 1) * 2 > slots.size()) {
+    if ((used + 1) * 4 > slots.size() * 3) {
       Grow(slots.size() * 2);
-      Place(Slot{pr.hash, idx, idx});
+      Place(Slot{pr.hash, idx});
       return;
     }
-    slots[pr.slot] = Slot{pr.hash, idx, idx};
+    slots[pr.slot] = Slot{pr.hash, idx};
     ++used;
   }
 
   int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
     const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
-    return s == std::string::npos ? -1 : slots[s].first;
+    return s == std::string::npos ? -1 : Head(slots[s]);
+  }
+
+  // Puts idx, later in the list than every record of the key, at the end of the key's chain.
+  void LinkLast(Slot& sl, int32_t idx) {
+    const int32_t tail = Tail(sl);
+    next[static_cast<size_t>(idx)] = Head(sl);
+    next[static_cast<size_t>(tail)] = idx;
+    sl.rec = ~idx;
   }
 
   // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
@@ -287,17 +304,18 @@ struct TKoordList::Index {
       Insert(pr, idx);
       return;
     }
-    next[static_cast<size_t>(idx)] = -1;
     Slot& sl = slots[pr.slot];
-    if (idx > sl.last) {  // the usual case: appended at the end
-      next[static_cast<size_t>(sl.last)] = idx;
-      sl.last = idx;
-    } else if (idx < sl.first) {
-      next[static_cast<size_t>(idx)] = sl.first;
-      sl.first = idx;
+    const int32_t head = Head(sl), tail = Tail(sl);
+    if (idx > tail) {  // the usual case: appended at the end
+      LinkLast(sl, idx);
+    } else if (idx < head) {
+      next[static_cast<size_t>(idx)] = head;
+      next[static_cast<size_t>(tail)] = idx;
+      sl.rec = ~tail;
     } else {
-      int32_t q = sl.first;
-      while (next[static_cast<size_t>(q)] >= 0 && next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
+      // Between the first and the last: the walk ends before the last.
+      int32_t q = head;
+      while (next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(idx)] = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(q)] = idx;
     }
@@ -324,15 +342,11 @@ struct TKoordList::Index {
       const TKoord& p = items[i];
       const int32_t idx = static_cast<int32_t>(i);
       const Probe pr = Seek(items, p.Psz, p.Vetulet, h);
-      if (!pr.found) {
-        Insert(pr, idx);
-        continue;
-      }
       // Records come in list order: each one goes to the end of its chain.
-      next[i] = -1;
-      Slot& sl = slots[pr.slot];
-      next[static_cast<size_t>(sl.last)] = idx;
-      sl.last = idx;
+      if (!pr.found)
+        Insert(pr, idx);
+      else
+        LinkLast(slots[pr.slot], idx);
     }
   }
 
@@ -341,18 +355,29 @@ struct TKoordList::Index {
     const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
     if (s == std::string::npos) return;
     Slot& sl = slots[s];
-    const int32_t after = next[static_cast<size_t>(idx)];
-    next[static_cast<size_t>(idx)] = -1;
-    if (sl.first == idx) {
-      sl.first = after;
-      if (after < 0) RemoveSlot(s);
+    if (sl.rec >= 0) {
+      if (sl.rec == idx) {
+        next[static_cast<size_t>(idx)] = -1;
+        RemoveSlot(s);
+      }
       return;
     }
-    int32_t q = sl.first;
-    while (q >= 0 && next[static_cast<size_t>(q)] != idx) q = next[static_cast<size_t>(q)];
-    if (q < 0) return;
+    const int32_t tail = Tail(sl);
+    // q: the record before idx in the ring.
+    int32_t q = tail;
+    while (next[static_cast<size_t>(q)] != idx) {
+      q = next[static_cast<size_t>(q)];
+      if (q == tail) return;  // not in the chain
+    }
+    const int32_t after = next[static_cast<size_t>(idx)];
+    next[static_cast<size_t>(idx)] = -1;
+    if (after == q) {  // two records: the other one stays alone
+      next[static_cast<size_t>(q)] = -1;
+      sl.rec = q;
+      return;
+    }
     next[static_cast<size_t>(q)] = after;
-    if (sl.last == idx) sl.last = q;
+    if (idx == tail) sl.rec = ~q;
   }
 
   // Backward-shift deletion of slot s.
@@ -380,8 +405,8 @@ struct TKoordList::Index {
       if (n > idx) --n;
     for (Slot& sl : slots)
       if (sl.hash != 0) {
-        if (sl.first > idx) --sl.first;
-        if (sl.last > idx) --sl.last;
+        if (sl.rec > idx) --sl.rec;
+        else if (sl.rec < 0 && ~sl.rec > idx) ++sl.rec;  // ~(t - 1) == ~t + 1
       }
   }
 };
@@ -555,7 +580,7 @@ void TKoordList::Reserve(size_t n) {
     Regrow(items_, n);
     faultedTo_ = items_.size();
   }
-  if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
+  if (index_->slots.size() < Index::SlotsFor(n)) index_->Grow(Index::SlotsFor(n));
   if (index_->next.capacity() < n) Regrow(index_->next, n);
 }
 
@@ -659,7 +684,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
   // One probe serves both outcomes: a miss leaves the free slot where the new key goes.
   const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
-  const int32_t i = index_->slots[pr.slot].first;
+  const int32_t i = index_->Head(index_->slots[pr.slot]);
   Set(i, MergeRecords(items_[static_cast<size_t>(i)], std::move(n), s.PointStore, s.PointStoreZ));
   return i;
 }
@@ -668,7 +693,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t 
   TKoord n = Normalized(p, workspaceVetulet);
   const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
-  int32_t i = index_->slots[pr.slot].first;
+  int32_t i = index_->Head(index_->slots[pr.slot]);
   int32_t yx = options.PointStore;
   int32_t zp = options.PointStoreZ;
   if (options.PointStoreAsk) {
@@ -897,11 +922,13 @@ bool PlainAscii(std::string_view t) {
 class TNormalCache {
  public:
   template <class F>
-  const std::string& Get(const std::string& text, F normal) {
-    auto it = known_.find(text);
+  const std::string& Get(std::string_view text, F normal) {
+    std::string key(text);
+    auto it = known_.find(key);
     if (it != known_.end()) return it->second;
     if (known_.size() >= 4096) known_.clear();
-    return known_.emplace(text, normal(text)).first->second;
+    std::string value = normal(text);
+    return known_.emplace(std::move(key), std::move(value)).first->second;
   }
 
  private:
@@ -916,11 +943,11 @@ void TKoordList::Normalize() {
   TNormalCache codes, other;
   // A number or code: ASCII without lower case and short enough is already as stored. Numbers
   // are each their own, so only codes are remembered.
-  auto store = [&](std::string& t, TNormalCache* cache) {
+  auto store = [&](TKoordText& t, TNormalCache* cache) {
     const bool stored = t.size() <= kPszLen && PlainAscii(t) &&
                         std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     if (stored) return;
-    std::string n = cache ? cache->Get(t, [](const std::string& x) { return NormalizePsz(x); }) : NormalizePsz(t);
+    std::string n = cache ? cache->Get(t, [](std::string_view x) { return NormalizePsz(x); }) : NormalizePsz(t);
     if (n != t) t = std::move(n), changed = true;
   };
   for (size_t i = 0; i < items_.size(); ++i) {
@@ -928,10 +955,10 @@ void TKoordList::Normalize() {
     store(p.Psz, nullptr);
     store(p.Jel, &codes);
     // The other texts as the file will hold them, so memory and file agree after the save.
-    for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
+    for (TKoordText* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
       if (t->size() <= kKoordTextLen && PlainAscii(*t)) continue;
       const std::string& cut =
-          other.Get(*t, [](const std::string& x) { return Utf8Left(SanitizeCp1250(x), kKoordTextLen); });
+          other.Get(*t, [](std::string_view x) { return Utf8Left(SanitizeCp1250(x), kKoordTextLen); });
       if (cut != *t) *t = cut;
     }
     if (p.Psz.empty()) unnamed.push_back(i);
