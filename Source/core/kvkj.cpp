@@ -73,11 +73,39 @@ std::mt19937& Rng() {
   return rng;
 }
 
+uint64_t Mix64(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// The key's hash; its low bits are the key's home slot. Numbers mostly come in runs (1001,
+// 1002, ... or K-1, K-2, ...), and a list that grows by such runs would reach a random place of
+// a table of many megabytes for every point. So a number that ends in digits keeps the last
+// three bits of their value as the lowest bits of its hash: eight neighbours of a run share one
+// cache line of slots, and the rest of the number, the count of its digits and the other bits of
+// the value choose the line. Any other key is hashed whole.
 uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
-  size_t h = std::hash<std::string_view>{}(psz);
-  h ^= static_cast<size_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h) | 1u;  // 0 never occurs, so it can mark a free slot
+  size_t b = psz.size();
+  uint32_t value = 0, scale = 1;
+  while (b > 0 && psz[b - 1] >= '0' && psz[b - 1] <= '9' && psz.size() - b < 9) {
+    --b;
+    value += static_cast<uint32_t>(psz[b] - '0') * scale;
+    scale *= 10;
+  }
+  const size_t digits = psz.size() - b;
+  uint64_t h = std::hash<std::string_view>{}(psz.substr(0, b));
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(digits) << 56;
+  uint32_t r;
+  if (digits == 0)
+    r = static_cast<uint32_t>(Mix64(h));
+  else
+    r = static_cast<uint32_t>(Mix64(h + (value >> 3))) << 3 | (value & 7);
+  // The top bit is always set, so 0 can mark a free slot (no table holds 2^31 slots).
+  return r | 0x80000000u;
 }
 
 // Fresh memory costs one fault per page when it is first written, and for the hundreds of
@@ -196,10 +224,14 @@ struct TKoordList::Index {
   size_t used = 0;
   std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
 
-  // Slots for n keys: at most three quarters of a table are used.
+  // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
+  // each other and probes grow long; emptier, the table costs more than its records' texts.
+  static constexpr size_t kLoad = 5;
+  static bool Full(size_t keys, size_t cap) { return keys * 8 > cap * kLoad; }
+  // Slots for n keys.
   static size_t SlotsFor(size_t n) {
     size_t cap = 16;
-    while (cap * 3 < n * 4 + 4) cap <<= 1;
+    while (Full(n + 1, cap)) cap <<= 1;
     return cap;
   }
 
@@ -274,7 +306,7 @@ struct TKoordList::Index {
   // with no change of the table since.
   void Insert(const Probe& pr, int32_t idx) {
     next[static_cast<size_t>(idx)] = -1;
-    if ((used + 1) * 4 > slots.size() * 3) {
+    if (Full(used + 1, slots.size())) {
       Grow(slots.size() * 2);
       Place(Slot{pr.hash, idx});
       return;
@@ -669,10 +701,32 @@ TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp) {
   return n;
 }
 
+// A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
+bool AsStored(std::string_view t) {
+  return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z');
+         });
+}
+
 TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
   TKoord n = p;
-  n.Psz = NormalizePsz(n.Psz);
-  n.Jel = NormalizePsz(n.Jel);
+  if (!AsStored(n.Psz)) n.Psz = NormalizePsz(n.Psz);
+  if (!AsStored(n.Jel)) {
+    // A job uses a handful of codes, point after point: the last few worked out are remembered.
+    struct Memo {
+      std::array<std::string, 8> code, normal;
+      size_t next = 0;
+    };
+    thread_local Memo memo;
+    size_t k = 0;
+    while (k < memo.code.size() && !(n.Jel == memo.code[k] && !memo.normal[k].empty())) ++k;
+    if (k == memo.code.size()) {
+      k = memo.next++ % memo.code.size();
+      memo.code[k] = n.Jel;
+      memo.normal[k] = NormalizePsz(n.Jel);
+    }
+    n.Jel = memo.normal[k];
+  }
   if (n.Vetulet < 0) n.Vetulet = workspaceVetulet;
   return n;
 }
@@ -944,9 +998,7 @@ void TKoordList::Normalize() {
   // A number or code: ASCII without lower case and short enough is already as stored. Numbers
   // are each their own, so only codes are remembered.
   auto store = [&](TKoordText& t, TNormalCache* cache) {
-    const bool stored = t.size() <= kPszLen && PlainAscii(t) &&
-                        std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (stored) return;
+    if (AsStored(t)) return;
     std::string n = cache ? cache->Get(t, [](std::string_view x) { return NormalizePsz(x); }) : NormalizePsz(t);
     if (n != t) t = std::move(n), changed = true;
   };
