@@ -97,7 +97,8 @@ void BM_AddOrMergeNewWarm(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-BENCHMARK(BM_AddOrMergeNewWarm)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddOrMergeNewWarm)->Apply(GrowthSizes);
+BENCHMARK(BM_AddOrMergeNewWarm)->Apply(LargeSizes);
 
 // The floor set by the machine: a plain std::vector<TKoord> filled with n copies.
 void BM_PlainVectorPushBack(benchmark::State& st) {
@@ -114,6 +115,23 @@ void BM_PlainVectorPushBack(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainVectorPushBack)->Apply(GrowthSizes);
 BENCHMARK(BM_PlainVectorPushBack)->Apply(LargeSizes);
+
+// The same into a vector whose storage is already there (emptied, not released): the reference
+// of BM_AddOrMergeNewWarm.
+void BM_PlainVectorPushBackWarm(benchmark::State& st) {
+  const TKoords& pts = Points(st.range(0));
+  TKoords v(pts);
+  for (auto _ : st) {
+    st.PauseTiming();
+    v.clear();
+    st.ResumeTiming();
+    for (const TKoord& p : pts) v.push_back(p);
+    benchmark::DoNotOptimize(v.data());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_PlainVectorPushBackWarm)->Apply(GrowthSizes);
+BENCHMARK(BM_PlainVectorPushBackWarm)->Apply(LargeSizes);
 
 // The same n points again: every one merges with its stored twin (dialog off).
 void BM_AddOrMergeSameAgain(benchmark::State& st) {
