@@ -1,10 +1,13 @@
 // The coordinate list on the main road: add-or-merge, lookups, nearest points, save and load.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -65,7 +68,18 @@ void BM_AddOrMergeNew(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-BENCHMARK(BM_AddOrMergeNew)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Sizes for the growth of the time: small lists run often enough to be timed, large ones three
+// times (each of those holds about a second).
+void GrowthSizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond);
+  for (int64_t n : {10000, 100000}) b->Arg(n);
+}
+void LargeSizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
+  for (int64_t n : {1000000, 4000000}) b->Arg(n);
+}
+BENCHMARK(BM_AddOrMergeNew)->Apply(GrowthSizes);
+BENCHMARK(BM_AddOrMergeNew)->Apply(LargeSizes);
 
 // The same into a list whose storage is already there (emptied, not released): the cost of our
 // code without the fresh memory the system has to hand out for 10^6 records.
@@ -83,9 +97,10 @@ void BM_AddOrMergeNewWarm(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-BENCHMARK(BM_AddOrMergeNewWarm)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddOrMergeNewWarm)->Apply(GrowthSizes);
+BENCHMARK(BM_AddOrMergeNewWarm)->Apply(LargeSizes);
 
-// The floor set by the machine: a plain std::vector<TKoord> filled with 10^6 copies.
+// The floor set by the machine: a plain std::vector<TKoord> filled with n copies.
 void BM_PlainVectorPushBack(benchmark::State& st) {
   const TKoords& pts = Points(st.range(0));
   for (auto _ : st) {
@@ -96,8 +111,27 @@ void BM_PlainVectorPushBack(benchmark::State& st) {
     TKoords().swap(v);
     st.ResumeTiming();
   }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
 }
-BENCHMARK(BM_PlainVectorPushBack)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainVectorPushBack)->Apply(GrowthSizes);
+BENCHMARK(BM_PlainVectorPushBack)->Apply(LargeSizes);
+
+// The same into a vector whose storage is already there (emptied, not released): the reference
+// of BM_AddOrMergeNewWarm.
+void BM_PlainVectorPushBackWarm(benchmark::State& st) {
+  const TKoords& pts = Points(st.range(0));
+  TKoords v(pts);
+  for (auto _ : st) {
+    st.PauseTiming();
+    v.clear();
+    st.ResumeTiming();
+    for (const TKoord& p : pts) v.push_back(p);
+    benchmark::DoNotOptimize(v.data());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_PlainVectorPushBackWarm)->Apply(GrowthSizes);
+BENCHMARK(BM_PlainVectorPushBackWarm)->Apply(LargeSizes);
 
 // The same n points again: every one merges with its stored twin (dialog off).
 void BM_AddOrMergeSameAgain(benchmark::State& st) {
@@ -269,6 +303,46 @@ void BM_LoadKvkj(benchmark::State& st) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Bytes the allocator has handed out and not had back (mmapped blocks included).
+size_t HeapInUse() {
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+size_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What a loaded list holds a point: the heap it keeps after the load of an n-point file (records,
+// index, texts), and the growth of the resident memory over the load.
+void BM_LoadedListBytesPerPoint(benchmark::State& st) {
+  const auto file = BenchFile();
+  {
+    TKoordList list(Points(st.range(0)));
+    SaveKoordListTo(file, list);
+  }
+  double heap = 0, rss = 0;
+  for (auto _ : st) {
+    const size_t heap0 = HeapInUse(), rss0 = ResidentBytes();
+    auto list = std::make_unique<TKoordList>();
+    LoadKoordListFrom(file, *list);
+    heap = static_cast<double>(HeapInUse() - heap0);
+    rss = static_cast<double>(ResidentBytes() - rss0);
+    st.PauseTiming();
+    list.reset();
+    st.ResumeTiming();
+  }
+  const auto n = static_cast<double>(st.range(0));
+  st.counters["heap_B_per_point"] = heap / n;
+  st.counters["rss_B_per_point"] = rss / n;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadedListBytesPerPoint)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ... the records out of the stream, without the file and the index ...
 void BM_DecodeKvkj(benchmark::State& st) {

@@ -73,11 +73,39 @@ std::mt19937& Rng() {
   return rng;
 }
 
+uint64_t Mix64(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// The key's hash; its low bits are the key's home slot. Numbers mostly come in runs (1001,
+// 1002, ... or K-1, K-2, ...), and a list that grows by such runs would reach a random place of
+// a table of many megabytes for every point. So a number that ends in digits keeps the last
+// three bits of their value as the lowest bits of its hash: eight neighbours of a run share one
+// cache line of slots, and the rest of the number, the count of its digits and the other bits of
+// the value choose the line. Any other key is hashed whole.
 uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
-  size_t h = std::hash<std::string_view>{}(psz);
-  h ^= static_cast<size_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h) | 1u;  // 0 never occurs, so it can mark a free slot
+  size_t b = psz.size();
+  uint32_t value = 0, scale = 1;
+  while (b > 0 && psz[b - 1] >= '0' && psz[b - 1] <= '9' && psz.size() - b < 9) {
+    --b;
+    value += static_cast<uint32_t>(psz[b] - '0') * scale;
+    scale *= 10;
+  }
+  const size_t digits = psz.size() - b;
+  uint64_t h = std::hash<std::string_view>{}(psz.substr(0, b));
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(digits) << 56;
+  uint32_t r;
+  if (digits == 0)
+    r = static_cast<uint32_t>(Mix64(h));
+  else
+    r = static_cast<uint32_t>(Mix64(h + (value >> 3))) << 3 | (value & 7);
+  // The top bit is always set, so 0 can mark a free slot (no table holds 2^31 slots).
+  return r | 0x80000000u;
 }
 
 // Fresh memory costs one fault per page when it is first written, and for the hundreds of
@@ -181,24 +209,37 @@ std::string GeneratePsz() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hash index on (number, projection): one slot per key with the first and the last record of that
-// key, and for every record the next record of the same key in list order. A lookup is the slot's
-// first record, which is the first match in list order, however many records share the key.
+// Hash index on (number, projection): one slot of 8 bytes per key, and for every record the next
+// record of the same key in list order. A key of one record (nearly every key) names that record
+// in its slot. A key of several records names the last of them, marked, and its chain is closed
+// into a ring: the last record's next is the first. So the first match in list order is found
+// from the slot alone, or one step further, and a record is appended to its key's chain at once.
 
 struct TKoordList::Index {
   struct Slot {
     uint32_t hash = 0;  // 0: free
-    int32_t first = -1;
-    int32_t last = -1;
+    int32_t rec = -1;   // >= 0: the key's only record; < 0: ~(the last of its records)
   };
   std::vector<Slot> slots;
   size_t used = 0;
-  std::vector<int32_t> next;  // by record: the next record of its key, -1 after the last
+  std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
+
+  // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
+  // each other and probes grow long; emptier, the table costs more than its records' texts.
+  static constexpr size_t kLoad = 5;
+  static bool Full(size_t keys, size_t cap) { return keys * 8 > cap * kLoad; }
+  // Slots for n keys.
+  static size_t SlotsFor(size_t n) {
+    size_t cap = 16;
+    while (Full(n + 1, cap)) cap <<= 1;
+    return cap;
+  }
+
+  int32_t Head(const Slot& sl) const { return sl.rec >= 0 ? sl.rec : next[static_cast<size_t>(~sl.rec)]; }
+  static int32_t Tail(const Slot& sl) { return sl.rec >= 0 ? sl.rec : ~sl.rec; }
 
   void Reset(size_t expected) {
-    size_t cap = 16;
-    while (cap < expected * 2 + 2) cap <<= 1;
-    FreshSlots(cap);
+    FreshSlots(SlotsFor(expected));
     next.clear();
     if (next.capacity() < expected) Regrow(next, expected);
     next.resize(expected, -1);
@@ -246,7 +287,7 @@ struct TKoordList::Index {
     size_t s = h & mask;
     for (; slots[s].hash != 0; s = (s + 1) & mask) {
       if (slots[s].hash != h) continue;
-      const TKoord& p = items[static_cast<size_t>(slots[s].first)];
+      const TKoord& p = items[static_cast<size_t>(Head(slots[s]))];
       if (p.Vetulet == vetulet && p.Psz == psz) return {s, h, true};
     }
     return {s, h, false};
@@ -265,18 +306,26 @@ struct TKoordList::Index {
   // with no change of the table since.
   void Insert(const Probe& pr, int32_t idx) {
     next[static_cast<size_t>(idx)] = -1;
-    if ((used + 1) * 2 > slots.size()) {
+    if (Full(used + 1, slots.size())) {
       Grow(slots.size() * 2);
-      Place(Slot{pr.hash, idx, idx});
+      Place(Slot{pr.hash, idx});
       return;
     }
-    slots[pr.slot] = Slot{pr.hash, idx, idx};
+    slots[pr.slot] = Slot{pr.hash, idx};
     ++used;
   }
 
   int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
     const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
-    return s == std::string::npos ? -1 : slots[s].first;
+    return s == std::string::npos ? -1 : Head(slots[s]);
+  }
+
+  // Puts idx, later in the list than every record of the key, at the end of the key's chain.
+  void LinkLast(Slot& sl, int32_t idx) {
+    const int32_t tail = Tail(sl);
+    next[static_cast<size_t>(idx)] = Head(sl);
+    next[static_cast<size_t>(tail)] = idx;
+    sl.rec = ~idx;
   }
 
   // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
@@ -287,17 +336,18 @@ struct TKoordList::Index {
       Insert(pr, idx);
       return;
     }
-    next[static_cast<size_t>(idx)] = -1;
     Slot& sl = slots[pr.slot];
-    if (idx > sl.last) {  // the usual case: appended at the end
-      next[static_cast<size_t>(sl.last)] = idx;
-      sl.last = idx;
-    } else if (idx < sl.first) {
-      next[static_cast<size_t>(idx)] = sl.first;
-      sl.first = idx;
+    const int32_t head = Head(sl), tail = Tail(sl);
+    if (idx > tail) {  // the usual case: appended at the end
+      LinkLast(sl, idx);
+    } else if (idx < head) {
+      next[static_cast<size_t>(idx)] = head;
+      next[static_cast<size_t>(tail)] = idx;
+      sl.rec = ~tail;
     } else {
-      int32_t q = sl.first;
-      while (next[static_cast<size_t>(q)] >= 0 && next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
+      // Between the first and the last: the walk ends before the last.
+      int32_t q = head;
+      while (next[static_cast<size_t>(q)] < idx) q = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(idx)] = next[static_cast<size_t>(q)];
       next[static_cast<size_t>(q)] = idx;
     }
@@ -324,15 +374,11 @@ struct TKoordList::Index {
       const TKoord& p = items[i];
       const int32_t idx = static_cast<int32_t>(i);
       const Probe pr = Seek(items, p.Psz, p.Vetulet, h);
-      if (!pr.found) {
-        Insert(pr, idx);
-        continue;
-      }
       // Records come in list order: each one goes to the end of its chain.
-      next[i] = -1;
-      Slot& sl = slots[pr.slot];
-      next[static_cast<size_t>(sl.last)] = idx;
-      sl.last = idx;
+      if (!pr.found)
+        Insert(pr, idx);
+      else
+        LinkLast(slots[pr.slot], idx);
     }
   }
 
@@ -341,18 +387,29 @@ struct TKoordList::Index {
     const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
     if (s == std::string::npos) return;
     Slot& sl = slots[s];
-    const int32_t after = next[static_cast<size_t>(idx)];
-    next[static_cast<size_t>(idx)] = -1;
-    if (sl.first == idx) {
-      sl.first = after;
-      if (after < 0) RemoveSlot(s);
+    if (sl.rec >= 0) {
+      if (sl.rec == idx) {
+        next[static_cast<size_t>(idx)] = -1;
+        RemoveSlot(s);
+      }
       return;
     }
-    int32_t q = sl.first;
-    while (q >= 0 && next[static_cast<size_t>(q)] != idx) q = next[static_cast<size_t>(q)];
-    if (q < 0) return;
+    const int32_t tail = Tail(sl);
+    // q: the record before idx in the ring.
+    int32_t q = tail;
+    while (next[static_cast<size_t>(q)] != idx) {
+      q = next[static_cast<size_t>(q)];
+      if (q == tail) return;  // not in the chain
+    }
+    const int32_t after = next[static_cast<size_t>(idx)];
+    next[static_cast<size_t>(idx)] = -1;
+    if (after == q) {  // two records: the other one stays alone
+      next[static_cast<size_t>(q)] = -1;
+      sl.rec = q;
+      return;
+    }
     next[static_cast<size_t>(q)] = after;
-    if (sl.last == idx) sl.last = q;
+    if (idx == tail) sl.rec = ~q;
   }
 
   // Backward-shift deletion of slot s.
@@ -380,8 +437,8 @@ struct TKoordList::Index {
       if (n > idx) --n;
     for (Slot& sl : slots)
       if (sl.hash != 0) {
-        if (sl.first > idx) --sl.first;
-        if (sl.last > idx) --sl.last;
+        if (sl.rec > idx) --sl.rec;
+        else if (sl.rec < 0 && ~sl.rec > idx) ++sl.rec;  // ~(t - 1) == ~t + 1
       }
   }
 };
@@ -555,7 +612,7 @@ void TKoordList::Reserve(size_t n) {
     Regrow(items_, n);
     faultedTo_ = items_.size();
   }
-  if (index_->slots.size() < n * 2 + 2) index_->Grow(n * 2 + 2);
+  if (index_->slots.size() < Index::SlotsFor(n)) index_->Grow(Index::SlotsFor(n));
   if (index_->next.capacity() < n) Regrow(index_->next, n);
 }
 
@@ -644,10 +701,32 @@ TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp) {
   return n;
 }
 
+// A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
+bool AsStored(std::string_view t) {
+  return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z');
+         });
+}
+
 TKoord Normalized(const TKoord& p, int32_t workspaceVetulet) {
   TKoord n = p;
-  n.Psz = NormalizePsz(n.Psz);
-  n.Jel = NormalizePsz(n.Jel);
+  if (!AsStored(n.Psz)) n.Psz = NormalizePsz(n.Psz);
+  if (!AsStored(n.Jel)) {
+    // A job uses a handful of codes, point after point: the last few worked out are remembered.
+    struct Memo {
+      std::array<std::string, 8> code, normal;
+      size_t next = 0;
+    };
+    thread_local Memo memo;
+    size_t k = 0;
+    while (k < memo.code.size() && !(n.Jel == memo.code[k] && !memo.normal[k].empty())) ++k;
+    if (k == memo.code.size()) {
+      k = memo.next++ % memo.code.size();
+      memo.code[k] = n.Jel;
+      memo.normal[k] = NormalizePsz(n.Jel);
+    }
+    n.Jel = memo.normal[k];
+  }
   if (n.Vetulet < 0) n.Vetulet = workspaceVetulet;
   return n;
 }
@@ -659,7 +738,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
   // One probe serves both outcomes: a miss leaves the free slot where the new key goes.
   const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
-  const int32_t i = index_->slots[pr.slot].first;
+  const int32_t i = index_->Head(index_->slots[pr.slot]);
   Set(i, MergeRecords(items_[static_cast<size_t>(i)], std::move(n), s.PointStore, s.PointStoreZ));
   return i;
 }
@@ -668,7 +747,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t 
   TKoord n = Normalized(p, workspaceVetulet);
   const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
-  int32_t i = index_->slots[pr.slot].first;
+  int32_t i = index_->Head(index_->slots[pr.slot]);
   int32_t yx = options.PointStore;
   int32_t zp = options.PointStoreZ;
   if (options.PointStoreAsk) {
@@ -897,11 +976,13 @@ bool PlainAscii(std::string_view t) {
 class TNormalCache {
  public:
   template <class F>
-  const std::string& Get(const std::string& text, F normal) {
-    auto it = known_.find(text);
+  const std::string& Get(std::string_view text, F normal) {
+    std::string key(text);
+    auto it = known_.find(key);
     if (it != known_.end()) return it->second;
     if (known_.size() >= 4096) known_.clear();
-    return known_.emplace(text, normal(text)).first->second;
+    std::string value = normal(text);
+    return known_.emplace(std::move(key), std::move(value)).first->second;
   }
 
  private:
@@ -916,11 +997,9 @@ void TKoordList::Normalize() {
   TNormalCache codes, other;
   // A number or code: ASCII without lower case and short enough is already as stored. Numbers
   // are each their own, so only codes are remembered.
-  auto store = [&](std::string& t, TNormalCache* cache) {
-    const bool stored = t.size() <= kPszLen && PlainAscii(t) &&
-                        std::none_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (stored) return;
-    std::string n = cache ? cache->Get(t, [](const std::string& x) { return NormalizePsz(x); }) : NormalizePsz(t);
+  auto store = [&](TKoordText& t, TNormalCache* cache) {
+    if (AsStored(t)) return;
+    std::string n = cache ? cache->Get(t, [](std::string_view x) { return NormalizePsz(x); }) : NormalizePsz(t);
     if (n != t) t = std::move(n), changed = true;
   };
   for (size_t i = 0; i < items_.size(); ++i) {
@@ -928,10 +1007,10 @@ void TKoordList::Normalize() {
     store(p.Psz, nullptr);
     store(p.Jel, &codes);
     // The other texts as the file will hold them, so memory and file agree after the save.
-    for (std::string* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
+    for (TKoordText* t : {&p.Mjk, &p.Szjk, &p.ErPsz}) {
       if (t->size() <= kKoordTextLen && PlainAscii(*t)) continue;
       const std::string& cut =
-          other.Get(*t, [](const std::string& x) { return Utf8Left(SanitizeCp1250(x), kKoordTextLen); });
+          other.Get(*t, [](std::string_view x) { return Utf8Left(SanitizeCp1250(x), kKoordTextLen); });
       if (cut != *t) *t = cut;
     }
     if (p.Psz.empty()) unnamed.push_back(i);

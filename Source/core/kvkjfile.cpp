@@ -112,7 +112,7 @@ class TRecordDecoder {
   }
   static double Double(const char*& r) { return std::bit_cast<double>(LE<uint64_t>(r)); }
   // A short string of n characters: its length byte (cut to n), then the field.
-  static void Text(const char*& r, size_t n, Last& last, std::string& out) {
+  static void Text(const char*& r, size_t n, Last& last, TKoordText& out) {
     const std::string_view bytes(r + 1, std::min<size_t>(static_cast<uint8_t>(*r), n));
     r += 1 + n;
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {

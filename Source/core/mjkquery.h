@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/koordtext.h"
 #include "common/kvmx_types.h"
 
 namespace kv {
@@ -21,6 +22,11 @@ int32_t CountDetailObservations(const TJkv& rec, int32_t id);
 void DeleteStations(TJkv& rec, const TApIDList& ids);
 // The first non-empty code of a station, else of an observation, with that exact number.
 void GetJkvPointCode(const std::string& psz, std::string& jel, const TJkv& rec);
+inline void GetJkvPointCode(const std::string& psz, TKoordText& jel, const TJkv& rec) {
+  std::string code;
+  GetJkvPointCode(psz, code, rec);
+  jel = code;
+}
 // Mean stored oriented direction (Tir not -99999) from station number to target, averaged as
 // directions (0/360 safe); false if none.
 bool GetOrientedDirection(const std::string& station, const std::string& target, double& value,

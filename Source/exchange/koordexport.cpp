@@ -525,8 +525,8 @@ class DxfWriter : public TKoordWriter {
       line("70");
       line("     0");
     };
-    attrib("KOVANDOR_PSZ", p.X, s_.DxfPsz ? p.Psz : std::string(), "PSZ");
-    attrib("KOVANDOR_KOD", p.X - H, s_.DxfJel ? p.Jel : std::string(), "JEL");
+    attrib("KOVANDOR_PSZ", p.X, s_.DxfPsz ? p.Psz.str() : std::string(), "PSZ");
+    attrib("KOVANDOR_KOD", p.X - H, s_.DxfJel ? p.Jel.str() : std::string(), "JEL");
     attrib("KOVANDOR_MAG", p.X - 2 * H, s_.DxfMag ? Fixed(p.Z, Q) : std::string(), "MAG");
     line(" 0");
     line("SEQEND");
@@ -729,7 +729,7 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
   const bool csv = f == KoordExportFormat::Csv;
   // Where the readers change numbers: the first number seen for each read-back form.
   const bool numbersChange = !w->NumberLoss().empty();
-  std::unordered_map<std::string, const std::string*> readBack;
+  std::unordered_map<std::string, const TKoordText*> readBack;
   for (const TKoord& p : items) {
     if (!MatchKoordFilter(filter, p)) continue;
     // A line end or a tab splits a record in every line-oriented format and is no character of

@@ -146,6 +146,12 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
 // names a number that was cut. False, with the line in the note, when the cut number would be
 // that of another point of this import: two points never become one.
 bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line);
+inline bool TakePointNumber(std::string_view text, TKoordText& psz, const std::string& fileLabel, size_t line) {
+  std::string number;
+  const bool ok = TakePointNumber(text, number, fileLabel, line);
+  psz = number;
+  return ok;
+}
 
 // Instrument readers; the result is the number of points stored. The date is today's; the kind
 // comes from the file for GSI and SCR, from Apt for the others.

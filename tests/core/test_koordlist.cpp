@@ -258,6 +258,38 @@ TEST(KoordListIndex, ManyRecordsOfOneNumberStayCheap) {
   EXPECT_EQ(l.IndexOfPoint("2", 0), l.Count() - 1);
 }
 
+TEST(KoordListIndex, LongNumbersAreKeptWholeAndFoundAgain) {
+  // Numbers of 20 characters take up to 60 bytes of UTF-8: far past what a text holds in place.
+  std::string euro;
+  for (int i = 0; i < 20; ++i) euro += "€";
+  const std::string accents = "árvíztűrő-tükörfúró1";  // 20 letters, 31 bytes
+  TMergeSettings set;
+  set.PointStore = 1;
+  TKoordList l;
+  l.AddOrMergePoint(Pt(euro + "X", 1, 1), set);  // cut to 20 characters as stored
+  l.AddOrMergePoint(Pt(accents, 2, 2), set);
+  l.AddOrMergePoint(Pt("12345678901234", 3, 3), set);  // 14 and 15 bytes: either side of the limit
+  l.AddOrMergePoint(Pt("123456789012345", 4, 4), set);
+  ASSERT_EQ(l.Count(), 4);
+  EXPECT_EQ(l[0].Psz, euro);
+  EXPECT_EQ(l[1].Psz, "ÁRVÍZTŰRŐ-TÜKÖRFÚRÓ1");
+  EXPECT_EQ(l.IndexOfPoint(euro, 0), 0);
+  EXPECT_EQ(l.IndexOfPoint("ÁRVÍZTŰRŐ-TÜKÖRFÚRÓ1", 0), 1);
+  EXPECT_EQ(l.IndexOfPoint("12345678901234", 0), 2);
+  EXPECT_EQ(l.IndexOfPoint("123456789012345", 0), 3);
+  EXPECT_EQ(l.IndexOfPoint("1234567890123", 0), -1);
+  // The same numbers again merge with their records, whatever the case they come in.
+  l.AddOrMergePoint(Pt(accents, 20, 20), set);
+  l.AddOrMergePoint(Pt("123456789012345", 40, 40), set);
+  ASSERT_EQ(l.Count(), 4);
+  EXPECT_EQ(l[1].Y, 20);
+  EXPECT_EQ(l[3].Y, 40);
+  TKoordList copy = l;
+  l.Clear();
+  EXPECT_EQ(copy.IndexOfPoint("ÁRVÍZTŰRŐ-TÜKÖRFÚRÓ1", 0), 1);
+  EXPECT_EQ(copy[0].Psz, euro);
+}
+
 TEST(HexKeyValue, Values) {
   struct Case {
     const char* text;

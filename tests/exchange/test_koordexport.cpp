@@ -913,7 +913,14 @@ std::vector<TKoord> ParseDxf(const fs::path& file) {
       if (code == "30") p.Z = Num(value);
     } else if (entity == "ATTRIB") {
       if (code == "1") text = value;
-      if (code == "2") (value == "PSZ" ? p.Psz : value == "JEL" ? p.Jel : tag) = text;
+      if (code == "2") {
+        if (value == "PSZ")
+          p.Psz = text;
+        else if (value == "JEL")
+          p.Jel = text;
+        else
+          tag = text;
+      }
     }
   }
   return out;
