@@ -134,6 +134,87 @@ void DrawText(QPainter& p, const TBaseTransform& base, const QString& text, QPoi
   Restore(p, base);
 }
 
+// A symbol smaller than two pixels is one pixel in its layer's pen. With a solid pen of one
+// pixel on a plain image, that pixel is written straight into the image where the painter would
+// put its dot: the objects of a view alternate between layers, and making a layer's pen the
+// painter's costs far more than the pixel itself. Before the first is trusted, for each
+// antialiasing setting, the painter's own dots at awkward positions are compared with these.
+class TDirectDots {
+ public:
+  explicit TDirectDots(QPainter& p)
+      : TDirectDots(p, TTurnedText::Usable(p) && Agree(p.testRenderHint(QPainter::Antialiasing))) {}
+
+  // Puts the dot at (screen coordinates), or returns false for the painter to draw it.
+  bool Put(QPointF at, const QColor& colour, const TLayer& layer) const {
+    if (!bits_ || layer.PenWidth < 0 || layer.PenWidth > 1 || layer.PenStyle != TPenStyle::Solid ||
+        colour.alpha() != 255)
+      return false;
+    const double x = at.x() + dx_, y = at.y() + dy_;
+    if (!(std::fabs(x) < 1e7 && std::fabs(y) < 1e7)) return false;
+    const int px = qRound(x), py = qRound(y);
+    if (px >= 0 && py >= 0 && px < w_ && py < h_) reinterpret_cast<QRgb*>(bits_ + py * bpl_)[px] = colour.rgba();
+    return true;
+  }
+
+ private:
+  static bool Agree(bool antialiased) {
+    static int verdict[2] = {0, 0};  // 0 not yet checked, 1 the same dots, -1 not
+    int& v = verdict[antialiased ? 1 : 0];
+    if (v == 0) v = Check(antialiased) ? 1 : -1;
+    return v > 0;
+  }
+  static bool Check(bool antialiased) {
+    // Dots in cells of 8 pixels, at eighths of a pixel, on and a hair beside the halves, some
+    // over the image's edges, both pen widths that qualify, the painter moved or not.
+    const QColor ink(0x20, 0xB0, 0x70);
+    const double moves[][2] = {{0, 0}, {0.25, -0.75}, {-1.5, 2.5}};
+    constexpr int kCols = 16, kCell = 8;
+    for (const auto& mv : moves) {
+      QImage want(kCols * kCell, 18 * kCell, QImage::Format_RGB32), got(want.size(), QImage::Format_RGB32);
+      want.fill(Qt::black);
+      got.fill(Qt::black);
+      QPainter q(&want), r(&got);
+      for (QPainter* painter : {&q, &r}) {
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+        painter->translate(mv[0], mv[1]);
+      }
+      const TDirectDots dots(r, TTurnedText::Usable(r));
+      int n = 0;
+      for (int i = -12; i <= 76; ++i)
+        for (double nudge : {0.0, 1e-9, -1e-9}) {
+          const QPointF at((n % kCols) * kCell + i / 8.0 + nudge, (n / kCols) * kCell + (i % 9) * 0.75 - 0.5 - nudge);
+          ++n;
+          QPen pen(ink, i & 1);
+          pen.setCosmetic(true);
+          q.setPen(pen);
+          q.drawPoint(at);
+          TLayer layer;
+          layer.PenWidth = i & 1;
+          if (!dots.Put(at, ink, layer)) return false;
+        }
+      q.end();
+      r.end();
+      if (want != got) return false;
+    }
+    return true;
+  }
+  TDirectDots(QPainter& p, bool use) {
+    if (!use) return;
+    QImage& img = *static_cast<QImage*>(p.device());
+    bits_ = img.bits();
+    bpl_ = img.bytesPerLine();
+    w_ = img.width();
+    h_ = img.height();
+    dx_ = p.worldTransform().dx();
+    dy_ = p.worldTransform().dy();
+  }
+
+  uchar* bits_ = nullptr;
+  qsizetype bpl_ = 0;
+  int w_ = 0, h_ = 0;
+  double dx_ = 0, dy_ = 0;
+};
+
 }  // namespace
 
 int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPaintSettings& s,
@@ -166,23 +247,28 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   // q on the screen, its distance from the insertion point at enlarged by grow.
   auto G = [&](QPointF at, TPoint2D q) { return grow == 1 ? S(q) : at + (S(q) - at) * grow; };
 
+  const TDirectDots dots(p);
+  // The painter gets an object's pen only when the object draws through it.
+  auto usePen = [&](const TObject& o) {
+    const int pen = o.Layer * 2 + (o.Highlight ? 1 : 0);
+    if (pen == lastPen) return;
+    if (!made[static_cast<size_t>(pen)]) {
+      const TLayer& L = d.Layers[o.Layer];
+      QPen& q = pens[static_cast<size_t>(pen)];
+      q = QPen(o.Highlight ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
+      q.setCosmetic(true);
+      made.set(static_cast<size_t>(pen));
+    }
+    p.setPen(pens[static_cast<size_t>(pen)]);
+    lastPen = pen;
+  };
+
   for (int32_t idx : visible) {
     const TObject& o = d.Objects()[static_cast<size_t>(idx)];
-    const int pen = o.Layer * 2 + (o.Highlight ? 1 : 0);
-    if (pen != lastPen) {
-      if (!made[static_cast<size_t>(pen)]) {
-        const TLayer& L = d.Layers[o.Layer];
-        QPen& q = pens[static_cast<size_t>(pen)];
-        q = QPen(o.Highlight ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
-        q.setCosmetic(true);
-        made.set(static_cast<size_t>(pen));
-      }
-      p.setPen(pens[static_cast<size_t>(pen)]);
-      lastPen = pen;
-    }
     const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
     switch (o.Kind) {
       case TObjKind::Line:
+        usePen(o);
         p.drawLine(S(o.Points[0]), S(o.Points[1]));
         break;
       case TObjKind::Polyline:
@@ -190,6 +276,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       case TObjKind::Circle:
       case TObjKind::Ellipse:
       case TObjKind::Polygon: {
+        usePen(o);
         pts.clear();
         for (TPoint2D q : o.Points) pts.push_back(S(q));
         if (o.Kind == TObjKind::Polygon)
@@ -200,9 +287,14 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       }
       case TObjKind::Block: {
         if (sizePx < 2) {  // a symbol smaller than two pixels is a dot
-          p.drawPoint(S(o.Origin));
+          const QPointF at = S(o.Origin);
+          if (!dots.Put(at, o.Highlight ? hi : ToQColor(d.Layers[o.Layer].PenColor), d.Layers[o.Layer])) {
+            usePen(o);
+            p.drawPoint(at);
+          }
           break;
         }
+        usePen(o);
         const TTransform2D t = o.Placement();
         const QPointF at = S(o.Origin);
         for (const TBlockElem& e : d.Block(o.Block).Elems) {
@@ -231,6 +323,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const TPoint2D a = o.Points[0], b = o.Points[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
         const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
+        usePen(o);
         frameFonts.Use(frameFonts.Get(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)));
         DrawText(p, base, QString::fromStdString(o.Text), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
@@ -242,6 +335,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
         const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
+        usePen(o);
         if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
         frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);

@@ -225,6 +225,32 @@ TEST(Vizsgal, CoordinateIdentityWithinTheLimit) {
   EXPECT_EQ(kv::CoordIdentityReport(j.env, {"P1"}, {"Q1"}, "abc").Error, "Érvénytelen hibahatár!");
 }
 
+// The pair is the first point of the compared list within the limit, not the nearest, wherever
+// the two lie; points far out or without a position are compared like any other.
+TEST(Vizsgal, CoordinateIdentityTakesTheFirstOfTheListWithinTheLimit) {
+  Job j;
+  j.Point("P", 100.02, 100.02);
+  j.Point("NEAR", 100.021, 100.021);
+  j.Point("FAR", 99.99, 99.99);  // 0.042 m away, in another cell each way
+  j.Point("OUT", 100.2, 100.2);
+  j.Point("H", 3e16, -3e16);
+  j.Point("H2", 3e16, -3e16);
+  j.Point("N", std::nan(""), 5);
+  j.Point("N2", std::nan(""), 5);
+  auto pairOf = [&](const std::vector<std::string>& check, const std::vector<std::string>& all) {
+    const auto res = kv::CoordIdentityReport(j.env, check, all, "0.05");
+    EXPECT_TRUE(res.Error.empty());
+    return res.Report.Lines.size() > 2 ? res.Report.Lines[2].substr(0, 10) : std::string();
+  };
+  EXPECT_EQ(pairOf({"P"}, {"OUT", "FAR", "NEAR"}), "FAR       ");
+  EXPECT_EQ(pairOf({"P"}, {"NEAR", "FAR"}), "NEAR      ");
+  EXPECT_EQ(pairOf({"P"}, {"NEAR", "NEAR"}), "NEAR      ");
+  EXPECT_EQ(pairOf({"H"}, {"P", "H2"}), "H2        ");
+  EXPECT_EQ(pairOf({"P"}, {"H", "N", "FAR"}), "FAR       ");
+  const auto none = kv::CoordIdentityReport(j.env, {"N", "OUT", "GONE"}, {"N2", "P", "H"}, "0.05");
+  EXPECT_TRUE(Has(none.Report, "Hibás tételek száma: 2 db  66.7 %"));
+}
+
 }  // namespace
 
 namespace {

@@ -451,3 +451,64 @@ TEST(CadPaint, UnevenlyScaledCircleIsAnEllipse) {
   EXPECT_FALSE(Lit(img, 100, 80)) << "a circle of radius 20 would pass here";
   EXPECT_FALSE(Lit(img, 110, 100)) << "nor a circle of radius 10 about the centre";
 }
+
+// Symbols smaller than two pixels are the painter's dots in their layer's pen, whether the pen
+// lets them be written straight into the image or not, at whole, half and other sub-pixel
+// positions, in drawing order with the lines of other layers crossing them, on a painter moved
+// by a fraction of a pixel and on an antialiased one.
+TEST(CadPaint, DotsOfSmallSymbolsEqualThePlainPainter) {
+  TDrawing d;
+  TSourceBlock dot;
+  dot.Name = "pont";
+  dot.AddCircle({0, 0}, 0.4);
+  d.DefineBlock(dot);
+  const TColor colours[] = {clWhite, clRed, clLime, clYellow};
+  for (int l = 0; l < 4; ++l) d.Layers[l].PenColor = colours[l];
+  d.Layers[1].PenWidth = 0;
+  d.Layers[2].PenStyle = TPenStyle::Dash;  // these two through the painter
+  d.Layers[3].PenWidth = 2;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(2, 118);
+  int id = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double fractions[] = {0, 0.5, 0.25, 0.75, 0.4999999, 0.5000001};
+    TPoint2D at{u(rng), u(rng)};
+    if (i % 3 == 0) at = {std::floor(at.X) + fractions[i % 6], std::floor(at.Y) + fractions[(i / 6) % 6]};
+    d.CurrentLayer = static_cast<uint8_t>(i % 4);
+    const int32_t idx = d.AddBlockRef(++id, "pont", at, 0, 1);
+    if (i % 29 == 0) d.Object(idx).Highlight = true;
+    if (i % 5 == 0) {
+      d.CurrentLayer = static_cast<uint8_t>((i + 1) % 4);
+      d.AddLine(++id, at, {at.X + 3, at.Y - 2});
+    }
+  }
+  TViewport vp;
+  vp.Width = vp.Height = 120;
+  vp.Center = {60, 60};
+  vp.PixelsPerUnit = 1;
+  TPaintSettings s;
+  s.ShowGrid = false;
+  TFontTable fonts;
+  struct TCase {
+    const char* name;
+    QPointF move;
+    bool antialiased;
+  } cases[] = {{"plain", {0, 0}, false}, {"moved by fractions", {0.5, -0.25}, false}, {"antialiased", {0, 0}, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto render = [&](bool reference) {
+      QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+      img.fill(Qt::black);
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+      p.translate(c.move);
+      if (reference)
+        RefPaint(p, d, vp, s, fonts);
+      else
+        EXPECT_EQ(PaintDrawing(p, d, vp, s, fonts), d.ObjectsCount());
+      return img;
+    };
+    const QImage want = render(true);
+    EXPECT_EQ(DifferingPixels(render(false), want), 0);
+  }
+}

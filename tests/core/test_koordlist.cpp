@@ -216,6 +216,29 @@ TEST_F(KoordListTest, ApplyPointListModes) {
   }
 }
 
+// The lookup of many numbers at once gives, number by number, what one lookup each gives: the
+// first record of the number in the projection, -1 for none, over lists longer than its
+// fetch-ahead and over records deleted and appended since the list was built.
+TEST_F(KoordListTest, ManyNumbersAtOnceAsOneByOne) {
+  TKoords items;
+  for (int i = 0; i < 300; ++i) items.push_back(Pt("P" + std::to_string(i % 170), i, 0, 0, i % 3 == 0 ? 1 : 0));
+  TKoordList l(items);
+  l.DeletePoint("P7", 0);
+  l.Append(Pt("NEW", 1, 2));
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) names.push_back(i % 9 == 0 ? "p" + std::to_string(i) : "P" + std::to_string(i % 200));
+  names.push_back("NEW");
+  names.push_back("");
+  for (int vet : {0, 1}) {
+    std::vector<int32_t> got{42};
+    l.IndexOfPoints(names, vet, got);
+    ASSERT_EQ(got.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(got[k], l.IndexOfPoint(names[k], vet)) << names[k];
+    l.IndexOfPoints({}, vet, got);
+    EXPECT_TRUE(got.empty());
+  }
+}
+
 TEST_F(KoordListTest, DeleteRemovesTheFirstMatchAndTheNextOneTakesItsPlace) {
   TKoordList l(TKoords{Pt("A", 1, 0), Pt("B", 2, 0), Pt("A", 3, 0), Pt("A", 4, 0, 0, 1), Pt("C", 5, 0)});
   EXPECT_TRUE(l.DeletePoint("A", 0));
