@@ -1,8 +1,11 @@
 // Every check of "Vizsgálatok" on a job of 2000 stations, 50 000 observations and 10^5 points,
-// and the coordinate identity check of 10^4 points against 10^5.
+// and the coordinate identity check on lists of 10^4, 10^5 and 10^6 points.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,18 +132,52 @@ void BM_JkvConsistency(benchmark::State& s) {
   Run(s, [](Job& j) { return CheckJkvConsistencyReport(j.env); });
 }
 
-// 10^4 points to check against the other 9 * 10^4 of the list, with the default limit.
-void BM_CoordIdentity(benchmark::State& state) {
-  Job& j = TheJob();
+// A coordinate list of n points over 100 km x 100 km, every 25th with a twin a few centimetres
+// away under another number; every tenth number is checked against the others, both lists sorted
+// as the window shows them.
+struct IdentityJob {
+  Job& base = TheJob();
+  TKoordList koord;
+  TVizsgalEnv env{base.jkv, koord, base.opt, base.limits, 0, [] { return 46000.5; }};
   std::vector<std::string> check, all;
-  for (int32_t i = 0; i < j.koord.Count(); ++i) (i % 10 == 0 ? check : all).push_back(j.koord[i].Psz);
+
+  explicit IdentityJob(int n) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> dy(600000, 700000), dx(200000, 300000), off(-0.04, 0.04);
+    koord.Reserve(static_cast<size_t>(n));
+    TKoord p;
+    p.Z = 120;
+    for (int i = 0; koord.Count() < n; ++i) {
+      p.Psz = std::to_string(100000 + i);
+      p.Y = dy(rng);
+      p.X = dx(rng);
+      koord.Append(p);
+      if (i % 25 == 0 && koord.Count() < n) {
+        TKoord twin = p;
+        twin.Psz = "T" + p.Psz;
+        twin.Y += off(rng);
+        twin.X += off(rng);
+        koord.Append(twin);
+      }
+    }
+    for (int32_t i = 0; i < koord.Count(); ++i) (i % 10 == 0 ? check : all).push_back(koord[i].Psz);
+    std::sort(check.begin(), check.end());
+    std::sort(all.begin(), all.end());
+  }
+};
+
+void BM_CoordIdentity(benchmark::State& state) {
+  static std::map<int64_t, std::unique_ptr<IdentityJob>> jobs;
+  auto& j = jobs[state.range(0)];
+  if (!j) j = std::make_unique<IdentityJob>(static_cast<int>(state.range(0)));
   size_t lines = 0;
   for (auto _ : state) {
-    TIdentityResult r = CoordIdentityReport(j.env, check, all, "0.05");
+    TIdentityResult r = CoordIdentityReport(j->env, j->check, j->all, "0.05");
     lines = r.Report.Lines.size();
     benchmark::DoNotOptimize(lines);
   }
   state.counters["lines"] = static_cast<double>(lines);
+  state.SetComplexityN(state.range(0));
 }
 
 BENCHMARK(BM_Distances)->Unit(benchmark::kMillisecond);
@@ -157,7 +194,7 @@ BENCHMARK(BM_UnmeasuredBase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnmeasuredDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepeatedDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JkvConsistency)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoordIdentity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoordIdentity)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "calc/tajpol.h"
 #include "common/angutils.h"
@@ -87,6 +88,122 @@ std::string WithDistance(std::string text, const std::string& value) {
   for (size_t p = text.find("{T}"); p != std::string::npos; p = text.find("{T}", p + value.size()))
     text.replace(p, 3, value);
   return text;
+}
+
+// A position of the coordinate identity check.
+struct TPos {
+  double y, x;
+};
+
+struct TKeyed {
+  uint64_t key;
+  int32_t idx;
+};
+
+// Stable sort by key: least significant digit first, eleven bits a pass, passes above the largest
+// key and passes where every key has the same digit left out.
+void SortByKey(std::vector<TKeyed>& v) {
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t(1) << kBits;
+  uint64_t top = 0;
+  for (const TKeyed& e : v) top |= e.key;
+  std::vector<TKeyed> tmp(v.size());
+  std::vector<size_t> pos(kBuckets);
+  for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
+    std::fill(pos.begin(), pos.end(), 0);
+    for (const TKeyed& e : v) ++pos[(e.key >> shift) & (kBuckets - 1)];
+    if (pos[(v.front().key >> shift) & (kBuckets - 1)] == v.size()) continue;
+    size_t sum = 0;
+    for (size_t& c : pos) sum += std::exchange(c, sum);
+    for (const TKeyed& e : v) tmp[pos[(e.key >> shift) & (kBuckets - 1)]++] = e;
+    v.swap(tmp);
+  }
+}
+
+// For each query position, the lowest candidate (by its place in cand) within limit of it, in
+// best (-1: none) with its distance in dist.
+//
+// Candidates and queries are both sorted by square cells at least one limit wide (row by row), so
+// the candidates of the cells around a query, at most three rows of three, are found by cursors
+// that only move forward: one pass over each sorted array, whatever the lists' size. Positions
+// too far out for a cell number, or not finite, are kept aside and tried against every query.
+void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& query, double limit,
+                      std::vector<int32_t>& best, std::vector<double>& dist) {
+  best.assign(query.size(), -1);
+  dist.assign(query.size(), 0.0);
+  constexpr double kFar = 1e15;
+  auto placeable = [](const TPos& p) { return std::fabs(p.y) <= kFar && std::fabs(p.x) <= kFar; };
+  auto tryOne = [&](size_t k, int32_t c) {
+    double d, b;
+    kvmath::pol_yx(query[k].y, query[k].x, cand[static_cast<size_t>(c)].y, cand[static_cast<size_t>(c)].x, d, b);
+    if (d <= limit) {
+      best[k] = c;
+      dist[k] = d;
+    }
+  };
+  std::vector<int32_t> aside;
+  double minY = kFar, maxY = -kFar, minX = kFar, maxX = -kFar;
+  for (size_t c = 0; c < cand.size(); ++c) {
+    if (!placeable(cand[c])) {
+      aside.push_back(static_cast<int32_t>(c));
+      continue;
+    }
+    minY = std::min(minY, cand[c].y);
+    maxY = std::max(maxY, cand[c].y);
+    minX = std::min(minX, cand[c].x);
+    maxX = std::max(maxX, cand[c].x);
+  }
+  if (aside.size() < cand.size()) {
+    // Cell numbers stay below 2^31 each way, so that a row and column make one 64-bit key.
+    const double size = std::max(limit, std::max(maxY - minY, maxX - minX) / 1073741824.0);
+    const double reach = limit * (1 + 1e-9);
+    const int64_t rows = static_cast<int64_t>(std::floor((maxY - minY) / size)) + 3;
+    const int64_t cols = static_cast<int64_t>(std::floor((maxX - minX) / size)) + 3;
+    // Cell 0 and the last of each way hold no candidate; they are where windows reach beyond.
+    auto cellOf = [&](double v, double lo, int64_t n) {
+      const double c = std::floor((v - lo) / size) + 1;
+      return static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
+    };
+    std::vector<TKeyed> cells;
+    cells.reserve(cand.size() - aside.size());
+    for (size_t c = 0; c < cand.size(); ++c)
+      if (placeable(cand[c]))
+        cells.push_back({static_cast<uint64_t>(cellOf(cand[c].y, minY, rows) * cols + cellOf(cand[c].x, minX, cols)),
+                         static_cast<int32_t>(c)});
+    SortByKey(cells);
+    struct Window {
+      int64_t r0, r1, c0, c1;
+    };
+    std::vector<Window> win(query.size());
+    std::vector<TKeyed> order;
+    order.reserve(query.size());
+    for (size_t k = 0; k < query.size(); ++k) {
+      const TPos& q = query[k];
+      if (!(q.y + reach >= minY && q.y - reach <= maxY && q.x + reach >= minX && q.x - reach <= maxX)) continue;
+      Window& w = win[k];
+      w = {cellOf(q.y - reach, minY, rows), cellOf(q.y + reach, minY, rows), cellOf(q.x - reach, minX, cols),
+           cellOf(q.x + reach, minX, cols)};
+      order.push_back({static_cast<uint64_t>(w.r0 * cols + w.c0), static_cast<int32_t>(k)});
+    }
+    SortByKey(order);
+    size_t cursor[3] = {0, 0, 0};
+    for (const TKeyed& o : order) {
+      const size_t k = static_cast<size_t>(o.idx);
+      const Window& w = win[k];
+      for (int64_t r = w.r0; r <= std::min(w.r1, w.r0 + 2); ++r) {
+        size_t& at = cursor[r - w.r0];
+        const uint64_t lo = static_cast<uint64_t>(r * cols + w.c0), hi = static_cast<uint64_t>(r * cols + w.c1);
+        while (at < cells.size() && cells[at].key < lo) ++at;
+        for (size_t e = at; e < cells.size() && cells[e].key <= hi; ++e)
+          if (best[k] < 0 || cells[e].idx < best[k]) tryOne(k, cells[e].idx);
+      }
+    }
+  }
+  for (size_t k = 0; k < query.size(); ++k)
+    for (int32_t c : aside) {
+      if (best[k] >= 0 && c >= best[k]) break;
+      tryOne(k, c);
+    }
 }
 
 }  // namespace
@@ -652,61 +769,73 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
     res.Error = "Érvénytelen hibahatár!";
     return res;
   }
-  // A grid of cells one limit wide over the points of all, each cell keeping its points in the
-  // order of all: the first point within the limit is the one of lowest order among the nine
-  // cells around the point.
-  struct Pt {
-    int32_t order;
-    TKoord p;
+  // The points of all that the list has, in the order of all, and those of check, each by its
+  // record (-1: not in the list). The numbers are looked up a block at a time and the positions
+  // taken at once, while the block's records are still in the cache.
+  std::vector<int32_t> allRec, chkRec;
+  std::vector<TPos> cand, query;
+  std::vector<int32_t> candRec;
+  auto resolve = [&](const std::vector<std::string>& names, std::vector<int32_t>& recs, std::vector<TPos>& pos,
+                     std::vector<int32_t>* found) {
+    constexpr size_t kBlock = 4096;
+    std::vector<int32_t> block;
+    recs.reserve(names.size());
+    pos.reserve(names.size());
+    if (found) found->reserve(names.size());
+    for (size_t from = 0; from < names.size(); from += kBlock) {
+      env.Koord.IndexOfPoints(std::span(names).subspan(from, std::min(kBlock, names.size() - from)), env.Vetulet,
+                              block);
+      for (int32_t i : block) {
+        recs.push_back(i);
+        if (i < 0) continue;
+        pos.push_back({env.Koord[i].Y, env.Koord[i].X});
+        if (found) found->push_back(i);
+      }
+    }
   };
-  std::vector<Pt> pts;
-  pts.reserve(all.size());
-  for (size_t k = 0; k < all.size(); ++k) {
-    TKoord p;
-    if (c.Find(all[k], p)) pts.push_back({static_cast<int32_t>(k), p});
-  }
-  auto cellOf = [&](double v) { return static_cast<int64_t>(std::floor(v / limit)); };
-  auto key = [](int64_t cy, int64_t cx) { return (static_cast<uint64_t>(cy) << 32) ^ static_cast<uint64_t>(cx & 0xffffffff); };
-  std::unordered_map<uint64_t, std::vector<int32_t>> grid;
-  for (size_t k = 0; k < pts.size(); ++k) grid[key(cellOf(pts[k].p.Y), cellOf(pts[k].p.X))].push_back(static_cast<int32_t>(k));
+  resolve(all, allRec, cand, &candRec);
+  resolve(check, chkRec, query, nullptr);
+  std::vector<int32_t> best;
+  std::vector<double> bestD;
+  FirstWithinLimit(cand, query, limit, best, bestD);
+
   std::vector<std::string>& out = res.Report.Lines;
+  out.reserve(check.size() * 3 + 4);
   out.push_back(DashLine());
   std::vector<double> dists;
   int32_t errors = 0;
+  std::string line;
+  auto head = [&](const TKoord& p) {
+    line.clear();
+    line += L(p.Psz, 10);
+    line += R(c.Num(0, p.Y), 11);
+    line += R(c.Num(0, p.X), 11);
+  };
+  // The records are scattered over the list: each is fetched some lines before it is read.
+  constexpr size_t kAhead = 16;
+  size_t q = 0;
   for (size_t k = 0; k < check.size(); ++k) {
     if (progress) progress(static_cast<int>(k));
-    TKoord p;
-    if (!c.Find(check[k], p)) continue;
-    const int64_t cy = cellOf(p.Y), cx = cellOf(p.X);
-    int32_t best = -1;
-    double bestD = 0;
-    for (int64_t dy = -1; dy <= 1; ++dy)
-      for (int64_t dx = -1; dx <= 1; ++dx) {
-        const auto it = grid.find(key(cy + dy, cx + dx));
-        if (it == grid.end()) continue;
-        for (int32_t q : it->second) {
-          if (best >= 0 && pts[static_cast<size_t>(q)].order >= pts[static_cast<size_t>(best)].order) break;
-          double d, b;
-          kvmath::pol(p, pts[static_cast<size_t>(q)].p, d, b);
-          if (d <= limit) {
-            best = q;
-            bestD = d;
-            break;
-          }
-        }
-      }
-    const std::string head = L(p.Psz, 10) + R(c.Num(0, p.Y), 11) + R(c.Num(0, p.X), 11);
-    if (best < 0) {
+    if (k + kAhead < chkRec.size() && chkRec[k + kAhead] >= 0) __builtin_prefetch(&env.Koord[chkRec[k + kAhead]].Y);
+    if (chkRec[k] < 0) continue;
+    if (q + kAhead < best.size() && best[q + kAhead] >= 0)
+      __builtin_prefetch(&env.Koord[candRec[static_cast<size_t>(best[q + kAhead])]].Y);
+    head(env.Koord[chkRec[k]]);
+    if (best[q] < 0) {
       ++errors;
-      out.push_back(head + " Hiba: nincs pont a hibahatáron belül");
+      line += " Hiba: nincs pont a hibahatáron belül";
+      out.push_back(line);
     } else {
-      const TKoord& q = pts[static_cast<size_t>(best)].p;
-      dists.push_back(bestD);
-      out.push_back(head);
-      out.push_back(L(q.Psz, 10) + R(c.Num(0, q.Y), 11) + R(c.Num(0, q.X), 11) + R(c.Num(0, limit), 6) +
-                    R(c.Num(0, bestD), 6));
+      const double d = bestD[q];
+      dists.push_back(d);
+      out.push_back(line);
+      head(env.Koord[candRec[static_cast<size_t>(best[q])]]);
+      line += R(c.Num(0, limit), 6);
+      line += R(c.Num(0, d), 6);
+      out.push_back(line);
     }
     out.push_back(DashLine());
+    ++q;
   }
   out.emplace_back();
   char buf[96];

@@ -336,6 +336,39 @@ struct TKoordList::Index {
     }
   }
 
+  // Find for each of names, in out. The slots of numbers some places ahead are fetched first,
+  // and the records those slots name a little later, so a long list of numbers waits on the
+  // memory of a batch at a time rather than of each number in turn.
+  void FindAll(const TKoords& items, std::span<const std::string> names, int32_t vetulet,
+               std::vector<int32_t>& out) const {
+    constexpr size_t kAhead = 16, kRing = 2 * kAhead;
+    const size_t n = names.size();
+    const size_t mask = slots.size() - 1;
+    uint32_t ahead[kRing];
+    out.resize(n);
+    // Step i looks up number i - 2 * kAhead, whose hash place the fetch of number i takes next.
+    for (size_t i = 0; i < n + 2 * kAhead; ++i) {
+      if (i >= 2 * kAhead) {
+        const size_t k = i - 2 * kAhead;
+        const size_t s = Lookup(items, names[k], vetulet, ahead[k % kRing]);
+        out[k] = s == std::string::npos ? -1 : slots[s].first;
+      }
+      if (i >= kAhead && i - kAhead < n) {
+        const Slot& sl = slots[ahead[(i - kAhead) % kRing] & mask];
+        if (sl.hash != 0) {  // the number and, a line further on, the projection
+          const TKoord& p = items[static_cast<size_t>(sl.first)];
+          __builtin_prefetch(&p.Psz);
+          __builtin_prefetch(&p.Vetulet);
+        }
+      }
+      if (i < n) {
+        const uint32_t h = KeyHash(names[i], vetulet);
+        ahead[i % kRing] = h;
+        __builtin_prefetch(&slots[h & mask]);
+      }
+    }
+  }
+
   // Takes record idx, whose key is (psz, vetulet), out of its chain.
   void Unlink(const TKoords& items, std::string_view psz, int32_t vetulet, int32_t idx) {
     const size_t s = Lookup(items, psz, vetulet, KeyHash(psz, vetulet));
@@ -614,6 +647,11 @@ void TKoordList::Set(int32_t i, TKoord p) {
 
 int32_t TKoordList::IndexOfPoint(std::string_view psz, int32_t vetulet) const {
   return index_->Find(items_, psz, vetulet);
+}
+
+void TKoordList::IndexOfPoints(std::span<const std::string> names, int32_t vetulet,
+                               std::vector<int32_t>& out) const {
+  index_->FindAll(items_, names, vetulet, out);
 }
 
 bool TKoordList::FindPointVet(std::string_view psz, int32_t vetulet, TKoord& p) const {

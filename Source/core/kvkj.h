@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,9 @@ class TKoordList {
 
   // Exact lookups; -1 / false when absent (p then untouched).
   int32_t IndexOfPoint(std::string_view psz, int32_t vetulet) const;
+  // IndexOfPoint of each number, in out (resized to names); faster than one call each on long
+  // lists.
+  void IndexOfPoints(std::span<const std::string> names, int32_t vetulet, std::vector<int32_t>& out) const;
   bool FindPointVet(std::string_view psz, int32_t vetulet, TKoord& p) const;
 
   // Add-or-merge without the dialog, with the given policies. Returns the record's index.
