@@ -105,6 +105,7 @@ class Report {
     Count("Megfelelő " + std::string(what) + " száma", good_);
   }
 
+  // The finished report: info is the line about the limits, columns the header over the rows.
   TCheckReport Done(std::string info, std::string_view columns = {}) {
     std::vector<std::string>& out = rep_.Lines;
     if (!figures_.empty()) {
