@@ -31,7 +31,6 @@ namespace {
 
 std::string L(std::string_view s, int w) { return PadRight(s, w); }
 std::string R(std::string_view s, int w) { return PadLeft(s, w); }
-std::string Count6(int64_t n) { return PadLeft(std::to_string(n), 6); }
 
 struct Ctx {
   TVizsgalEnv& env;
@@ -45,6 +44,12 @@ struct Ctx {
   const TJkvAp& StationOf(int32_t ap) const {
     static const TJkvAp none{};
     return ValidStation(ap) ? env.Jkv.Ap[ap] : none;
+  }
+  // Each chosen station (id and record) in the order chosen; ids the record does not have left out.
+  template <typename F>
+  void EachChosen(const TApIDList& ids, F f) const {
+    for (int32_t id : ids)
+      if (ValidStation(id)) f(id, env.Jkv.Ap[id]);
   }
 };
 
@@ -77,8 +82,59 @@ void NoCoordLines(std::vector<std::string>& out, const TJkvAp& ap) {
   out.push_back("Az álláspontnak nincs koordinátája: " + ap.Psz + " MJK: " + ap.Mjk);
 }
 
-void PutHeader(std::vector<std::string>& lines, const std::string& header) {
-  lines.insert(lines.begin(), {header, DashLine()});
+// The frame every check's report shares. The check gives its rows and its figures; the frame
+// sets the title and the line about the limits, puts the figures under the rows (after a dash
+// line, their labels right-aligned so that the colons line up) and the column header with a dash
+// line over them, when the report has any line at all.
+class Report {
+ public:
+  enum Gap { Close, Spaced };  // Spaced: a blank line between the rows and the figures
+  Report(std::string title, Gap gap = Spaced) : gap_(gap) { rep_.Header = std::move(title); }
+
+  std::vector<std::string>& Lines() { return rep_.Lines; }
+  // Counts a judged row; gives back faulty.
+  bool Judge(bool faulty) {
+    (faulty ? bad_ : good_)++;
+    return faulty;
+  }
+  void Figure(std::string label, std::string value) { figures_.emplace_back(std::move(label), std::move(value)); }
+  void Count(std::string label, int64_t n) { Figure(std::move(label), PadLeft(std::to_string(n), 6)); }
+  // The judged rows: "Hibás <what> száma" and "Megfelelő <what> száma".
+  void Tally(std::string_view what) {
+    Count("Hibás " + std::string(what) + " száma", bad_);
+    Count("Megfelelő " + std::string(what) + " száma", good_);
+  }
+
+  // The finished report: info is the line about the limits, columns the header over the rows.
+  TCheckReport Done(std::string info, std::string_view columns = {}) {
+    std::vector<std::string>& out = rep_.Lines;
+    if (!figures_.empty()) {
+      if (gap_ == Spaced) out.emplace_back();
+      out.push_back(DashLine());
+      size_t width = 0;
+      for (const auto& f : figures_) width = std::max(width, Utf8Length(f.first));
+      for (const auto& f : figures_)
+        out.push_back(std::string(width - Utf8Length(f.first), ' ') + f.first + ": " + f.second);
+    }
+    if (!columns.empty() && !out.empty()) out.insert(out.begin(), {std::string(columns), DashLine()});
+    rep_.Info = std::move(info);
+    return std::move(rep_);
+  }
+
+ private:
+  TCheckReport rep_;
+  Gap gap_;
+  std::vector<std::pair<std::string, std::string>> figures_;
+  int32_t bad_ = 0, good_ = 0;
+};
+
+// The mark of a judged row: faulty (H) or good (J).
+const char* Mark(bool faulty) { return faulty ? "H" : "J"; }
+
+// The heading of a station's block and of the record check.
+void StationColumns(std::vector<std::string>& out) {
+  out.push_back("Álláspont  Jel        Mérési jegyzőkönyv");
+  out.push_back(EqualsLine());
 }
 
 bool Excluded(const TJkvMp& m) { return m.Suly == kJkvExcluded; }
@@ -230,15 +286,12 @@ double SampleStdDev(const std::vector<double>& v) {
 TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
   Ctx c{env};
   env.Opt.DistLimit = formula;
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Távmérési hibák", Report::Close);
+  std::vector<std::string>& out = rep.Lines();
   std::vector<double> dev;
-  int32_t bad = 0, good = 0;
   const auto by = ByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
-  for (int32_t id : ids) {
-    if (!c.ValidStation(id)) continue;
-    const TJkvAp& ap = env.Jkv.Ap[id];
+  c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
     const bool stationKnown = c.Find(ap.Psz, s);
     for (int32_t j : ObsOf(by, id)) {
@@ -266,21 +319,16 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
       const double dm =
           ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, s.Z, m.T, m.Z, (s.Y + t.Y) / 2, (s.X + t.X) / 2);
       const double mr = TextToReal(c.Num(9, dm)), cr = TextToReal(c.Num(9, dc));
-      const bool faulty = std::fabs(cr - mr) > limit;
-      (faulty ? bad : good)++;
+      const bool faulty = rep.Judge(std::fabs(cr - mr) > limit);
       dev.push_back(dc - dm);
       out.push_back(L(ap.Psz, 13) + L(m.Psz, 13) + c.Num(9, dm) + std::string(1, mark) + c.Num(9, dc) +
-                    c.Num(9, cr - mr) + " " + c.Num(5, limit) + "  " + (faulty ? "H" : "J") + "  " + ap.Mjk);
+                    c.Num(9, cr - mr) + " " + c.Num(5, limit) + "  " + Mark(faulty) + "  " + ap.Mjk);
     }
-  }
-  out.push_back(DashLine());
-  out.push_back("    Hibás mérések száma: " + Count6(bad));
-  out.push_back("Megfelelő mérések száma: " + Count6(good));
-  if (dev.size() >= 2) out.push_back("  Eltérések középhibája: " + R(c.Num(0, SampleStdDev(dev)), 6));
-  PutHeader(out, "Álláspont     Irányzott pont   Tv(mért) Tv(szám) Eltérés Hibah H/J Mjk");
-  rep.Header = "Távmérési hibák";
-  rep.Info = "Hibahatár: " + env.Opt.DistLimit;
-  return rep;
+  });
+  rep.Tally("mérések");
+  if (dev.size() >= 2) rep.Figure("Eltérések középhibája", R(c.Num(0, SampleStdDev(dev)), 6));
+  return rep.Done("Hibahatár: " + env.Opt.DistLimit,
+                  "Álláspont     Irányzott pont   Tv(mért) Tv(szám) Eltérés Hibah H/J Mjk");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,13 +346,19 @@ std::string HeightField(const Ctx& c, double h) { return h == 0 ? std::string(7,
 
 TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Tájékozás vizsgálata");
+  std::vector<std::string>& out = rep.Lines();
   TJkv copy = env.Jkv;  // the orientation writes into the copy only
   TNaplo log;
   TTajPolEnv tenv{copy, env.Koord, env.Opt, env.Limits, log, env.Vetulet, {}, env.Now, {}};
   std::vector<double> secs, cms;
-  int32_t bad = 0, good = 0, none = 0;
+  int32_t none = 0;
+  auto heading = [&](std::string title) {
+    out.emplace_back();
+    out.push_back(c.DateTime());
+    out.push_back(std::move(title));
+    out.push_back(EqualsLine());
+  };
   const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
   const auto by = ByStation(copy);
   for (int32_t st = 1; st <= copy.ApCount; ++st) {
@@ -321,10 +375,7 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
       if (copy.Mp[j].Apt != 0) orienting.push_back(j);
     const TOrientation o = ComputeOrientation(tenv, st, orienting);
     if (!o.Oriented()) {
-      out.emplace_back();
-      out.push_back(c.DateTime());
-      out.push_back("Tájékozás vizsgálata");
-      out.push_back(EqualsLine());
+      heading("Tájékozás vizsgálata");
       out.push_back("Álláspont: " + ap.Psz + " " + s.Jel + "  Mérési jegyzőkönyv: " + ap.Mjk);
       out.push_back(EqualsLine());
       out.push_back("Nincs tájékozó irány!");
@@ -332,10 +383,7 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
       continue;
     }
     const double zk = copy.Ap[st].Zk;
-    out.emplace_back();
-    out.push_back(c.DateTime());
-    out.push_back("Tájékozás vizsgálata             " + R("Mérési jkv: " + ap.Mjk, 46));
-    out.push_back(EqualsLine());
+    heading("Tájékozás vizsgálata             " + R("Mérési jkv: " + ap.Mjk, 46));
     out.push_back("Álláspont:                                Y           X             Z        h/H");
     out.push_back(DashLine());
     out.push_back(L(ap.Psz, 10) + L(s.Jel, 10) + CoordFields(c, s) + " " + HeightField(c, ap.H));
@@ -368,10 +416,9 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
       std::string weight, limitText;
       if (!Excluded(m)) {
         const double limit = EvalLimitFormula(formula, d / 1000.0);
-        const bool faulty = std::fabs(static_cast<double>(m.Elt)) > limit;
-        (faulty ? bad : good)++;
+        const bool faulty = rep.Judge(std::fabs(static_cast<double>(m.Elt)) > limit);
         weight = RealToText(0, 0, m.Suly);
-        limitText = RealToText(7, 0, limit) + "\"" + (faulty ? " H" : " J");
+        limitText = RealToText(7, 0, limit) + "\" " + Mark(faulty);
         secs.push_back(m.Elt);
         cms.push_back(m.EltCm);
       } else {
@@ -383,17 +430,12 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
     out.push_back(DashLine());
     out.push_back(R("Zk= " + c.Ang(zk), 54));
   }
-  out.emplace_back();
-  out.push_back(DashLine());
-  out.push_back("Tájékozó irány nélküli álláspontok száma: " + Count6(none));
-  out.push_back("            Hibás tájékozó irányok száma: " + Count6(bad));
-  out.push_back("        Megfelelő tájékozó irányok száma: " + Count6(good));
+  rep.Count("Tájékozó irány nélküli álláspontok száma", none);
+  rep.Tally("tájékozó irányok");
   if (secs.size() >= 2)
-    out.push_back("              Irányeltérések középhibája: " + R(c.Num(0, SampleStdDev(secs)), 6) + "\" " +
-                  R(c.Num(0, SampleStdDev(cms)), 6) + "cm");
-  rep.Header = "Tájékozás vizsgálata";
-  rep.Info = "Hibahatár: " + formula + " [\"]";
-  return rep;
+    rep.Figure("Irányeltérések középhibája",
+               R(c.Num(0, SampleStdDev(secs)), 6) + "\" " + R(c.Num(0, SampleStdDev(cms)), 6) + "cm");
+  return rep.Done("Hibahatár: " + formula + " [\"]");
 }
 
 int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
@@ -407,43 +449,26 @@ int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
 
 TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids, int32_t minimum) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Tájékozó irányok száma");
   const auto by = ByStation(env.Jkv);
-  int32_t bad = 0, good = 0;
-  for (int32_t id : ids) {
-    if (!c.ValidStation(id)) continue;
+  c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     int32_t n = 0;
     for (int32_t j : ObsOf(by, id))
       if (env.Jkv.Mp[j].Apt == 1 && !Excluded(env.Jkv.Mp[j])) ++n;
-    const TJkvAp& ap = env.Jkv.Ap[id];
-    if (n < minimum) {
-      ++bad;
-      out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + R(std::to_string(n), 10) + R(std::to_string(minimum), 10) +
-                    R("", 10) + ap.Mjk);
-    } else {
-      ++good;
-    }
-  }
-  out.emplace_back();
-  out.push_back(DashLine());
-  out.push_back("    Hibás álláspontok száma: " + Count6(bad));
-  out.push_back("Megfelelő álláspontok száma: " + Count6(good));
-  PutHeader(out, "Álláspont          Tájékozó irány    Minimum           Mérési jkv");
-  rep.Header = "Tájékozó irányok száma";
-  rep.Info = "Egy álláspontról mért tájékozó irányok száma < " + std::to_string(minimum);
-  return rep;
+    if (rep.Judge(n < minimum))
+      rep.Lines().push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + R(std::to_string(n), 10) + R(std::to_string(minimum), 10) +
+                            R("", 10) + ap.Mjk);
+  });
+  rep.Tally("álláspontok");
+  return rep.Done("Egy álláspontról mért tájékozó irányok száma < " + std::to_string(minimum),
+                  "Álláspont          Tájékozó irány    Minimum           Mérési jkv");
 }
 
 TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids, double maximum, double minimum) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Tájékozó irányok hossza");
   const auto by = ByStation(env.Jkv);
-  int32_t bad = 0, good = 0;
-  for (int32_t id : ids) {
-    if (!c.ValidStation(id)) continue;
-    const TJkvAp& ap = env.Jkv.Ap[id];
+  c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
     const bool stationKnown = c.Find(ap.Psz, s);
     for (int32_t j : ObsOf(by, id)) {
@@ -456,33 +481,23 @@ TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids
         kvmath::pol(s, t, d, b);
       }
       if (!(d > 0)) continue;
-      if (d < minimum || d > maximum) {
-        ++bad;
-        out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, d), 10) + R("", 10) +
-                      ap.Mjk);
-      } else {
-        ++good;
-      }
+      if (rep.Judge(d < minimum || d > maximum))
+        rep.Lines().push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, d), 10) +
+                              R("", 10) + ap.Mjk);
     }
-  }
-  out.emplace_back();
-  out.push_back(DashLine());
-  out.push_back("    Hibás tájékozó irányok száma: " + Count6(bad));
-  out.push_back("Megfelelő tájékozó irányok száma: " + Count6(good));
-  PutHeader(out, "Álláspont             Tájékozó irány           Távolság           Mérési jkv");
-  rep.Header = "Tájékozó irányok hossza";
-  rep.Info = "Tájékozó irányok hossza kisebb mint " + ShortestRealText(minimum) + " m vagy nagyobb mint " +
-             ShortestRealText(maximum) + " m";
-  return rep;
+  });
+  rep.Tally("tájékozó irányok");
+  return rep.Done("Tájékozó irányok hossza kisebb mint " + ShortestRealText(minimum) + " m vagy nagyobb mint " +
+                      ShortestRealText(maximum) + " m",
+                  "Álláspont             Tájékozó irány           Távolság           Mérési jkv");
 }
 
 TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Szabálytalan részetmérés");
+  std::vector<std::string>& out = rep.Lines();
   const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
   const auto by = ByStation(env.Jkv);
-  int32_t bad = 0, good = 0;
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   for (int32_t st = 1; st <= env.Jkv.ApCount; ++st) {
     if (!chosen.count(st)) continue;
@@ -507,23 +522,14 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
       const TJkvMp& m = env.Jkv.Mp[j];
       if (m.Apt != 0) continue;
       // A sighting without a measured distance (0 or -99999) is no detail measured too far.
-      if (m.T > 0 && m.T >= limit) {
-        ++bad;
+      if (rep.Judge(m.T > 0 && m.T >= limit))
         out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, longest), 10) +
                       R(c.Num(0, m.T), 10) + " " + ap.Mjk);
-      } else {
-        ++good;
-      }
     }
   }
-  out.emplace_back();
-  out.push_back(DashLine());
-  out.push_back("    Hibás részletmérések száma: " + Count6(bad));
-  out.push_back("Megfelelő részletmérések száma: " + Count6(good));
-  PutHeader(out, "Álláspont             Irányzott pont     Tájékozó irány Részletpnt Mérési jkv");
-  rep.Header = "Szabálytalan részetmérés";
-  rep.Info = "Hibahatár: " + formula + " (ahol {t}: legnagyobb tájékozó irány)";
-  return rep;
+  rep.Tally("részletmérések");
+  return rep.Done("Hibahatár: " + formula + " (ahol {t}: legnagyobb tájékozó irány)",
+                  "Álláspont             Irányzott pont     Tájékozó irány Részletpnt Mérési jkv");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,15 +539,11 @@ namespace {
 
 TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSeconds, bool collimation) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep(collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata");
+  std::vector<std::string>& out = rep.Lines();
   const auto by = ByStation(env.Jkv);
-  int32_t bad = 0, good = 0;
-  for (int32_t id : ids) {
-    if (!c.ValidStation(id)) continue;
-    const TJkvAp& ap = env.Jkv.Ap[id];
-    out.push_back("Álláspont  Jel        Mérési jegyzőkönyv");
-    out.push_back(EqualsLine());
+  c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
+    StationColumns(out);
     out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + ap.Mjk);
     out.push_back(DashLine());
     out.push_back(collimation ? "Mért pont  Jel           L1          L2        Középérték   Koll. hiba  H/J"
@@ -563,10 +565,9 @@ TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSe
       }
       const double sec = e * 3600;
       errs.push_back(sec);
-      const bool faulty = std::fabs(e) > maxSeconds / 3600.0 + 1e-12;
-      (faulty ? bad : good)++;
+      const bool faulty = rep.Judge(std::fabs(e) > maxSeconds / 3600.0 + 1e-12);
       out.push_back(L(m.Psz, 10) + L(m.Jel, 10) + R(c.Ang(f1), 11) + R(c.Ang(f2), 11) + R(c.Ang(mean), 11) +
-                    R(RealToText(11, env.Opt.Maxang, sec), 11) + "  " + (faulty ? "H" : "J"));
+                    R(RealToText(11, env.Opt.Maxang, sec), 11) + "  " + Mark(faulty));
     }
     if (!errs.empty()) {
       double mean = 0;
@@ -579,14 +580,9 @@ TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSe
       out.push_back(" Nincs két távcsőállásban mért irány");
     }
     out.emplace_back();
-  }
-  out.emplace_back();
-  out.push_back(DashLine());
-  out.push_back("    Hibás irányok száma: " + Count6(bad));
-  out.push_back("Megfelelő irányok száma: " + Count6(good));
-  rep.Header = collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata";
-  rep.Info = (collimation ? "Kollimáció hiba max: " : "Indexhiba max: ") + std::to_string(maxSeconds) + " mp";
-  return rep;
+  });
+  rep.Tally("irányok");
+  return rep.Done((collimation ? "Kollimáció hiba max: " : "Indexhiba max: ") + std::to_string(maxSeconds) + " mp");
 }
 
 }  // namespace
@@ -604,24 +600,21 @@ TCheckReport CheckIndexErrorReport(TVizsgalEnv& env, const TApIDList& ids, int32
 
 TCheckReport CheckStationCoordsReport(TVizsgalEnv& env, const TApIDList& ids) {
   Ctx c{env};
-  TCheckReport rep;
+  Report rep("Hiányzó álláspont koordináták");
   Progress progress("Vizsgálat folymataban", static_cast<int64_t>(ids.size()));
   for (size_t k = 0; k < ids.size(); ++k) {
     progress.Step(static_cast<int64_t>(k));
     if (!c.ValidStation(ids[k])) continue;
     const TJkvAp& ap = env.Jkv.Ap[ids[k]];
     TKoord p;
-    if (!c.Find(ap.Psz, p)) rep.Lines.push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + " " + ap.Mjk);
+    if (!c.Find(ap.Psz, p)) rep.Lines().push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + " " + ap.Mjk);
   }
-  if (!rep.Lines.empty()) PutHeader(rep.Lines, "Álláspont      Jel             Mérési jegyzőkönyv");
-  rep.Header = "Hiányzó álláspont koordináták";
-  rep.Info = "Az alábbi álláspontoknak nincsenek koordinátái";
-  return rep;
+  return rep.Done("Az alábbi álláspontoknak nincsenek koordinátái", "Álláspont      Jel             Mérési jegyzőkönyv");
 }
 
 TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, uint8_t flag) {
   Ctx c{env};
-  TCheckReport rep;
+  Report rep(flag == 1 ? "Hiányzó irányzott alapppont koordináták" : "Hiányzó irányzott részletpont koordináták");
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   auto look = [&](int32_t j) {
     progress.Step(j);
@@ -629,7 +622,7 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
     TKoord p;
     if (m.Apt != flag || c.Find(m.Psz, p)) return;
     const TJkvAp& ap = c.StationOf(m.Ap);
-    rep.Lines.push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + L(m.Psz, 14) + L(m.Jel, 14) + " " + ap.Mjk);
+    rep.Lines().push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + L(m.Psz, 14) + L(m.Jel, 14) + " " + ap.Mjk);
   };
   if (flag == 1) {
     const auto by = ByStation(env.Jkv);
@@ -638,16 +631,13 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
   } else {
     for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) look(j);
   }
-  if (!rep.Lines.empty())
-    PutHeader(rep.Lines, "Álláspont      Jel            Irányzott pont Jel             Mérési jegyzőkönyv");
-  rep.Header = flag == 1 ? "Hiányzó irányzott alapppont koordináták" : "Hiányzó irányzott részletpont koordináták";
-  rep.Info = flag == 1 ? "Az alábbi irányzott alappontoknak nincsenek koordinátái"
-                       : "Az alábbi irányzott részletpontoknak nincsenek koordinátái";
-  return rep;
+  return rep.Done(flag == 1 ? "Az alábbi irányzott alappontoknak nincsenek koordinátái"
+                            : "Az alábbi irányzott részletpontoknak nincsenek koordinátái",
+                  "Álláspont      Jel            Irányzott pont Jel             Mérési jegyzőkönyv");
 }
 
 TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
-  TCheckReport rep;
+  Report rep(flag == 1 ? "Nem mért alappontok" : "Nem mért részetpontok");
   std::unordered_set<std::string_view> named;
   for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) named.insert(env.Jkv.Mp[j].Psz);
   for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) named.insert(env.Jkv.Ap[i].Psz);
@@ -656,21 +646,18 @@ TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
     progress.Step(i);
     const TKoord& p = env.Koord[i];
     if (p.Apt != flag || named.count(p.Psz)) continue;
-    rep.Lines.push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + " " + RealToText(14, 3, p.Y) + " " + RealToText(14, 3, p.X) +
-                        " " + RealToText(14, 3, p.Z) + " " + R(VetuletName(p.Vetulet), 3));
+    rep.Lines().push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + " " + RealToText(14, 3, p.Y) + " " +
+                          RealToText(14, 3, p.X) + " " + RealToText(14, 3, p.Z) + " " + R(VetuletName(p.Vetulet), 3));
   }
-  if (!rep.Lines.empty())
-    PutHeader(rep.Lines, "Pontszám        Jel                 Y              X              Z      Vetület");
-  rep.Header = flag == 1 ? "Nem mért alappontok" : "Nem mért részetpontok";
-  rep.Info = flag == 1 ? "Az alábbi alappontok nem szerepelnek a mérési jegyzőkönyvben"
-                       : "Az alábbi részletpontok nem szerepelnek a mérési jegyzőkönyvben";
-  return rep;
+  return rep.Done(flag == 1 ? "Az alábbi alappontok nem szerepelnek a mérési jegyzőkönyvben"
+                            : "Az alábbi részletpontok nem szerepelnek a mérési jegyzőkönyvben",
+                  "Pontszám        Jel                 Y              X              Z      Vetület");
 }
 
 TCheckReport CheckRepeatedDetailReport(TVizsgalEnv& env, const TApIDList& ids) {
   Ctx c{env};
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
+  Report rep("Többször előforduló részletpontok", Report::Close);
+  std::vector<std::string>& out = rep.Lines();
   const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
   // Each detail number's observations in record order, and each observation's place in its list.
   std::unordered_map<std::string_view, std::vector<int32_t>> byNumber;
@@ -701,22 +688,18 @@ TCheckReport CheckRepeatedDetailReport(TVizsgalEnv& env, const TApIDList& ids) {
     ++groups;
   }
   if (groups == 0) {
-    rep.Lines.clear();
-    rep.Message = "Nincs többször előforduló részletpont";
-    return rep;
+    TCheckReport none;
+    none.Message = "Nincs többször előforduló részletpont";
+    return none;
   }
-  out.push_back(DashLine());
-  out.push_back("Többször előforduló pontszámok: " + Count6(groups));
-  PutHeader(out, "             Pontszám        Pontjel         Mérési jegyzőkönyv");
-  rep.Header = "Többször előforduló részletpontok";
-  return rep;
+  rep.Count("Többször előforduló pontszámok", groups);
+  return rep.Done({}, "             Pontszám        Pontjel         Mérési jegyzőkönyv");
 }
 
 TCheckReport CheckJkvConsistencyReport(TVizsgalEnv& env) {
-  TCheckReport rep;
-  std::vector<std::string>& out = rep.Lines;
-  out.push_back("Álláspont  Jel        Mérési jegyzőkönyv");
-  out.push_back(EqualsLine());
+  Report rep("Mérési jegyzkönyv vizsgálata");
+  std::vector<std::string>& out = rep.Lines();
+  StationColumns(out);
   std::unordered_set<int32_t> stationIds;
   for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) stationIds.insert(env.Jkv.Ap[i].Id);
   char buf[256];
@@ -739,9 +722,7 @@ TCheckReport CheckJkvConsistencyReport(TVizsgalEnv& env) {
     std::snprintf(buf, sizeof buf, "ÁP IDX hiba: AP: %d, ID: %d", i, env.Jkv.Ap[i].Id);
     out.push_back(buf);
   }
-  rep.Header = "Mérési jegyzkönyv vizsgálata";
-  rep.Info = "Konzisztencia vizsgálat";
-  return rep;
+  return rep.Done("Konzisztencia vizsgálat");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -799,7 +780,8 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   std::vector<double> bestD;
   FirstWithinLimit(cand, query, limit, best, bestD);
 
-  std::vector<std::string>& out = res.Report.Lines;
+  Report rep("Koordináta azonosság");
+  std::vector<std::string>& out = rep.Lines();
   out.reserve(check.size() * 3 + 4);
   out.push_back(DashLine());
   std::vector<double> dists;
@@ -843,8 +825,7 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
                 errors * 100.0 / static_cast<double>(check.size()));
   out.push_back(buf);
   if (dists.size() >= 2) out.push_back("Középhiba          : " + c.Num(0, SampleStdDev(dists)));
-  res.Report.Header = "Koordináta azonosság";
-  res.Report.Info = "Hibahatár: " + limitText;
+  res.Report = rep.Done("Hibahatár: " + limitText);
   return res;
 }
 
