@@ -283,11 +283,7 @@ void CheckWord(const std::string& text, const std::string& what, const TJkvAp& s
 
 extern "C" void export_geoprofi_mjk(const TJkv& Rec, const TApIDList& Stations, const std::string& FileName) {
   const TStationSelection chosen(Stations, Rec.ApCount);
-  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(Rec.ApCount > 0 ? Rec.ApCount : 0) + 1);
-  for (int32_t j = 1; j <= Rec.MpCount; ++j) {
-    const int32_t ap = Rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= Rec.ApCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
-  }
+  const std::vector<std::vector<int32_t>> byStation = ObservationsByStation(Rec, chosen);
   // Everything the format cannot hold is refused before a byte is written.
   for (int32_t i = 1; i <= Rec.ApCount; ++i) {
     if (!chosen(i)) continue;

@@ -31,6 +31,7 @@
 #include "core/options.h"
 #include "exchange/koordimport.h"
 #include "ui/numerickey.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -203,16 +204,9 @@ TfrmKoordExport::TfrmKoordExport(QWidget* parent) : QDialog(parent) {
   pbStatus->setValue(0);
   top->addWidget(pbStatus);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnSave = new QPushButton(QStringLiteral("Mentés..."));
-  btnSave->setObjectName(QStringLiteral("btnSave"));
-  btnSave->setDefault(true);
-  btnClose = new QPushButton(QStringLiteral("Bezár"));
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  buttons->addWidget(btnSave);
-  buttons->addWidget(btnClose);
-  top->addLayout(buttons);
+  btnSave = NamedButton(nullptr, "Mentés...", "btnSave");
+  btnClose = NamedButton(nullptr, "Bezár", "btnClose");
+  AddCommandRow(top, btnSave, btnClose);
 
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });

@@ -27,6 +27,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "ui/numerickey.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
 #include "ui/tfrmkoordimporttxt.h"
@@ -146,16 +147,9 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
   pbStatus->setValue(0);
   top->addWidget(pbStatus);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnBetolt = new QPushButton(QStringLiteral("Betölt..."));
-  btnBetolt->setObjectName(QStringLiteral("btnBetolt"));
-  btnBetolt->setDefault(true);
-  btnMegsem = new QPushButton(QStringLiteral("Mégsem"));
-  btnMegsem->setObjectName(QStringLiteral("btnMegsem"));
-  buttons->addWidget(btnBetolt);
-  buttons->addWidget(btnMegsem);
-  top->addLayout(buttons);
+  btnBetolt = NamedButton(nullptr, "Betölt...", "btnBetolt");
+  btnMegsem = NamedButton(nullptr, "Mégsem", "btnMegsem");
+  AddCommandRow(top, btnBetolt, btnMegsem);
 
   connect(btnBetolt, &QPushButton::clicked, this, [this] { btnBetoltClick(); });
   connect(btnMegsem, &QPushButton::clicked, this, [this] { reject(); });

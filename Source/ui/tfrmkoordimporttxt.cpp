@@ -24,6 +24,7 @@
 #include "common/vsstring.h"
 #include "ui/edithelpers.h"
 #include "ui/numerickey.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -175,16 +176,9 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   pbStatus->setValue(0);
   top->addWidget(pbStatus);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOK = new QPushButton(QStringLiteral("OK"));
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnMegsem = new QPushButton(QStringLiteral("Mégsem"));
-  btnMegsem->setObjectName(QStringLiteral("btnMegsem"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnMegsem);
-  top->addLayout(buttons);
+  btnOK = NamedButton(nullptr, "OK", "btnOK");
+  btnMegsem = NamedButton(nullptr, "Mégsem", "btnMegsem");
+  AddCommandRow(top, btnOK, btnMegsem);
   resize(720, 520);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
