@@ -1,5 +1,6 @@
 // The GSI-16 field-book reader on a book of 45,000 observations (a station every 100 sightings),
-// in bytes per second.
+// in bytes per second, beside a plain loop that reads the same file and only splits it into words
+// (the floor of any reader).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,7 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/atomicfile.h"
 #include "common/kvmx_types.h"
 #include "kvmx/kvmx_main.h"
 
@@ -62,6 +66,39 @@ void BM_Gsi16Read(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_Gsi16Read)->Unit(benchmark::kMillisecond);
+
+void BM_Gsi16WordSplit(benchmark::State& state) {
+  const std::string book = MakeBook(45000);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "bench_gsi16_split.gsi";
+  std::ofstream(file, std::ios::binary) << book;
+  size_t words = 0;
+  std::vector<std::string_view> line;
+  for (auto _ : state) {
+    const std::string bytes = kv::ReadFileBytes(file);
+    words = 0;
+    const size_t n = bytes.size();
+    size_t p = 0;
+    while (p < n) {
+      // One line into its words, as a reader would hold them.
+      line.clear();
+      size_t e = bytes.find('\n', p);
+      if (e == std::string::npos) e = n;
+      while (p < e) {
+        while (p < e && (bytes[p] == ',' || static_cast<unsigned char>(bytes[p]) <= ' ')) ++p;
+        const size_t b = p;
+        while (p < e && bytes[p] != ',' && static_cast<unsigned char>(bytes[p]) > ' ') ++p;
+        if (p > b) line.emplace_back(bytes.data() + b, p - b);
+      }
+      words += line.size();
+      p = e + 1;
+    }
+    benchmark::DoNotOptimize(words);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(book.size()));
+  state.counters["words"] = static_cast<double>(words);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_Gsi16WordSplit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,29 @@
-// Converting coordinate-list points from EOV to WGS84 in automatic mode: every point gets its own
-// set fitted from its 8 nearest points of a 1300-point table, all through the engine's sentences.
+// WGS84 <-> EOV conversions, each beside its reference in the same run:
+// - EOV -> WGS84 through a 7-parameter set (the inverse goes through the engine's sentences), and
+//   PROJ's cct on an equally costly pipeline (inverse EOV projection, geocentric, Helmert) over a
+//   text file of the same points, its file reading and writing included;
+// - the conversion step of coordinate-list points WGS84 -> EOV (report lines and storing), and the
+//   arithmetic of the same points alone;
+// - automatic mode: every point of a list gets the set fitted from its 8 nearest points of a
+//   1300-point table, beside cct on the same number of points.
+// The cct figures are skipped when cct is not installed. Every figure is processor time, so that a
+// loaded machine slows the reference and the conversions alike.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "adjust/trafo.h"
 #include "adjust/wgseovpages.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
@@ -18,8 +36,227 @@ using namespace kv;
 
 namespace {
 
-void BM_AutomaticEovToWgs(benchmark::State& state) {
+TSevenPrm SevenSet() {
+  TSevenPrm s;
+  s.dx = -52.684;
+  s.dy = 71.194;
+  s.dz = 13.975;
+  s.rx = -0.312;
+  s.ry = -0.1063;
+  s.rz = -0.3729;
+  s.m = 1 + 1.0191e-6;
+  return s;
+}
+
+struct EovPoint {
+  double Y, X, H;
+};
+
+std::vector<EovPoint> EovPoints(int64_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dy(450000, 900000), dx(60000, 340000), dh(100, 600);
+  std::vector<EovPoint> v(static_cast<size_t>(n));
+  for (EovPoint& p : v) p = {dy(rng), dx(rng), dh(rng)};
+  return v;
+}
+
+const char* Cct() {
+  static const char* found = access("/usr/bin/cct", X_OK) == 0 ? "/usr/bin/cct" : nullptr;
+  return found;
+}
+
+// The same kind of work as the EOV -> WGS84 conversion: the EOV projection inverted onto GRS67,
+// made geocentric, then a 7-parameter Helmert transformation.
+std::string CctPipeline() {
+  const TSevenPrm s = SevenSet();
+  char helmert[256];
+  std::snprintf(helmert, sizeof helmert,
+                "+step +proj=helmert +x=%.3f +y=%.3f +z=%.3f +rx=%.4f +ry=%.4f +rz=%.4f +s=%.4f "
+                "+convention=coordinate_frame",
+                s.dx, s.dy, s.dz, s.rx, s.ry, s.rz, (s.m - 1) * 1e6);
+  return std::string("+proj=pipeline +step +inv +proj=somerc +lat_0=47.14439372222222 "
+                     "+lon_0=19.04857177777778 +k_0=0.99993 +x_0=650000 +y_0=200000 +ellps=GRS67 "
+                     "+step +proj=cart +ellps=GRS67 ") +
+         helmert;
+}
+
+void BM_CctEovToWgs(benchmark::State& state) {
+  if (!Cct()) {
+    state.SkipWithError("cct is not installed");
+    return;
+  }
   const int64_t n = state.range(0);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path in = dir / ("kv_bench_cct_in_" + std::to_string(getpid()) + ".txt");
+  const std::filesystem::path out = dir / ("kv_bench_cct_out_" + std::to_string(getpid()) + ".txt");
+  {
+    std::ofstream f(in);
+    char line[96];
+    for (const EovPoint& p : EovPoints(n, 11)) {
+      std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", p.Y, p.X, p.H);
+      f << line;
+    }
+  }
+  const std::string cmd =
+      std::string(Cct()) + " -d 3 " + CctPipeline() + " " + in.string() + " > " + out.string() + " 2>/dev/null";
+  // The machine may be shared: the time is cct's processor time (user and system), which is what
+  // the conversions beside it report too.
+  auto childSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
+  for (auto _ : state) {
+    const double before = childSeconds();
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("cct failed");
+    state.SetIterationTime(childSeconds() - before);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+}
+BENCHMARK(BM_CctEovToWgs)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_EovToWgs7(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<EovPoint> pts = EovPoints(n, 11);
+  const TSevenPrm s = SevenSet();
+  jengine::TJDLLServer j;
+  j.Connect();
+  for (auto _ : state) {
+    double sum = 0;
+    for (const EovPoint& p : pts) {
+      double x = 0, y = 0, z = 0;
+      EovToWgs7(j, s, p.Y, p.X, p.H, x, y, z);
+      sum += x + y + z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EovToWgs7)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same inverse as the engine was sent it before its numbers went apart: every sentence with
+// its numbers written in, and read from its text every time (the reference of the gain).
+void BM_EovToWgs7Written(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::vector<EovPoint> pts = EovPoints(n, 11);
+  const TSevenPrm s = SevenSet();
+  jengine::TJDLLServer j;
+  j.Connect();
+  jengine::SetSentenceCache(false);
+  const double k = 3.14159265358979323846 / 180 / 3600, a = s.rx * k, b = s.ry * k, c = s.rz * k;
+  const double r[9] = {std::cos(b) * std::cos(c),
+                       std::cos(b) * std::sin(c),
+                       -std::sin(b),
+                       std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
+                       std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
+                       std::sin(a) * std::cos(b),
+                       std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
+                       std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c),
+                       std::cos(a) * std::cos(b)};
+  auto nums = [](const double* v, int count, int decimals) {
+    std::string t;
+    for (int i = 0; i < count; ++i) t += " " + JNum(v[i], decimals);
+    return t;
+  };
+  for (auto _ : state) {
+    double sum = 0;
+    for (const EovPoint& p : pts) {
+      double g[3];
+      EovToGrs(p.Y, p.X, p.H, &g[0], &g[1], &g[2]);
+      const double d[3] = {s.dx, s.dy, s.dz};
+      j.DoChecked("r=. 3 3 $ " + nums(r, 9, 9));
+      j.DoChecked("g=. 1 3 $" + nums(g, 3, 3));
+      j.DoChecked("d=. 1 3 $" + nums(d, 3, 3));
+      j.DoChecked("m=. " + JNum(s.m, 9));
+      j.DoChecked("h=. ((g-d) +/ .* r) % m");
+      const jengine::JValue w = j.GetChecked("h");
+      sum += w.Data[0] + w.Data[1] + w.Data[2];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  jengine::SetSentenceCache(true);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EovToWgs7Written)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// W84 points of the list, geocentric, from EOV points through the 7-parameter set.
+TKoordList W84List(int64_t n, std::vector<std::string>& names) {
+  TKoordList list;
+  jengine::TJDLLServer j;
+  j.Connect();
+  const TSevenPrm s = SevenSet();
+  int64_t i = 0;
+  for (const EovPoint& e : EovPoints(n, 5)) {
+    TKoord p;
+    p.Psz = std::to_string(++i);
+    EovToWgs7(j, s, e.Y, e.X, e.H, p.X, p.Y, p.Z);
+    p.Vetulet = kVetW84;
+    list.Append(p);
+    names.push_back(p.Psz);
+  }
+  return list;
+}
+
+// The named points of source converted as the window's list conversion does, the list copied
+// afresh for every run (outside the timing).
+void ConvertList(benchmark::State& state, const TKoordList& source, const std::vector<std::string>& names,
+                 const TWgsEovInUse& use, bool fromEov) {
+  TOptions opt;
+  opt.PointStoreAsk = false;
+  ScriptedUiPort port;
+  UiPortScope scope(port);
+  jengine::TJDLLServer j;
+  j.Connect();
+  std::optional<TKoordList> koord;
+  std::optional<TNaplo> log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    koord.reset();  // the last run's list and log go outside the timing too
+    log.reset();
+    koord.emplace(source);
+    log.emplace();
+    state.ResumeTiming();
+    TWgsListEnv env{*koord, opt, *log, {}, [] { return 45000.5; }};
+    ConvertListPoints(env, j, use, fromEov, names);
+    benchmark::DoNotOptimize(koord->Count());
+  }
+  koord.reset();  // after the timing has ended
+  log.reset();
+  state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+}
+
+void BM_WgsToEovStep(benchmark::State& state) {
+  std::vector<std::string> names;
+  const TKoordList source = W84List(state.range(0), names);
+  const TSevenPrm seven = SevenSet();
+  TWgsEovInUse use;
+  use.Seven = true;
+  use.SevenPrm = &seven;
+  ConvertList(state, source, names, use, false);
+}
+BENCHMARK(BM_WgsToEovStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WgsToEovArithmetic(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::string> names;
+  const TKoordList source = W84List(n, names);
+  const TSevenPrm seven = SevenSet();
+  for (auto _ : state) {
+    double sum = 0;
+    for (const TKoord& p : source) {
+      double y = 0, x = 0, h = 0;
+      Wgs7ToEov(seven, p.X, p.Y, p.Z, y, x, h);
+      sum += y + x + h;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_WgsToEovArithmetic)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AutomaticEovToWgs(benchmark::State& state) {
   TWgsEovTable table;
   for (int i = 0; i < 1300; ++i) {
     TWgsEovBuiltinPoint b;
@@ -35,38 +272,22 @@ void BM_AutomaticEovToWgs(benchmark::State& state) {
   }
   TKoordList source;
   std::vector<std::string> names;
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> dy(450000, 900000), dx(60000, 340000), dh(100, 600);
-  for (int64_t i = 0; i < n; ++i) {
+  int64_t i = 0;
+  for (const EovPoint& e : EovPoints(state.range(0), 3)) {
     TKoord p;
-    p.Psz = std::to_string(i + 1);
-    p.Y = dy(rng);
-    p.X = dx(rng);
-    p.Z = dh(rng);
+    p.Psz = std::to_string(++i);
+    p.Y = e.Y;
+    p.X = e.X;
+    p.Z = e.H;
     source.Append(p);
     names.push_back(p.Psz);
   }
   TWgsEovInUse use;
   use.Auto = true;
   use.Table = &table;
-  TOptions opt;
-  opt.PointStoreAsk = false;
-  ScriptedUiPort port;
-  UiPortScope scope(port);
-  jengine::TJDLLServer j;
-  j.Connect();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TKoordList koord = source;
-    TNaplo log;
-    state.ResumeTiming();
-    TWgsListEnv env{koord, opt, log, {}, [] { return 45000.5; }};
-    ConvertListPoints(env, j, use, true, names);
-    benchmark::DoNotOptimize(koord.Count());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  ConvertList(state, source, names, use, true);
 }
-BENCHMARK(BM_AutomaticEovToWgs)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AutomaticEovToWgs)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -75,18 +75,9 @@ class TStationSelection {
   std::vector<bool> chosen_;
 };
 
-// The observations of the chosen stations, by station (index 1..ApCount), in record order, so
-// that a writer that walks the stations stays linear.
-template <typename Chosen>
-std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const Chosen& chosen) {
-  const int32_t apCount = rec.ApCount > 0 ? rec.ApCount : 0;
-  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(apCount) + 1);
-  for (int32_t j = 1; j <= rec.MpCount; ++j) {
-    const int32_t ap = rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= apCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
-  }
-  return byStation;
-}
+// The observations of the chosen stations of rec by station (index 1..ApCount), each in record
+// order, so that a writer goes through the record once.
+std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const TStationSelection& chosen);
 
 // A file name with ext (".mjk") appended when it has no extension.
 std::string WithDefaultExtension(const std::string& file, const std::string& ext);

@@ -376,43 +376,106 @@ bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceD
   return std::fabs(d) < toleranceDeg;
 }
 
-std::string TFacePairing::Key(int32_t station, std::string_view target) {
-  std::string k = std::to_string(station);
-  k += '\x1f';
-  k += target;
-  return k;
+size_t TFacePairing::Hash(int32_t station, std::string_view target) {
+  return std::hash<std::string_view>{}(target) ^
+         (static_cast<size_t>(static_cast<uint32_t>(station)) * 0x9E3779B97F4A7C15ull);
+}
+
+size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  const uint32_t tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.pair < 0) return i;
+    if (s.tag != tag) continue;
+    if (Is(pairs_[static_cast<size_t>(s.pair)], station, target)) return i;
+  }
+}
+
+int32_t TFacePairing::PairOf(int32_t station, std::string_view target) const {
+  // Face II mostly follows its face I closely: the latest pairs are looked at first, which spares
+  // the table's memory in the common case.
+  constexpr size_t kRecent = 16;
+  const size_t n = pairs_.size();
+  for (size_t k = n; k > 0 && k + kRecent > n; --k)
+    if (Is(pairs_[k - 1], station, target)) return static_cast<int32_t>(k - 1);
+  if (n <= kRecent) return -1;
+  return slots_[Find(station, target, Hash(station, target))].pair;
+}
+
+void TFacePairing::Grow(size_t slots) {
+  size_t n = 16;
+  while (n < slots) n *= 2;
+  if (n <= slots_.size()) return;
+  slots_.assign(n, Slot{});
+  for (size_t k = 0; k < pairs_.size(); ++k) {
+    size_t i = pairs_[k].hash & (n - 1);
+    while (slots_[i].pair >= 0) i = (i + 1) & (n - 1);
+    slots_[i] = Slot{static_cast<uint32_t>(static_cast<uint64_t>(pairs_[k].hash) >> 32), static_cast<int32_t>(k)};
+  }
+}
+
+void TFacePairing::Reserve(size_t pairs) {
+  Grow(pairs * 2);
+  pairs_.reserve(pairs);
+  readings_.reserve(pairs);
+}
+
+void TFacePairing::Clear() {
+  slots_.clear();
+  pairs_.clear();
+  keys_.clear();
+  readings_.clear();
 }
 
 void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
-  open_[Key(station, target)].items.push_back(Reading{obs, direction, false});
+  int32_t k = PairOf(station, target);
+  if (k < 0) {
+    if ((pairs_.size() + 1) * 2 > slots_.size()) Grow((pairs_.size() + 1) * 2);
+    const size_t hash = Hash(station, target);
+    Slot& s = slots_[Find(station, target, hash)];
+    k = static_cast<int32_t>(pairs_.size());
+    s.tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+    s.pair = k;
+    pairs_.push_back(Pair{hash, keys_.size(), static_cast<uint32_t>(target.size()), station, -1, -1});
+    keys_ += target;
+  }
+  Pair& p = pairs_[static_cast<size_t>(k)];
+  const int32_t r = static_cast<int32_t>(readings_.size());
+  readings_.push_back(Reading{obs, direction, p.newest, -1});
+  if (p.newest >= 0) readings_[static_cast<size_t>(p.newest)].newer = r;
+  else p.oldest = r;
+  p.newest = r;
+}
+
+void TFacePairing::Take(Pair& p, int32_t r) {
+  Reading& x = readings_[static_cast<size_t>(r)];
+  if (x.older >= 0) readings_[static_cast<size_t>(x.older)].newer = x.newer;
+  else p.oldest = x.newer;
+  if (x.newer >= 0) readings_[static_cast<size_t>(x.newer)].older = x.older;
+  else p.newest = x.older;
 }
 
 int32_t TFacePairing::TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo) {
-  const auto it = open_.find(Key(station, target));
-  if (it == open_.end()) return 0;
-  Queue& q = it->second;
-  for (size_t i = q.items.size(); i > q.firstOpen; --i) {
-    Reading& r = q.items[i - 1];
-    if (r.taken || !FaceDirectionsAgree(r.direction, directionFaceTwo, tolerance_)) continue;
-    r.taken = true;
-    const int32_t obs = r.obs;
-    while (!q.items.empty() && q.items.back().taken) q.items.pop_back();
-    if (q.firstOpen > q.items.size()) q.firstOpen = q.items.size();
-    return obs;
+  const int32_t k = PairOf(station, target);
+  if (k < 0) return 0;
+  Pair& p = pairs_[static_cast<size_t>(k)];
+  for (int32_t r = p.newest; r >= 0; r = readings_[static_cast<size_t>(r)].older) {
+    if (!FaceDirectionsAgree(readings_[static_cast<size_t>(r)].direction, directionFaceTwo, tolerance_)) continue;
+    Take(p, r);
+    return readings_[static_cast<size_t>(r)].obs;
   }
   return 0;
 }
 
 int32_t TFacePairing::TakeFirst(int32_t station, std::string_view target, double directionFaceTwo) {
-  const auto it = open_.find(Key(station, target));
-  if (it == open_.end()) return 0;
-  Queue& q = it->second;
-  for (size_t i = q.firstOpen; i < q.items.size(); ++i) {
-    Reading& r = q.items[i];
-    if (r.taken || !FaceDirectionsAgree(r.direction, directionFaceTwo, tolerance_)) continue;
-    r.taken = true;
-    while (q.firstOpen < q.items.size() && q.items[q.firstOpen].taken) ++q.firstOpen;
-    return r.obs;
+  const int32_t k = PairOf(station, target);
+  if (k < 0) return 0;
+  Pair& p = pairs_[static_cast<size_t>(k)];
+  for (int32_t r = p.oldest; r >= 0; r = readings_[static_cast<size_t>(r)].newer) {
+    if (!FaceDirectionsAgree(readings_[static_cast<size_t>(r)].direction, directionFaceTwo, tolerance_)) continue;
+    Take(p, r);
+    return readings_[static_cast<size_t>(r)].obs;
   }
   return 0;
 }

@@ -198,23 +198,47 @@ class TFacePairing {
   int32_t TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo);
   // The earliest open reading of the station and target that agrees, or 0.
   int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
-  void Clear() { open_.clear(); }
+  void Clear();
   // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
-  void Reserve(size_t pairs) { open_.reserve(pairs); }
+  void Reserve(size_t pairs);
 
  private:
+  // The open readings of one (station, target), linked newest to oldest and back; a reading
+  // that is taken leaves its chain.
   struct Reading {
     int32_t obs;
     double direction;
-    bool taken;
+    int32_t older, newer;  // -1 at the ends
   };
-  struct Queue {
-    std::vector<Reading> items;
-    size_t firstOpen = 0;  // no open reading before this index
+  struct Pair {
+    size_t hash;
+    size_t keyAt;  // the target's text in keys_
+    uint32_t keyLen;
+    int32_t station;
+    int32_t newest, oldest;  // its open readings, -1 when none
   };
-  static std::string Key(int32_t station, std::string_view target);
+  // The table holds small slots only, so that it stays in the cache; the pairs themselves lie in
+  // the order they came, and a face II mostly asks for one of the latest.
+  struct Slot {
+    uint32_t tag = 0;   // bits of the pair's hash
+    int32_t pair = -1;  // -1: free
+  };
+  static size_t Hash(int32_t station, std::string_view target);
+  // The pair's index, or -1 when it has none (yet).
+  int32_t PairOf(int32_t station, std::string_view target) const;
+  bool Is(const Pair& p, int32_t station, std::string_view target) const {
+    return p.station == station && p.keyLen == target.size() &&
+           std::string_view(keys_).substr(p.keyAt, p.keyLen) == target;
+  }
+  // The slot of the pair, or the free slot where it would go.
+  size_t Find(int32_t station, std::string_view target, size_t hash) const;
+  void Grow(size_t slots);
+  void Take(Pair& p, int32_t r);
   double tolerance_;
-  std::unordered_map<std::string, Queue> open_;
+  std::vector<Slot> slots_;  // open addressing, a power of two in size, at most half used
+  std::vector<Pair> pairs_;
+  std::string keys_;         // the targets of the pairs, one after another
+  std::vector<Reading> readings_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -68,8 +68,27 @@ const TGsiWord* FindGsiWord(const std::vector<TGsiWord>& words, int32_t index) {
   return nullptr;
 }
 
+namespace {
+
+// Data of digits only, few enough (15) for a double to hold the number exactly: the value the
+// decimal conversion gives, without it. False for any other data.
+bool DigitsValue(std::string_view d, int64_t& value) {
+  if (d.empty() || d.size() > 15) return false;
+  int64_t v = 0;
+  for (char c : d) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
 double GsiNumber(const TGsiWord& w) {
   if (w.data.empty()) return 0.0;
+  int64_t digits = 0;
+  if (DigitsValue(w.data, digits)) return static_cast<double>(digits);
   double v = 0;
   if (!ParseNumber(w.data, v))
     throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) + ") nem szám");
@@ -85,6 +104,17 @@ double GsiAngleToDeg(const TGsiWord& w) {
     case '4':
     case '.': {
       // DDDMMSSs: minutes and seconds below 60.
+      int64_t i = 0;
+      if (DigitsValue(w.data, i) && i < 1000000000000) {
+        // In integers, which give below 10^12 exactly what the floating-point steps further
+        // down give: the same degrees, minutes and tenths of seconds, the same sum.
+        const int64_t mm = i / 1000 % 100, ss10 = i % 1000;
+        if (mm >= 60 || ss10 >= 600)
+          throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
+                            ") nem fok-perc-másodperc érték");
+        return static_cast<double>(i / 100000) + static_cast<double>(mm) / 60.0 +
+               static_cast<double>(ss10) / 10.0 / 3600.0;
+      }
       const double a = std::fabs(v);
       const double mm = std::fmod(std::floor(a / 1000.0 + 1e-9), 100.0);
       const double ss = std::fmod(a, 1000.0) / 10.0;

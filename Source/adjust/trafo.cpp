@@ -2,14 +2,18 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <initializer_list>
+#include <span>
 
+#include "adjust/jsend.h"
 #include "common/atomicfile.h"
 #include "common/binio.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
 #include "core/kvkj.h"
@@ -214,19 +218,42 @@ std::string JNum(double value, int decimals) {
 
 namespace {
 
+double ParsedJNum(double value, int decimals) {
+  std::string s = JNum(value, decimals);
+  for (char& c : s)
+    if (c == '_') c = '-';
+  return std::strtod(s.c_str(), nullptr);
+}
+
+}  // namespace
+
+double JNumValue(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  double scaled = 0;
+  if (!ScaledDecimal(value, decimals, scaled)) return ParsedJNum(value, decimals);
+  // Both exact: the quotient is the nearest double to the decimal, as the text is read.
+  return scaled == 0 ? 0.0 : scaled / kPow10[decimals];
+}
+
+namespace {
+
 std::string Pair(double a, double b, int decimals) { return JNum(a, decimals) + " " + JNum(b, decimals); }
 
 // The six sentences of one transformation; the engine's "s1" is the centroid subtracted, "s2" the
 // one added.
 void Transform(jengine::TJDLLServer& j, const double r[2][2], const double s1[2], const double s2[2], double y,
                double x, double& y2, double& x2) {
-  j.DoChecked("r=. 2 2 $ " + Pair(r[0][0], r[0][1], 8) + " " + Pair(r[1][0], r[1][1], 8));
-  j.DoChecked("s1=. 2 $ " + Pair(s1[0], s1[1], 3));
-  j.DoChecked("s2=. 2 $ " + Pair(s2[0], s2[1], 3));
-  j.DoChecked("p1=. 1 2 $ " + Pair(y, x, 3));
+  const double p[2] = {y, x};
+  SendNumbersChecked(j, "r", {2, 2}, std::span<const double>(&r[0][0], 4), 8,
+                     [&] { return "r=. 2 2 $ " + Pair(r[0][0], r[0][1], 8) + " " + Pair(r[1][0], r[1][1], 8); });
+  SendNumbersChecked(j, "s1", {2}, std::span<const double>(s1, 2), 3,
+                     [&] { return "s1=. 2 $ " + Pair(s1[0], s1[1], 3); });
+  SendNumbersChecked(j, "s2", {2}, std::span<const double>(s2, 2), 3,
+                     [&] { return "s2=. 2 $ " + Pair(s2[0], s2[1], 3); });
+  SendNumbersChecked(j, "p1", {1, 2}, p, 3, [&] { return "p1=. 1 2 $ " + Pair(y, x, 3); });
   j.DoChecked("sp1=. p1-\"1 s1");
   j.DoChecked("p2=. s2+\"1 sp1 +/ .* r");
-  const jengine::JValue p2 = j.GetChecked("p2");
+  const jengine::JValue& p2 = GetReused(j, "p2");
   if (p2.Data.size() != 2) throw jengine::JError("A J motor hibás eredményt adott: p2", jengine::kLengthError);
   y2 = p2.Data[0];
   x2 = p2.Data[1];

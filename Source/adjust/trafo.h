@@ -97,6 +97,10 @@ void ReadKkjFile(const std::filesystem::path& file, TKozosPontList& list);
 
 // A number as the sentences write it: fixed-point with decimals, "_" for every minus.
 std::string JNum(double value, int decimals);
+// The value the engine reads from JNum(value, decimals), to the last bit, without the text: the
+// decimal rounding of value (ties to even, as the text is written), then the double nearest to
+// that decimal (as the text is read). A value that is no finite number comes back as it is.
+double JNumValue(double value, int decimals);
 
 // The forward transformation of one position through the engine. Throws jengine::JError.
 void TransformYX(jengine::TJDLLServer& j, const TTrafoPrm& prm, double y, double x, double& y2, double& x2);

@@ -1,12 +1,17 @@
 #include "adjust/wgseov.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <unordered_map>
 
+#include "adjust/jsend.h"
 #include "adjust/trafo.h"
 #include "common/angutils.h"
 #include "common/atomicfile.h"
@@ -291,13 +296,15 @@ std::string Matrix(const double m[3][3], int decimals) {
 // Q = s2 + (p - s1) r through the engine's sentences.
 void Affine(jengine::TJDLLServer& j, const double r[3][3], const double s1[3], const double s2[3], const double p[3],
             double q[3]) {
-  j.DoChecked("r=. 3 3 $" + Matrix(r, 8));
-  j.DoChecked("s1=. 3 $ " + Triple(s1, 3));
-  j.DoChecked("s2=. 3 $ " + Triple(s2, 3));
-  j.DoChecked("p1=. 1 3 $  " + Triple(p, 3));
+  SendNumbersChecked(j, "r", {3, 3}, std::span<const double>(&r[0][0], 9), 8,
+                     [&] { return "r=. 3 3 $" + Matrix(r, 8); });
+  SendNumbersChecked(j, "s1", {3}, std::span<const double>(s1, 3), 3, [&] { return "s1=. 3 $ " + Triple(s1, 3); });
+  SendNumbersChecked(j, "s2", {3}, std::span<const double>(s2, 3), 3, [&] { return "s2=. 3 $ " + Triple(s2, 3); });
+  SendNumbersChecked(j, "p1", {1, 3}, std::span<const double>(p, 3), 3,
+                     [&] { return "p1=. 1 3 $  " + Triple(p, 3); });
   j.DoChecked("sp1=. p1-\"1 s1");
   j.DoChecked("p2=. s2+\"1 sp1 +/ .* r");
-  const jengine::JValue v = j.GetChecked("p2");
+  const jengine::JValue& v = GetReused(j, "p2");
   if (v.Data.size() != 3) throw jengine::JError("A J motor hibás eredményt adott: p2", jengine::kLengthError);
   std::copy(v.Data.begin(), v.Data.end(), q);
 }
@@ -314,21 +321,32 @@ bool Fit(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm, bool r
   size_t m = 0;
   for (const TWgsEovPoint& p : points) m += p.In != 0;
   if (points.size() < 4 || m < 4) return false;
-  std::string k1 = "k1=. " + std::to_string(m) + " 3 $ ";
-  std::string k2 = "k2=. " + std::to_string(m) + " 3 $ ";
+  std::vector<double> w, v;
+  w.reserve(3 * m);
+  v.reserve(3 * m);
   for (const TWgsEovPoint& p : points) {
     if (!p.In) continue;
-    const double w[3] = {p.Xw, p.Yw, p.Zw};
-    double v[3];
-    EovToGrs(p.Y, p.X, p.H, &v[0], &v[1], &v[2]);
-    k1 += "  " + Triple(w, 3);
-    k2 += "  " + Triple(v, 3);
+    w.insert(w.end(), {p.Xw, p.Yw, p.Zw});
+    double g[3];
+    EovToGrs(p.Y, p.X, p.H, &g[0], &g[1], &g[2]);
+    v.insert(v.end(), g, g + 3);
   }
   bool ok = true;
-  for (const std::string& s : {k1, k2, std::string("sp=. +/ %#"), std::string("s1=. sp k1"),
-                               std::string("s2=. sp k2"), std::string("sk1=. k1-\"1 s1"),
-                               std::string("sk2=. k2-\"1 s2"), std::string("r12=. sk2 %. sk1"),
-                               std::string("r21=. sk1 %. sk2")}) {
+  // The point lists, whose sentences write each row after two blanks.
+  auto send = [&](const char* name, const std::vector<double>& k) {
+    auto sentence = [&] {
+      std::string s = std::string(name) + "=. " + std::to_string(m) + " 3 $ ";
+      for (size_t i = 0; i < k.size(); i += 3) s += "  " + Triple(&k[i], 3);
+      return s;
+    };
+    const int32_t code = SendNumbers(j, name, {m, 3}, k, 3, sentence);
+    if (code == jengine::kNotConnected) j.DoChecked(sentence());
+    ok = ok && code == jengine::kOk;
+  };
+  send("k1", w);
+  send("k2", v);
+  for (const char* s : {"sp=. +/ %#", "s1=. sp k1", "s2=. sp k2", "sk1=. k1-\"1 s1", "sk2=. k2-\"1 s2",
+                        "r12=. sk2 %. sk1", "r21=. sk1 %. sk2"}) {
     const int32_t code = j.Do(s);
     if (code == jengine::kNotConnected) j.DoChecked(s);
     ok = ok && code == jengine::kOk;
@@ -472,12 +490,13 @@ void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x
   EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
   NeedFiniteResult(v[0], v[1], v[2]);
   const double d[3] = {prm.dx, prm.dy, prm.dz};
-  j.DoChecked("r=. 3 3 $ " + Matrix(r, 9));
-  j.DoChecked("g=. 1 3 $ " + Triple(v, 3));
-  j.DoChecked("d=. 1 3 $ " + Triple(d, 3));
-  j.DoChecked("m=. " + JNum(prm.m, 9));
+  SendNumbersChecked(j, "r", {3, 3}, std::span<const double>(&r[0][0], 9), 9,
+                     [&] { return "r=. 3 3 $ " + Matrix(r, 9); });
+  SendNumbersChecked(j, "g", {1, 3}, std::span<const double>(v, 3), 3, [&] { return "g=. 1 3 $ " + Triple(v, 3); });
+  SendNumbersChecked(j, "d", {1, 3}, std::span<const double>(d, 3), 3, [&] { return "d=. 1 3 $ " + Triple(d, 3); });
+  SendNumbersChecked(j, "m", {}, std::span<const double>(&prm.m, 1), 9, [&] { return "m=. " + JNum(prm.m, 9); });
   j.DoChecked("h=. ((g-d) +/ .* r) % m");
-  const jengine::JValue w = j.GetChecked("h");
+  const jengine::JValue& w = GetReused(j, "h");
   if (w.Data.size() != 3) throw jengine::JError("A J motor hibás eredményt adott: h", jengine::kLengthError);
   NeedFiniteResult(w.Data[0], w.Data[1], w.Data[2]);
   xw = w.Data[0];
@@ -487,15 +506,28 @@ void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x
 
 namespace {
 
+double EovDistance(const TWgsEovBuiltinPoint& b, double y, double x) { return std::hypot(y - b.Y, x - b.X); }
+double WgsDistance(const TWgsEovBuiltinPoint& b, double xw, double yw, double zw) {
+  return std::sqrt((xw - b.Xw) * (xw - b.Xw) + (yw - b.Yw) * (yw - b.Yw) + (zw - b.Zw) * (zw - b.Zw));
+}
+
+// The n table points of the smallest (distance, index): nearest first, of equal distances the
+// earlier in the table.
 template <class Dist>
-bool Nearest(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, Dist dist) {
+bool RankNearest(const TWgsEovTable& table, size_t n, std::vector<uint32_t>& nearest, Dist dist) {
   if (table.size() < n) return false;
   std::vector<std::pair<double, size_t>> d(table.size());
   for (size_t i = 0; i < table.size(); ++i) d[i] = {dist(table[i]), i};
   std::partial_sort(d.begin(), d.begin() + std::ptrdiff_t(n), d.end());
+  nearest.resize(n);
+  for (size_t i = 0; i < n; ++i) nearest[i] = uint32_t(d[i].second);
+  return true;
+}
+
+void AsCommonPoints(const TWgsEovTable& table, const std::vector<uint32_t>& nearest, TWgsEovPoints& points) {
   points.clear();
-  for (size_t i = 0; i < n; ++i) {
-    const TWgsEovBuiltinPoint& b = table[d[i].second];
+  for (uint32_t i : nearest) {
+    const TWgsEovBuiltinPoint& b = table[i];
     TWgsEovPoint p;
     p.Psz = b.Psz;
     p.Y = b.Y;
@@ -507,28 +539,229 @@ bool Nearest(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, Dist di
     p.In = 1;
     points.push_back(std::move(p));
   }
+}
+
+// The automatic set from the table points named, taken in the table's order.
+bool FitFrom(jengine::TJDLLServer& j, const TWgsEovTable& table, std::vector<uint32_t>& nearest, TWgsEovPrm& prm) {
+  std::sort(nearest.begin(), nearest.end());
+  TWgsEovPoints pts;
+  AsCommonPoints(table, nearest, pts);
+  // The residual grid of an automatic set is thrown away: only the set is fitted.
+  TWgsEovPrm scratch = prm;
+  if (!Fit(j, pts, scratch, false)) return false;
+  prm = std::move(scratch);
   return true;
 }
 
 }  // namespace
 
 bool FindNearestEov(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double y, double x) {
-  return Nearest(table, n, points, [y, x](const TWgsEovBuiltinPoint& b) { return std::hypot(y - b.Y, x - b.X); });
+  std::vector<uint32_t> nearest;
+  if (!RankNearest(table, n, nearest, [y, x](const TWgsEovBuiltinPoint& b) { return EovDistance(b, y, x); }))
+    return false;
+  AsCommonPoints(table, nearest, points);
+  return true;
 }
 
 bool FindNearestWgs(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double xw, double yw, double zw) {
-  return Nearest(table, n, points, [=](const TWgsEovBuiltinPoint& b) {
-    return std::sqrt((xw - b.Xw) * (xw - b.Xw) + (yw - b.Yw) * (yw - b.Yw) + (zw - b.Zw) * (zw - b.Zw));
-  });
+  std::vector<uint32_t> nearest;
+  if (!RankNearest(table, n, nearest, [=](const TWgsEovBuiltinPoint& b) { return WgsDistance(b, xw, yw, zw); }))
+    return false;
+  AsCommonPoints(table, nearest, points);
+  return true;
 }
 
 bool FitLocalParams(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double y, double x) {
-  TWgsEovPoints pts;
-  if (!FindNearestEov(table, kAutoPoints, pts, y, x)) return false;
-  // The residual grid of an automatic set is thrown away: only the set is fitted.
-  TWgsEovPrm scratch = prm;
-  if (!Fit(j, pts, scratch, false)) return false;
-  prm = std::move(scratch);
+  std::vector<uint32_t> nearest;
+  if (!RankNearest(table, kAutoPoints, nearest, [y, x](const TWgsEovBuiltinPoint& b) { return EovDistance(b, y, x); }))
+    return false;
+  return FitFrom(j, table, nearest, prm);
+}
+
+bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
+                       double zw) {
+  std::vector<uint32_t> nearest;
+  if (!RankNearest(table, kAutoPoints, nearest,
+                   [=](const TWgsEovBuiltinPoint& b) { return WgsDistance(b, xw, yw, zw); }))
+    return false;
+  return FitFrom(j, table, nearest, prm);
+}
+
+namespace {
+
+// A k-d tree over K coordinates of the table (an implicit one: the point at the middle of each
+// range splits it, along the axis of its depth). It finds the n points of the smallest (distance,
+// index), as ranking the whole table does, for a distance that is never below the difference of
+// the position and a point along any axis.
+template <int K>
+class KdTree {
+ public:
+  using Coords = std::array<double, K>;
+
+  KdTree(std::vector<Coords> coords) : coords_(std::move(coords)), order_(coords_.size()) {
+    std::iota(order_.begin(), order_.end(), 0u);
+    Build(0, order_.size(), 0);
+  }
+
+  template <class Dist>
+  void Nearest(const Coords& q, size_t n, std::vector<uint32_t>& out, Dist dist) const {
+    best_.clear();
+    Search(q, n, 0, order_.size(), 0, dist);
+    out.resize(best_.size());
+    for (size_t i = 0; i < best_.size(); ++i) out[i] = best_[i].second;
+  }
+
+ private:
+  static constexpr size_t kLeaf = 8;
+
+  void Build(size_t lo, size_t hi, int depth) {
+    if (hi - lo <= kLeaf) return;
+    const size_t mid = lo + (hi - lo) / 2;
+    const int axis = depth % K;
+    std::nth_element(order_.begin() + std::ptrdiff_t(lo), order_.begin() + std::ptrdiff_t(mid),
+                     order_.begin() + std::ptrdiff_t(hi),
+                     [&](uint32_t a, uint32_t b) { return coords_[a][size_t(axis)] < coords_[b][size_t(axis)]; });
+    Build(lo, mid, depth + 1);
+    Build(mid + 1, hi, depth + 1);
+  }
+
+  template <class Dist>
+  void Offer(size_t n, uint32_t i, Dist& dist) const {
+    const std::pair<double, uint32_t> c{dist(i), i};
+    if (best_.size() == n && !(c < best_.back())) return;
+    if (best_.size() == n) best_.pop_back();
+    best_.insert(std::upper_bound(best_.begin(), best_.end(), c), c);
+  }
+
+  template <class Dist>
+  void Search(const Coords& q, size_t n, size_t lo, size_t hi, int depth, Dist& dist) const {
+    if (hi - lo <= kLeaf) {
+      for (size_t k = lo; k < hi; ++k) Offer(n, order_[k], dist);
+      return;
+    }
+    const size_t mid = lo + (hi - lo) / 2;
+    const size_t axis = size_t(depth % K);
+    const double diff = q[axis] - coords_[order_[mid]][axis];
+    const bool leftFirst = diff < 0;
+    if (leftFirst)
+      Search(q, n, lo, mid, depth + 1, dist);
+    else
+      Search(q, n, mid + 1, hi, depth + 1, dist);
+    Offer(n, order_[mid], dist);
+    // The far side holds no point nearer than |diff| along the axis; the margin keeps the points
+    // there at the very same distance as the n-th (a tie that the index may decide) in view.
+    if (best_.size() < n || std::fabs(diff) * (1 - 1e-12) <= best_.back().first) {
+      if (leftFirst)
+        Search(q, n, mid + 1, hi, depth + 1, dist);
+      else
+        Search(q, n, lo, mid, depth + 1, dist);
+    }
+  }
+
+  std::vector<Coords> coords_;
+  std::vector<uint32_t> order_;
+  mutable std::vector<std::pair<double, uint32_t>> best_;
+};
+
+struct SetKey {
+  std::array<uint32_t, kAutoPoints> idx;
+  bool operator==(const SetKey&) const = default;
+};
+struct SetKeyHash {
+  size_t operator()(const SetKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t v : k.idx) h = (h ^ v) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+
+// A kept automatic set: its centroids and matrices, or that the points give none.
+struct KeptSet {
+  bool ok = false;
+  double S1[3], S2[3], R12[3][3], R21[3][3];
+};
+
+bool AllFinite(const TWgsEovTable& table) {
+  for (const TWgsEovBuiltinPoint& b : table)
+    for (double v : {b.Y, b.X, b.Xw, b.Yw, b.Zw})
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace
+
+struct TWgsEovAutoSets::Impl {
+  std::optional<KdTree<2>> eov;
+  std::optional<KdTree<3>> wgs;
+  std::unordered_map<SetKey, KeptSet, SetKeyHash> kept;
+  std::vector<uint32_t> nearest;
+};
+
+TWgsEovAutoSets::TWgsEovAutoSets(const TWgsEovTable& table, bool keep)
+    : table_(table), keep_(keep), impl_(std::make_unique<Impl>()) {
+  // A table with a coordinate that is no number is ranked whole, as it always was.
+  if (!keep_ || table.size() < kAutoPoints || !AllFinite(table)) return;
+  std::vector<std::array<double, 2>> e(table.size());
+  std::vector<std::array<double, 3>> w(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    e[i] = {table[i].Y, table[i].X};
+    w[i] = {table[i].Xw, table[i].Yw, table[i].Zw};
+  }
+  impl_->eov.emplace(std::move(e));
+  impl_->wgs.emplace(std::move(w));
+}
+
+TWgsEovAutoSets::~TWgsEovAutoSets() = default;
+
+bool TWgsEovAutoSets::ForEov(jengine::TJDLLServer& j, TWgsEovPrm& prm, double y, double x) {
+  auto dist = [&](const TWgsEovBuiltinPoint& b) { return EovDistance(b, y, x); };
+  std::vector<uint32_t>& nearest = impl_->nearest;
+  if (impl_->eov && std::isfinite(y) && std::isfinite(x)) {
+    impl_->eov->Nearest({y, x}, kAutoPoints, nearest, [&](uint32_t i) { return dist(table_[i]); });
+  } else if (!RankNearest(table_, kAutoPoints, nearest, dist)) {
+    return false;
+  }
+  return Set(j, prm, nearest);
+}
+
+bool TWgsEovAutoSets::ForWgs(jengine::TJDLLServer& j, TWgsEovPrm& prm, double xw, double yw, double zw) {
+  auto dist = [&](const TWgsEovBuiltinPoint& b) { return WgsDistance(b, xw, yw, zw); };
+  std::vector<uint32_t>& nearest = impl_->nearest;
+  if (impl_->wgs && std::isfinite(xw) && std::isfinite(yw) && std::isfinite(zw)) {
+    impl_->wgs->Nearest({xw, yw, zw}, kAutoPoints, nearest, [&](uint32_t i) { return dist(table_[i]); });
+  } else if (!RankNearest(table_, kAutoPoints, nearest, dist)) {
+    return false;
+  }
+  return Set(j, prm, nearest);
+}
+
+bool TWgsEovAutoSets::Set(jengine::TJDLLServer& j, TWgsEovPrm& prm, std::vector<uint32_t>& nearest) {
+  if (!keep_) {
+    ++fits_;
+    return FitFrom(j, table_, nearest, prm);
+  }
+  std::sort(nearest.begin(), nearest.end());
+  SetKey key;
+  std::copy(nearest.begin(), nearest.end(), key.idx.begin());
+  auto it = impl_->kept.find(key);
+  if (it == impl_->kept.end()) {
+    ++fits_;
+    TWgsEovPrm fitted = prm;
+    KeptSet k;
+    k.ok = FitFrom(j, table_, nearest, fitted);
+    std::copy(fitted.S1, fitted.S1 + 3, k.S1);
+    std::copy(fitted.S2, fitted.S2 + 3, k.S2);
+    std::copy(&fitted.R12[0][0], &fitted.R12[0][0] + 9, &k.R12[0][0]);
+    std::copy(&fitted.R21[0][0], &fitted.R21[0][0] + 9, &k.R21[0][0]);
+    if (impl_->kept.size() >= kKeptMax) impl_->kept.clear();
+    it = impl_->kept.emplace(key, k).first;
+  }
+  const KeptSet& k = it->second;
+  if (!k.ok) return false;
+  std::copy(k.S1, k.S1 + 3, prm.S1);
+  std::copy(k.S2, k.S2 + 3, prm.S2);
+  std::copy(&k.R12[0][0], &k.R12[0][0] + 9, &prm.R12[0][0]);
+  std::copy(&k.R21[0][0], &k.R21[0][0] + 9, &prm.R21[0][0]);
   return true;
 }
 
@@ -539,16 +772,6 @@ bool EovToWgsLatLon(jengine::TJDLLServer& j, const TWgsEovTable& table, double y
   double xw = 0, yw = 0, zw = 0, h = 0;
   EovToWgsXyz(j, prm, y, x, 0, xw, yw, zw);
   EurToWgs(xw, yw, zw, &phi, &lambda, &h);
-  return true;
-}
-
-bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
-                       double zw) {
-  TWgsEovPoints pts;
-  if (!FindNearestWgs(table, kAutoPoints, pts, xw, yw, zw)) return false;
-  TWgsEovPrm scratch = prm;
-  if (!Fit(j, pts, scratch, false)) return false;
-  prm = std::move(scratch);
   return true;
 }
 

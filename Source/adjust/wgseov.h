@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,10 +141,40 @@ void EovToWgs7(jengine::TJDLLServer& j, const TSevenPrm& prm, double y, double x
 bool FindNearestEov(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double y, double x);
 bool FindNearestWgs(const TWgsEovTable& table, size_t n, TWgsEovPoints& points, double xw, double yw, double zw);
 // The automatic set of a position from its 8 nearest table points; false when there are fewer
-// than 8 or they give no set.
+// than 8 or they give no set. The set is fitted from the points in the table's order, so a set of
+// points gives the same set wherever the position among them.
 bool FitLocalParams(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double y, double x);
 bool FitLocalParamsWgs(jengine::TJDLLServer& j, const TWgsEovTable& table, TWgsEovPrm& prm, double xw, double yw,
                        double zw);
+
+// The automatic sets of one conversion of many points: the nearest table points found through a
+// spatial index of the table (the same points, ties included, as ranking the whole table), and
+// every set fitted kept by its points, so that positions with the same nearest points share one
+// fit. The results are those of FitLocalParams and FitLocalParamsWgs to the last bit. With keep
+// off, every position ranks the whole table and is fitted anew. The table must not change while
+// this lives.
+class TWgsEovAutoSets {
+ public:
+  explicit TWgsEovAutoSets(const TWgsEovTable& table, bool keep = true);
+  ~TWgsEovAutoSets();
+  TWgsEovAutoSets(const TWgsEovAutoSets&) = delete;
+  TWgsEovAutoSets& operator=(const TWgsEovAutoSets&) = delete;
+
+  bool ForEov(jengine::TJDLLServer& j, TWgsEovPrm& prm, double y, double x);
+  bool ForWgs(jengine::TJDLLServer& j, TWgsEovPrm& prm, double xw, double yw, double zw);
+  const TWgsEovTable& Table() const { return table_; }
+  size_t Fits() const { return fits_; }  // sets fitted so far (not taken from the kept ones)
+
+  static constexpr size_t kKeptMax = size_t(1) << 16;  // kept sets at most (then they start again)
+
+ private:
+  struct Impl;
+  bool Set(jengine::TJDLLServer& j, TWgsEovPrm& prm, std::vector<uint32_t>& nearest);
+  const TWgsEovTable& table_;
+  bool keep_;
+  size_t fits_ = 0;
+  std::unique_ptr<Impl> impl_;
+};
 
 // WGS84 latitude and longitude (radians) of an EOV position at height 0, through the automatic
 // set of the position; false when the table gives none.

@@ -173,12 +173,13 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
                           "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "ENDSEC", "  0",
                           "SECTION", "  2", "ENTITIES"})
       out.L(l);
+  const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
   size_t lineNo = 0;
   for (const Record& r : recs) {
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
       if (job.Step) job.Step();
     double y = 0, x = 0, h = 0;
-    if (!ConvertLine(job.In, r, [&] { return WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h); })) {
+    if (!ConvertLine(job.In, r, [&] { return WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h, sets.get()); })) {
       res.NoSet.push_back(r.Psz);
       continue;
     }
@@ -252,6 +253,7 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
           "H  COORDINATE SYSTEM", "U  LAT LON DMS", "",
           "H  IDNT   LATITUDE    LONGITUDE    DATE      TIME     ALT   DESCRIPTION"})
       out.L(l);
+  const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
   size_t lineNo = 0;
   for (const Record& r : recs) {
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
@@ -262,7 +264,7 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
       break;
     }
     double xw = 0, yw = 0, zw = 0;
-    if (!ConvertLine(job.In, r, [&] { return EovToWgsInUse(j, use, r.A, r.B, r.C, xw, yw, zw); })) {
+    if (!ConvertLine(job.In, r, [&] { return EovToWgsInUse(j, use, r.A, r.B, r.C, xw, yw, zw, sets.get()); })) {
       res.NoSet.push_back(r.Psz);
       continue;
     }

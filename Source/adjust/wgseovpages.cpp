@@ -8,6 +8,7 @@
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"
@@ -21,15 +22,21 @@ const char* const kWgsKkjQuestion =
     "A beolvasott koordináta jegyzékben a WGS84 koordináták szöges alakja (Fi, La, h) van megadva. Adja meg a "
     "szögek fromátumát:\nDEG (fok.tizedfok) -> Igen\nDMS (fok.ppmm) -> Nem";
 
+std::unique_ptr<TWgsEovAutoSets> AutoSetsFor(const TWgsEovInUse& use) {
+  if ((use.Seven && use.SevenPrm) || !use.Auto || !use.Table) return nullptr;
+  return std::make_unique<TWgsEovAutoSets>(*use.Table);
+}
+
 bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, double x, double h, double& xw,
-                   double& yw, double& zw) {
+                   double& yw, double& zw, TWgsEovAutoSets* sets) {
   if (use.Seven && use.SevenPrm) {
     EovToWgs7(j, *use.SevenPrm, y, x, h, xw, yw, zw);
     return true;
   }
   if (use.Auto) {
     TWgsEovPrm local;
-    if (!use.Table || !FitLocalParams(j, *use.Table, local, y, x)) return false;
+    if (!use.Table) return false;
+    if (sets ? !sets->ForEov(j, local, y, x) : !FitLocalParams(j, *use.Table, local, y, x)) return false;
     EovToWgsXyz(j, local, y, x, h, xw, yw, zw);
     return true;
   }
@@ -39,14 +46,16 @@ bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, d
 }
 
 bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
-                   double& x, double& h) {
+                   double& x, double& h, TWgsEovAutoSets* sets) {
   if (use.Seven && use.SevenPrm) {
     Wgs7ToEov(*use.SevenPrm, xw, yw, zw, y, x, h);
     return true;
   }
   if (use.Auto) {
     TWgsEovPrm local;
-    if (!use.Table || !FitLocalParamsWgs(j, *use.Table, local, xw, yw, zw)) return false;
+    if (!use.Table) return false;
+    if (sets ? !sets->ForWgs(j, local, xw, yw, zw) : !FitLocalParamsWgs(j, *use.Table, local, xw, yw, zw))
+      return false;
     WgsXyzToEov(j, local, xw, yw, zw, y, x, h);
     return true;
   }
@@ -176,10 +185,10 @@ namespace {
 
 // A value of the conversion log: where it would fill its width and touch the value before it, one
 // blank goes between them.
-std::string Col(int width, int decimals, double v) {
-  std::string s = RealToText(width, decimals, v);
-  if (!s.empty() && s[0] != ' ') s = " " + s;
-  return s;
+void AppendCol(std::string& line, int width, int decimals, double v) {
+  const size_t at = line.size();
+  AppendRealToText(line, width, decimals, v);
+  if (line.size() > at && line[at] != ' ') line.insert(at, 1, ' ');
 }
 
 void ListHead(TWgsListEnv& env, const TWgsEovInUse& use, bool fromEov) {
@@ -229,46 +238,51 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
     ListHead(env, use, fromEov);
     const int mt = env.Opt.Maxtiz;
     std::vector<std::string> noSet, nonFinite;
+    const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
+    std::string line;  // each report line is built here, the buffer kept from line to line
+    TKoord p;
     for (const std::string& name : names) {
-      TKoord p;
       if (!env.Koord.FindPointVet(name, fromEov ? 0 : kVetW84, p)) continue;
       if (!std::isfinite(p.Y) || !std::isfinite(p.X) || !std::isfinite(p.Z)) {
         nonFinite.push_back(name);
         continue;
       }
-      TKoord q = p;
-      q.Forras = 10;
+      line.clear();
+      AppendPadRight(line, name, 10);
       if (fromEov) {
         double xw, yw, zw;
-        if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw)) {
+        if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw, sets.get())) {
           noSet.push_back(name);
           continue;
         }
-        q.X = xw;
-        q.Y = yw;
-        q.Z = zw;
-        q.Vetulet = kVetW84;
-        env.Log.AddTrf(PadRight(name, 10) + Col(12, mt, p.Y) + Col(12, mt, p.X) + Col(8, mt, p.Z) + Col(13, mt, xw) +
-                       Col(12, mt, yw) + Col(12, mt, zw));
+        for (const auto& [w, v] : {std::pair{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}})
+          AppendCol(line, w, mt, v);
+        env.Log.AddTrf(line);
         double phi, lam, h;
         EurToWgs(xw, yw, zw, &phi, &lam, &h);
         env.Log.AddTrf(PadLeft(DegMinSecText(RadToDeg(phi)) + "  " + DegMinSecText(RadToDeg(lam)) + RealToText(8, 3, h),
                                79));
         env.Log.AddTrf("");
+        p.X = xw;
+        p.Y = yw;
+        p.Z = zw;
+        p.Vetulet = kVetW84;
       } else {
         double y, x, h;
-        if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h)) {
+        if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h, sets.get())) {
           noSet.push_back(name);
           continue;
         }
-        q.Y = y;
-        q.X = x;
-        q.Z = h;
-        q.Vetulet = 0;
-        env.Log.AddTrf(PadRight(name, 10) + Col(13, mt, p.X) + Col(12, mt, p.Y) + Col(12, mt, p.Z) + Col(12, mt, y) +
-                       Col(12, mt, x) + Col(8, mt, h));
+        for (const auto& [w, v] : {std::pair{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}})
+          AppendCol(line, w, mt, v);
+        env.Log.AddTrf(line);
+        p.Y = y;
+        p.X = x;
+        p.Z = h;
+        p.Vetulet = 0;
       }
-      env.Koord.AddOrMergePoint(q, env.Opt, 0);
+      p.Forras = 10;
+      env.Koord.AddOrMergePoint(p, env.Opt, 0);
     }
     auto joined = [](const std::vector<std::string>& v) {
       std::string list;

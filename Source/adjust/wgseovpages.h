@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,14 @@ struct TWgsEovInUse {
   const TWgsEovPrm* Current = nullptr;
   const TWgsEovTable* Table = nullptr;
 };
-// False when an automatic set cannot be fitted for the position (the result untouched).
+// False when an automatic set cannot be fitted for the position (the result untouched). A
+// conversion of many points passes the automatic sets of its run (made on use.Table).
 bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, double x, double h, double& xw,
-                   double& yw, double& zw);
+                   double& yw, double& zw, TWgsEovAutoSets* sets = nullptr);
 bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
-                   double& x, double& h);
+                   double& x, double& h, TWgsEovAutoSets* sets = nullptr);
+// The automatic sets for a run of conversions with use, when it needs them.
+std::unique_ptr<TWgsEovAutoSets> AutoSetsFor(const TWgsEovInUse& use);
 
 // The common-point file of the user page: number, EOV Y X H, then WGS84 X Y Z or latitude,
 // longitude, height. Lines of fewer than seven fields are skipped; at most 20 points are read

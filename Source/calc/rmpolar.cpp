@@ -8,18 +8,13 @@
 #include "core/myinfolist.h"
 #include "core/naplo.h"
 #include "core/vetulet.h"
-#include "kvmath/kvmath.h"
 
 namespace kv {
 
-using calc::Ang;
 using calc::Find;
-using calc::Fix;
 using calc::NoValue;
 
 namespace {
-
-constexpr const char* kSec = "\"";
 
 // Ends the progress display however the run ends.
 struct ProgressScope {
@@ -60,50 +55,8 @@ void PolarDetailStation(TTajPolEnv& env, const TStationIndex& index, int32_t st,
   }
 
   // The station's report is gathered and handed to the log as one block.
-  std::vector<std::string> out;
-  out.push_back("");
-  out.push_back(FormatDateTime(calc::NowOf(env)));
-  out.push_back("Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + job, 46));
-  out.push_back(EqualsLine());
-  out.push_back("Álláspont:                                Y           X             Z        h/H");
-  out.push_back(DashLine());
-  out.push_back(OrientationPointLine(env, S.Psz, S.Jel, S.Y, S.X, S.Z, ap.H));
-  out.push_back("");
-  out.push_back("Tájékozó irányok:");
-  out.push_back(DashLine());
-  std::vector<std::pair<int32_t, TKoord>> known;
-  for (int32_t j : orienting) {
-    const TJkvMp& m = env.Jkv.Mp[j];
-    TKoord T;
-    if (NoValue(m.L) || !Find(env, m.Psz, T)) continue;
-    out.push_back(OrientationPointLine(env, T.Psz, T.Jel, T.Y, T.X, T.Z, m.Jm));
-    known.emplace_back(j, T);
-  }
-  out.push_back("");
-  out.push_back(EqualsLine());
-  out.push_back("Tájékozás:");
-  out.push_back("Psz        Jel           Irányérték     Súly   Táj.szög        Eltérés Hibahatár");
-  out.push_back(DashLine());
-  for (const auto& [j, T] : known) {
-    Ui().PumpMessages();
-    const TJkvMp& m = env.Jkv.Mp[j];
-    const bool included = m.Suly != kJkvExcluded;
-    std::string w = "kizárt", h;
-    if (included) {
-      double d, b;
-      kvmath::pol(S, T, d, b);
-      w = env.Opt.SulyTav ? RealToText(0, 0, d) : "1";
-      h = RealToText(7, 0, env.Limits.OrientationLimit(env.Opt.UjHalozat, d)) + kSec;
-    }
-    out.push_back(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(w, 9) +
-                  PadLeft(Ang(env, m.Tir), 10) + "   " + PadLeft(IntToText(m.Elt) + kSec + " [", 8) +
-                  PadLeft(EltCmText(m.EltCm) + "]", 4) + h);
-  }
-  out.push_back(DashLine());
-  out.push_back(PadLeft("Zk= " + Ang(env, ap.Zk), 54));
-  out.push_back("Poláris részletpontok:");
-  out.push_back("Psz        Jel          Irányérték  Távolság     Y             X           Z");
-  out.push_back(DashLine());
+  std::vector<std::string> out =
+      DetailReportHead(env, st, orienting, job, {.StationFromList = true, .WeightGap = false, .PumpMessages = true});
 
   const double today = calc::TodayOf(env);
   const bool heights = env.Opt.CalcRptZ && choice != 2 && choice != 3;
@@ -120,29 +73,7 @@ void PolarDetailStation(TTajPolEnv& env, const TStationIndex& index, int32_t st,
       errors.push_back("Nincs mért távolság" + where + m.Psz);
       continue;
     }
-    m.Tir = m.L + ap.Zk;
-    if (m.Tir > 360) m.Tir -= 360;
-    char mark = ' ';
-    const double t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
-    TKoord P;
-    kvmath::rec(S, t, DegToRad(m.Tir), P);
-    P.Z = 0;
-    bool hasZ = false;
-    if (heights) {
-      const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
-      if (!NoValue(dh)) {
-        P.Z = dh + S.Z;
-        hasZ = true;
-      }
-    }
-    P.Psz = m.Psz;
-    P.Jel = m.Jel;
-    P.Apt = 0;
-    P.Forras = 11;
-    P.Datum = today;
-    P.Vetulet = env.Vetulet;
-    env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
-    out.push_back(DetailPointLine(env, m, t, mark, P, hasZ));
+    out.push_back(StoreDetailPoint(env, S, ap, m, heights, today));
     ap.RpCalc = 1;
   }
   out.push_back(DashLine());

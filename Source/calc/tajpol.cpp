@@ -190,7 +190,8 @@ TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<i
   return o;
 }
 
-std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
+std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting,
+                                               const TOrientationReportLayout& layout) {
   std::vector<std::string> out;
   if (!ValidStation(env.Jkv, st)) return out;
   const TJkvAp& ap = env.Jkv.Ap[st];
@@ -199,13 +200,13 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
   out.push_back(EqualsLine());
   out.push_back("Álláspont:                                Y           X             Z        h/H");
   out.push_back(DashLine());
-  out.push_back(OrientationPointLine(env, ap.Psz, ap.Jel, S.Y, S.X, S.Z, ap.H));
+  out.push_back(layout.StationFromList ? OrientationPointLine(env, S.Psz, S.Jel, S.Y, S.X, S.Z, ap.H)
+                                       : OrientationPointLine(env, ap.Psz, ap.Jel, S.Y, S.X, S.Z, ap.H));
   out.push_back("");
   out.push_back("Tájékozó irányok:");
   out.push_back(DashLine());
-  const std::vector<int32_t> obs = OrientingObservations(env.Jkv, st);
   std::vector<std::pair<int32_t, TKoord>> known;
-  for (int32_t j : obs) {
+  for (int32_t j : orienting) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TKoord T;
     if (NoValue(m.L) || !Find(env, m.Psz, T)) continue;
@@ -217,7 +218,9 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
   out.push_back("Tájékozás:");
   out.push_back("Psz        Jel           Irányérték     Súly   Táj.szög        Eltérés Hibahatár");
   out.push_back(DashLine());
+  const std::string gap = layout.WeightGap ? " " : "";
   for (const auto& [j, T] : known) {
+    if (layout.PumpMessages) Ui().PumpMessages();
     const TJkvMp& m = env.Jkv.Mp[j];
     const bool included = m.Suly != kJkvExcluded;
     std::string w = included ? RealToText(0, 0, m.Suly) : "kizárt";
@@ -227,13 +230,51 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st) {
       kvmath::pol(S, T, d, b);
       h = RealToText(7, 0, env.Limits.OrientationLimit(env.Opt.UjHalozat, d)) + kSec;
     }
-    out.push_back(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(w, 9) + " " +
+    out.push_back(PadRight(m.Psz, 10) + PadRight(m.Jel, 10) + PadLeft(Ang(env, m.L), 10) + PadLeft(w, 9) + gap +
                   PadLeft(Ang(env, m.Tir), 10) + "   " + PadLeft(IntToText(m.Elt) + kSec + " [", 8) +
                   PadLeft(EltCmText(m.EltCm) + "]", 4) + h);
   }
   out.push_back(DashLine());
   out.push_back(PadLeft("Zk= " + Ang(env, ap.Zk), 54));
   return out;
+}
+
+std::vector<std::string> DetailReportHead(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting,
+                                          const std::string& job, const TOrientationReportLayout& layout) {
+  std::vector<std::string> out{"", ReportHeadTime(env),
+                               "Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + job, 46)};
+  for (std::string& line : OrientationReportBody(env, st, orienting, layout)) out.push_back(std::move(line));
+  out.push_back("Poláris részletpontok:");
+  out.push_back("Psz        Jel          Irányérték  Távolság     Y             X           Z");
+  out.push_back(DashLine());
+  return out;
+}
+
+std::string StoreDetailPoint(TTajPolEnv& env, const TKoord& S, const TJkvAp& ap, TJkvMp& m, bool heights,
+                             double today) {
+  m.Tir = m.L + ap.Zk;
+  if (m.Tir > 360) m.Tir -= 360;
+  char mark = ' ';
+  const double t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
+  TKoord P;
+  kvmath::rec(S, t, DegToRad(m.Tir), P);
+  P.Z = 0;
+  bool hasZ = false;
+  if (heights) {
+    const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
+    if (!NoValue(dh)) {
+      P.Z = dh + S.Z;
+      hasZ = true;
+    }
+  }
+  P.Psz = m.Psz;
+  P.Jel = m.Jel;
+  P.Apt = 0;
+  P.Forras = 11;
+  P.Datum = today;
+  P.Vetulet = env.Vetulet;
+  env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
+  return DetailPointLine(env, m, t, mark, P, hasZ);
 }
 
 bool WriteOrientationReport(TTajPolEnv& env, int32_t st) {
@@ -243,7 +284,8 @@ bool WriteOrientationReport(TTajPolEnv& env, int32_t st) {
   env.Log.AddLine("");
   env.Log.AddLine(ReportHeadTime(env));
   env.Log.AddLine("Tájékozás + Poláris pont számítás" + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));
-  for (const std::string& line : OrientationReportBody(env, st)) env.Log.AddLine(line);
+  for (const std::string& line : OrientationReportBody(env, st, OrientingObservations(env.Jkv, st)))
+    env.Log.AddLine(line);
   return true;
 }
 
@@ -364,42 +406,16 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     MsgError("Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!");
     return false;
   }
-  env.Log.AddRpt("");
-  env.Log.AddRpt(ReportHeadTime(env));
-  env.Log.AddRpt("Poláris részletpontok számítása  " + PadLeft("Mérési jkv: " + GetStationMjk(st, env.Jkv), 46));
-  for (const std::string& line : OrientationReportBody(env, st)) env.Log.AddRpt(line);
-  env.Log.AddRpt("Poláris részletpontok:");
-  env.Log.AddRpt("Psz        Jel          Irányérték  Távolság     Y             X           Z");
-  env.Log.AddRpt(DashLine());
+  for (const std::string& line :
+       DetailReportHead(env, st, OrientingObservations(env.Jkv, st), GetStationMjk(st, env.Jkv), {}))
+    env.Log.AddRpt(line);
   const double today = TodayOf(env);
   for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
     TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0) continue;
     Ui().PumpMessages();
     if (m.T <= 0 || NoValue(m.L) || NoValue(m.Z)) continue;
-    m.Tir = m.L + ap.Zk;
-    if (m.Tir > 360) m.Tir -= 360;
-    char mark = ' ';
-    const double t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
-    TKoord P;
-    kvmath::rec(S, t, DegToRad(m.Tir), P);
-    P.Z = 0;
-    bool hasZ = false;
-    if (env.Opt.CalcRptZ) {
-      const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
-      if (!NoValue(dh)) {
-        P.Z = dh + S.Z;
-        hasZ = true;
-      }
-    }
-    P.Psz = m.Psz;
-    P.Jel = m.Jel;
-    P.Apt = 0;
-    P.Forras = 11;
-    P.Datum = today;
-    P.Vetulet = env.Vetulet;
-    env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
-    env.Log.AddRpt(DetailPointLine(env, m, t, mark, P, hasZ));
+    env.Log.AddRpt(StoreDetailPoint(env, S, ap, m, env.Opt.CalcRptZ, today));
   }
   env.Log.AddRpt(DashLine());
   ap.RpCalc = 1;

@@ -89,8 +89,26 @@ std::string OrientationPointLine(const TTajPolEnv& env, const std::string& psz, 
 std::string DetailPointLine(const TTajPolEnv& env, const TJkvMp& m, double t, char mark, const TKoord& P,
                             bool withZ);
 
-// Lines 4 to 13 of the orientation report of station st (the stored orientation).
-std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st);
+// How a report lays out the orientation part: the orientation report and the polar detail
+// survey show the same lines but for these.
+struct TOrientationReportLayout {
+  bool StationFromList = false;  // the station's number and code as the coordinate list holds them, not the record
+  bool WeightGap = true;         // a blank between the weight and the orientation angle columns
+  bool PumpMessages = false;     // keeps the window answering while the rows are written
+};
+
+// Lines 4 to 13 of the orientation report of station st over its orienting observations as given
+// (record order; the stored orientation).
+std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting,
+                                               const TOrientationReportLayout& layout = {});
+// The report of a station's polar detail points up to the point table: a blank line, the time, the
+// title with the survey record job, the orientation part and the head of the point table.
+std::vector<std::string> DetailReportHead(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting,
+                                          const std::string& job, const TOrientationReportLayout& layout);
+// Polar detail point m of the oriented station ap (coordinates S) into the coordinate list, with
+// its height when heights is set and one can be computed; sets m.Tir. Returns the point's report line.
+std::string StoreDetailPoint(TTajPolEnv& env, const TKoord& S, const TJkvAp& ap, TJkvMp& m, bool heights,
+                             double today);
 // The whole orientation report ("Elfogad") onto the base-point page. False (nothing written) when
 // the station has no coordinates.
 bool WriteOrientationReport(TTajPolEnv& env, int32_t st);

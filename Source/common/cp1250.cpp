@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kv {
@@ -120,8 +122,16 @@ void Utf8Append(std::string& out, char32_t cp) {
 
 namespace {
 bool AllAscii(std::string_view t) {
-  for (char c : t)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Eight bytes at a time: a whole file passes through here.
+  const char* p = t.data();
+  size_t n = t.size();
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; n > 0; ++p, --n)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
   return true;
 }
 }  // namespace
@@ -134,6 +144,8 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
   for (char c : bytes) Utf8Append(out, Cp1250ToUnicode(static_cast<unsigned char>(c)));
   return out;
 }
+
+bool IsAscii(std::string_view text) { return AllAscii(text); }
 
 // Invalid UTF-8 decodes to U+FFFD, which the code page does not hold, so it becomes "?" too.
 std::string Utf8ToCp1250(std::string_view utf8) {

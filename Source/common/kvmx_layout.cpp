@@ -1,71 +1,56 @@
 #include "common/kvmx_layout.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "common/binfields.h"
 #include "common/errors.h"
 
 namespace kv {
 
-void WriteJkvAp(BinWriter& w, const TJkvAp& ap) {
-  w.Int32(ap.Id);
-  w.ShortString(ap.Psz, kJkvPszLen);
-  w.ShortString(ap.Jel, kJkvJelLen);
-  w.Double(ap.Zk);
-  w.Double(ap.H);
-  w.DateTime(ap.Datum);
-  w.ShortString(ap.Mjk, kJkvApTextLen);
-  w.ShortString(ap.Fn, kJkvApTextLen);
-  w.ShortString(ap.Ar, kJkvApTextLen);
-  w.ShortString(ap.Instr, kJkvApTextLen);
-  w.ShortString(ap.Info, kJkvApTextLen);
-  w.Byte(ap.Tag);
-  w.Byte(ap.RpCalc);
+namespace {
+
+// Both records begin with a number (the station's own or its station's), a point number and a code.
+template <class Io, class Number, class Str>
+void PointHead(Io& io, Number& number, Str& psz, Str& jel) {
+  io.Int(number);
+  io.Text(psz, kJkvPszLen);
+  io.Text(jel, kJkvJelLen);
 }
 
-TJkvAp ReadJkvAp(BinReader& r) {
-  r.Need(kJkvApBytes);
-  TJkvAp ap;
-  ap.Id = r.Int32();
-  ap.Psz = r.ShortString(kJkvPszLen);
-  ap.Jel = r.ShortString(kJkvJelLen);
-  ap.Zk = r.Double();
-  ap.H = r.Double();
-  ap.Datum = r.DateTime();
-  ap.Mjk = r.ShortString(kJkvApTextLen);
-  ap.Fn = r.ShortString(kJkvApTextLen);
-  ap.Ar = r.ShortString(kJkvApTextLen);
-  ap.Instr = r.ShortString(kJkvApTextLen);
-  ap.Info = r.ShortString(kJkvApTextLen);
-  ap.Tag = r.Byte();
-  ap.RpCalc = r.Byte();
-  return ap;
-}
+// A station and an observation, field by field in file order.
+struct ApLayout {
+  template <class Io, class Ap>
+  static void Fields(Io& io, Ap& ap) {
+    PointHead(io, ap.Id, ap.Psz, ap.Jel);
+    for (auto* v : {&ap.Zk, &ap.H, &ap.Datum}) io.Real(*v);
+    for (auto* t : {&ap.Mjk, &ap.Fn, &ap.Ar, &ap.Instr, &ap.Info}) io.Text(*t, kJkvApTextLen);
+    io.Byte(ap.Tag);
+    io.Byte(ap.RpCalc);
+  }
+};
 
-void WriteJkvMp(BinWriter& w, const TJkvMp& mp) {
-  w.Int32(mp.Ap);
-  w.ShortString(mp.Psz, kJkvPszLen);
-  w.ShortString(mp.Jel, kJkvJelLen);
-  w.Byte(mp.Apt);
-  for (double v : {mp.L1, mp.L2, mp.L, mp.Z1, mp.Z2, mp.Z, mp.T1, mp.T2, mp.T, mp.Suly, mp.Tir, mp.Jm})
-    w.Double(v);
-  w.Int32(mp.Elt);
-  w.Int32(mp.EltCm);
-}
+struct MpLayout {
+  template <class Io, class Mp>
+  static void Fields(Io& io, Mp& mp) {
+    PointHead(io, mp.Ap, mp.Psz, mp.Jel);
+    io.Byte(mp.Apt);
+    for (auto* v : {&mp.L1, &mp.L2, &mp.L, &mp.Z1, &mp.Z2, &mp.Z, &mp.T1, &mp.T2, &mp.T, &mp.Suly, &mp.Tir, &mp.Jm})
+      io.Real(*v);
+    io.Int(mp.Elt);
+    io.Int(mp.EltCm);
+  }
+};
 
-TJkvMp ReadJkvMp(BinReader& r) {
-  r.Need(kJkvMpBytes);
-  TJkvMp mp;
-  mp.Ap = r.Int32();
-  mp.Psz = r.ShortString(kJkvPszLen);
-  mp.Jel = r.ShortString(kJkvJelLen);
-  mp.Apt = r.Byte();
-  for (double* v : {&mp.L1, &mp.L2, &mp.L, &mp.Z1, &mp.Z2, &mp.Z, &mp.T1, &mp.T2, &mp.T, &mp.Suly,
-                    &mp.Tir, &mp.Jm})
-    *v = r.Double();
-  mp.Elt = r.Int32();
-  mp.EltCm = r.Int32();
-  return mp;
-}
+}  // namespace
+
+void WriteJkvAp(BinWriter& w, const TJkvAp& ap) { WriteRecord<ApLayout>(w, ap); }
+
+TJkvAp ReadJkvAp(BinReader& r) { return ReadRecord<ApLayout, TJkvAp>(r, kJkvApBytes); }
+
+void WriteJkvMp(BinWriter& w, const TJkvMp& mp) { WriteRecord<MpLayout>(w, mp); }
+
+TJkvMp ReadJkvMp(BinReader& r) { return ReadRecord<MpLayout, TJkvMp>(r, kJkvMpBytes); }
 
 void CheckJkvCounts(int32_t apCount, int32_t mpCount) {
   if (apCount < 0 || apCount > kJkvMaxAp)

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/cp1250.h"
+#include "common/vsappend.h"
 
 namespace kv {
 
@@ -124,6 +125,13 @@ std::string UpperCaseKv(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      // ASCII, the most of any text: only a-z change.
+      out += static_cast<char>(kUpper1250[c]);
+      ++pos;
+      continue;
+    }
     const size_t start = pos;
     const char32_t cp = Utf8Next(utf8, pos);
     const int b = UnicodeToCp1250(cp);
@@ -182,17 +190,88 @@ bool HasNonZeroDigit(std::string_view text) {
 }
 
 std::string RealToText(int width, int decimals, double value) {
-  // std::to_chars is exact and ignores the process locale, unlike printf under a Hungarian locale.
+  std::string text;
+  AppendRealToText(text, width, decimals, value);
+  return text;
+}
+
+namespace {
+
+// The error of the product p = a * b rounded: a * b = p + error exactly (for operands far from
+// overflow and underflow).
+double ProductError(double a, double b, double p) {
+#ifdef __FMA__
+  return std::fma(a, b, -p);
+#else
+  // Veltkamp's split into halves of 26 bits, whose products are exact (Dekker).
+  auto split = [](double v, double& hi, double& lo) {
+    const double c = 134217729.0 * v;  // 2^27 + 1
+    hi = c - (c - v);
+    lo = v - hi;
+  };
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+#endif
+}
+
+}  // namespace
+
+bool ScaledDecimal(double value, int decimals, double& scaled) {
+  if (!std::isfinite(value) || decimals < 0 || decimals > 17) return false;
+  const double s = kPow10[decimals];  // exact
+  const double p = value * s;
+  // Below a quarter the whole number is a zero.
+  if (std::fabs(p) < 0.25) {
+    scaled = 0;
+    return true;
+  }
+  if (!(std::fabs(p) < 0x1p52)) return false;
+  // value * s = p + e exactly, and p = r + f with f exact, |f| <= 1/2 and a multiple of p's last
+  // place; |e| is at most half that place, so only |f| = 1/2 leaves the side to e.
+  const double r0 = std::nearbyint(p);  // ties to even
+  const double f = p - r0;
+  const double e = ProductError(value, s, p);
+  scaled = r0;
+  if (f == 0.5 && e > 0) scaled = r0 + 1;
+  if (f == -0.5 && e < 0) scaled = r0 - 1;
+  if (scaled == 0) scaled = 0;  // no sign on a zero
+  return true;
+}
+
+void AppendRealToText(std::string& out, int width, int decimals, double value) {
   decimals = std::clamp(decimals, 0, 255);
   width = std::clamp(width, 0, 255);
+  double scaled = 0;
+  if (ScaledDecimal(value, decimals, scaled)) {
+    // The whole number's digits with the point put in: the text std::to_chars gives, made faster.
+    char digits[40];
+    char* end = digits + sizeof digits;
+    char* b = end;
+    uint64_t u = static_cast<uint64_t>(std::fabs(scaled));
+    for (int i = 0; i < decimals; ++i, u /= 10) *--b = char('0' + u % 10);
+    if (decimals > 0) *--b = '.';
+    do {
+      *--b = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (scaled < 0) *--b = '-';
+    const size_t len = size_t(end - b);
+    if (len < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len, ' ');
+    out.append(b, len);
+    return;
+  }
+  // std::to_chars is exact and ignores the process locale, unlike printf under a Hungarian locale.
   char buf[720];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string text = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
+  std::string_view text = res.ec == std::errc() ? std::string_view(buf, size_t(res.ptr - buf)) : "0";
   // A negative value that rounds to zero is written as zero: residuals and deviations of
   // "-0.0" in a report read as a sign that is not there.
-  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
-  if (text.size() < static_cast<size_t>(width)) text.insert(0, Blanks(width - text.size()));
-  return text;
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos)
+    text.remove_prefix(1);
+  if (text.size() < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - text.size(), ' ');
+  out += text;
 }
 
 double TextToReal(std::string_view text) {
@@ -228,9 +307,15 @@ std::string PadLeft(std::string_view text, int width) {
 }
 
 std::string PadRight(std::string_view text, int width) {
+  std::string out;
+  AppendPadRight(out, text, width);
+  return out;
+}
+
+void AppendPadRight(std::string& out, std::string_view text, int width) {
+  out += text;
   const size_t len = Utf8Length(text);
-  if (width < 0 || len > static_cast<size_t>(width)) return std::string(text);
-  return std::string(text) + Blanks(width - len + 1);
+  if (width >= 0 && len <= static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len + 1, ' ');
 }
 
 void InitItem(Titem& item) {

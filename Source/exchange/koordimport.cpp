@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -70,8 +71,12 @@ TKoordSink ListSink(TKoordList& list, const TMergeSettings& settings) {
   return [&list, settings](const TKoord& p) { list.AddOrMergePoint(p, settings); };
 }
 
-std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
-  std::vector<std::string> out;
+void SplitCommaFields(std::string_view s, char sep, std::vector<std::string_view>& out,
+                      std::string& scratch) {
+  out.clear();
+  scratch.clear();
+  // Unquoted text never grows: with room for the whole line the views into scratch stay put.
+  scratch.reserve(s.size());
   // Control characters, NUL included, are blanks: every byte that ends a field is then either
   // skipped here or is the separator, so the split always moves on.
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -79,27 +84,36 @@ std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
   const size_t n = s.size();
   while (i < n && blank(s[i])) ++i;
   while (i < n) {
-    std::string field;
     if (s[i] == '"') {
       ++i;
-      while (i < n) {
-        if (s[i] == '"') {
-          if (i + 1 < n && s[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
+      const size_t b = i;
+      const size_t q = s.find('"', b);
+      if (q == std::string_view::npos || q + 1 >= n || s[q + 1] != '"') {
+        // No doubled quote: the field is the text up to the closing quote (or to the end).
+        const size_t e = q == std::string_view::npos ? n : q;
+        out.push_back(s.substr(b, e - b));
+        i = e < n ? e + 1 : n;
+      } else {
+        const size_t from = scratch.size();
+        while (i < n) {
+          if (s[i] == '"') {
+            if (i + 1 < n && s[i + 1] == '"') {
+              scratch += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
           }
-          ++i;
-          break;
+          scratch += s[i++];
         }
-        field += s[i++];
+        out.emplace_back(scratch.data() + from, scratch.size() - from);
       }
     } else {
       size_t b = i;
       while (i < n && static_cast<unsigned char>(s[i]) > ' ' && s[i] != sep) ++i;
-      field.assign(s.substr(b, i - b));
+      out.push_back(s.substr(b, i - b));
     }
-    out.push_back(std::move(field));
     const size_t before = i;
     while (i < n && blank(s[i]) && s[i] != sep) ++i;
     if (i < n && s[i] == sep) {
@@ -110,7 +124,13 @@ std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
       ++i;  // never the same place twice
     }
   }
-  return out;
+}
+
+std::vector<std::string> SplitCommaText(std::string_view s, char sep) {
+  std::vector<std::string_view> views;
+  std::string scratch;
+  SplitCommaFields(s, sep, views, scratch);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool ParseNumber(std::string_view t, double& value) {
@@ -209,24 +229,102 @@ bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view tex
   return true;
 }
 
-bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
+void TTextLines::Assign(std::string text) {
+  raw_.reset();
+  str_ = std::move(text);
+  starts_.clear();
+  FindLineEnds(0, str_.size());
+  EndLines(str_.size());
+}
+
+void TTextLines::FindLineEnds(size_t from, size_t to) {
+  const char* const base = Data();
+  if (starts_.empty() && from < to) starts_.push_back(0);
+  while (from < to) {
+    const void* nl = std::memchr(base + from, '\n', to - from);
+    if (!nl) break;
+    from = static_cast<size_t>(static_cast<const char*>(nl) - base) + 1;
+    starts_.push_back(from);
+  }
+}
+
+void TTextLines::EndLines(size_t n) {
+  // A text that ends with its line end has its last entry already; one without it ends one past.
+  if (!starts_.empty() && starts_.back() != n) starts_.push_back(n + 1);
+}
+
+void TTextLines::clear() {
+  str_.clear();
+  raw_.reset();
+  starts_.clear();
+}
+
+std::string_view TTextLines::operator[](size_t i) const {
+  const size_t b = starts_[i];
+  size_t len = starts_[i + 1] - 1 - b;  // without the "\n" (or the end's one past)
+  const char* const line = Data() + b;
+  if (len > 0 && line[len - 1] == '\r') --len;
+  return std::string_view(line, len);
+}
+
+bool ReadTextLines(const fs::path& file, TTextLines& lines) {
   lines.clear();
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  const int utf16 = Utf16Kind(bytes);
-  std::string text = utf16 ? Utf16ToUtf8(bytes, utf16 == 2) : Cp1250ToUtf8(bytes);
-
-  size_t b = 0;
-  while (b < text.size()) {
-    size_t e = text.find('\n', b);
-    if (e == std::string::npos) e = text.size();
-    size_t len = e - b;
-    if (len > 0 && text[b + len - 1] == '\r') --len;
-    lines.emplace_back(text, b, len);
-    b = e + 1;
+  size_t got = 0;
+  bool ascii = true;
+  std::error_code ec;
+  const auto size = fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : std::uintmax_t(0);
+  if (!ec && size > 0) {
+    // A regular file into memory that is not cleared first, a piece at a time: each piece is
+    // checked and split while it is still in the cache.
+    constexpr size_t kPiece = size_t(1) << 20;
+    lines.raw_.reset(new char[static_cast<size_t>(size)]);
+    char* const buf = lines.raw_.get();
+    lines.starts_.reserve(static_cast<size_t>(size / 32 + 2));  // a coordinate line is rarely shorter
+    while (got < size) {
+      in.read(buf + got, static_cast<std::streamsize>(std::min<uintmax_t>(kPiece, size - got)));
+      const size_t k = static_cast<size_t>(in.gcount());
+      if (k == 0) break;
+      ascii = ascii && IsAscii(std::string_view(buf + got, k));
+      lines.FindLineEnds(got, got + k);
+      got += k;
+    }
+    if (in.bad()) return false;
+    if (in.eof()) in.clear();
   }
+  // What a file holds beyond its size (it grew; a pipe) as a stream.
+  std::string rest;
+  if (in) rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  std::string_view bytes(lines.raw_.get(), got);
+  if (rest.empty() && ascii && Utf16Kind(bytes) == 0) {
+    // Plain ASCII reads the same in both encodings: the buffer read is the text.
+    lines.EndLines(got);
+    return true;
+  }
+  std::string joined;
+  if (!rest.empty()) {
+    joined.reserve(got + rest.size());
+    joined.append(bytes).append(rest);
+    bytes = joined;
+  }
+  if (const int utf16 = Utf16Kind(bytes)) {
+    lines.Assign(Utf16ToUtf8(bytes, utf16 == 2));
+  } else if (!IsAscii(bytes)) {
+    lines.Assign(Cp1250ToUtf8(bytes));
+  } else {
+    lines.Assign(joined.empty() ? std::string(bytes) : std::move(joined));
+  }
+  return true;
+}
+
+bool ReadTextLines(const fs::path& file, std::vector<std::string>& lines) {
+  lines.clear();
+  TTextLines text;
+  if (!ReadTextLines(file, text)) return false;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) lines.emplace_back(text[i]);
   return true;
 }
 
@@ -253,12 +351,24 @@ void Step(const TImportParams& par, size_t i, size_t total) {
   Ui().PumpMessages();
 }
 
-bool IsBlankLine(std::string_view s) { return TrimSpaces(s).find_first_not_of("\t\r") == std::string::npos; }
+// Blanks around tabs and carriage returns only.
+bool IsBlankLine(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return true;
+  const size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1).find_first_not_of("\t\r") == std::string_view::npos;
+}
+
+bool IsEmptyField(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
 bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line) {
   // An empty number is stored as it is: the list's save gives it a number of its own.
+  if (text.size() < kPszLen) {
+    psz.assign(text);  // fewer bytes than the field has characters: nothing to cut
+    return true;
+  }
   psz = Utf8Left(text, kPszLen);
   // The list upper-cases its numbers: "…-a" and "…-A" are one number already.
   if (Utf8Length(psz) < kPszLen) return true;
@@ -415,57 +525,66 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
   return c;
 }
 
-std::vector<std::string> FirstDataFields(const std::vector<std::string>& lines, const TTxtLayout& l) {
+namespace {
+
+template <class Lines>
+std::vector<std::string> FirstDataFieldsOf(const Lines& lines, const TTxtLayout& l) {
   const size_t i = static_cast<size_t>(std::max(0, l.HeaderLines));
   if (i >= lines.size()) return {};
   return SplitCommaText(lines[i], l.Sep);
 }
 
-TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const TTxtLayout& l,
-                                  const TImportParams& par, const TKoordSink& sink,
-                                  const std::string& fileName) {
+template <class Lines>
+TImportCount ImportDelimitedLinesOf(const Lines& lines, const TTxtLayout& l, const TImportParams& par,
+                                    const TKoordSink& sink, const std::string& fileName) {
   ImportNoteScope scope;
   SetImportFileLabel(fileName);
   TImportCount c;
   double zDefault = 0;
-  if (!TrimSpaces(l.ZDefault).empty() && !ParseNumber(l.ZDefault, zDefault)) {
+  if (!IsEmptyField(l.ZDefault) && !ParseNumber(l.ZDefault, zDefault)) {
     SetImportFailure(fileName + ": a Z alapértéke nem szám: \"" + l.ZDefault + "\"");
     return c;
   }
   const std::string jelDefault = Utf8Left(UpperCaseKv(l.JelDefault), kJelLen);
   const size_t need = static_cast<size_t>(std::max({l.ColPsz, l.ColY, l.ColX, 1}));
   const double datum = StampDate(par.Datum);
+  // One split buffer for the whole file, and one point whose texts keep their storage.
+  std::vector<std::string_view> f;
+  std::string scratch;
+  TKoord p;
   for (size_t ln = static_cast<size_t>(std::max(0, l.HeaderLines)); ln < lines.size(); ++ln) {
     Step(par, ln, lines.size());
-    if (IsBlankLine(lines[ln])) continue;
-    if (SkipNulLine(fileName, ln + 1, lines[ln])) continue;
+    const std::string_view line = lines[ln];
+    if (IsBlankLine(line)) continue;
+    if (SkipNulLine(fileName, ln + 1, line)) continue;
     ++c.Read;
-    std::vector<std::string> f = SplitCommaText(lines[ln], l.Sep);
+    SplitCommaFields(line, l.Sep, f, scratch);
     if (f.size() < need || l.ColPsz < 1 || l.ColY < 1 || l.ColX < 1) {
       SkipLine(fileName, ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " +
                                      std::to_string(f.size()) + " van)");
       continue;
     }
-    TKoord p;
     if (!TakePointNumber(f[l.ColPsz - 1], p.Psz, fileName, ln + 1)) continue;
-    const std::string& ty = f[l.ColY - 1];
-    const std::string& tx = f[l.ColX - 1];
+    const std::string_view ty = f[l.ColY - 1];
+    const std::string_view tx = f[l.ColX - 1];
     if (!ParseNumber(ty, p.Y) || !ParseNumber(tx, p.X)) {
-      SkipLine(fileName, ln + 1, "nem szám: \"" + (ParseNumber(ty, p.Y) ? tx : ty) + "\"");
+      SkipLine(fileName, ln + 1, "nem szám: \"" + std::string(ParseNumber(ty, p.Y) ? tx : ty) + "\"");
       continue;
     }
     p.Z = zDefault;
     if (l.ColZ > 0 && f.size() >= static_cast<size_t>(l.ColZ)) {
-      const std::string& tz = f[l.ColZ - 1];
+      const std::string_view tz = f[l.ColZ - 1];
       // An empty height field is a point without height: the default holds.
-      if (!TrimSpaces(tz).empty() && !ParseNumber(tz, p.Z)) {
-        SkipLine(fileName, ln + 1, "nem szám: \"" + tz + "\"");
+      if (!IsEmptyField(tz) && !ParseNumber(tz, p.Z)) {
+        SkipLine(fileName, ln + 1, "nem szám: \"" + std::string(tz) + "\"");
         continue;
       }
     }
-    p.Jel = jelDefault;
-    if (l.ColJel > 0 && f.size() >= static_cast<size_t>(l.ColJel))
+    if (l.ColJel > 0 && f.size() >= static_cast<size_t>(l.ColJel)) {
       p.Jel = Utf8Left(f[l.ColJel - 1], kJelLen);
+    } else {
+      p.Jel = jelDefault;
+    }
     p.Apt = par.Apt;
     p.Vetulet = par.Vetulet;
     p.Forras = par.Forras;
@@ -482,6 +601,25 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
     ++c.Added;
   }
   return c;
+}
+
+}  // namespace
+
+std::vector<std::string> FirstDataFields(const TTextLines& lines, const TTxtLayout& l) {
+  return FirstDataFieldsOf(lines, l);
+}
+std::vector<std::string> FirstDataFields(const std::vector<std::string>& lines, const TTxtLayout& l) {
+  return FirstDataFieldsOf(lines, l);
+}
+
+TImportCount ImportDelimitedLines(const TTextLines& lines, const TTxtLayout& l, const TImportParams& par,
+                                  const TKoordSink& sink, const std::string& fileName) {
+  return ImportDelimitedLinesOf(lines, l, par, sink, fileName);
+}
+TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const TTxtLayout& l,
+                                  const TImportParams& par, const TKoordSink& sink,
+                                  const std::string& fileName) {
+  return ImportDelimitedLinesOf(lines, l, par, sink, fileName);
 }
 
 TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TImportParams& par,

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/kvkj_inc.h"
@@ -29,6 +31,10 @@ TKoordSink ListSink(TKoordList& list, const TMergeSettings& settings);
 // a field in double quotes may hold both (a doubled quote is one quote), two separators in a row
 // give an empty field, a separator at the very end an empty last field.
 std::vector<std::string> SplitCommaText(std::string_view line, char sep = ',');
+// The same split into views: of the line, or of scratch for a quoted field with a doubled quote.
+// The views live as long as the line and until scratch is used again.
+void SplitCommaFields(std::string_view line, char sep, std::vector<std::string_view>& fields,
+                      std::string& scratch);
 
 // A number as a whole field ("." decimal point, optional sign and exponent, blanks around
 // allowed); false for an empty field or one that is not entirely a number.
@@ -95,15 +101,45 @@ struct TTxtLayout {
   std::string ZDefault = "0.0";
   std::string JelDefault;
 };
+// The lines of a text held in one piece (a large file costs its size and a word a line, not a
+// string a line). Lines end at "\n"; one "\r" before it (or at the very end) is not part of the
+// line; a last line without an end counts, an end at the very end opens no further line.
+class TTextLines {
+ public:
+  TTextLines() = default;
+  void Assign(std::string text);
+  void clear();
+  size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t i) const;
+
+ private:
+  // The file reader fills a buffer of its own piece by piece, splitting as it goes.
+  friend bool ReadTextLines(const std::filesystem::path& file, TTextLines& lines);
+  const char* Data() const { return raw_ ? raw_.get() : str_.data(); }
+  // Notes the line beginnings after the line ends among bytes [from, to) of the text.
+  void FindLineEnds(size_t from, size_t to);
+  // The last entry, for a text of n bytes.
+  void EndLines(size_t n);
+  std::string str_;
+  std::unique_ptr<char[]> raw_;  // when set, the text instead of str_
+  std::vector<size_t> starts_;   // where line i begins; the last entry one past the last end
+};
+
 // The lines of a text file (cp1250 on disk, UTF-8 here), without line ends; false when the
 // file cannot be read. A file saved as UTF-16 (with its byte-order mark, or NUL-interleaved
 // without one) is decoded as such.
+bool ReadTextLines(const std::filesystem::path& file, TTextLines& lines);
 bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 // True (and the line listed in the note) when a line holds a NUL byte: such a line is skipped.
 bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view text);
 // Fields of the first data line (after the header lines); empty when there is no such line.
+std::vector<std::string> FirstDataFields(const TTextLines& lines, const TTxtLayout& l);
 std::vector<std::string> FirstDataFields(const std::vector<std::string>& lines, const TTxtLayout& l);
 // Imports lines from index HeaderLines on. fileName names the file in the note.
+TImportCount ImportDelimitedLines(const TTextLines& lines, const TTxtLayout& layout,
+                                  const TImportParams& par, const TKoordSink& sink,
+                                  const std::string& fileName);
 TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const TTxtLayout& layout,
                                   const TImportParams& par, const TKoordSink& sink,
                                   const std::string& fileName);

@@ -3,6 +3,7 @@
 // and stores its points through the sink; lines it cannot use go into the import note.
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "common/cp1250.h"
 #include "common/datetime.h"
@@ -49,6 +50,20 @@ bool Open(const fs::path& file, std::vector<std::string>& lines) {
   return false;
 }
 
+// Reads the file's lines and hands them to read with a reader labelled by the file's name, all in
+// one import note; the count of points stored (0 when the file cannot be read).
+template <class Read>
+int32_t ReadFile(const fs::path& file, uint8_t forras, uint8_t vetulet, const TKoordFelt& filter,
+                 const TKoordSink& sink, Read read) {
+  ImportNoteScope scope;
+  std::vector<std::string> lines;
+  if (!Open(file, lines)) return 0;
+  Reader r{file.filename().string(), forras, vetulet, filter, sink};
+  SetImportFileLabel(r.label);
+  read(r, std::as_const(lines));
+  return r.stored;
+}
+
 std::string StripLeadingZeros(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == '0') ++i;
@@ -74,88 +89,84 @@ double GsiLengthFactor(char unit) {
 
 int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t forras,
                   uint8_t vetulet, const TKoordFelt& filter, const TKoordSink& sink) {
-  ImportNoteScope scope;
-  std::vector<std::string> lines;
-  if (!Open(file, lines)) return 0;
-  Reader r{file.filename().string(), forras, vetulet, filter, sink};
-  SetImportFileLabel(r.label);
-  std::string currentCode;  // from the code lines, per file
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
-    std::string_view line = lines[ln];
-    if (line.starts_with('*')) line.remove_prefix(1);
-    std::vector<std::string> words = SplitCommaText(line);
-    struct Word { int wi; char unit; int sign; std::string data; };
-    std::vector<Word> ws;
-    std::set<int> wis;
-    bool bad = false;
-    for (const std::string& w : words) {
-      if (w.size() < 2 || !isdigit(static_cast<unsigned char>(w[0])) ||
-          !isdigit(static_cast<unsigned char>(w[1]))) {
-        r.Skip(ln + 1, "hibás GSI szó: \"" + w + "\"");
-        bad = true;
-        break;
-      }
-      Word x;
-      x.wi = (w[0] - '0') * 10 + (w[1] - '0');
-      x.unit = w.size() >= 6 ? w[5] : '0';
-      x.sign = w.size() >= 7 ? (w[6] == '+' ? 1 : (w[6] == '-' ? -1 : 0)) : 0;
-      // The word's data counts characters (an accented letter is one byte in the file).
-      x.data = w.size() > 7 ? Utf8Left(std::string_view(w).substr(7), static_cast<size_t>(wordLen)) : std::string();
-      wis.insert(x.wi);
-      ws.push_back(std::move(x));
-    }
-    if (bad || ws.empty()) continue;
-    int type = 0;
-    if (wis.count(11) && wis.count(81) && wis.count(82)) type = 2;
-    else if (wis.count(11) && wis.count(84) && wis.count(85)) type = 1;
-    else if (ws.size() == 1 && ws[0].wi == 41) type = 3;
-    if (type == 0) {
-      // A block with one coordinate of a pair is a point cut short, not a measurement.
-      if (wis.count(81) != wis.count(82) || wis.count(84) != wis.count(85) ||
-          (!wis.count(11) && (wis.count(81) || wis.count(84))))
-        r.Skip(ln + 1, std::string("hiányzó ") + (wis.count(11) ? "koordináta" : "pontszám") +
-                           " (a blokk csonka)");
-      continue;
-    }
-    if (type == 3) {
-      currentCode = StripLeadingZeros(ws[0].data);
-      if (currentCode.empty()) currentCode = "0";
-      continue;
-    }
-    const int wy = type == 1 ? 84 : 81, wx = type == 1 ? 85 : 82, wz = type == 1 ? 86 : 83;
-    TKoord p;
-    p.Apt = type == 1 ? 1 : 0;
-    for (const Word& w : ws) {
-      if (w.wi == 11) {
-        p.Psz = StripLeadingZeros(w.data);
-      } else if (w.wi >= 71 && w.wi <= 79) {
-        p.Jel += StripLeadingZeros(w.data) + " ";
-      } else if (w.wi == wy || w.wi == wx || w.wi == wz) {
-        double v = 0;
-        if (!ParseNumber(w.data, v)) {
-          r.Skip(ln + 1, NotNumber(w.data));
+  return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
+    std::string currentCode;  // from the code lines, per file
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+      if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
+      std::string_view line = lines[ln];
+      if (line.starts_with('*')) line.remove_prefix(1);
+      std::vector<std::string> words = SplitCommaText(line);
+      struct Word { int wi; char unit; int sign; std::string data; };
+      std::vector<Word> ws;
+      std::set<int> wis;
+      bool bad = false;
+      for (const std::string& w : words) {
+        if (w.size() < 2 || !isdigit(static_cast<unsigned char>(w[0])) ||
+            !isdigit(static_cast<unsigned char>(w[1]))) {
+          r.Skip(ln + 1, "hibás GSI szó: \"" + w + "\"");
           bad = true;
           break;
         }
-        const double f = GsiLengthFactor(w.unit);
-        if (f == 0) {
-          r.Skip(ln + 1, std::string("ismeretlen hosszegység: ") + w.unit);
-          bad = true;
-          break;
-        }
-        const double c = v * w.sign * f;
-        (w.wi == wy ? p.Y : (w.wi == wx ? p.X : p.Z)) = c;
+        Word x;
+        x.wi = (w[0] - '0') * 10 + (w[1] - '0');
+        x.unit = w.size() >= 6 ? w[5] : '0';
+        x.sign = w.size() >= 7 ? (w[6] == '+' ? 1 : (w[6] == '-' ? -1 : 0)) : 0;
+        // The word's data counts characters (an accented letter is one byte in the file).
+        x.data = w.size() > 7 ? Utf8Left(std::string_view(w).substr(7), static_cast<size_t>(wordLen)) : std::string();
+        wis.insert(x.wi);
+        ws.push_back(std::move(x));
       }
+      if (bad || ws.empty()) continue;
+      int type = 0;
+      if (wis.count(11) && wis.count(81) && wis.count(82)) type = 2;
+      else if (wis.count(11) && wis.count(84) && wis.count(85)) type = 1;
+      else if (ws.size() == 1 && ws[0].wi == 41) type = 3;
+      if (type == 0) {
+        // A block with one coordinate of a pair is a point cut short, not a measurement.
+        if (wis.count(81) != wis.count(82) || wis.count(84) != wis.count(85) ||
+            (!wis.count(11) && (wis.count(81) || wis.count(84))))
+          r.Skip(ln + 1, std::string("hiányzó ") + (wis.count(11) ? "koordináta" : "pontszám") +
+                             " (a blokk csonka)");
+        continue;
+      }
+      if (type == 3) {
+        currentCode = StripLeadingZeros(ws[0].data);
+        if (currentCode.empty()) currentCode = "0";
+        continue;
+      }
+      const int wy = type == 1 ? 84 : 81, wx = type == 1 ? 85 : 82, wz = type == 1 ? 86 : 83;
+      TKoord p;
+      p.Apt = type == 1 ? 1 : 0;
+      for (const Word& w : ws) {
+        if (w.wi == 11) {
+          p.Psz = StripLeadingZeros(w.data);
+        } else if (w.wi >= 71 && w.wi <= 79) {
+          p.Jel += StripLeadingZeros(w.data) + " ";
+        } else if (w.wi == wy || w.wi == wx || w.wi == wz) {
+          double v = 0;
+          if (!ParseNumber(w.data, v)) {
+            r.Skip(ln + 1, NotNumber(w.data));
+            bad = true;
+            break;
+          }
+          const double f = GsiLengthFactor(w.unit);
+          if (f == 0) {
+            r.Skip(ln + 1, std::string("ismeretlen hosszegység: ") + w.unit);
+            bad = true;
+            break;
+          }
+          const double c = v * w.sign * f;
+          (w.wi == wy ? p.Y : (w.wi == wx ? p.X : p.Z)) = c;
+        }
+      }
+      if (bad) continue;
+      while (!p.Jel.empty() && p.Jel.back() == ' ') p.Jel.pop_back();
+      if (p.Jel.empty()) p.Jel = currentCode;
+      DebugLogFmt(type == 1 ? "get_gsi_ap(%s,%d): psz=%s, y=%0.2f" : "get_gsi_mp(%s,%d): psz=%s, y=%0.2f",
+                  lines[ln].c_str(), wordLen, p.Psz.c_str(), p.Y);
+      r.Store(p, ln + 1);
     }
-    if (bad) continue;
-    while (!p.Jel.empty() && p.Jel.back() == ' ') p.Jel.pop_back();
-    if (p.Jel.empty()) p.Jel = currentCode;
-    DebugLogFmt(type == 1 ? "get_gsi_ap(%s,%d): psz=%s, y=%0.2f" : "get_gsi_mp(%s,%d): psz=%s, y=%0.2f",
-                lines[ln].c_str(), wordLen, p.Psz.c_str(), p.Y);
-    r.Store(p, ln + 1);
-  }
-  return r.stored;
+  });
 }
 
 int32_t ImportGsi8(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
@@ -191,43 +202,39 @@ void Finish(Reader& r, Pending& q) {
 
 int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
                             const TKoordFelt& filter, const TKoordSink& sink) {
-  ImportNoteScope scope;
-  std::vector<std::string> lines;
-  if (!Open(file, lines)) return 0;
-  Reader r{file.filename().string(), forras, vetulet, filter, sink};
-  SetImportFileLabel(r.label);
-  Pending q;
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
-    const std::string& line = lines[ln];
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string label = line.substr(0, eq);
-    const std::string value = Utf8Left(line.substr(eq + 1), 255);
-    if (label == "2" || label == "5") {
-      Finish(r, q);
-      q = Pending{};
-      q.started = true;
-      q.line = ln + 1;
-      q.p.Psz = UpperCaseKv(value);
-      q.p.Apt = apt;
-    } else if (label == "37" || label == "38" || label == "39") {
-      if (!q.started) continue;  // a coordinate before any point belongs to none
-      double v = 0;
-      if (!ParseNumber(value, v)) {
-        r.Skip(ln + 1, NotNumber(value) + " (a(z) " + q.p.Psz + " pont kimarad)");
-        q.bad = true;
-        continue;
+  return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
+    Pending q;
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+      if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
+      const std::string& line = lines[ln];
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string label = line.substr(0, eq);
+      const std::string value = Utf8Left(line.substr(eq + 1), 255);
+      if (label == "2" || label == "5") {
+        Finish(r, q);
+        q = Pending{};
+        q.started = true;
+        q.line = ln + 1;
+        q.p.Psz = UpperCaseKv(value);
+        q.p.Apt = apt;
+      } else if (label == "37" || label == "38" || label == "39") {
+        if (!q.started) continue;  // a coordinate before any point belongs to none
+        double v = 0;
+        if (!ParseNumber(value, v)) {
+          r.Skip(ln + 1, NotNumber(value) + " (a(z) " + q.p.Psz + " pont kimarad)");
+          q.bad = true;
+          continue;
+        }
+        if (label == "37") { q.p.X = v; q.hasX = true; }
+        else if (label == "38") { q.p.Y = v; q.hasY = true; }
+        else q.p.Z = v;
+      } else if (label == "4") {
+        if (q.started) q.p.Jel = UpperCaseKv(value);
       }
-      if (label == "37") { q.p.X = v; q.hasX = true; }
-      else if (label == "38") { q.p.Y = v; q.hasY = true; }
-      else q.p.Z = v;
-    } else if (label == "4") {
-      if (q.started) q.p.Jel = UpperCaseKv(value);
     }
-  }
-  Finish(r, q);
-  return r.stored;
+    Finish(r, q);
+  });
 }
 
 namespace {
@@ -244,53 +251,49 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
                          const TKoordFelt& filter, const TKoordSink& sink) {
-  ImportNoteScope scope;
-  std::vector<std::string> lines;
-  if (!Open(file, lines)) return 0;
-  Reader r{file.filename().string(), forras, vetulet, filter, sink};
-  SetImportFileLabel(r.label);
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
-    std::string s = lines[ln];
-    ReplaceAll(s, "{", "\"");
-    ReplaceAll(s, "}", "\",");
-    ReplaceAll(s, "  ", " ");
-    ReplaceAll(s, ", ", ",");
-    ReplaceAll(s, " \"", "\"");
-    if (s.find("\"5") == std::string::npos) continue;
-    Pending q;
-    q.started = true;
-    q.line = ln + 1;
-    q.p.Apt = apt;
-    for (const std::string& g : SplitCommaText(s)) {
-      std::vector<std::string> kv = SplitCommaText(g);
-      if (kv.size() == 1 && (kv[0] == "4" || kv[0] == "5" || kv[0] == "37" || kv[0] == "38" || kv[0] == "39" ||
-                             kv[0] == "137" || kv[0] == "138" || kv[0] == "139")) {
-        r.Skip(ln + 1, "a(z) " + kv[0] + " kódú mező értéke hiányzik (csonka sor)");
-        q.bad = true;
-        break;
+  return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+      if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
+      std::string s = lines[ln];
+      ReplaceAll(s, "{", "\"");
+      ReplaceAll(s, "}", "\",");
+      ReplaceAll(s, "  ", " ");
+      ReplaceAll(s, ", ", ",");
+      ReplaceAll(s, " \"", "\"");
+      if (s.find("\"5") == std::string::npos) continue;
+      Pending q;
+      q.started = true;
+      q.line = ln + 1;
+      q.p.Apt = apt;
+      for (const std::string& g : SplitCommaText(s)) {
+        std::vector<std::string> kv = SplitCommaText(g);
+        if (kv.size() == 1 && (kv[0] == "4" || kv[0] == "5" || kv[0] == "37" || kv[0] == "38" || kv[0] == "39" ||
+                               kv[0] == "137" || kv[0] == "138" || kv[0] == "139")) {
+          r.Skip(ln + 1, "a(z) " + kv[0] + " kódú mező értéke hiányzik (csonka sor)");
+          q.bad = true;
+          break;
+        }
+        if (kv.size() != 2) continue;
+        const std::string& code = kv[0];
+        const std::string& val = kv[1];
+        if (code == "4") { q.p.Jel = val; continue; }
+        if (code == "5") { q.p.Psz = val; continue; }
+        double* target = nullptr;
+        bool* has = nullptr;
+        if (code == "37" || code == "137") { target = &q.p.X; has = &q.hasX; }
+        else if (code == "38" || code == "138") { target = &q.p.Y; has = &q.hasY; }
+        else if (code == "39" || code == "139") target = &q.p.Z;
+        if (!target) continue;
+        if (!ParseNumber(val, *target)) {
+          r.Skip(ln + 1, NotNumber(val));
+          q.bad = true;
+          break;
+        }
+        if (has) *has = true;
       }
-      if (kv.size() != 2) continue;
-      const std::string& code = kv[0];
-      const std::string& val = kv[1];
-      if (code == "4") { q.p.Jel = val; continue; }
-      if (code == "5") { q.p.Psz = val; continue; }
-      double* target = nullptr;
-      bool* has = nullptr;
-      if (code == "37" || code == "137") { target = &q.p.X; has = &q.hasX; }
-      else if (code == "38" || code == "138") { target = &q.p.Y; has = &q.hasY; }
-      else if (code == "39" || code == "139") target = &q.p.Z;
-      if (!target) continue;
-      if (!ParseNumber(val, *target)) {
-        r.Skip(ln + 1, NotNumber(val));
-        q.bad = true;
-        break;
-      }
-      if (has) *has = true;
+      Finish(r, q);
     }
-    Finish(r, q);
-  }
-  return r.stored;
+  });
 }
 
 namespace {
@@ -311,57 +314,53 @@ std::vector<std::string> SplitCommas(std::string_view s) {
 
 int32_t ImportSokkiaScr(const fs::path& file, uint8_t /*apt*/, uint8_t forras, uint8_t vetulet,
                         const TKoordFelt& filter, const TKoordSink& sink) {
-  ImportNoteScope scope;
-  std::vector<std::string> lines;
-  if (!Open(file, lines)) return 0;
-  Reader r{file.filename().string(), forras, vetulet, filter, sink};
-  SetImportFileLabel(r.label);
-  char order = '0';
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
-    std::vector<std::string> f = SplitCommas(lines[ln]);
-    auto field = [&](size_t n) -> const std::string& {
-      static const std::string empty;
-      return n <= f.size() ? f[n - 1] : empty;
-    };
-    const bool station = field(1) == "M";
-    const bool measured = field(2) == "Ed" || field(2) == "Eh" || field(2) == "Fd";
-    if (!station && !measured) continue;
-    const size_t need = station ? 21 : 9;
-    if (f.size() < need) {
-      r.Skip(ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " + std::to_string(f.size()) +
-                         " van)");
-      continue;
+  return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
+    char order = '0';
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+      if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
+      std::vector<std::string> f = SplitCommas(lines[ln]);
+      auto field = [&](size_t n) -> const std::string& {
+        static const std::string empty;
+        return n <= f.size() ? f[n - 1] : empty;
+      };
+      const bool station = field(1) == "M";
+      const bool measured = field(2) == "Ed" || field(2) == "Eh" || field(2) == "Fd";
+      if (!station && !measured) continue;
+      const size_t need = station ? 21 : 9;
+      if (f.size() < need) {
+        r.Skip(ln + 1, "hiányzó mező (" + std::to_string(need) + " kell, " + std::to_string(f.size()) +
+                           " van)");
+        continue;
+      }
+      TKoord p;
+      size_t first = 0;
+      if (station) {
+        order = field(21).empty() ? '0' : field(21)[0];
+        p.Psz = field(3);
+        p.Jel = field(4);
+        p.Apt = 1;
+        first = 8;
+      } else {
+        p.Psz = field(1);
+        p.Jel = field(4);
+        p.Apt = MatchRptFelt(p.Psz, p.Jel) ? 1 : 0;
+        first = 7;
+      }
+      double a = 0, b = 0, z = 0;
+      const std::string* bad = nullptr;
+      if (!ParseNumber(field(first), a)) bad = &field(first);
+      else if (!ParseNumber(field(first + 1), b)) bad = &field(first + 1);
+      else if (!ParseNumber(field(first + 2), z)) bad = &field(first + 2);
+      if (bad) {
+        r.Skip(ln + 1, NotNumber(*bad));
+        continue;
+      }
+      if (order == '0') { p.X = a; p.Y = b; }
+      else { p.Y = a; p.X = b; }
+      p.Z = z;
+      r.Store(p, ln + 1);
     }
-    TKoord p;
-    size_t first = 0;
-    if (station) {
-      order = field(21).empty() ? '0' : field(21)[0];
-      p.Psz = field(3);
-      p.Jel = field(4);
-      p.Apt = 1;
-      first = 8;
-    } else {
-      p.Psz = field(1);
-      p.Jel = field(4);
-      p.Apt = MatchRptFelt(p.Psz, p.Jel) ? 1 : 0;
-      first = 7;
-    }
-    double a = 0, b = 0, z = 0;
-    const std::string* bad = nullptr;
-    if (!ParseNumber(field(first), a)) bad = &field(first);
-    else if (!ParseNumber(field(first + 1), b)) bad = &field(first + 1);
-    else if (!ParseNumber(field(first + 2), z)) bad = &field(first + 2);
-    if (bad) {
-      r.Skip(ln + 1, NotNumber(*bad));
-      continue;
-    }
-    if (order == '0') { p.X = a; p.Y = b; }
-    else { p.Y = a; p.X = b; }
-    p.Z = z;
-    r.Store(p, ln + 1);
-  }
-  return r.stored;
+  });
 }
 
 namespace {
@@ -400,58 +399,54 @@ char CharAt(std::string_view line, size_t pos1) {
 
 int32_t ImportSokkiaSdr(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
                         const TKoordFelt& filter, const TKoordSink& sink) {
-  ImportNoteScope scope;
-  std::vector<std::string> lines;
-  if (!Open(file, lines)) return 0;
-  Reader r{file.filename().string(), forras, vetulet, filter, sink};
-  SetImportFileLabel(r.label);
-  char variant = 0, order = 0;
-  for (const std::string& l : lines)
-    if (SdrType(l) == 10) {
-      variant = CharAt(l, 21);
-      break;
+  return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
+    char variant = 0, order = 0;
+    for (const std::string& l : lines)
+      if (SdrType(l) == 10) {
+        variant = CharAt(l, 21);
+        break;
+      }
+    for (const std::string& l : lines)
+      if (l.size() >= 4 && SdrType(l) == 0 && (CharAt(l, 45) == '1' || CharAt(l, 45) == '2')) {
+        order = CharAt(l, 45);
+        break;
+      }
+    if (variant != '1' && variant != '2') {
+      SetImportFailure(r.label + ": nincs SDR munkarekord (10) a rekordhossz jelzésével");
+      return;
     }
-  for (const std::string& l : lines)
-    if (l.size() >= 4 && SdrType(l) == 0 && (CharAt(l, 45) == '1' || CharAt(l, 45) == '2')) {
-      order = CharAt(l, 45);
-      break;
+    if (order == 0) {
+      SetImportFailure(r.label + ": az SDR fejléc nem adja meg a koordináták sorrendjét");
+      return;
     }
-  if (variant != '1' && variant != '2') {
-    SetImportFailure(r.label + ": nincs SDR munkarekord (10) a rekordhossz jelzésével");
-    return 0;
-  }
-  if (order == 0) {
-    SetImportFailure(r.label + ": az SDR fejléc nem adja meg a koordináták sorrendjét");
-    return 0;
-  }
-  const bool longRec = variant == '1';
-  for (size_t ln = 0; ln < lines.size(); ++ln) {
-    const std::string& l = lines[ln];
-    if (l.size() < 4 || SdrType(l) != 8) continue;
-    TKoord p;
-    p.Psz = longRec ? Cut(l, 5, 16) : Cut(l, 5, 4);
-    const std::string t1 = longRec ? Cut(l, 21, 16) : Cut(l, 9, 10);
-    const std::string t2 = longRec ? Cut(l, 37, 16) : Cut(l, 19, 10);
-    const std::string tz = longRec ? Cut(l, 53, 16) : Cut(l, 29, 10);
-    // Both plane coordinates are needed; a point without height has a blank height field.
-    double c1 = 0, c2 = 0;
-    if (t1.empty() || t2.empty()) {
-      r.Skip(ln + 1, "hiányzó koordináta (a rekord csonka)");
-      continue;
+    const bool longRec = variant == '1';
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+      const std::string& l = lines[ln];
+      if (l.size() < 4 || SdrType(l) != 8) continue;
+      TKoord p;
+      p.Psz = longRec ? Cut(l, 5, 16) : Cut(l, 5, 4);
+      const std::string t1 = longRec ? Cut(l, 21, 16) : Cut(l, 9, 10);
+      const std::string t2 = longRec ? Cut(l, 37, 16) : Cut(l, 19, 10);
+      const std::string tz = longRec ? Cut(l, 53, 16) : Cut(l, 29, 10);
+      // Both plane coordinates are needed; a point without height has a blank height field.
+      double c1 = 0, c2 = 0;
+      if (t1.empty() || t2.empty()) {
+        r.Skip(ln + 1, "hiányzó koordináta (a rekord csonka)");
+        continue;
+      }
+      const std::string* bad = !ParseNumber(t1, c1) ? &t1 : !ParseNumber(t2, c2) ? &t2
+                               : (!tz.empty() && !ParseNumber(tz, p.Z)) ? &tz : nullptr;
+      if (bad) {
+        r.Skip(ln + 1, NotNumber(*bad));
+        continue;
+      }
+      p.Jel = longRec ? Cut(l, 69, 16) : Cut(l, 39, 16);
+      if (order == '1') { p.X = c1; p.Y = c2; }
+      else { p.Y = c1; p.X = c2; }
+      p.Apt = apt;
+      r.Store(p, ln + 1);
     }
-    const std::string* bad = !ParseNumber(t1, c1) ? &t1 : !ParseNumber(t2, c2) ? &t2
-                             : (!tz.empty() && !ParseNumber(tz, p.Z)) ? &tz : nullptr;
-    if (bad) {
-      r.Skip(ln + 1, NotNumber(*bad));
-      continue;
-    }
-    p.Jel = longRec ? Cut(l, 69, 16) : Cut(l, 39, 16);
-    if (order == '1') { p.X = c1; p.Y = c2; }
-    else { p.Y = c1; p.X = c2; }
-    p.Apt = apt;
-    r.Store(p, ln + 1);
-  }
-  return r.stored;
+  });
 }
 
 }  // namespace kv

@@ -30,8 +30,9 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "exchange/koordimport.h"
-#include "ui/numerickey.h"
+#include "ui/dialogparts.h"
 #include "ui/pointrows.h"
+#include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -76,27 +77,11 @@ TfrmKoordExport::TfrmKoordExport(QWidget* parent) : QDialog(parent) {
   tsFilter->setObjectName(QStringLiteral("tsFilter"));
   auto* fl = new QVBoxLayout(tsFilter);
   auto* grid = new QGridLayout;
-  auto row = [&](int r, const char* label, const char* minName, const char* maxName, bool numeric, QLineEdit*& lo,
-                 QLineEdit*& hi) {
-    lo = new QLineEdit;
-    hi = new QLineEdit;
-    lo->setObjectName(QString::fromLatin1(minName));
-    hi->setObjectName(QString::fromLatin1(maxName));
-    if (numeric) {
-      InstallNumericKeyFilter(lo);
-      InstallNumericKeyFilter(hi);
-    }
-    auto* l = new QLabel(QString::fromUtf8(label));
-    l->setAlignment(Qt::AlignCenter);
-    grid->addWidget(lo, r, 0);
-    grid->addWidget(l, r, 1);
-    grid->addWidget(hi, r, 2);
-  };
-  row(0, "<= Pontszám <=", "edtPszMin", "edtPszMax", false, edtPszMin, edtPszMax);
-  row(1, "<=       Y        <=", "edtYmin", "edtYMax", true, edtYmin, edtYMax);
-  row(2, "<=       X        <=", "edtXMin", "edtXMax", true, edtXMin, edtXMax);
-  row(3, "<=       Z        <=", "edtZMin", "edtZMax", true, edtZMin, edtZMax);
-  row(4, "<=     Kód      <=", "edtKodMin", "edtKodMax", false, edtKodMin, edtKodMax);
+  AddKoordFilterRows(grid, {{"edtPszMin", edtPszMin, "edtPszMax", edtPszMax},
+                            {"edtYmin", edtYmin, "edtYMax", edtYMax},
+                            {"edtXMin", edtXMin, "edtXMax", edtXMax},
+                            {"edtZMin", edtZMin, "edtZMax", edtZMax},
+                            {"edtKodMin", edtKodMin, "edtKodMax", edtKodMax}});
   fl->addLayout(grid);
   auto* vs = new QGridLayout;
   vs->addWidget(new QLabel(QStringLiteral("Vetületi rendszer:")), 0, 0);
@@ -199,13 +184,9 @@ TfrmKoordExport::TfrmKoordExport(QWidget* parent) : QDialog(parent) {
   cmbFormat->setCurrentIndex(static_cast<int>(KoordExportFormat::PszYXZKod));
   top->addWidget(cmbFormat);
 
-  pbStatus = new QProgressBar;
-  pbStatus->setObjectName(QStringLiteral("pbStatus"));
-  pbStatus->setValue(0);
-  top->addWidget(pbStatus);
-
-  btnSave = NamedButton(nullptr, "Mentés...", "btnSave");
-  btnClose = NamedButton(nullptr, "Bezár", "btnClose");
+  pbStatus = AddStatusBar(top);
+  btnSave = NamedButton(this, "Mentés...", "btnSave");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
   AddCommandRow(top, btnSave, btnClose);
 
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
@@ -261,17 +242,8 @@ void TfrmKoordExport::cmbVetChange() {
 }
 
 TKoordFelt TfrmKoordExport::ReadFilter() const {
-  TKoordFelt f;
-  f.PszMin = S(edtPszMin->text());
-  f.PszMax = S(edtPszMax->text());
-  f.YMin = TextToReal(S(edtYmin->text()));
-  f.YMax = TextToReal(S(edtYMax->text()));
-  f.XMin = TextToReal(S(edtXMin->text()));
-  f.XMax = TextToReal(S(edtXMax->text()));
-  f.ZMin = TextToReal(S(edtZMin->text()));
-  f.ZMax = TextToReal(S(edtZMax->text()));
-  f.JelMin = S(edtKodMin->text());
-  f.JelMax = S(edtKodMax->text());
+  TKoordFelt f = KoordFilterRanges(
+      {edtPszMin, edtPszMax, edtYmin, edtYMax, edtXMin, edtXMax, edtZMin, edtZMax, edtKodMin, edtKodMax});
   f.Vetulet = cmbVet->currentIndex() >= kAnyVet ? -1 : cmbVet->currentIndex();
   f.Forras = cmbSrc->currentIndex() < 0 || cmbSrc->currentIndex() >= cmbSrc->count() - 1 ? -1 : cmbSrc->currentIndex();
   f.Apt = rbAlappont->isChecked() ? 1 : (rbReszletpont->isChecked() ? 0 : -1);

@@ -26,7 +26,7 @@
 #include "core/mainwindowhooks.h"
 #include "core/munkater.h"
 #include "core/options.h"
-#include "ui/numerickey.h"
+#include "ui/dialogparts.h"
 #include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmkovandor.h"
@@ -66,27 +66,11 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
 
   auto* gbFeltetel = new QGroupBox(QStringLiteral(" Feltételek "));
   auto* grid = new QGridLayout(gbFeltetel);
-  auto row = [&](int r, const char* label, const char* minName, const char* maxName, bool numeric,
-                 QLineEdit*& lo, QLineEdit*& hi) {
-    lo = new QLineEdit;
-    hi = new QLineEdit;
-    lo->setObjectName(QString::fromLatin1(minName));
-    hi->setObjectName(QString::fromLatin1(maxName));
-    if (numeric) {
-      InstallNumericKeyFilter(lo);
-      InstallNumericKeyFilter(hi);
-    }
-    auto* l = new QLabel(QString::fromUtf8(label));
-    l->setAlignment(Qt::AlignCenter);
-    grid->addWidget(lo, r, 0);
-    grid->addWidget(l, r, 1);
-    grid->addWidget(hi, r, 2);
-  };
-  row(0, "<= Pontszám <=", "edtPszMin", "edtPszMax", false, edtPszMin, edtPszMax);
-  row(1, "<=       Y        <=", "edtYMin", "edtYMax", true, edtYMin, edtYMax);
-  row(2, "<=       X        <=", "edtXMin", "edtXMax", true, edtXMin, edtXMax);
-  row(3, "<=       Z        <=", "edtZMin", "edtZMax", true, edtZMin, edtZMax);
-  row(4, "<=     Kód      <=", "edtJelMin", "edtJelMax", false, edtJelMin, edtJelMax);
+  AddKoordFilterRows(grid, {{"edtPszMin", edtPszMin, "edtPszMax", edtPszMax},
+                            {"edtYMin", edtYMin, "edtYMax", edtYMax},
+                            {"edtXMin", edtXMin, "edtXMax", edtXMax},
+                            {"edtZMin", edtZMin, "edtZMax", edtZMax},
+                            {"edtJelMin", edtJelMin, "edtJelMax", edtJelMax}});
   top->addWidget(gbFeltetel);
 
   auto* gbJelleg = new QGroupBox(QStringLiteral(" A beolvasott pontok jellege "));
@@ -142,13 +126,9 @@ TfrmKoordImport::TfrmKoordImport(QWidget* parent) : QDialog(parent) {
   aLay->addWidget(rbDms);
   top->addWidget(gbAngleFormat);
 
-  pbStatus = new QProgressBar;
-  pbStatus->setObjectName(QStringLiteral("pbStatus"));
-  pbStatus->setValue(0);
-  top->addWidget(pbStatus);
-
-  btnBetolt = NamedButton(nullptr, "Betölt...", "btnBetolt");
-  btnMegsem = NamedButton(nullptr, "Mégsem", "btnMegsem");
+  pbStatus = AddStatusBar(top);
+  btnBetolt = NamedButton(this, "Betölt...", "btnBetolt");
+  btnMegsem = NamedButton(this, "Mégsem", "btnMegsem");
   AddCommandRow(top, btnBetolt, btnMegsem);
 
   connect(btnBetolt, &QPushButton::clicked, this, [this] { btnBetoltClick(); });
@@ -174,18 +154,9 @@ void TfrmKoordImport::UpdateAngleFormat() {
 }
 
 void TfrmKoordImport::FillFilter() {
-  Filter = TKoordFelt{};
-  Filter.PszMin = S(edtPszMin->text());
-  Filter.PszMax = S(edtPszMax->text());
-  Filter.YMin = TextToReal(S(edtYMin->text()));
-  Filter.YMax = TextToReal(S(edtYMax->text()));
-  Filter.XMin = TextToReal(S(edtXMin->text()));
-  Filter.XMax = TextToReal(S(edtXMax->text()));
-  Filter.ZMin = TextToReal(S(edtZMin->text()));
-  Filter.ZMax = TextToReal(S(edtZMax->text()));
-  Filter.JelMin = S(edtJelMin->text());
-  Filter.JelMax = S(edtJelMax->text());
-  Filter.Vetulet = Filter.Forras = Filter.Apt = -1;
+  // Projection, source and kind are what the points receive, not conditions: they stay "any".
+  Filter = KoordFilterRanges(
+      {edtPszMin, edtPszMax, edtYMin, edtYMax, edtXMin, edtXMax, edtZMin, edtZMax, edtJelMin, edtJelMax});
 }
 
 TImportParams TfrmKoordImport::Params() const {

@@ -22,9 +22,10 @@
 #include "common/importnote.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "ui/dialogparts.h"
+#include "ui/pointrows.h"
 #include "ui/edithelpers.h"
 #include "ui/numerickey.h"
-#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -42,7 +43,7 @@ class TxtPreviewModel : public QAbstractTableModel {
  public:
   explicit TxtPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-  void Refresh(const std::vector<std::string>& lines, const TTxtLayout& l) {
+  void Refresh(const TTextLines& lines, const TTxtLayout& l) {
     beginResetModel();
     rows_.clear();
     columns_ = 0;
@@ -171,13 +172,9 @@ TfrmKoordImportTxt::TfrmKoordImportTxt(QWidget* parent) : QDialog(parent) {
   colLay->addWidget(edtJelAlap, 2, 4);
   top->addLayout(colLay);
 
-  pbStatus = new QProgressBar;
-  pbStatus->setObjectName(QStringLiteral("pbStatus"));
-  pbStatus->setValue(0);
-  top->addWidget(pbStatus);
-
-  btnOK = NamedButton(nullptr, "OK", "btnOK");
-  btnMegsem = NamedButton(nullptr, "Mégsem", "btnMegsem");
+  pbStatus = AddStatusBar(top);
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnMegsem = NamedButton(this, "Mégsem", "btnMegsem");
   AddCommandRow(top, btnOK, btnMegsem);
   resize(720, 520);
 

@@ -66,7 +66,7 @@ class TfrmKoordImportTxt : public QDialog {
   void SetBusy(bool busy);
 
   std::string fileName_;
-  std::vector<std::string> lines_;
+  TTextLines lines_;
   TTxtLayout layout_;
   TImportParams params_;
   bool firstFill_ = false;

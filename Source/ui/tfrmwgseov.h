@@ -150,6 +150,8 @@ class TfrmWgsEov : public QDialog {
  private:
   void BuildPages();
   void BuildMenus();
+  // True when a parameter set is loaded or computed; otherwise false, with the message saying so.
+  bool RequireSet() const;
   void ReadSettings();
   void WriteSettings();
   void SetAutoMode(bool on);

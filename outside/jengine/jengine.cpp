@@ -6,6 +6,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
 #include <variant>
 
 namespace jengine {
@@ -146,7 +149,7 @@ std::vector<Token> Words(std::string_view s) {
 
 // ---- arithmetic ---------------------------------------------------------------------------
 
-size_t Count(const std::vector<size_t>& shape) {
+size_t Count(std::span<const size_t> shape) {
   size_t n = 1;
   for (size_t d : shape) {
     if (d && n > kMaxElements / d) Fail(kDomainError);
@@ -310,9 +313,27 @@ Noun Dyad(Prim p, const Noun& x, const Noun& y) {
 
 // ---- the engine ---------------------------------------------------------------------------
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A sentence as read: the assigned name and the words after the copula.
+struct Read {
+  std::string name;
+  std::vector<Token> words;
+  bool mean = false;   // the train +/ % #: the mean verb
+  bool named = false;  // some word is a name, so the value depends on what the names hold
+  std::optional<Noun> value;  // a sentence that names nothing: its value, once computed
+};
+
+using Names = std::map<std::string, Value, std::less<>>;
+
 struct Engine {
   std::mutex mutex;
-  std::map<std::string, Value> names;
+  Names names;
+  std::unordered_map<std::string, Read, TextHash, std::equal_to<>> kept;
+  bool keep = true;
 };
 
 Engine& TheEngine() {
@@ -320,16 +341,24 @@ Engine& TheEngine() {
   return e;
 }
 
+// A noun of the evaluation: one the names hold (not copied) or one computed.
+struct Held {
+  const Noun* ref = nullptr;
+  Noun own;
+  const Noun& get() const { return ref ? *ref : own; }
+  Noun take() && { return ref ? *ref : std::move(own); }
+};
+
 // Evaluates the words right to left, as J does for these forms: a verb takes everything to its
 // right as its right argument, and the noun before it, if any, as its left.
 class Parser {
  public:
-  Parser(const std::vector<Token>& t, const std::map<std::string, Value>& names) : t_(t), names_(names) {}
+  Parser(const std::vector<Token>& t, const Names& names) : t_(t), names_(names) {}
 
   Noun Sentence() {
-    Noun r = Expr();
+    Held r = Expr();
     if (pos_ != t_.size()) Fail(kSyntaxError);
-    return r;
+    return std::move(r).take();
   }
 
  private:
@@ -345,36 +374,36 @@ class Parser {
 
   bool AtEnd() const { return pos_ >= t_.size() || t_[pos_].kind == Token::RParen; }
 
-  Noun Expr() {
+  Held Expr() {
     if (AtEnd()) Fail(kSyntaxError);
     if (AtVerb()) {
       const Token& v = t_[pos_++];
-      const Noun y = Expr();
-      if (v.kind == Token::Name) return Mean(y);
-      return Monad(v.prim, y);
+      const Held y = Expr();
+      if (v.kind == Token::Name) return {nullptr, Mean(y.get())};
+      return {nullptr, Monad(v.prim, y.get())};
     }
-    Noun x = Term();
+    Held x = Term();
     if (AtEnd()) return x;
     if (!AtVerb()) Fail(kSyntaxError);
     const Token& v = t_[pos_++];
     if (v.kind == Token::Name) Fail(kSyntaxError);  // the mean has no dyadic use here
-    const Noun y = Expr();
-    return Dyad(v.prim, x, y);
+    const Held y = Expr();
+    return {nullptr, Dyad(v.prim, x.get(), y.get())};
   }
 
-  Noun Term() {
+  Held Term() {
     const Token& t = t_[pos_++];
     switch (t.kind) {
       case Token::Num:
-        if (t.nums.size() == 1) return Scalar(t.nums[0]);
-        return Noun{{t.nums.size()}, t.nums};
+        if (t.nums.size() == 1) return {nullptr, Scalar(t.nums[0])};
+        return {nullptr, Noun{{t.nums.size()}, t.nums}};
       case Token::Name: {
         auto it = names_.find(t.name);
         if (it == names_.end()) Fail(kValueError);
-        return std::get<Noun>(it->second);
+        return {&std::get<Noun>(it->second), {}};
       }
       case Token::LParen: {
-        Noun r = Expr();
+        Held r = Expr();
         if (pos_ >= t_.size() || t_[pos_].kind != Token::RParen) Fail(kSyntaxError);
         ++pos_;
         return r;
@@ -384,40 +413,117 @@ class Parser {
   }
 
   const std::vector<Token>& t_;
-  const std::map<std::string, Value>& names_;
+  const Names& names_;
   size_t pos_ = 0;
 };
+
+bool IsName(std::string_view name) {
+  if (name.empty() || !IsAlpha(name[0])) return false;
+  for (char c : name)
+    if (!IsAlpha(c) && !IsDigit(c)) return false;
+  return true;
+}
+
+// Stores a noun under a name; a noun already there keeps its storage when it is large enough.
+void Store(Names& names, std::string_view name, const Noun& v) {
+  auto it = names.find(name);
+  if (it == names.end()) {
+    names.emplace(std::string(name), v);
+  } else if (Noun* n = std::get_if<Noun>(&it->second)) {
+    n->shape.assign(v.shape.begin(), v.shape.end());
+    n->data.assign(v.data.begin(), v.data.end());
+  } else {
+    it->second = v;
+  }
+}
+
+void Store(Names& names, std::string_view name, Noun&& v) {
+  auto it = names.find(name);
+  if (it == names.end())
+    names.emplace(std::string(name), std::move(v));
+  else
+    it->second = std::move(v);
+}
+
+void Forget(Names& names, std::string_view name) {
+  if (auto it = names.find(name); it != names.end()) names.erase(it);
+}
+
+// Reads a sentence: "name=. ..." is the only form. Nullopt when there is no name and copula (the
+// words are not read then); a failure of the words throws.
+std::optional<Read> ReadSentence(std::string_view sentence, std::string& name) {
+  size_t i = 0;
+  while (i < sentence.size() && (sentence[i] == ' ' || sentence[i] == '\t')) ++i;
+  name.clear();
+  while (i < sentence.size() && (IsAlpha(sentence[i]) || (!name.empty() && IsDigit(sentence[i]))))
+    name += sentence[i++];
+  while (i < sentence.size() && (sentence[i] == ' ' || sentence[i] == '\t')) ++i;
+  if (name.empty() || sentence.substr(i, 2) != "=.") return std::nullopt;
+  Read r;
+  r.name = name;
+  r.words = Words(sentence.substr(i + 2));
+  const std::vector<Token>& w = r.words;
+  // A train of the three verbs +/ % # is the mean verb.
+  r.mean = w.size() == 3 && w[0].kind == Token::Verb && w[0].prim == Prim::Sum && w[1].kind == Token::Verb &&
+           w[1].prim == Prim::Div && w[2].kind == Token::Verb && w[2].prim == Prim::Tally;
+  for (const Token& t : w) r.named = r.named || t.kind == Token::Name;
+  return r;
+}
+
+// Runs a read sentence; the value of one that names nothing is kept with it when keep is set.
+void Evaluate(Engine& e, Read& r, bool keep) {
+  if (r.mean) {
+    e.names[r.name] = MeanVerb{};
+    return;
+  }
+  if (r.value) {
+    Store(e.names, r.name, *r.value);
+    return;
+  }
+  Noun value = Parser(r.words, e.names).Sentence();
+  for (double v : value.data)
+    if (std::isnan(v)) Fail(kDomainError);
+  if (keep && !r.named) {
+    r.value = std::move(value);
+    Store(e.names, r.name, *r.value);
+  } else {
+    Store(e.names, r.name, std::move(value));
+  }
+}
 
 int32_t Run(std::string_view sentence) {
   Engine& e = TheEngine();
   std::lock_guard lock(e.mutex);
-  // "name=. ..." is the only form: find the name and the copula first.
-  size_t i = 0;
-  while (i < sentence.size() && (sentence[i] == ' ' || sentence[i] == '\t')) ++i;
   std::string name;
-  while (i < sentence.size() && (IsAlpha(sentence[i]) || (!name.empty() && IsDigit(sentence[i]))))
-    name += sentence[i++];
-  while (i < sentence.size() && (sentence[i] == ' ' || sentence[i] == '\t')) ++i;
-  if (name.empty() || sentence.substr(i, 2) != "=.") return kSyntaxError;
   try {
-    const std::vector<Token> words = Words(sentence.substr(i + 2));
-    // A train of the three verbs +/ % # is the mean verb.
-    if (words.size() == 3 && words[0].kind == Token::Verb && words[0].prim == Prim::Sum &&
-        words[1].kind == Token::Verb && words[1].prim == Prim::Div && words[2].kind == Token::Verb &&
-        words[2].prim == Prim::Tally) {
-      e.names[name] = MeanVerb{};
-      return kOk;
+    if (e.keep) {
+      if (auto it = e.kept.find(sentence); it != e.kept.end()) {
+        name = it->second.name;
+        Evaluate(e, it->second, true);
+        return kOk;
+      }
     }
-    Noun value = Parser(words, e.names).Sentence();
-    for (double v : value.data)
-      if (std::isnan(v)) Fail(kDomainError);
-    e.names[name] = std::move(value);
+    std::optional<Read> r = ReadSentence(sentence, name);
+    if (!r) return kSyntaxError;
+    if (e.keep && sentence.size() <= kSentenceCacheMaxText) {
+      // A full store starts again: the sentences in use are read again at their next run.
+      if (e.kept.size() >= kSentenceCacheMax) e.kept.clear();
+      Read& kept = e.kept.emplace(std::string(sentence), std::move(*r)).first->second;
+      try {
+        Evaluate(e, kept, true);
+      } catch (...) {
+        e.kept.erase(e.kept.find(sentence));  // a failing sentence is read again next time
+        throw;
+      }
+    } else {
+      Evaluate(e, *r, false);
+    }
     return kOk;
   } catch (const Failure& f) {
-    e.names.erase(name);  // nothing stale stays under the name of a failed sentence
+    Forget(e.names, name);  // nothing stale stays under the name of a failed sentence
     return f.code;
   } catch (const std::bad_alloc&) {
-    e.names.erase(name);
+    Forget(e.names, name);
     return kDomainError;
   }
 }
@@ -461,12 +567,52 @@ int32_t TJDLLServer::Get(std::string_view name, JValue& value) {
   if (!connected_) return kNotConnected;
   Engine& e = TheEngine();
   std::lock_guard lock(e.mutex);
-  auto it = e.names.find(std::string(name));
+  auto it = e.names.find(name);
   if (it == e.names.end() || !std::holds_alternative<Noun>(it->second)) return kValueError;
   const Noun& n = std::get<Noun>(it->second);
-  value.Shape = n.shape;
-  value.Data = n.data;
+  value.Shape.assign(n.shape.begin(), n.shape.end());
+  value.Data.assign(n.data.begin(), n.data.end());
   return kOk;
+}
+
+int32_t TJDLLServer::Set(std::string_view name, std::span<const size_t> shape, std::span<const double> data) {
+  EnsureConnected();
+  if (!connected_) return kNotConnected;
+  if (!IsName(name)) return kSyntaxError;
+  Engine& e = TheEngine();
+  std::lock_guard lock(e.mutex);
+  int32_t code = kOk;
+  try {
+    if (Count(shape) != data.size()) code = kLengthError;
+  } catch (const Failure& f) {
+    code = f.code;
+  }
+  for (double v : data)
+    if (code == kOk && std::isnan(v)) code = kDomainError;
+  if (code != kOk) {
+    Forget(e.names, name);
+    return code;
+  }
+  auto it = e.names.find(name);
+  if (it == e.names.end()) it = e.names.emplace(std::string(name), Noun{}).first;
+  if (!std::holds_alternative<Noun>(it->second)) it->second = Noun{};
+  Noun& n = std::get<Noun>(it->second);
+  n.shape.assign(shape.begin(), shape.end());
+  n.data.assign(data.begin(), data.end());
+  return kOk;
+}
+
+void SetSentenceCache(bool on) {
+  Engine& e = TheEngine();
+  std::lock_guard lock(e.mutex);
+  e.keep = on;
+  if (!on) e.kept.clear();
+}
+
+size_t SentenceCacheSize() {
+  Engine& e = TheEngine();
+  std::lock_guard lock(e.mutex);
+  return e.kept.size();
 }
 
 int32_t TJDLLServer::Get(std::wstring_view name, JValue& value) { return Get(Narrow(name), value); }

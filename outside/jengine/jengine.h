@@ -6,10 +6,17 @@
 //
 // The engine is one per process, as a running server is: names that one connection defines stay
 // defined for every other connection until someone sends Quit.
+//
+// A sentence is read once: the engine keeps the words of the sentences it has run, by their text
+// (a bounded number of them), and runs a sentence it has seen from its words. A sentence that names
+// nothing has the same value every time, so that value is kept with its words. Numbers that
+// change from call to call are best set apart with Set, so that the sentences that use them keep
+// one text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +53,13 @@ class JError : public std::runtime_error {
 };
 
 // The connection: attach to the running engine (the process's one), else start it.
+// The kept sentences: on by default; off, every sentence is read from its text again (and the kept
+// ones are dropped). For comparing the two ways and for measuring.
+void SetSentenceCache(bool on);
+size_t SentenceCacheSize();
+inline constexpr size_t kSentenceCacheMax = 256;     // sentences kept at most
+inline constexpr size_t kSentenceCacheMaxText = 4096;  // longer sentences are read every time
+
 class TJDLLServer {
  public:
   TJDLLServer() = default;
@@ -64,7 +78,13 @@ class TJDLLServer {
   int32_t Do(std::wstring_view sentence);
   int32_t Do(std::string_view sentence);
   int32_t Get(std::wstring_view name, JValue& value);
+  // value's storage is reused: a caller that reads the same shape again allocates nothing.
   int32_t Get(std::string_view name, JValue& value);
+  // Sets the noun name to the given shape and elements (row by row) as "name=. shape $ elements"
+  // would with the elements written out exactly: nothing is formatted or read. A name that is no
+  // name, a count of elements other than the shape's and a NaN element are refused (the name then
+  // holds nothing, as after a failed sentence).
+  int32_t Set(std::string_view name, std::span<const size_t> shape, std::span<const double> data);
   // Forgets every name.
   int32_t Quit();
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <vector>
 
 #include "adjust/trafo.h"
 #include "common/errors.h"
@@ -74,6 +76,66 @@ TEST_F(Transformations, ForwardAndBackAgainstHandComputationOnRoundedInputs) {
   const double by = 650700.5 - R3(p.S2[0]), bx = 199300.25 - R3(p.S2[1]);
   EXPECT_NEAR(yb, R3(p.S1[0]) + by * R8(p.R21[0][0]) + bx * R8(p.R21[1][0]), 1e-8);
   EXPECT_NEAR(xb, R3(p.S1[1]) + by * R8(p.R21[0][1]) + bx * R8(p.R21[1][1]), 1e-8);
+}
+
+TEST(JNumValue, TheValueTheEngineReadsFromTheWrittenNumber) {
+  auto read = [](double v, int d) {
+    std::string s = JNum(v, d);
+    for (char& c : s)
+      if (c == '_') c = '-';
+    return std::strtod(s.c_str(), nullptr);
+  };
+  std::vector<double> values = {0.0, -0.0, 0.0004, -0.0004, -0.0005, 0.0005, 0.0015, 0.0625, 0.1875, -0.1875,
+                                2.5, -2.5, 3.5, 1.0625, 650000.0005, 4081936.5125, 1e17, -3.4e20, 0.125e-8,
+                                5e-9, 1.5e-8, 2.5e-9, 4503599627370495.5, 0.99999999949999, 0.000000005};
+  // Halves at the last written decimal, which the text rounds to even, and their neighbours.
+  for (int k = -40; k <= 40; ++k) {
+    const double t = std::ldexp(double(2 * k + 1), -4);  // k/8 + 1/16: a tie at 3 decimals
+    values.insert(values.end(), {t, std::nextafter(t, 1e9), std::nextafter(t, -1e9)});
+  }
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  std::uniform_int_distribution<int> exp(-30, 25);
+  for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(mant(rng), exp(rng)));
+  for (double v : values)
+    for (int d : {0, 3, 8, 9, 12}) {
+      const double a = JNumValue(v, d), b = read(v, d);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << v << " " << d << ": " << a << " " << b << " " << JNum(v, d);
+    }
+  EXPECT_TRUE(std::isnan(JNumValue(NAN, 3)));
+}
+
+TEST_F(Transformations, NumbersSentApartGiveTheResultsOfTheWrittenSentences) {
+  const TTrafoPrm prm = SomeSet();
+  for (const auto& [y, x] : {std::pair{-12000.1234, -5000.9876}, {0.0004, -0.0006}, {31234.0625, 1.0005}}) {
+    double y2, x2, yb, xb;
+    TransformYX(j, prm, y, x, y2, x2);
+    TransformYXBack(j, prm, y2, x2, yb, xb);
+    auto written = [&](const double r[2][2], const double s1[2], const double s2[2], double py, double px) {
+      for (const std::string& s :
+           {"r=. 2 2 $ " + JNum(r[0][0], 8) + " " + JNum(r[0][1], 8) + " " + JNum(r[1][0], 8) + " " + JNum(r[1][1], 8),
+            "s1=. 2 $ " + JNum(s1[0], 3) + " " + JNum(s1[1], 3), "s2=. 2 $ " + JNum(s2[0], 3) + " " + JNum(s2[1], 3),
+            "p1=. 1 2 $ " + JNum(py, 3) + " " + JNum(px, 3), std::string("sp1=. p1-\"1 s1"),
+            std::string("p2=. s2+\"1 sp1 +/ .* r")})
+        EXPECT_EQ(j.Do(s), 0) << s;
+      jengine::JValue v;
+      EXPECT_EQ(j.Get("p2", v), 0);
+      return v.Data;
+    };
+    EXPECT_EQ(written(prm.R12, prm.S1, prm.S2, y, x), (std::vector<double>{y2, x2}));
+    EXPECT_EQ(written(prm.R21, prm.S2, prm.S1, y2, x2), (std::vector<double>{yb, xb}));
+  }
+  // A number that is not finite reaches the engine in its sentence, which refuses it in its words.
+  double y2, x2;
+  try {
+    TransformYX(j, prm, NAN, 1, y2, x2);
+    ADD_FAILURE() << "transformed";
+  } catch (const jengine::JError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("A J motor nem tudta végrehajtani: p1=. 1 2 $ nan 1.000 (kód ", 0), 0u)
+        << e.what();
+  }
+  jengine::TJDLLServer off;
+  EXPECT_THROW(TransformYX(off, prm, 1, 1, y2, x2), jengine::JError);
 }
 
 TEST_F(Transformations, ProducedPointsAndTheItrSet) {

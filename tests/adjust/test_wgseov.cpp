@@ -8,7 +8,9 @@
 #include <numbers>
 #include <sstream>
 
+#include "adjust/trafo.h"
 #include "adjust/wgseov.h"
+#include "adjust/wgseovpages.h"
 #include "common/angutils.h"
 #include "common/errors.h"
 #include "common/uiport.h"
@@ -176,16 +178,23 @@ TSevenPrm Helmert() {
   return s;
 }
 
-// WGS84 of an EOV position by the exact inverse of the 7-parameter set (no rounding).
-void SevenInverse(const TSevenPrm& s, double y, double x, double h, double w[3]) {
+// The rotation of a 7-parameter set, R1(rx) R2(ry) R3(rz).
+void SevenRotation(const TSevenPrm& s, double r[3][3]) {
   const double k = std::numbers::pi / 180 / 3600;
   const double a = s.rx * k, b = s.ry * k, c = s.rz * k;
-  const double r[3][3] = {
+  const double m[3][3] = {
       {std::cos(b) * std::cos(c), std::cos(b) * std::sin(c), -std::sin(b)},
       {std::sin(a) * std::sin(b) * std::cos(c) - std::cos(a) * std::sin(c),
        std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c), std::sin(a) * std::cos(b)},
       {std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
        std::cos(a) * std::sin(b) * std::sin(c) - std::sin(a) * std::cos(c), std::cos(a) * std::cos(b)}};
+  std::memcpy(r, m, sizeof m);
+}
+
+// WGS84 of an EOV position by the exact inverse of the 7-parameter set (no rounding).
+void SevenInverse(const TSevenPrm& s, double y, double x, double h, double w[3]) {
+  double r[3][3];
+  SevenRotation(s, r);
   double v[3];
   EovToGrs(y, x, h, &v[0], &v[1], &v[2]);
   const double dv[3] = {v[0] - s.dx, v[1] - s.dy, v[2] - s.dz};
@@ -367,6 +376,169 @@ TEST_F(Wgs, SevenParameters) {
   EXPECT_NEAR(y, 651234.5, 0.01);
   EXPECT_NEAR(x, 201111.1, 0.01);
   EXPECT_NEAR(h, 150, 0.01);
+}
+
+// The sentences with their numbers written in, as the engine has always been sent them.
+std::string Nums(const double* v, size_t n, int decimals, const char* sep = " ") {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += (i ? sep : "") + JNum(v[i], decimals);
+  return s;
+}
+
+std::vector<double> Read(jengine::TJDLLServer& j, const char* name) {
+  jengine::JValue v;
+  EXPECT_EQ(j.Get(name, v), 0) << name;
+  return v.Data;
+}
+
+TEST_F(Wgs, NumbersSentApartGiveTheResultsOfTheWrittenSentences) {
+  const TSevenPrm seven = Helmert();
+  TWgsEovPoints pts = FromSeven(seven, 640000, 210000, 9);
+  pts[4].In = 0;
+  TWgsEovPrm prm;
+  ASSERT_TRUE(FitParams(j, pts, prm));
+  // The fit: its sentences with the point lists written in give the same set to the last bit.
+  std::string k1 = "k1=. 8 3 $ ", k2 = "k2=. 8 3 $ ";
+  for (const TWgsEovPoint& p : pts) {
+    if (!p.In) continue;
+    double w[3] = {p.Xw, p.Yw, p.Zw}, v[3];
+    EovToGrs(p.Y, p.X, p.H, &v[0], &v[1], &v[2]);
+    k1 += "  " + Nums(w, 3, 3);
+    k2 += "  " + Nums(v, 3, 3);
+  }
+  for (const std::string& sentence : {k1, k2, std::string("sp=. +/ %#"), std::string("s1=. sp k1"),
+                                      std::string("s2=. sp k2"), std::string("sk1=. k1-\"1 s1"),
+                                      std::string("sk2=. k2-\"1 s2"), std::string("r12=. sk2 %. sk1"),
+                                      std::string("r21=. sk1 %. sk2")})
+    ASSERT_EQ(j.Do(sentence), 0) << sentence;
+  EXPECT_EQ(Read(j, "s1"), std::vector<double>(prm.S1, prm.S1 + 3));
+  EXPECT_EQ(Read(j, "s2"), std::vector<double>(prm.S2, prm.S2 + 3));
+  EXPECT_EQ(Read(j, "r12"), std::vector<double>(&prm.R12[0][0], &prm.R12[0][0] + 9));
+  EXPECT_EQ(Read(j, "r21"), std::vector<double>(&prm.R21[0][0], &prm.R21[0][0] + 9));
+  // The set applied both ways and the 7-parameter inverse, over points of every kind of number.
+  auto affine = [&](const double r[3][3], const double s1[3], const double s2[3], const double p[3]) {
+    for (const std::string& sentence :
+         {"r=. 3 3 $ " + Nums(&r[0][0], 9, 8), "s1=. 3 $ " + Nums(s1, 3, 3), "s2=. 3 $ " + Nums(s2, 3, 3),
+          "p1=. 1 3 $  " + Nums(p, 3, 3), std::string("sp1=. p1-\"1 s1"), std::string("p2=. s2+\"1 sp1 +/ .* r")})
+      EXPECT_EQ(j.Do(sentence), 0) << sentence;
+    return Read(j, "p2");
+  };
+  for (const TWgsEovPoint& p : pts) {
+    for (const double dh : {0.0, 0.0005, -1234.5678901}) {
+      const double w[3] = {p.Xw + dh, p.Yw - dh, p.Zw + 2 * dh};
+      double q[3];
+      WgsXyzToEov(j, prm, w[0], w[1], w[2], q[0], q[1], q[2]);
+      const std::vector<double> g = affine(prm.R12, prm.S1, prm.S2, w);
+      double e[3];
+      GrsToEov(g[0], g[1], g[2], &e[0], &e[1], &e[2]);
+      EXPECT_EQ(std::vector<double>(q, q + 3), std::vector<double>(e, e + 3));
+      double v[3];
+      EovToGrs(p.Y + dh, p.X - dh, p.H + dh, &v[0], &v[1], &v[2]);
+      EovToWgsXyz(j, prm, p.Y + dh, p.X - dh, p.H + dh, q[0], q[1], q[2]);
+      EXPECT_EQ(std::vector<double>(q, q + 3), affine(prm.R21, prm.S2, prm.S1, v));
+      // The 7-parameter inverse.
+      EovToWgs7(j, seven, p.Y + dh, p.X - dh, p.H + dh, q[0], q[1], q[2]);
+      double rm[3][3];
+      SevenRotation(seven, rm);
+      const double* r = &rm[0][0];
+      const double d[3] = {seven.dx, seven.dy, seven.dz};
+      for (const std::string& sentence :
+           {"r=. 3 3 $  " + Nums(r, 9, 9), "g=. 1 3 $ " + Nums(v, 3, 3), "d=. 1 3 $ " + Nums(d, 3, 3),
+            "m=. " + JNum(seven.m, 9), std::string("h=. ((g-d) +/ .* r) % m")})
+        EXPECT_EQ(j.Do(sentence), 0) << sentence;
+      EXPECT_EQ(std::vector<double>(q, q + 3), Read(j, "h"));
+    }
+  }
+}
+
+// Every number of a set, to the last bit.
+std::vector<double> SetNumbers(const TWgsEovPrm& p) {
+  std::vector<double> v(p.S1, p.S1 + 3);
+  v.insert(v.end(), p.S2, p.S2 + 3);
+  v.insert(v.end(), &p.R12[0][0], &p.R12[0][0] + 9);
+  v.insert(v.end(), &p.R21[0][0], &p.R21[0][0] + 9);
+  return v;
+}
+
+TEST_F(Wgs, AutomaticSetsKeptAndIndexedAreThoseOfTheWholeTableRanked) {
+  // A regular grid, where many table points lie at the same distance from a position, and a few
+  // points off the grid.
+  TWgsEovTable table;
+  const TSevenPrm seven = Helmert();
+  for (int i = 0; i < 150; ++i) {
+    TWgsEovBuiltinPoint b;
+    b.Psz = "T" + std::to_string(i);
+    b.Y = i < 140 ? 600000 + 10000 * (i % 14) : 612345.6 + 7000 * (i - 140);
+    b.X = i < 140 ? 150000 + 10000 * (i / 14) : 163456.7 + 3000 * (i - 140);
+    b.H = 100 + 37 * ((i * 7) % 11);
+    double w[3];
+    SevenInverse(seven, b.Y, b.X, b.H, w);
+    b.Xw = w[0] + 0.01 * (i % 3);  // not quite one set, so that every fit differs
+    b.Yw = w[1];
+    b.Zw = w[2] - 0.02 * (i % 5);
+    table.push_back(b);
+  }
+  TWgsEovAutoSets kept(table), each(table, false);
+  size_t positions = 0;
+  for (double y = 590000; y <= 740000; y += 5000)
+    for (double x = 140000; x <= 250000; x += 5000) {
+      // On the grid's points, between them (ties of four and of eight) and beyond it.
+      ++positions;
+      TWgsEovPrm a, b, c;
+      const bool ok = FitLocalParams(j, table, c, y, x);
+      ASSERT_TRUE(ok);
+      ASSERT_EQ(kept.ForEov(j, a, y, x), ok);
+      ASSERT_EQ(each.ForEov(j, b, y, x), ok);
+      ASSERT_EQ(SetNumbers(a), SetNumbers(c)) << y << " " << x;
+      ASSERT_EQ(SetNumbers(b), SetNumbers(c)) << y << " " << x;
+      // WGS84 positions: the table's own and between them.
+      double w[3];
+      SevenInverse(seven, y, x, 150, w);
+      ASSERT_TRUE(FitLocalParamsWgs(j, table, c, w[0], w[1], w[2]));
+      ASSERT_TRUE(kept.ForWgs(j, a, w[0], w[1], w[2]));
+      ASSERT_TRUE(each.ForWgs(j, b, w[0], w[1], w[2]));
+      ASSERT_EQ(SetNumbers(a), SetNumbers(c)) << y << " " << x;
+      ASSERT_EQ(SetNumbers(b), SetNumbers(c)) << y << " " << x;
+    }
+  for (const TWgsEovBuiltinPoint& t : table) {
+    TWgsEovPrm a, c;
+    ASSERT_TRUE(FitLocalParamsWgs(j, table, c, t.Xw, t.Yw, t.Zw));
+    ASSERT_TRUE(kept.ForWgs(j, a, t.Xw, t.Yw, t.Zw));
+    ASSERT_EQ(SetNumbers(a), SetNumbers(c)) << t.Psz;
+  }
+  // Neighbouring positions shared their sets; switched off, every position was fitted.
+  EXPECT_LT(kept.Fits(), positions);
+  EXPECT_EQ(each.Fits(), 2 * positions);
+  // The conversions with the sets of a run give what the single conversions give.
+  TWgsEovInUse use;
+  use.Auto = true;
+  use.Table = &table;
+  const auto sets = AutoSetsFor(use);
+  for (const auto& [y, x] : {std::pair{605000.0, 155000.0}, {655000.0, 175000.0}, {700000.5, 200000.25}}) {
+    double a[3], b[3];
+    ASSERT_TRUE(EovToWgsInUse(j, use, y, x, 200, a[0], a[1], a[2], sets.get()));
+    ASSERT_TRUE(EovToWgsInUse(j, use, y, x, 200, b[0], b[1], b[2]));
+    EXPECT_EQ(std::vector<double>(a, a + 3), std::vector<double>(b, b + 3));
+    ASSERT_TRUE(WgsToEovInUse(j, use, b[0], b[1], b[2], a[0], a[1], a[2], sets.get()));
+    double e[3];
+    ASSERT_TRUE(WgsToEovInUse(j, use, b[0], b[1], b[2], e[0], e[1], e[2]));
+    EXPECT_EQ(std::vector<double>(a, a + 3), std::vector<double>(e, e + 3));
+  }
+  // Points on one line give no set, kept or not; too small a table none at all.
+  TWgsEovTable line;
+  for (int i = 0; i < 10; ++i)
+    line.push_back({650000.0 + 100 * i, 200000.0 + 50 * i, 100.0 + 10 * i, 4100000.0 + 10 * i,
+                    1400000.0 + 20 * i, 4650000.0 + 30 * i, "L"});
+  TWgsEovAutoSets onLine(line);
+  TWgsEovPrm prm;
+  EXPECT_FALSE(FitLocalParams(j, line, prm, 650000, 150000));
+  EXPECT_FALSE(onLine.ForEov(j, prm, 650000, 150000));
+  EXPECT_FALSE(onLine.ForEov(j, prm, 650000, 150000));
+  TWgsEovTable few(table.begin(), table.begin() + 7);
+  TWgsEovAutoSets none(few);
+  EXPECT_FALSE(none.ForEov(j, prm, 650000, 150000));
+  EXPECT_FALSE(none.ForWgs(j, prm, 4e6, 1e6, 4e6));
+  EXPECT_EQ(SetNumbers(prm), SetNumbers(TWgsEovPrm{}));
 }
 
 TEST_F(Wgs, GeographicOrGeocentricTriples) {

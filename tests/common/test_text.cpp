@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 
 namespace {
@@ -105,6 +109,36 @@ TEST(Text, RealTexts) {
                {"1e", 1},     {"12,5", 12},   {"7.25xyz", 7.25},   {"abc", 0},    {"nan", 0},
                {"inf", 0},    {"0x10", 0},    {"1e999", 0},        {"-.25", -0.25}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(kv::TextToReal(c.text), c.value) << c.text;
+}
+
+// The fixed text against the C library's own, exact one (the sign of a zero left off), over
+// halves that round to even, their neighbours and numbers of every size.
+TEST(Text, RealTextsAreTheExactFixedTextsAndAppend) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 1.0625, 0.1875, 1e15, 4503599627370496.0,
+                                4503599627370495.5, -4503599627370497.0, 1e22, 1.5e300, 5e-324, -1e-300,
+                                650000.0005, 0.99999999995, 1.0 / 3, NAN, INFINITY, -INFINITY};
+  for (int k = -300; k <= 300; ++k) {
+    const double t = std::ldexp(double(2 * k + 1), -4);
+    values.insert(values.end(), {t, std::nextafter(t, 1e9), std::nextafter(t, -1e9)});
+  }
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  std::uniform_int_distribution<int> exp(-40, 60);
+  for (int i = 0; i < 30000; ++i) values.push_back(std::ldexp(mant(rng), exp(rng)));
+  for (double v : values)
+    for (int d : {0, 1, 2, 3, 6, 8, 10, 17, 20}) {
+      char buf[800];
+      std::snprintf(buf, sizeof buf, "%.*f", d, v);
+      std::string want = buf;
+      if (want[0] == '-' && want.find_first_not_of("0.", 1) == std::string::npos) want.erase(0, 1);
+      ASSERT_EQ(kv::RealToText(0, d, v), want) << v << " " << d;
+      std::string line = "ab";
+      kv::AppendRealToText(line, 14, d, v);
+      ASSERT_EQ(line, "ab" + kv::RealToText(14, d, v));
+    }
+  std::string line = "x";
+  kv::AppendPadRight(line, "\u00e1b", 4);
+  EXPECT_EQ(line, "x" + kv::PadRight("\u00e1b", 4));
 }
 
 TEST(Text, DosUpperCaseAndLetterCodes) {

@@ -156,6 +156,27 @@ TEST(FacePairing, TakeFirstGoesInOrder) {
   EXPECT_EQ(p.TakeFirst(1, "A", kJkvNoValue), 0);
 }
 
+// A long station round: every face I first, then the face IIs in reverse order, then a second
+// round of the same targets; far more pairs than the latest few, on two stations with the same
+// target names.
+TEST(FacePairing, LongRoundsPairByStationAndTarget) {
+  TFacePairing p(1.0);
+  constexpr int kTargets = 300;
+  int obs = 0;
+  for (int st = 1; st <= 2; ++st)
+    for (int t = 0; t < kTargets; ++t) p.AddFaceOne(st, "P" + std::to_string(t), ++obs, t % 360);
+  for (int st = 2; st >= 1; --st)
+    for (int t = kTargets - 1; t >= 0; --t)
+      ASSERT_EQ(p.TakeFaceTwo(st, "P" + std::to_string(t), t % 360 + 180.0), (st - 1) * kTargets + t + 1) << st << " " << t;
+  EXPECT_EQ(p.TakeFaceTwo(1, "P7", 187.0), 0);  // taken already
+  for (int t = 0; t < kTargets; ++t) p.AddFaceOne(1, "P" + std::to_string(t), ++obs, 5.0);
+  EXPECT_EQ(p.TakeFirst(1, "P0", 185.0), 2 * kTargets + 1);
+  EXPECT_EQ(p.TakeFaceTwo(1, "P" + std::to_string(kTargets - 1), 185.0), 3 * kTargets);
+  EXPECT_EQ(p.TakeFaceTwo(3, "P1", 185.0), 0);  // no such station
+  p.Clear();
+  EXPECT_EQ(p.TakeFirst(1, "P1", 185.0), 0);
+}
+
 TEST(ImportNote, OutermostScopeEmptiesNestedScopesKeep) {
   {
     ImportNoteScope outer;

@@ -1,6 +1,9 @@
 #include "kvmx/leica_gsi.h"
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "common/atomicfile.h"
 #include "common/datetime.h"
@@ -56,6 +59,26 @@ TEST(GsiWords, UnitDigitsGiveDegreesAndMetres) {
     ASSERT_TRUE(ParseGsiWord(c.word, w)) << c.word;
     EXPECT_NEAR(c.angle ? GsiAngleToDeg(w) : GsiLengthToMetres(w), c.value, 1e-9) << c.word;
   }
+  // Data of digits alone and the same number written with a decimal point read alike, to the
+  // last bit, in every unit (and are refused alike).
+  const char* const numbers[] = {"0000000000000005", "0000000001234567", "0000000035959599", "0000000012675000",
+                                 "0000000012346000", "0000000099999999", "0000999999999999", "0001000000000000",
+                                 "1234567890123456"};
+  for (const char* n : numbers)
+    for (const char* head : {"21.324+", "21....+", "22.322+", "22.323+", "21.325+", "31..00+", "31..06+"}) {
+      TGsiWord a, b;
+      const std::string whole = std::string(head) + n, point = whole + ".";  // the words view them
+      ASSERT_TRUE(ParseGsiWord(whole, a));
+      ASSERT_TRUE(ParseGsiWord(point, b));
+      auto read = [&](const TGsiWord& w) {
+        try {
+          return std::to_string(std::bit_cast<uint64_t>(head[0] == '3' ? GsiLengthToMetres(w) : GsiAngleToDeg(w)));
+        } catch (const FormatError&) {
+          return std::string("refused");
+        }
+      };
+      EXPECT_EQ(read(a), read(b)) << whole;
+    }
   const char* bad[] = {"21.321+00000000", "31..02+00012345", "21.324+12675000", "22.324+12345A00"};
   for (const char* b : bad) {
     TGsiWord w;

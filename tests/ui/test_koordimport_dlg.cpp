@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -24,6 +25,7 @@
 #include "exchange/koordimport.h"
 #include "kvvetulet/kvvetulet.h"
 #include "mainwin_fixture.h"
+#include "ui/tfrmkoordexport.h"
 #include "ui/tfrmkoordimport.h"
 #include "ui/tfrmkoordimporttxt.h"
 #include "ui/tfrmkoordjk3.h"
@@ -115,6 +117,46 @@ TEST_F(KoordImportDlg, ControlsAndTheAngleFormatBox) {
     d.cmbVet->setCurrentIndex(c.vet);
     EXPECT_EQ(!d.gbAngleFormat->isHidden(), c.shown) << c.format << " " << c.vet;
   }
+}
+
+// In both dialogs each of the ten filter edits, found by its name, feeds its own end of its own
+// range. Typed in, the coordinate edits take a comma as the decimal point and refuse letters;
+// the number and code edits keep what is typed. Projection, source and kind are no conditions
+// of an import (the export's come from its own controls).
+TEST_F(KoordImportDlg, FilterEditsOfBothDialogsFeedTheirOwnRanges) {
+  const char* const keys[10] = {"P,1", "P,2", "1,5", "2,5a", "3,5", "4,5", "-5,5", "6,5", "k,1", "k,2"};
+  auto type = [&](QWidget& d, const std::array<const char*, 10>& names) {
+    d.show();
+    for (int i = 0; i < 10; ++i) {
+      auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(names[i]));
+      ASSERT_NE(e, nullptr) << names[i];
+      QTest::keyClicks(e, QString::fromLatin1(keys[i]));
+    }
+  };
+  auto expectRanges = [](const TKoordFelt& f) {
+    EXPECT_EQ(f.PszMin, "P,1");
+    EXPECT_EQ(f.PszMax, "P,2");
+    EXPECT_EQ(f.YMin, 1.5);
+    EXPECT_EQ(f.YMax, 2.5);
+    EXPECT_EQ(f.XMin, 3.5);
+    EXPECT_EQ(f.XMax, 4.5);
+    EXPECT_EQ(f.ZMin, -5.5);
+    EXPECT_EQ(f.ZMax, 6.5);
+    EXPECT_EQ(f.JelMin, "k,1");
+    EXPECT_EQ(f.JelMax, "k,2");
+  };
+  TfrmKoordImport imp;
+  type(imp, {"edtPszMin", "edtPszMax", "edtYMin", "edtYMax", "edtXMin", "edtXMax", "edtZMin", "edtZMax", "edtJelMin",
+             "edtJelMax"});
+  imp.FillFilter();
+  expectRanges(imp.Filter);
+  EXPECT_EQ(imp.Filter.Vetulet, -1);
+  EXPECT_EQ(imp.Filter.Forras, -1);
+  EXPECT_EQ(imp.Filter.Apt, -1);
+  TfrmKoordExport exp;
+  type(exp, {"edtPszMin", "edtPszMax", "edtYmin", "edtYMax", "edtXMin", "edtXMax", "edtZMin", "edtZMax", "edtKodMin",
+             "edtKodMax"});
+  expectRanges(exp.ReadFilter());
 }
 
 // The menu item opens the dialog; a native file of ten points is added, then merged, the list

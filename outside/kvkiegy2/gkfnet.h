@@ -1,0 +1,109 @@
+// Internal to the engine: the network as the adjustment sees it (points, stations, observation
+// rows and their linearisation), built from the file's model, and the placement of the points
+// that come without a position.
+#pragma once
+
+#include <Eigen/Dense>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvkiegy2/kvkiegy2.h"
+
+namespace kv::gkf {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRho = kPi / 180.0;           // degrees to radians
+constexpr double kSec = kPi / (180.0 * 3600);  // arc seconds to radians
+
+enum Kind { kDir, kDist, kSDist, kZAng, kHDiff, kAngle };
+
+struct Pt {
+  std::string id;
+  double x = 0, y = 0, z = 0;     // current estimate
+  double x0 = 0, y0 = 0, z0 = 0;  // given values
+  bool fixXY = false, fixZ = false, adjXY = false, adjZ = false, conXY = false, conZ = false;
+  bool hasXY = false, hasZ = false;  // a position (height) is known or placed
+  bool observed = false;
+  int ix = -1, iy = -1, iz = -1;
+};
+
+struct St {
+  int32_t number = 0;
+  int pt = -1;
+  double ih = 0;
+  double ori = 0;
+  double ori0 = 0;
+  bool hasOri = false;
+  bool needsOri = false;
+  int io = -1;
+};
+
+struct Ob {
+  Kind kind;
+  int st = -1;           // station (not for height differences)
+  int from = -1, to = -1;
+  double value = 0;      // degrees or m
+  double th = 0;         // target height
+  double sigma = 1;      // metres or radians
+  size_t source = 0;     // index in its list of the network
+  int to2 = -1;          // an angle's foresight (to is its backsight)
+};
+
+// Correlated observations: the rows of a cov-mat block and the inverse of the Cholesky factor
+// of their correlation matrix, which whitens them.
+struct Block {
+  std::vector<int> rows;
+  Eigen::MatrixXd whiten;
+};
+
+
+struct Net {
+  std::vector<Pt> pts;
+  std::vector<St> sts;
+  std::vector<Ob> obs;
+  std::unordered_map<std::string, int> byId;
+  std::vector<Block> blocks;
+  bool update = true;
+  int dim = 2;  // 1, 2 or 3
+  // -1 where the angle sense of the file is opposite to the handedness of its axes: the engine
+  // turns its directions and angles around and turns the results back
+  double sense = 1;
+};
+
+// Linearised row of observation o at the current estimate: coefficients (unknown, value) in
+// metres or radians per metre/radian, and the computed value (m or rad).
+struct Row {
+  int idx[7];
+  double a[7];
+  int n = 0;
+  double computed = 0;
+  void Add(int i, double v) {
+    if (i < 0) return;
+    idx[n] = i;
+    a[n] = v;
+    ++n;
+  }
+};
+
+// Bearing of (dx, dy) in [0, 2 pi).
+double Bearing(double dx, double dy);
+
+// Row r of observation o at the current estimate.
+void Linearise(const Net& net, const Ob& o, Row& r);
+// Observed minus computed, in metres or radians.
+double AbsTerm(const Ob& o, const Row& r);
+// The horizontal length of the observation's sight (an angle's shorter one).
+double HorizDist(const Net& net, const Ob& o);
+
+// The network of g; false with r.Error set.
+bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r);
+
+// Positions, heights and orientations from the observations for what has none; false with
+// r.Error set when one cannot be had.
+bool PlaceApproximate(Net& net, TGkfAdjustResult& r);
+
+}  // namespace kv::gkf
