@@ -1,6 +1,5 @@
 #include "kvmx/geoprofi.h"
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -64,34 +63,6 @@ std::optional<double> ParseGeoProfiDate(std::string_view line) {
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
   return EncodeDate(year, month, day);
-}
-
-namespace {
-
-// The DOS letter table of the AR line, in its order: DOS code, code page 1250 byte.
-constexpr unsigned char kDosTable[22][2] = {
-    {0x94, 0xF6}, {0x81, 0xFC}, {0xA2, 0xF3}, {0x8B, 0xF5}, {0xA3, 0xFA}, {0x82, 0xE9}, {0xA0, 0xE1}, {0x96, 0xFB},
-    {0xA1, 0xED}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x95, 0xD3}, {0x8A, 0xD5}, {0x97, 0xDA}, {0x90, 0xC9}, {0x8F, 0xC1},
-    {0x98, 0xDB}, {0x8D, 0xCD}, {0xE0, 0xD3}, {0xFE, 0x2D}, {0xE9, 0xDA}, {0x93, 0xF5}};
-
-}  // namespace
-
-std::string EncodeDosLetters(std::string_view cp1250) {
-  std::array<int, 256> encode;
-  encode.fill(-1);
-  for (const auto& e : kDosTable)
-    if (e[1] >= 0x80 && encode[e[1]] < 0) encode[e[1]] = e[0];  // letters only: "-" stays "-"
-  std::array<bool, 256> remapped{};
-  for (const auto& e : kDosTable) remapped[e[0]] = true;
-  std::string out;
-  out.reserve(cp1250.size());
-  for (char ch : cp1250) {
-    const unsigned char b = static_cast<unsigned char>(ch);
-    if (encode[b] >= 0) out += static_cast<char>(encode[b]);
-    else if (remapped[b]) out += '?';
-    else out += ch;
-  }
-  return out;
 }
 
 }  // namespace kv

@@ -13,9 +13,4 @@ namespace kv {
 // Today when the line holds no readable date; nullopt when its numbers form no calendar date.
 std::optional<double> ParseGeoProfiDate(std::string_view line);
 
-// Code page 1250 text in the DOS letter codes that the reader's AR conversion turns back into
-// it: each Hungarian letter as the first DOS code of the letter table that gives it, and any
-// other byte that the conversion would change as "?".
-std::string EncodeDosLetters(std::string_view cp1250);
-
 }  // namespace kv

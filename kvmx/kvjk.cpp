@@ -98,12 +98,7 @@ using namespace kv;
 
 extern "C" void export_kovandor_kvjk(const TJkv& Rec, const TApIDList& Stations, const std::string& FileName) {
   const TStationSelection chosen(Stations, Rec.ApCount);
-  // Observations by station, in record order, so that writing stays linear.
-  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(Rec.ApCount > 0 ? Rec.ApCount : 0) + 1);
-  for (int32_t j = 1; j <= Rec.MpCount; ++j) {
-    const int32_t ap = Rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= Rec.ApCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
-  }
+  const std::vector<std::vector<int32_t>> byStation = ObservationsByStation(Rec, chosen);
   std::string out = "KVJK,2\r\n";
   int pumped = 0;
   for (int32_t i = 1; i <= Rec.ApCount; ++i) {

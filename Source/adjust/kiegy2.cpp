@@ -9,6 +9,7 @@
 #include "common/fileutils.h"
 #include "common/gama_debug.h"
 #include "common/uiport.h"
+#include "common/vsstring.h"
 #include "core/jkvindex.h"
 #include "core/kvkj.h"
 #include "core/naplo.h"
@@ -97,19 +98,6 @@ bool ToFloat(const std::string& text, double& v, std::string& message) {
   return true;
 }
 
-std::string CutChars(const std::string& s, size_t n) {
-  std::string out;
-  size_t k = 0;
-  for (char ch : s) {
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
-      if (k == n) break;
-      ++k;
-    }
-    out += ch;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool ReadKiegySettings(const TKiegySettings& s, bool anyPrelim, TGkf& net, std::string& message,
@@ -144,7 +132,7 @@ bool ReadKiegySettings(const TKiegySettings& s, bool anyPrelim, TGkf& net, std::
     net.dir_stdev = v;
   }
   net.angle_stdev = net.zangle_stdev = net.dir_stdev;
-  net.sigma_act = CutChars(s.SigmaAct, 20);
+  net.sigma_act = Utf8Left(s.SigmaAct, 20);
   net.angle_unit = 360;
   if (anyPrelim) {
     net.sigma_act = "aposteriori";
@@ -160,7 +148,7 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
   for (const TKiegyRow& r : pts.Rows) {
     if (r.State == TKiegyState::Off) continue;
     TGkfPoint p;
-    p.id = CutChars(r.Psz, 20);
+    p.id = Utf8Left(r.Psz, 20);
     TKoord k;
     // A point the list lacks carries no position: the engine places it.
     p.HasXY = p.HasZ = env.Koord.FindPointVet(r.Psz, env.Vetulet, k);
@@ -198,7 +186,7 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
   for (int32_t i = 1; i <= env.Rec.ApCount; ++i) {
     const TJkvAp& ap = env.Rec.Ap[i];
     if (pts.IsPointOff(ap.Psz) || pts.IndexOfPoint(ap.Psz) < 0) continue;
-    addstation(net, {i, CutChars(ap.Psz, 20), ap.H});
+    addstation(net, {i, Utf8Left(ap.Psz, 20), ap.H});
     ++stations;
     for (int32_t j : byStation[static_cast<size_t>(i)]) {
       const TJkvMp& mp = env.Rec.Mp[j];
@@ -209,7 +197,7 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
         message = "Az álláspont (" + ap.Psz + ") és az irányzott pont (" + mp.Psz + ") nem lehet azonos!";
         return false;
       }
-      const std::string to = CutChars(mp.Psz, 20);
+      const std::string to = Utf8Left(mp.Psz, 20);
       const bool hasL = mp.L != kJkvNoValue, hasZ = mp.Z != kJkvNoValue, hasT = mp.T > 0;
       // 3D zenith angles always go in; the choice of measurements applies to the rest
       if (dirs && hasL) {
@@ -253,7 +241,7 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   step("Hálózat létrehozása");
   TGkf net;
   clearnetwork(net);
-  net.title = CutChars(s.Title, 80);
+  net.title = Utf8Left(s.Title, 80);
   step("Hálózat beállítása");
   std::string message;
   TKiegyField field = TKiegyField::None;
@@ -319,7 +307,7 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   }
   step("Riport előkészítés");
   TGkfReportOptions ro;
-  ro.title = CutChars(s.Title, 80);
+  ro.title = Utf8Left(s.Title, 80);
   ro.dimension = s.Is3D ? 3 : 2;
   ro.characteristics = s.Nps;
   ro.coordinates = s.Crd;

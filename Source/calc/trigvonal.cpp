@@ -32,14 +32,9 @@ std::string Fmt(const char* fmt, ...) {
   return buf;
 }
 
-size_t Chars(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
 // %-Ns by characters
-std::string Left(const std::string& s, size_t w) { return Chars(s) >= w ? s : s + std::string(w - Chars(s), ' '); }
-std::string Right(const std::string& s, size_t w) { return Chars(s) >= w ? s : std::string(w - Chars(s), ' ') + s; }
+std::string Left(const std::string& s, size_t w) { return Utf8Length(s) >= w ? s : s + std::string(w - Utf8Length(s), ' '); }
+std::string Right(const std::string& s, size_t w) { return Utf8Length(s) >= w ? s : std::string(w - Utf8Length(s), ' ') + s; }
 
 }  // namespace
 

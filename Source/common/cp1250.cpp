@@ -175,4 +175,17 @@ std::string SanitizeCp1250(std::string_view utf8) {
   return out;
 }
 
+std::vector<std::string> Cp1250Lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lines.push_back(Cp1250ToUtf8(bytes.substr(start, i - start)));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.push_back(Cp1250ToUtf8(bytes.substr(start)));
+  return lines;
+}
+
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -18,6 +19,9 @@ bool IsAscii(std::string_view text);
 std::string Utf8ToCp1250(std::string_view utf8);
 // UTF-8 text with every character that code page 1250 cannot hold replaced by "?".
 std::string SanitizeCp1250(std::string_view utf8);
+// The lines of code page 1250 text, as UTF-8: CR LF, a lone CR or a lone LF ends a line; a final
+// line end opens no empty line.
+std::vector<std::string> Cp1250Lines(std::string_view bytes);
 
 // UTF-8 helpers used by the codec and the text helpers.
 // Decodes one code point at pos and advances pos; invalid sequences give U+FFFD and advance one byte.

@@ -263,19 +263,9 @@ bool TIniFile::ReadBinaryStream(std::string_view section, std::string_view key, 
 }
 
 std::vector<std::string> TIniFile::ReadStreamLines(std::string_view section, std::string_view key) const {
-  std::vector<std::string> lines;
   std::string bytes;
-  if (!ReadBinaryStream(section, key, bytes)) return lines;
-  // CR LF, a lone CR or a lone LF ends a line; a final line end opens no empty line.
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.push_back(Cp1250ToUtf8(std::string_view(bytes).substr(start, i - start)));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < bytes.size()) lines.push_back(Cp1250ToUtf8(std::string_view(bytes).substr(start)));
-  return lines;
+  if (!ReadBinaryStream(section, key, bytes)) return {};
+  return Cp1250Lines(bytes);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -34,15 +34,18 @@ constexpr ByteTable MakeUpper852() {
 }
 constexpr ByteTable kUpper852 = MakeUpper852();
 
-// DOS Hungarian letter codes (code page 852 and the older Hungarian variant of 437) to code page 1250.
+// DOS Hungarian letter codes (code page 852 and the older Hungarian variant of 437) and their
+// code page 1250 bytes, in the order of the old letter table (the first code of a letter wins
+// when writing).
+constexpr unsigned char kDosLetters[22][2] = {
+    {0x94, 0xF6}, {0x81, 0xFC}, {0xA2, 0xF3}, {0x8B, 0xF5}, {0xA3, 0xFA}, {0x82, 0xE9},
+    {0xA0, 0xE1}, {0x96, 0xFB}, {0xA1, 0xED}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x95, 0xD3},
+    {0x8A, 0xD5}, {0x97, 0xDA}, {0x90, 0xC9}, {0x8F, 0xC1}, {0x98, 0xDB}, {0x8D, 0xCD},
+    {0xE0, 0xD3}, {0xFE, 0x2D}, {0xE9, 0xDA}, {0x93, 0xF5}};
+
 constexpr ByteTable MakeDosTo1250() {
   ByteTable t = IdentityTable();
-  constexpr unsigned char pairs[22][2] = {
-      {0x94, 0xF6}, {0x81, 0xFC}, {0xA2, 0xF3}, {0x8B, 0xF5}, {0xA3, 0xFA}, {0x82, 0xE9},
-      {0xA0, 0xE1}, {0x96, 0xFB}, {0xA1, 0xED}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x95, 0xD3},
-      {0x8A, 0xD5}, {0x97, 0xDA}, {0x90, 0xC9}, {0x8F, 0xC1}, {0x98, 0xDB}, {0x8D, 0xCD},
-      {0xE0, 0xD3}, {0xFE, 0x2D}, {0xE9, 0xDA}, {0x93, 0xF5}};
-  for (const auto& p : pairs) t[p[0]] = p[1];
+  for (const auto& p : kDosLetters) t[p[0]] = p[1];
   return t;
 }
 constexpr ByteTable kDosTo1250 = MakeDosTo1250();
@@ -97,6 +100,24 @@ std::string UpperCase852(std::string_view bytes) {
 std::string Convert852To1250(std::string_view bytes) {
   std::string out(bytes);
   for (char& c : out) c = static_cast<char>(kDosTo1250[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string EncodeDosLetters(std::string_view cp1250) {
+  std::array<int, 256> encode;
+  encode.fill(-1);
+  for (const auto& e : kDosLetters)
+    if (e[1] >= 0x80 && encode[e[1]] < 0) encode[e[1]] = e[0];  // letters only: "-" stays "-"
+  std::array<bool, 256> remapped{};
+  for (const auto& e : kDosLetters) remapped[e[0]] = true;
+  std::string out;
+  out.reserve(cp1250.size());
+  for (char ch : cp1250) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    if (encode[b] >= 0) out += static_cast<char>(encode[b]);
+    else if (remapped[b]) out += '?';
+    else out += ch;
+  }
   return out;
 }
 

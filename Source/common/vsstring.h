@@ -20,6 +20,10 @@ char UpperChar852(char c);
 std::string UpperCase852(std::string_view bytes);
 // Replaces the 22 DOS Hungarian letter codes by their code page 1250 bytes; other bytes are copied.
 std::string Convert852To1250(std::string_view bytes);
+// The way back for the letters: code page 1250 text in the DOS letter codes that Convert852To1250
+// turns back into it. Each Hungarian letter becomes the first DOS code of the table that gives it,
+// and any other byte that the conversion would change becomes "?".
+std::string EncodeDosLetters(std::string_view cp1250);
 
 // The one upper-casing of point numbers and codes: every letter that code page 1250 holds
 // (ASCII and the accented letters) becomes its capital; UTF-8 in, UTF-8 out.

@@ -17,19 +17,12 @@
 #include "core/mjkquery.h"
 #include "core/options.h"
 #include "kvmath/kvmath.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
 
 namespace {
-
-QLineEdit* ReadOnly(QWidget* parent, const char* name, const char* hint) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  e->setToolTip(hint);
-  return e;
-}
 
 QString Num3(double v) {
   char buf[48];
@@ -52,8 +45,8 @@ TfrmEgyIr::TfrmEgyIr(TTajPolEnv env, QWidget* parent) : QDialog(parent), env_(st
   cmbVp = new QComboBox(gl);
   cmbVp->setObjectName("cmbVp");
   cmbVp->setToolTip("Az egyenes végpontja");
-  edtDkv = ReadOnly(gl, "edtDkv", "Az egyenes irányszöge");
-  edtTkv = ReadOnly(gl, "edtTkv", "Az egyenes hossza");
+  edtDkv = ResultEdit(gl, "edtDkv", "Az egyenes irányszöge");
+  edtTkv = ResultEdit(gl, "edtTkv", "Az egyenes hossza");
   fl->addRow("Kezdőpont:", cmbKp);
   fl->addRow("Végpont:", cmbVp);
   fl->addRow("Irányszög:", edtDkv);
@@ -65,7 +58,7 @@ TfrmEgyIr::TfrmEgyIr(TTajPolEnv env, QWidget* parent) : QDialog(parent), env_(st
   cmbAp = new QComboBox(gi);
   cmbAp->setObjectName("cmbAp");
   cmbAp->setToolTip("A metsző irányok álláspontja");
-  edtZk = ReadOnly(gi, "edtZk", "Az álláspont középtájékozási szöge");
+  edtZk = ResultEdit(gi, "edtZk", "Az álláspont középtájékozási szöge");
   fi->addRow("Álláspont:", cmbAp);
   fi->addRow("Zk:", edtZk);
   vi->addLayout(fi);

@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +18,9 @@
 #include "core/kvkj.h"
 #include "core/options.h"
 #include "ui/edithelpers.h"
+#include "ui/pointrows.h"
 #include "ui/qtuiport.h"
+#include "ui/transfergrid.h"
 
 namespace kv {
 
@@ -37,12 +37,6 @@ void Fill(QComboBox* c, const std::vector<std::string>& names) {
   c->clear();
   for (const std::string& n : names) c->addItem(Q(n));
   if (c->count()) c->setCurrentIndex(0);
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
 }
 
 QGroupBox* BaseLineGroup(QWidget* parent, QComboBox*& kp, QComboBox*& vp, QFormLayout*& form) {
@@ -73,10 +67,9 @@ TfrmKituzesiMeret::TfrmKituzesiMeret(TTajPolEnv env, QWidget* parent) : QDialog(
   lblDel->setObjectName("lblDel");
   f->addRow("Számított távolság:", lblTsz);
   f->addRow("Irányszög:", lblDel);
-  btnAlapvonal = Button(this, "Alkalmaz", "btnAlapvonal");
+  btnAlapvonal = NamedButton(this, "Alkalmaz", "btnAlapvonal");
   f->addRow(btnAlapvonal);
   auto* g = new QGroupBox(" Kitűzendő pontok ", this);
-  auto* grid = new QGridLayout(g);
   lstKj = new QListWidget(g);
   lstKj->setObjectName("lstKj");
   lstKit = new QListWidget(g);
@@ -85,33 +78,15 @@ TfrmKituzesiMeret::TfrmKituzesiMeret(TTajPolEnv env, QWidget* parent) : QDialog(
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     l->setSortingEnabled(true);
   }
-  grid->addWidget(new QLabel("Tárolt pontok:", g), 0, 0);
-  grid->addWidget(new QLabel("Kitűzendő pontok:", g), 0, 2);
-  grid->addWidget(lstKj, 1, 0);
-  auto* mid = new QVBoxLayout;
-  btnAddSel = Button(g, ">", "btnAddSel");
-  btnAddAll = Button(g, ">>", "btnAddAll");
-  btnRemSel = Button(g, "<", "btnRemSel");
-  btnRemAll = Button(g, "<<", "btnRemAll");
-  for (QPushButton* b : {btnAddSel, btnAddAll, btnRemSel, btnRemAll}) mid->addWidget(b);
-  grid->addLayout(mid, 1, 1);
-  grid->addWidget(lstKit, 1, 2);
+  TransferGrid(*this, g, "Tárolt pontok:", lstKj, "Kitűzendő pontok:", lstKit,
+               [g](const char* text, const char* name) { return NamedButton(g, text, name); }, false);
   v->addWidget(g);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnOK = Button(this, "OK", "btnOK");
-  btnOK->setDefault(true);
-  btnClose = Button(this, "Bezár", "btnClose");
-  h->addWidget(btnOK);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnOK, btnClose);
   connect(cmbKP, &QComboBox::currentIndexChanged, this, [this] { cmbKPChange(); });
   connect(cmbVP, &QComboBox::currentIndexChanged, this, [this] { cmbKPChange(); });
   connect(btnAlapvonal, &QPushButton::clicked, this, [this] { btnAlapvonalClick(); });
-  connect(btnAddSel, &QPushButton::clicked, this, [this] { btnAddSelClick(); });
-  connect(btnAddAll, &QPushButton::clicked, this, [this] { btnAddAllClick(); });
-  connect(btnRemSel, &QPushButton::clicked, this, [this] { btnRemSelClick(); });
-  connect(btnRemAll, &QPushButton::clicked, this, [this] { btnRemAllClick(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -210,14 +185,9 @@ TfrmCalcIrTav::TfrmCalcIrTav(TTajPolEnv env, QWidget* parent) : QDialog(parent),
   cbNaplo = new QCheckBox("Naplóz", this);
   cbNaplo->setObjectName("cbNaplo");
   f->addRow(cbNaplo);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnSzamit = Button(this, "Számít", "btnSzamit");
-  btnSzamit->setDefault(true);
-  btnClose = Button(this, "Bezár", "btnClose");
-  h->addWidget(btnSzamit);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  btnSzamit = NamedButton(this, "Számít", "btnSzamit");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
+  AddCommandRow(v, btnSzamit, btnClose);
   connect(btnSzamit, &QPushButton::clicked, this, [this] { btnSzamitClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -256,7 +226,7 @@ TfrmCalcOrto::TfrmCalcOrto(TTajPolEnv env, QWidget* parent) : QDialog(parent), e
   edtTm->setObjectName("edtTm");
   f->addRow("Számított távolság:", lblTsz);
   f->addRow("Végméret:", edtTm);
-  btnAlapvonal = Button(this, "Alkalmaz", "btnAlapvonal");
+  btnAlapvonal = NamedButton(this, "Alkalmaz", "btnAlapvonal");
   f->addRow(btnAlapvonal);
   auto* g = new QGroupBox("Bemért pont", this);
   auto* fp = new QFormLayout(g);
@@ -280,14 +250,10 @@ TfrmCalcOrto::TfrmCalcOrto(TTajPolEnv env, QWidget* parent) : QDialog(parent), e
   fp->addRow("Ponstzám:", edtPsz);
   fp->addRow(cbApt);
   v->addWidget(g);
-  auto* h = new QHBoxLayout;
-  h->addStretch();
-  btnCalc = Button(this, "Számít", "btnCalc");
-  btnClose = Button(this, "Bezár", "btnClose");
+  btnCalc = NamedButton(this, "Számít", "btnCalc");
+  btnClose = NamedButton(this, "Bezár", "btnClose");
   for (QPushButton* b : {btnAlapvonal, btnCalc, btnClose}) b->setAutoDefault(false);
-  h->addWidget(btnCalc);
-  h->addWidget(btnClose);
-  v->addLayout(h);
+  AddCommandRow(v, btnCalc, btnClose, false);
   connect(cmbKP, &QComboBox::currentIndexChanged, this, [this] { cmbKPChange(); });
   connect(cmbVP, &QComboBox::currentIndexChanged, this, [this] { cmbKPChange(); });
   connect(btnAlapvonal, &QPushButton::clicked, this, [this] { btnAlapvonalClick(); });

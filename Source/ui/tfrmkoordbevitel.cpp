@@ -25,6 +25,7 @@
 #include "core/options.h"
 #include "kvvetulet/kvvetulet.h"
 #include "ui/edithelpers.h"
+#include "ui/pointrows.h"
 
 namespace kv {
 
@@ -145,18 +146,12 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   auto* gl = new QVBoxLayout(group);
   gl->addWidget(pages);
 
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnBezar = new QPushButton("Bezár", this);
-  btnBezar->setObjectName("btnBezar");
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnBezar = NamedButton(this, "Bezár", "btnBezar");
   for (QPushButton* b : {btnTorol, btnAlkalmaz, btnOK, btnBezar}) b->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnBezar);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(group);
-  lay->addLayout(buttons);
+  AddCommandRow(lay, btnOK, btnBezar, false);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(btnBezar, &QPushButton::clicked, this, [this] { reject(); });
@@ -356,17 +351,11 @@ TfrmFiLah::TfrmFiLah(QWidget* owner) : QDialog(owner) {
   g->addWidget(edtLaMp, 4, 3);
   g->addWidget(new QLabel("h=", group), 5, 0);
   g->addWidget(edtH, 5, 1, 1, 3);
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnBezar = new QPushButton("Bezár", this);
-  btnBezar->setObjectName("btnBezar");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnBezar);
+  btnOK = NamedButton(this, "OK", "btnOK");
+  btnBezar = NamedButton(this, "Bezár", "btnBezar");
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(group);
-  lay->addLayout(buttons);
+  AddCommandRow(lay, btnOK, btnBezar, false);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnBezar, &QPushButton::clicked, this, &QDialog::reject);
   for (QLineEdit* e : {edtX, edtY, edtZ})

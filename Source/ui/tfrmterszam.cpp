@@ -24,6 +24,7 @@
 #include "ui/pointrows.h"
 #include "ui/qtuiport.h"
 #include "ui/tfrmgrafika.h"
+#include "ui/transfergrid.h"
 
 namespace kv {
 
@@ -73,31 +74,8 @@ void RemoveFirst(QListWidget* l, const QString& text) {
 
 std::filesystem::path OrDefault(std::filesystem::path p) { return p.empty() ? KvdrFileName() : p; }
 
-// The composing grid both windows share, made in group: a caption over the source list (left)
-// and over the chosen one (right), and between them the buttons w moves items with: ">" and ">>"
-// the selected or all across, "<" and "<<" back.
-template <class W>
-QGridLayout* TransferGrid(W& w, QGroupBox* group, const char* leftCaption, QListWidget* left,
-                          const char* rightCaption, QListWidget* right) {
-  auto* g = new QGridLayout(group);
-  g->addWidget(new QLabel(leftCaption), 0, 0);
-  g->addWidget(new QLabel(rightCaption), 0, 2);
-  g->addWidget(left, 1, 0);
-  auto* mid = new QVBoxLayout;
-  w.btnAddSel = Button(">");
-  w.btnAddAll = Button(">>");
-  w.btnRemSel = Button("<");
-  w.btnRemAll = Button("<<");
-  for (QPushButton* b : {w.btnAddSel, w.btnAddAll, w.btnRemSel, w.btnRemAll}) mid->addWidget(b);
-  mid->addStretch();
-  g->addLayout(mid, 1, 1);
-  g->addWidget(right, 1, 2);
-  QObject::connect(w.btnAddSel, &QPushButton::clicked, &w, [&w] { w.btnAddSelClick(); });
-  QObject::connect(w.btnAddAll, &QPushButton::clicked, &w, [&w] { w.btnAddAllClick(); });
-  QObject::connect(w.btnRemSel, &QPushButton::clicked, &w, [&w] { w.btnRemSelClick(); });
-  QObject::connect(w.btnRemAll, &QPushButton::clicked, &w, [&w] { w.btnRemAllClick(); });
-  return g;
-}
+// The buttons of the composing grid both windows share: unnamed, and no part in the default button.
+QPushButton* GridButton(const char* text, const char* /*name*/) { return Button(text); }
 
 }  // namespace
 
@@ -109,7 +87,8 @@ TfrmTerossz::TfrmTerossz(TfrmTerszam& owner, QWidget* parent) : QDialog(parent),
   auto* group = new QGroupBox(" Terület összeállítás ");
   lstKj = MultiList(true);
   lstTer = MultiList(false);
-  QGridLayout* g = TransferGrid(*this, group, "Tárolt pontok:", lstKj, "Alakzat pontjai:", lstTer);
+  QGridLayout* g = TransferGrid(*this, group, "Tárolt pontok:", lstKj, "Alakzat pontjai:", lstTer,
+                                GridButton, true);
   auto* side = new QVBoxLayout;
   btnUp = Button("Fel");
   btnDown = Button("Le");
@@ -222,7 +201,8 @@ TfrmTerszam::TfrmTerszam(TTajPolEnv env, QWidget* parent, std::filesystem::path 
   auto* group = new QGroupBox(" Alakzatok ");
   lstTer = MultiList(true);
   lstTerSzam = MultiList(true);
-  QGridLayout* g = TransferGrid(*this, group, "Tárolt alakzatok:", lstTer, "Számítandó területek:", lstTerSzam);
+  QGridLayout* g = TransferGrid(*this, group, "Tárolt alakzatok:", lstTer, "Számítandó területek:", lstTerSzam,
+                                GridButton, true);
   lblTer = new QLabel;
   lblTerSzam = new QLabel;
   lblTer->setAlignment(Qt::AlignRight);

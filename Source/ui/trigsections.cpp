@@ -145,6 +145,20 @@ bool ChooseSavedTraverse(QWidget* parent, const TTajPolEnv& env, TKvdrTraverse& 
 
 // --- the section editor --------------------------------------------------------------------
 
+namespace {
+// An end point list refilled with names, silently: the point of the section being modified
+// (keep, when given) chosen if the list holds it, else the first.
+void FillSectionPoints(QComboBox* list, const std::set<std::string>& names, const std::string* keep) {
+  QStringList items;
+  for (const std::string& p : names) items << Q(p);
+  QSignalBlocker b(list);
+  list->clear();
+  list->addItems(items);
+  const int sel = keep ? std::max(0, list->findText(Q(*keep))) : 0;
+  list->setCurrentIndex(items.isEmpty() ? -1 : sel);
+}
+}  // namespace
+
 TfrmTrigSectionEdit::TfrmTrigSectionEdit(TTrigSectionHost& host, QWidget* parent, std::string refusal)
     : QDialog(parent), host_(host), refusal_(std::move(refusal)) {
   auto* g = new QGridLayout(this);
@@ -200,16 +214,7 @@ void TfrmTrigSectionEdit::Open(int index) {
     if (!jkv.Ap[i].Psz.empty()) seen.insert(jkv.Ap[i].Psz);
   for (int32_t j = 1; j <= jkv.MpCount; ++j)
     if (jkv.Mp[j].Apt && !jkv.Mp[j].Psz.empty()) seen.insert(jkv.Mp[j].Psz);
-  QStringList items;
-  for (const std::string& p : seen) items << Q(p);
-  {
-    QSignalBlocker b(cmbP1);
-    cmbP1->clear();
-    cmbP1->addItems(items);
-    int sel = 0;
-    if (index_ >= 0) sel = std::max(0, cmbP1->findText(Q(host_.Sections()[static_cast<size_t>(index_)].P1)));
-    cmbP1->setCurrentIndex(items.isEmpty() ? -1 : sel);
-  }
+  FillSectionPoints(cmbP1, seen, index_ >= 0 ? &host_.Sections()[static_cast<size_t>(index_)].P1 : nullptr);
   cmbP1Change();
   exec();
 }
@@ -241,16 +246,7 @@ void TfrmTrigSectionEdit::cmbP1Change() {
     const int32_t a = jkv.Mp[j].Ap;
     if (a >= 1 && a <= jkv.ApCount && !jkv.Ap[a].Psz.empty()) seen.insert(jkv.Ap[a].Psz);
   }
-  QStringList items;
-  for (const std::string& p : seen) items << Q(p);
-  {
-    QSignalBlocker b(cmbP2);
-    cmbP2->clear();
-    cmbP2->addItems(items);
-    int sel = 0;
-    if (index_ >= 0) sel = std::max(0, cmbP2->findText(Q(host_.Sections()[static_cast<size_t>(index_)].P2)));
-    cmbP2->setCurrentIndex(items.isEmpty() ? -1 : sel);
-  }
+  FillSectionPoints(cmbP2, seen, index_ >= 0 ? &host_.Sections()[static_cast<size_t>(index_)].P2 : nullptr);
   cmbP2Change();
 }
 

@@ -36,6 +36,26 @@ TEST(Text, PadGivesWidthPlusOneCharactersCountingLetters) {
   EXPECT_EQ(kv::Utf8Length("Árvíztűrő"), 9u);
   EXPECT_EQ(kv::Utf8Left("Árvíztűrő", 3), "Árv");
   EXPECT_EQ(kv::Utf8Left("ab", 5), "ab");
+  // Broken UTF-8 takes one column per byte that does not start a valid character: a stray
+  // continuation byte is not glued to the letter before it, and an overlong form or an encoded
+  // surrogate is no single character.
+  struct Broken {
+    const char* text;
+    size_t length;
+    size_t cut;
+    const char* left;
+  } broken[] = {
+      {"ab\x80\x80" "c", 5, 2, "ab"},
+      {"\xC5\x91\x80", 2, 1, "\xC5\x91"},
+      {"\xC0\xAFx", 3, 1, "\xC0"},
+      {"\xED\xA0\x80", 3, 2, "\xED\xA0"},
+      {"\xF4\x90\x80\x80", 4, 1, "\xF4"},  // above U+10FFFF
+      {"a\xC5", 2, 2, "a\xC5"},            // cut short at the end
+  };
+  for (const auto& b : broken) {
+    EXPECT_EQ(kv::Utf8Length(b.text), b.length) << b.text;
+    EXPECT_EQ(kv::Utf8Left(b.text, b.cut), b.left) << b.text;
+  }
 }
 
 TEST(Text, NumericKeyFilterAndTrimming) {
