@@ -397,12 +397,14 @@ struct TKoordList::Index {
       if (i >= 2 * kAhead) {
         const size_t k = i - 2 * kAhead;
         const size_t s = Lookup(items, names[k], vetulet, ahead[k % kRing]);
-        out[k] = s == std::string::npos ? -1 : slots[s].first;
+        out[k] = s == std::string::npos ? -1 : Head(slots[s]);
       }
       if (i >= kAhead && i - kAhead < n) {
         const Slot& sl = slots[ahead[(i - kAhead) % kRing] & mask];
-        if (sl.hash != 0) {  // the number and, a line further on, the projection
-          const TKoord& p = items[static_cast<size_t>(sl.first)];
+        // The number and, a line further on, the projection; a key of several records (rare)
+        // is left to the lookup itself.
+        if (sl.hash != 0 && sl.rec >= 0) {
+          const TKoord& p = items[static_cast<size_t>(sl.rec)];
           __builtin_prefetch(&p.Psz);
           __builtin_prefetch(&p.Vetulet);
         }
