@@ -225,7 +225,10 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
     const int keyBits = std::bit_width(static_cast<uint64_t>(rows * cols - 1));
     // Cell 0 and the last of each way hold no candidate; they are where windows reach beyond.
     auto cellOf = [&](double v, double lo, int64_t n) {
-      const double c = std::floor((v - lo) / size) + 1;
+      const double q = (v - lo) / size;
+      // Where q is not below 0 its floor is its integer part: no call of floor for the most.
+      if (q >= 0 && q < 4e18) return std::min(static_cast<int64_t>(q) + 1, n - 1);
+      const double c = std::floor(q) + 1;
       return static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
     };
     auto keyOfPos = [&](const TPos& p) {
@@ -240,6 +243,7 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
     };
     std::vector<TWindow> order;
     order.reserve(query.size());
+    size_t windowCells = 0;
     for (size_t k = 0; k < query.size(); ++k) {
       const TPos& q = query[k];
       if (!(q.y + reach >= minY && q.y - reach <= maxY && q.x + reach >= minX && q.x - reach <= maxX)) continue;
@@ -247,8 +251,32 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
       const int64_t c0 = cellOf(q.x - reach, minX, cols), c1 = cellOf(q.x + reach, minX, cols);
       order.push_back({static_cast<uint64_t>(r0 * cols + c0), static_cast<int32_t>(k), static_cast<uint8_t>(r1 - r0),
                        static_cast<uint8_t>(c1 - c0)});
+      windowCells += static_cast<size_t>((std::min<int64_t>(r1 - r0, 2) + 1) * (c1 - c0 + 1));
     }
     RadixSort(order, keyBits, [](const TWindow& w) { return w.key; });
+    // With far more candidates than queries, most candidates lie in no window: a bitmap of the
+    // windows' cells (a bit by a hash of the cell, so that a few other cells pass too) lets only
+    // those that may through to the sort.
+    std::vector<uint64_t> sieve;
+    int sieveShift = 64;
+    if (2 * (cand.size() - aside.size()) > windowCells) {
+      const int bits = std::max(12, static_cast<int>(std::bit_width(8 * windowCells)));
+      sieve.assign(size_t(1) << (bits - 6), 0);
+      sieveShift = 64 - bits;
+    }
+    auto bitOf = [&](uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> sieveShift; };
+    auto mayMatch = [&](uint64_t key) {
+      if (sieve.empty()) return true;
+      const uint64_t b = bitOf(key);
+      return (sieve[b >> 6] >> (b & 63) & 1) != 0;
+    };
+    if (!sieve.empty())
+      for (const TWindow& w : order)
+        for (int r = 0; r <= std::min<int>(w.rowsBeyond, 2); ++r)
+          for (int c = 0; c <= w.colsBeyond; ++c) {
+            const uint64_t b = bitOf(w.key + static_cast<uint64_t>(r * cols + c));
+            sieve[b >> 6] |= uint64_t(1) << (b & 63);
+          }
     // One forward pass of three cursors, a row of the window each, over the sorted candidates.
     auto match = [&](const auto& cells, auto keyOf, auto idxOf) {
       size_t cursor[3] = {0, 0, 0};
@@ -270,9 +298,12 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
     const int idxBits = std::bit_width(cand.size() - 1);
     if (keyBits + idxBits <= 64) {
       std::vector<uint64_t> cells;
-      cells.reserve(cand.size() - aside.size());
-      for (size_t c = 0; c < cand.size(); ++c)
-        if (placeable(cand[c])) cells.push_back(keyOfPos(cand[c]) << idxBits | c);
+      if (sieve.empty()) cells.reserve(cand.size() - aside.size());
+      for (size_t c = 0; c < cand.size(); ++c) {
+        if (!placeable(cand[c])) continue;
+        const uint64_t key = keyOfPos(cand[c]);
+        if (mayMatch(key)) cells.push_back(key << idxBits | c);
+      }
       RadixSort(cells, keyBits, [idxBits](uint64_t e) { return e >> idxBits; });
       const uint64_t idxMask = (uint64_t(1) << idxBits) - 1;
       match(cells, [idxBits](uint64_t e) { return e >> idxBits; },
@@ -283,9 +314,12 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
         int32_t idx;
       };
       std::vector<TKeyed> cells;
-      cells.reserve(cand.size() - aside.size());
-      for (size_t c = 0; c < cand.size(); ++c)
-        if (placeable(cand[c])) cells.push_back({keyOfPos(cand[c]), static_cast<int32_t>(c)});
+      if (sieve.empty()) cells.reserve(cand.size() - aside.size());
+      for (size_t c = 0; c < cand.size(); ++c) {
+        if (!placeable(cand[c])) continue;
+        const uint64_t key = keyOfPos(cand[c]);
+        if (mayMatch(key)) cells.push_back({key, static_cast<int32_t>(c)});
+      }
       RadixSort(cells, keyBits, [](const TKeyed& e) { return e.key; });
       match(cells, [](const TKeyed& e) { return e.key; }, [](const TKeyed& e) { return e.idx; });
     }
