@@ -14,6 +14,7 @@
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "core/hibahatar.h"
 #include "core/kvkj.h"
@@ -822,29 +823,29 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   // The points of all that the list has, in the order of all, and those of check, each by its
   // record (-1: not in the list). The numbers are looked up a block at a time and the positions
   // taken at once, while the block's records are still in the cache.
-  std::vector<int32_t> allRec, chkRec;
+  std::vector<int32_t> chkRec, candRec;
   std::vector<TPos> cand, query;
-  std::vector<int32_t> candRec;
-  auto resolve = [&](const std::vector<std::string>& names, std::vector<int32_t>& recs, std::vector<TPos>& pos,
+  // recs: every name's record; found: the records found, in pos's order.
+  auto resolve = [&](const std::vector<std::string>& names, std::vector<int32_t>* recs, std::vector<TPos>& pos,
                      std::vector<int32_t>* found) {
     constexpr size_t kBlock = 4096;
     std::vector<int32_t> block;
-    recs.reserve(names.size());
+    if (recs) recs->reserve(names.size());
     pos.reserve(names.size());
     if (found) found->reserve(names.size());
     for (size_t from = 0; from < names.size(); from += kBlock) {
       env.Koord.IndexOfPoints(std::span(names).subspan(from, std::min(kBlock, names.size() - from)), env.Vetulet,
                               block);
+      if (recs) recs->insert(recs->end(), block.begin(), block.end());
       for (int32_t i : block) {
-        recs.push_back(i);
         if (i < 0) continue;
         pos.push_back({env.Koord[i].Y, env.Koord[i].X});
         if (found) found->push_back(i);
       }
     }
   };
-  resolve(all, allRec, cand, &candRec);
-  resolve(check, chkRec, query, nullptr);
+  resolve(all, nullptr, cand, &candRec);
+  resolve(check, &chkRec, query, nullptr);
   std::vector<int32_t> best;
   std::vector<double> bestD;
   FirstWithinLimit(cand, query, limit, best, bestD);
@@ -852,15 +853,20 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   Report rep("Koordináta azonosság");
   std::vector<std::string>& out = rep.Lines();
   out.reserve(check.size() * 3 + 4);
-  out.push_back(DashLine());
+  const std::string dash = DashLine();
+  out.push_back(dash);
   std::vector<double> dists;
+  dists.reserve(best.size());
   int32_t errors = 0;
+  // Each line is written into one buffer: a number right-aligned to w + 1 is R(c.Num(0, v), w).
+  const int decimals = env.Opt.Maxtiz;
+  const std::string limitColumn = R(c.Num(0, limit), 6);
   std::string line;
   auto head = [&](const TKoord& p) {
     line.clear();
-    line += L(p.Psz, 10);
-    line += R(c.Num(0, p.Y), 11);
-    line += R(c.Num(0, p.X), 11);
+    AppendPadRight(line, p.Psz, 10);
+    AppendRealToText(line, 12, decimals, p.Y);
+    AppendRealToText(line, 12, decimals, p.X);
   };
   // The records are scattered over the list: each is fetched some lines before it is read.
   constexpr size_t kAhead = 16;
@@ -881,11 +887,11 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
       dists.push_back(d);
       out.push_back(line);
       head(env.Koord[candRec[static_cast<size_t>(best[q])]]);
-      line += R(c.Num(0, limit), 6);
-      line += R(c.Num(0, d), 6);
+      line += limitColumn;
+      AppendRealToText(line, 7, decimals, d);
       out.push_back(line);
     }
-    out.push_back(DashLine());
+    out.push_back(dash);
     ++q;
   }
   out.emplace_back();
