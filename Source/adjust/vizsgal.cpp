@@ -856,7 +856,6 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   const std::string dash = DashLine();
   out.push_back(dash);
   std::vector<double> dists;
-  dists.reserve(best.size());
   int32_t errors = 0;
   // Each line is written into one buffer: a number right-aligned to w + 1 is R(c.Num(0, v), w).
   const int decimals = env.Opt.Maxtiz;
