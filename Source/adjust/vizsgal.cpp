@@ -255,9 +255,10 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
       windowCells += static_cast<size_t>((std::min<int64_t>(r1 - r0, 2) + 1) * (c1 - c0 + 1));
     }
     RadixSort(order, keyBits, [](const TWindow& w) { return w.key; });
-    // With far more candidates than queries, most candidates lie in no window: a bitmap of the
-    // windows' cells (a bit by a hash of the cell, so that a few other cells pass too) lets only
-    // those that may through to the sort.
+    // The windows cover a small part of the area, so most candidates lie in none. Unless the
+    // candidates are few against the windows' cells, a bitmap of those cells (a bit by a hash of
+    // the cell, so that a few other cells pass too) lets only the candidates that may lie in a
+    // window through to the sort.
     std::vector<uint64_t> sieve;
     int sieveShift = 64;
     if (2 * (cand.size() - aside.size()) > windowCells) {
