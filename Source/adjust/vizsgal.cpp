@@ -1,8 +1,10 @@
 #include "adjust/vizsgal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +14,7 @@
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "core/hibahatar.h"
 #include "core/kvkj.h"
@@ -151,29 +154,34 @@ struct TPos {
   double y, x;
 };
 
-struct TKeyed {
-  uint64_t key;
-  int32_t idx;
-};
-
-// Stable sort by key: least significant digit first, eleven bits a pass, passes above the largest
-// key and passes where every key has the same digit left out.
-void SortByKey(std::vector<TKeyed>& v) {
+// Stable sort of v by key(e), an unsigned value below 2^bits: least significant digit first,
+// eleven bits a pass. The counts of every digit are taken in one read of v, and a pass where
+// every key has the same digit is left out.
+template <typename T, typename Key>
+void RadixSort(std::vector<T>& v, int bits, Key key) {
   constexpr int kBits = 11;
-  constexpr size_t kBuckets = size_t(1) << kBits;
-  uint64_t top = 0;
-  for (const TKeyed& e : v) top |= e.key;
-  std::vector<TKeyed> tmp(v.size());
-  std::vector<size_t> pos(kBuckets);
-  for (int shift = 0; shift < 64 && (top >> shift) != 0; shift += kBits) {
-    std::fill(pos.begin(), pos.end(), 0);
-    for (const TKeyed& e : v) ++pos[(e.key >> shift) & (kBuckets - 1)];
-    if (pos[(v.front().key >> shift) & (kBuckets - 1)] == v.size()) continue;
-    size_t sum = 0;
-    for (size_t& c : pos) sum += std::exchange(c, sum);
-    for (const TKeyed& e : v) tmp[pos[(e.key >> shift) & (kBuckets - 1)]++] = e;
-    v.swap(tmp);
+  constexpr size_t kBuckets = size_t(1) << kBits, kMask = kBuckets - 1;
+  const size_t n = v.size();
+  const int digits = (bits + kBits - 1) / kBits;
+  if (n < 2 || digits == 0) return;
+  std::vector<uint32_t> count(static_cast<size_t>(digits) * kBuckets, 0);
+  for (const T& e : v) {
+    const uint64_t k = key(e);
+    for (int d = 0; d < digits; ++d) ++count[static_cast<size_t>(d) * kBuckets + ((k >> (d * kBits)) & kMask)];
   }
+  std::unique_ptr<T[]> spare(new T[n]);
+  T* src = v.data();
+  T* dst = spare.get();
+  for (int d = 0; d < digits; ++d) {
+    uint32_t* at = &count[static_cast<size_t>(d) * kBuckets];
+    const int shift = d * kBits;
+    if (at[(key(src[0]) >> shift) & kMask] == n) continue;
+    uint32_t sum = 0;
+    for (size_t b = 0; b < kBuckets; ++b) sum += std::exchange(at[b], sum);
+    for (size_t i = 0; i < n; ++i) dst[at[(key(src[i]) >> shift) & kMask]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != v.data()) std::copy(src, src + n, v.data());
 }
 
 // For each query position, the lowest candidate (by its place in cand) within limit of it, in
@@ -215,44 +223,107 @@ void FirstWithinLimit(const std::vector<TPos>& cand, const std::vector<TPos>& qu
     const double reach = limit * (1 + 1e-9);
     const int64_t rows = static_cast<int64_t>(std::floor((maxY - minY) / size)) + 3;
     const int64_t cols = static_cast<int64_t>(std::floor((maxX - minX) / size)) + 3;
+    const int keyBits = std::bit_width(static_cast<uint64_t>(rows * cols - 1));
     // Cell 0 and the last of each way hold no candidate; they are where windows reach beyond.
     auto cellOf = [&](double v, double lo, int64_t n) {
-      const double c = std::floor((v - lo) / size) + 1;
+      const double q = (v - lo) / size;
+      // Where q is not below 0 its floor is its integer part: no call of floor for the most.
+      if (q >= 0 && q < 4e18) return std::min(static_cast<int64_t>(q) + 1, n - 1);
+      const double c = std::floor(q) + 1;
       return static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
     };
-    std::vector<TKeyed> cells;
-    cells.reserve(cand.size() - aside.size());
-    for (size_t c = 0; c < cand.size(); ++c)
-      if (placeable(cand[c]))
-        cells.push_back({static_cast<uint64_t>(cellOf(cand[c].y, minY, rows) * cols + cellOf(cand[c].x, minX, cols)),
-                         static_cast<int32_t>(c)});
-    SortByKey(cells);
-    struct Window {
-      int64_t r0, r1, c0, c1;
+    auto keyOfPos = [&](const TPos& p) {
+      return static_cast<uint64_t>(cellOf(p.y, minY, rows) * cols + cellOf(p.x, minX, cols));
     };
-    std::vector<Window> win(query.size());
-    std::vector<TKeyed> order;
+    // A query by the first cell of its window, and the window's rows and columns beyond it: as
+    // the cells are a limit wide at least, a window spans at most four of them each way.
+    struct TWindow {
+      uint64_t key;
+      int32_t idx;
+      uint8_t rowsBeyond, colsBeyond;
+    };
+    std::vector<TWindow> order;
     order.reserve(query.size());
+    size_t windowCells = 0;
     for (size_t k = 0; k < query.size(); ++k) {
       const TPos& q = query[k];
       if (!(q.y + reach >= minY && q.y - reach <= maxY && q.x + reach >= minX && q.x - reach <= maxX)) continue;
-      Window& w = win[k];
-      w = {cellOf(q.y - reach, minY, rows), cellOf(q.y + reach, minY, rows), cellOf(q.x - reach, minX, cols),
-           cellOf(q.x + reach, minX, cols)};
-      order.push_back({static_cast<uint64_t>(w.r0 * cols + w.c0), static_cast<int32_t>(k)});
+      const int64_t r0 = cellOf(q.y - reach, minY, rows), r1 = cellOf(q.y + reach, minY, rows);
+      const int64_t c0 = cellOf(q.x - reach, minX, cols), c1 = cellOf(q.x + reach, minX, cols);
+      order.push_back({static_cast<uint64_t>(r0 * cols + c0), static_cast<int32_t>(k), static_cast<uint8_t>(r1 - r0),
+                       static_cast<uint8_t>(c1 - c0)});
+      windowCells += static_cast<size_t>((std::min<int64_t>(r1 - r0, 2) + 1) * (c1 - c0 + 1));
     }
-    SortByKey(order);
-    size_t cursor[3] = {0, 0, 0};
-    for (const TKeyed& o : order) {
-      const size_t k = static_cast<size_t>(o.idx);
-      const Window& w = win[k];
-      for (int64_t r = w.r0; r <= std::min(w.r1, w.r0 + 2); ++r) {
-        size_t& at = cursor[r - w.r0];
-        const uint64_t lo = static_cast<uint64_t>(r * cols + w.c0), hi = static_cast<uint64_t>(r * cols + w.c1);
-        while (at < cells.size() && cells[at].key < lo) ++at;
-        for (size_t e = at; e < cells.size() && cells[e].key <= hi; ++e)
-          if (best[k] < 0 || cells[e].idx < best[k]) tryOne(k, cells[e].idx);
+    RadixSort(order, keyBits, [](const TWindow& w) { return w.key; });
+    // The windows cover a small part of the area, so most candidates lie in none. Unless the
+    // candidates are few against the windows' cells, a bitmap of those cells (a bit by a hash of
+    // the cell, so that a few other cells pass too) lets only the candidates that may lie in a
+    // window through to the sort.
+    std::vector<uint64_t> sieve;
+    int sieveShift = 64;
+    if (2 * (cand.size() - aside.size()) > windowCells) {
+      const int bits = std::max(12, static_cast<int>(std::bit_width(8 * windowCells)));
+      sieve.assign(size_t(1) << (bits - 6), 0);
+      sieveShift = 64 - bits;
+    }
+    auto bitOf = [&](uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> sieveShift; };
+    auto mayMatch = [&](uint64_t key) {
+      if (sieve.empty()) return true;
+      const uint64_t b = bitOf(key);
+      return (sieve[b >> 6] >> (b & 63) & 1) != 0;
+    };
+    if (!sieve.empty())
+      for (const TWindow& w : order)
+        for (int r = 0; r <= std::min<int>(w.rowsBeyond, 2); ++r)
+          for (int c = 0; c <= w.colsBeyond; ++c) {
+            const uint64_t b = bitOf(w.key + static_cast<uint64_t>(r * cols + c));
+            sieve[b >> 6] |= uint64_t(1) << (b & 63);
+          }
+    // One forward pass of three cursors, a row of the window each, over the sorted candidates.
+    auto match = [&](const auto& cells, auto keyOf, auto idxOf) {
+      size_t cursor[3] = {0, 0, 0};
+      for (const TWindow& w : order) {
+        const size_t k = static_cast<size_t>(w.idx);
+        for (int r = 0; r <= std::min<int>(w.rowsBeyond, 2); ++r) {
+          size_t& at = cursor[r];
+          const uint64_t lo = w.key + static_cast<uint64_t>(r * cols), hi = lo + w.colsBeyond;
+          while (at < cells.size() && keyOf(cells[at]) < lo) ++at;
+          for (size_t e = at; e < cells.size() && keyOf(cells[e]) <= hi; ++e) {
+            const int32_t c = idxOf(cells[e]);
+            if (best[k] < 0 || c < best[k]) tryOne(k, c);
+          }
+        }
       }
+    };
+    // The candidates by cell, a cell's in their order in cand. When the cell and the candidate's
+    // place fit in one word together, a word each: half the memory to sort and walk.
+    const int idxBits = std::bit_width(cand.size() - 1);
+    if (keyBits + idxBits <= 64) {
+      std::vector<uint64_t> cells;
+      if (sieve.empty()) cells.reserve(cand.size() - aside.size());
+      for (size_t c = 0; c < cand.size(); ++c) {
+        if (!placeable(cand[c])) continue;
+        const uint64_t key = keyOfPos(cand[c]);
+        if (mayMatch(key)) cells.push_back(key << idxBits | c);
+      }
+      RadixSort(cells, keyBits, [idxBits](uint64_t e) { return e >> idxBits; });
+      const uint64_t idxMask = (uint64_t(1) << idxBits) - 1;
+      match(cells, [idxBits](uint64_t e) { return e >> idxBits; },
+            [idxMask](uint64_t e) { return static_cast<int32_t>(e & idxMask); });
+    } else {
+      struct TKeyed {
+        uint64_t key;
+        int32_t idx;
+      };
+      std::vector<TKeyed> cells;
+      if (sieve.empty()) cells.reserve(cand.size() - aside.size());
+      for (size_t c = 0; c < cand.size(); ++c) {
+        if (!placeable(cand[c])) continue;
+        const uint64_t key = keyOfPos(cand[c]);
+        if (mayMatch(key)) cells.push_back({key, static_cast<int32_t>(c)});
+      }
+      RadixSort(cells, keyBits, [](const TKeyed& e) { return e.key; });
+      match(cells, [](const TKeyed& e) { return e.key; }, [](const TKeyed& e) { return e.idx; });
     }
   }
   for (size_t k = 0; k < query.size(); ++k)
@@ -753,29 +824,29 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   // The points of all that the list has, in the order of all, and those of check, each by its
   // record (-1: not in the list). The numbers are looked up a block at a time and the positions
   // taken at once, while the block's records are still in the cache.
-  std::vector<int32_t> allRec, chkRec;
+  std::vector<int32_t> chkRec, candRec;
   std::vector<TPos> cand, query;
-  std::vector<int32_t> candRec;
-  auto resolve = [&](const std::vector<std::string>& names, std::vector<int32_t>& recs, std::vector<TPos>& pos,
+  // recs: every name's record; found: the records found, in pos's order.
+  auto resolve = [&](const std::vector<std::string>& names, std::vector<int32_t>* recs, std::vector<TPos>& pos,
                      std::vector<int32_t>* found) {
     constexpr size_t kBlock = 4096;
     std::vector<int32_t> block;
-    recs.reserve(names.size());
+    if (recs) recs->reserve(names.size());
     pos.reserve(names.size());
     if (found) found->reserve(names.size());
     for (size_t from = 0; from < names.size(); from += kBlock) {
       env.Koord.IndexOfPoints(std::span(names).subspan(from, std::min(kBlock, names.size() - from)), env.Vetulet,
                               block);
+      if (recs) recs->insert(recs->end(), block.begin(), block.end());
       for (int32_t i : block) {
-        recs.push_back(i);
         if (i < 0) continue;
         pos.push_back({env.Koord[i].Y, env.Koord[i].X});
         if (found) found->push_back(i);
       }
     }
   };
-  resolve(all, allRec, cand, &candRec);
-  resolve(check, chkRec, query, nullptr);
+  resolve(all, nullptr, cand, &candRec);
+  resolve(check, &chkRec, query, nullptr);
   std::vector<int32_t> best;
   std::vector<double> bestD;
   FirstWithinLimit(cand, query, limit, best, bestD);
@@ -783,15 +854,19 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
   Report rep("Koordináta azonosság");
   std::vector<std::string>& out = rep.Lines();
   out.reserve(check.size() * 3 + 4);
-  out.push_back(DashLine());
+  const std::string dash = DashLine();
+  out.push_back(dash);
   std::vector<double> dists;
   int32_t errors = 0;
+  // Each line is written into one buffer: a number right-aligned to w + 1 is R(c.Num(0, v), w).
+  const int decimals = env.Opt.Maxtiz;
+  const std::string limitColumn = R(c.Num(0, limit), 6);
   std::string line;
   auto head = [&](const TKoord& p) {
     line.clear();
-    line += L(p.Psz, 10);
-    line += R(c.Num(0, p.Y), 11);
-    line += R(c.Num(0, p.X), 11);
+    AppendPadRight(line, p.Psz, 10);
+    AppendRealToText(line, 12, decimals, p.Y);
+    AppendRealToText(line, 12, decimals, p.X);
   };
   // The records are scattered over the list: each is fetched some lines before it is read.
   constexpr size_t kAhead = 16;
@@ -812,11 +887,11 @@ TIdentityResult CoordIdentityReport(TVizsgalEnv& env, const std::vector<std::str
       dists.push_back(d);
       out.push_back(line);
       head(env.Koord[candRec[static_cast<size_t>(best[q])]]);
-      line += R(c.Num(0, limit), 6);
-      line += R(c.Num(0, d), 6);
+      line += limitColumn;
+      AppendRealToText(line, 7, decimals, d);
       out.push_back(line);
     }
-    out.push_back(DashLine());
+    out.push_back(dash);
     ++q;
   }
   out.emplace_back();

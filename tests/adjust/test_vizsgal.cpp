@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "adjust/vizsgal.h"
 #include "common/uiport.h"
@@ -249,6 +254,61 @@ TEST(Vizsgal, CoordinateIdentityTakesTheFirstOfTheListWithinTheLimit) {
   EXPECT_EQ(pairOf({"P"}, {"H", "N", "FAR"}), "FAR       ");
   const auto none = kv::CoordIdentityReport(j.env, {"N", "OUT", "GONE"}, {"N2", "P", "H"}, "0.05");
   EXPECT_TRUE(Has(none.Report, "Hibás tételek száma: 2 db  66.7 %"));
+}
+
+// Whatever the layout, each point is paired as a plain scan pairs it: with the first number of
+// the compared list whose first record lies within the limit. Clusters on a centimetre lattice
+// put many points in a cell and some just on the limit; numbers repeat in both lists and in the
+// coordinate list, some are in no list. Far clusters stretch the area until cells are hundreds
+// of metres wide; few points are checked against many, and many against few.
+TEST(Vizsgal, CoordinateIdentityPairsAsAPlainScanDoes) {
+  for (const double far : {0.0, 4e11}) {
+    Job j;
+    std::mt19937 rng(11);
+    std::map<std::string, std::pair<double, double>> first;
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 1500; ++i) {
+      const int cluster = static_cast<int>(rng() % 40);
+      const double off = cluster >= 32 ? far : 0;
+      const double y = off + 1000 + (cluster % 8) * 7.3 + (rng() % 9) * 0.01;
+      const double x = off + 2000 + (cluster / 8) * 5.1 + (rng() % 9) * 0.01;
+      const std::string psz = "P" + std::to_string(i % 1400);
+      j.Point(psz, y, x);
+      first.emplace(psz, std::pair{y, x});
+      numbers.push_back(psz);
+    }
+    auto pick = [&](size_t n) {
+      std::vector<std::string> v;
+      for (size_t k = 0; k < n; ++k) v.push_back(numbers[rng() % numbers.size()]);
+      v.push_back("NONE");
+      return v;
+    };
+    const std::vector<std::string> few = pick(60), many = pick(1500);
+    for (const auto& [check, all] : {std::pair{few, many}, std::pair{many, few}})
+      for (const double limit : {0.05, 0.013}) {
+        std::vector<std::pair<std::string, std::string>> want, got;
+        for (const std::string& c : check) {
+          if (!first.count(c)) continue;
+          const auto [cy, cx] = first[c];
+          std::string pair;
+          for (const std::string& a : all)
+            if (first.count(a) && std::hypot(first[a].first - cy, first[a].second - cx) <= limit) {
+              pair = a;
+              break;
+            }
+          want.emplace_back(c, pair);
+        }
+        const auto res = kv::CoordIdentityReport(j.env, check, all, limit == 0.05 ? "0.05" : "0.013");
+        const std::vector<std::string>& l = res.Report.Lines;
+        auto name = [](const std::string& line) { return line.substr(0, line.find(' ')); };
+        for (size_t i = 1; i + 1 < l.size() && !l[i].empty();) {
+          const bool miss = l[i].find("Hiba:") != std::string::npos;
+          got.emplace_back(name(l[i]), miss ? std::string() : name(l[i + 1]));
+          i += miss ? 2 : 3;
+        }
+        EXPECT_EQ(got, want) << "far " << far << ", " << check.size() << " against " << all.size() << ", limit " << limit;
+      }
+  }
 }
 
 }  // namespace
