@@ -565,6 +565,8 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
   TImportCount c;
   const int f = static_cast<int>(format);
   try {
+    // The instrument readers take the same arguments and count every point they store as read.
+    int32_t (*reader)(const fs::path&, uint8_t, uint8_t, uint8_t, const TKoordFelt&, const TKoordSink&) = nullptr;
     switch (format) {
       case KoordFormat::Kovandor: return ImportKovandor(file, par, sink);
       case KoordFormat::PszYX:
@@ -573,26 +575,17 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
       case KoordFormat::PszYXZKod:
       case KoordFormat::PszXYZKod:
       case KoordFormat::GeoProfi: return ImportTextLayout(file, f, par, sink);
-      case KoordFormat::SokkiaScr:
-        c.Read = c.Added = ImportSokkiaScr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::SokkiaSdr:
-        c.Read = c.Added = ImportSokkiaSdr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Geodimeter:
-        c.Read = c.Added =
-            ImportGeodimeterAre(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Gsi8:
-        c.Read = c.Added = ImportGsi8(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Gsi16:
-        c.Read = c.Added = ImportGsi16(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::GeoEasy:
-        c.Read = c.Added = ImportGeoEasyCoo(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
+      case KoordFormat::SokkiaScr: reader = ImportSokkiaScr; break;
+      case KoordFormat::SokkiaSdr: reader = ImportSokkiaSdr; break;
+      case KoordFormat::Geodimeter: reader = ImportGeodimeterAre; break;
+      case KoordFormat::Gsi8: reader = ImportGsi8; break;
+      case KoordFormat::Gsi16: reader = ImportGsi16; break;
+      case KoordFormat::GeoEasy: reader = ImportGeoEasyCoo; break;
       default: break;
+    }
+    if (reader) {
+      c.Read = c.Added = reader(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+      return c;
     }
   } catch (const std::exception& e) {
     // A store that refuses (capacity, memory) ends the import with its reason.
