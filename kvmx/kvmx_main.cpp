@@ -191,15 +191,6 @@ TStationSelection::TStationSelection(const TApIDList& stations, int32_t apCount)
     if (id >= 1 && id <= apCount) chosen_[static_cast<size_t>(id)] = true;
 }
 
-std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const TStationSelection& chosen) {
-  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(rec.ApCount > 0 ? rec.ApCount : 0) + 1);
-  for (int32_t j = 1; j <= rec.MpCount; ++j) {
-    const int32_t ap = rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= rec.ApCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
-  }
-  return byStation;
-}
-
 std::string WithDefaultExtension(const std::string& file, const std::string& ext) {
   if (std::filesystem::path(file).has_extension()) return file;
   return file + ext;

@@ -75,9 +75,8 @@ class TStationSelection {
   std::vector<bool> chosen_;
 };
 
-// The observations of the chosen stations of rec by station (index 1..ApCount), each in record
-// order, so that a writer goes through the record once.
-std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const TStationSelection& chosen);
+// A writer takes the observations of the chosen stations through ObservationsByStation(rec, chosen)
+// (common/kvmx_types.h), so that it goes through the record once.
 
 // A file name with ext (".mjk") appended when it has no extension.
 std::string WithDefaultExtension(const std::string& file, const std::string& ext);

@@ -405,11 +405,7 @@ void CheckSdrText(const std::string& text, const std::string& what, const std::s
 template <typename Chosen>
 void WriteSdr(const TJkv& rec, const Chosen& chosen, const std::string& fileName, const std::string& jobName) {
   const int32_t apCount = rec.ApCount > 0 ? rec.ApCount : 0;
-  std::vector<std::vector<int32_t>> byStation(static_cast<size_t>(apCount) + 1);
-  for (int32_t j = 1; j <= rec.MpCount; ++j) {
-    const int32_t ap = rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= apCount && chosen(ap)) byStation[static_cast<size_t>(ap)].push_back(j);
-  }
+  const std::vector<std::vector<int32_t>> byStation = ObservationsByStation(rec, chosen);
   for (int32_t i = 1; i <= apCount; ++i) {
     if (!chosen(i)) continue;
     const TJkvAp& a = rec.Ap[i];

@@ -56,17 +56,8 @@ struct Ctx {
   }
 };
 
-// The observations of each station (by the position its Ap names), in record order: built once
-// per run so that no check walks the record once per station.
-std::vector<std::vector<int32_t>> ByStation(const TJkv& jkv) {
-  std::vector<std::vector<int32_t>> by(static_cast<size_t>(std::max(jkv.ApCount, 0)) + 1);
-  for (int32_t j = 1; j <= jkv.MpCount; ++j) {
-    const int32_t ap = jkv.Mp[j].Ap;
-    if (ap >= 1 && ap <= jkv.ApCount) by[static_cast<size_t>(ap)].push_back(j);
-  }
-  return by;
-}
-
+// A station's observations in the grouping of ObservationsByStation (built once per run, so that
+// no check walks the record once per station); none for an id outside it.
 const std::vector<int32_t>& ObsOf(const std::vector<std::vector<int32_t>>& by, int32_t id) {
   static const std::vector<int32_t> none;
   return id >= 1 && static_cast<size_t>(id) < by.size() ? by[static_cast<size_t>(id)] : none;
@@ -360,7 +351,7 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
   Report rep("Távmérési hibák", Report::Close);
   std::vector<std::string>& out = rep.Lines();
   std::vector<double> dev;
-  const auto by = ByStation(env.Jkv);
+  const auto by = ObservationsByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
@@ -431,7 +422,7 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
     out.push_back(EqualsLine());
   };
   const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
-  const auto by = ByStation(copy);
+  const auto by = ObservationsByStation(copy);
   for (int32_t st = 1; st <= copy.ApCount; ++st) {
     if (!chosen.count(st)) continue;
     const TJkvAp& ap = copy.Ap[st];
@@ -521,7 +512,7 @@ int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
 TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids, int32_t minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok száma");
-  const auto by = ByStation(env.Jkv);
+  const auto by = ObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     int32_t n = 0;
     for (int32_t j : ObsOf(by, id))
@@ -538,7 +529,7 @@ TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids,
 TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids, double maximum, double minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok hossza");
-  const auto by = ByStation(env.Jkv);
+  const auto by = ObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
     const bool stationKnown = c.Find(ap.Psz, s);
@@ -568,7 +559,7 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
   Report rep("Szabálytalan részetmérés");
   std::vector<std::string>& out = rep.Lines();
   const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
-  const auto by = ByStation(env.Jkv);
+  const auto by = ObservationsByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   for (int32_t st = 1; st <= env.Jkv.ApCount; ++st) {
     if (!chosen.count(st)) continue;
@@ -612,7 +603,7 @@ TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSe
   Ctx c{env};
   Report rep(collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata");
   std::vector<std::string>& out = rep.Lines();
-  const auto by = ByStation(env.Jkv);
+  const auto by = ObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     StationColumns(out);
     out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + ap.Mjk);
@@ -696,7 +687,7 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
     rep.Lines().push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + L(m.Psz, 14) + L(m.Jel, 14) + " " + ap.Mjk);
   };
   if (flag == 1) {
-    const auto by = ByStation(env.Jkv);
+    const auto by = ObservationsByStation(env.Jkv);
     for (int32_t id : ids)
       for (int32_t j : ObsOf(by, id)) look(j);
   } else {

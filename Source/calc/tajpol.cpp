@@ -39,6 +39,32 @@ bool ValidStation(const TJkv& jkv, int32_t st) { return st >= 1 && st <= jkv.ApC
 
 std::string ReportHeadTime(const TTajPolEnv& env) { return FormatDateTime(NowOf(env)); }
 
+// A point the station gives: its number, code, kind and source, the date and the job's projection.
+void NamePoint(TKoord& P, const TTajPolEnv& env, const std::string& psz, const std::string& jel, uint8_t apt,
+               uint8_t source, double date) {
+  P.Psz = psz;
+  P.Jel = jel;
+  P.Apt = apt;
+  P.Forras = source;
+  P.Datum = date;
+  P.Vetulet = env.Vetulet;
+}
+
+// The station's coordinates into S, when it has them and is oriented; otherwise says which is
+// missing (notOriented for the orientation) and returns false. A station that was never oriented
+// holds the no-value marker: points from it would be garbage.
+bool OrientedStation(TTajPolEnv& env, const TJkvAp& ap, const char* notOriented, TKoord& S) {
+  if (!Find(env, ap.Psz, S)) {
+    MsgError(kNoStationCoords);
+    return false;
+  }
+  if (NoValue(ap.Zk)) {
+    MsgError(notOriented);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string OrientationPointLine(const TTajPolEnv& env, const std::string& psz, const std::string& jel, double y,
@@ -267,12 +293,7 @@ std::string StoreDetailPoint(TTajPolEnv& env, const TKoord& S, const TJkvAp& ap,
       hasZ = true;
     }
   }
-  P.Psz = m.Psz;
-  P.Jel = m.Jel;
-  P.Apt = 0;
-  P.Forras = 11;
-  P.Datum = today;
-  P.Vetulet = env.Vetulet;
+  NamePoint(P, env, m.Psz, m.Jel, 0, 11, today);
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   return DetailPointLine(env, m, t, mark, P, hasZ);
 }
@@ -318,14 +339,7 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
     return false;
   }
   TKoord S;
-  if (!Find(env, ap.Psz, S)) {
-    MsgError(kNoStationCoords);
-    return false;
-  }
-  if (NoValue(ap.Zk)) {
-    MsgError(kNoOrientingDirection);
-    return false;
-  }
+  if (!OrientedStation(env, ap, kNoOrientingDirection, S)) return false;
   if (!headerDone) {
     std::vector<std::string> red;
     if (polar && env.Opt.GetReductionLines(red)) env.Log.AddLines(npApt, red);
@@ -353,12 +367,7 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
     const double dh = CalcHeightDiff(env.Opt, ap.H, m.Jm, t, m.Z);
     if (!NoValue(dh)) P.Z = dh + S.Z;
   }
-  P.Psz = m.Psz;
-  P.Jel = m.Jel;
-  P.Apt = 1;
-  P.Forras = 2;
-  P.Datum = TodayOf(env);
-  P.Vetulet = env.Vetulet;
+  NamePoint(P, env, m.Psz, m.Jel, 1, 2, TodayOf(env));
   m.Suly = kJkvExcluded;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   SaveList(env);
@@ -381,15 +390,7 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     return false;
   }
   TKoord S;
-  if (!Find(env, ap.Psz, S)) {
-    MsgError(kNoStationCoords);
-    return false;
-  }
-  // A station that was never oriented holds the no-value marker: points from it would be garbage.
-  if (NoValue(ap.Zk)) {
-    MsgError("Az álláspont nincs tájékozva, a részletpontok nem számíthatók");
-    return false;
-  }
+  if (!OrientedStation(env, ap, "Az álláspont nincs tájékozva, a részletpontok nem számíthatók", S)) return false;
   // A table without a single point tells the user nothing: say why and write nothing.
   bool anyDistance = false, anyComputable = false;
   for (int32_t j = 1; j <= env.Jkv.MpCount && !anyComputable; ++j) {
@@ -493,12 +494,7 @@ bool ComputeEccentricStation(TTajPolEnv& env, int32_t st, int32_t centreMp, TKoo
   kvmath::pol_yx(0, 0, sy, sx, len, delta);
   TKoord E;
   kvmath::rec(C, e, delta, E);
-  E.Psz = ap.Psz;
-  E.Jel = ap.Jel;
-  E.Apt = 1;
-  E.Forras = 2;
-  E.Datum = TodayOf(env);
-  E.Vetulet = env.Vetulet;
+  NamePoint(E, env, ap.Psz, ap.Jel, 1, 2, TodayOf(env));
   E.Z = 0;
   env.Log.AddLine(PadRight(E.Psz, 10) + PadRight(E.Jel, 10) + std::string(11, ' ') + PadLeft(Fix(env, e), 10) +
                   PadLeft(Ang(env, RadToDeg(delta)), 10) + PadLeft(Fix(env, E.Y), 11) + PadLeft(Fix(env, E.X), 11));

@@ -120,6 +120,51 @@ void Utf8Append(std::string& out, char32_t cp) {
   }
 }
 
+int Utf16Kind(std::string_view b) {
+  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') return 1;
+  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') return 2;
+  const size_t n = std::min<size_t>(b.size(), 512) & ~size_t{1};
+  if (n < 4) return 0;
+  size_t odd = 0, even = 0;
+  for (size_t i = 0; i < n; i += 2) {
+    if (b[i] == '\0') ++even;
+    if (b[i + 1] == '\0') ++odd;
+  }
+  const size_t pairs = n / 2;
+  if (odd * 4 >= pairs * 3 && even == 0) return 1;
+  if (even * 4 >= pairs * 3 && odd == 0) return 2;
+  return 0;
+}
+
+std::string Utf16ToUtf8(std::string_view b, bool bigEndian) {
+  std::string out;
+  out.reserve(b.size() / 2);
+  size_t i = (b.size() >= 2 && ((!bigEndian && b[0] == '\xFF' && b[1] == '\xFE') ||
+                                (bigEndian && b[0] == '\xFE' && b[1] == '\xFF')))
+                 ? 2
+                 : 0;
+  auto unit = [&](size_t k) {
+    const auto lo = static_cast<unsigned char>(b[k]), hi = static_cast<unsigned char>(b[k + 1]);
+    return bigEndian ? static_cast<uint32_t>(lo << 8 | hi) : static_cast<uint32_t>(hi << 8 | lo);
+  };
+  while (i + 1 < b.size()) {
+    uint32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < b.size()) {
+      const uint32_t v = unit(i);
+      if (v >= 0xDC00 && v < 0xE000) {
+        i += 2;
+        Utf8Append(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u < 0xE000) u = '?';
+    Utf8Append(out, u);
+  }
+  if (i < b.size()) out += '?';
+  return out;
+}
+
 namespace {
 bool AllAscii(std::string_view t) {
   // Eight bytes at a time: a whole file passes through here.

@@ -28,4 +28,12 @@ std::vector<std::string> Cp1250Lines(std::string_view bytes);
 char32_t Utf8Next(std::string_view s, size_t& pos);
 void Utf8Append(std::string& out, char32_t cp);
 
+// UTF-16 text, as an editor saves it. 1: little-endian, 2: big-endian, 0: neither. A byte-order
+// mark decides; without one, a text whose bytes at odd (or even) places are mostly NUL is
+// NUL-interleaved UTF-16.
+int Utf16Kind(std::string_view bytes);
+// UTF-16 text as UTF-8: a byte-order mark of that order at the start is dropped; a lone surrogate
+// or an odd last byte becomes "?".
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
 }  // namespace kv

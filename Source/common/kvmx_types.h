@@ -146,6 +146,23 @@ inline bool JkvEqual(const TJkv& a, const TJkv& b) {
 // Station ids (positions in TJkv::Ap).
 using TApIDList = std::vector<int32_t>;
 
+// The observations of each station (index 1..ApCount, by the position its Ap names), each in
+// record order, gathered in one pass so that no loop walks the record once per station;
+// keep(ap) chooses the stations (the others stay empty).
+template <typename Keep>
+std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec, const Keep& keep) {
+  std::vector<std::vector<int32_t>> by(static_cast<size_t>(rec.ApCount > 0 ? rec.ApCount : 0) + 1);
+  for (int32_t j = 1; j <= rec.MpCount; ++j) {
+    const int32_t ap = rec.Mp[j].Ap;
+    if (ap >= 1 && ap <= rec.ApCount && keep(ap)) by[static_cast<size_t>(ap)].push_back(j);
+  }
+  return by;
+}
+
+inline std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec) {
+  return ObservationsByStation(rec, [](int32_t) { return true; });
+}
+
 // The record files merged into the main program's record; entries 1..kJkvMaxFiles (slot 0 unused).
 struct TJkvFileTable {
   int32_t Count = 0;

@@ -44,16 +44,6 @@ const TJkvAp* StationOf(const TJkv& rec, const TJkvMp& m) {
   return m.Ap >= 1 && m.Ap <= rec.ApCount ? &rec.Ap[m.Ap] : nullptr;
 }
 
-// The observations of every station, in record order, gathered in one pass.
-std::vector<std::vector<int32_t>> ObservationsByStation(const TJkv& rec) {
-  std::vector<std::vector<int32_t>> by(static_cast<size_t>(rec.ApCount) + 1);
-  for (int32_t j = 1; j <= rec.MpCount; ++j) {
-    const int32_t ap = rec.Mp[j].Ap;
-    if (ap >= 1 && ap <= rec.ApCount) by[static_cast<size_t>(ap)].push_back(j);
-  }
-  return by;
-}
-
 }  // namespace
 
 bool CheckBackForthDistance(const std::string& A, const std::string& B, double& Mean, double& StdDev,

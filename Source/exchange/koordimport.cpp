@@ -157,58 +157,6 @@ bool ParseDmsField(std::string_view text, double& packed) {
   return true;
 }
 
-namespace {
-
-// 1: UTF-16 little-endian, 2: big-endian, 0: neither. A byte-order mark decides; without one, a
-// text whose bytes at odd (or even) places are mostly NUL is NUL-interleaved UTF-16.
-int Utf16Kind(std::string_view b) {
-  if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') return 1;
-  if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') return 2;
-  const size_t n = std::min<size_t>(b.size(), 512) & ~size_t{1};
-  if (n < 4) return 0;
-  size_t odd = 0, even = 0;
-  for (size_t i = 0; i < n; i += 2) {
-    if (b[i] == '\0') ++even;
-    if (b[i + 1] == '\0') ++odd;
-  }
-  const size_t pairs = n / 2;
-  if (odd * 4 >= pairs * 3 && even == 0) return 1;
-  if (even * 4 >= pairs * 3 && odd == 0) return 2;
-  return 0;
-}
-
-// UTF-16 text as UTF-8; a lone surrogate or an odd last byte becomes "?".
-std::string Utf16ToUtf8(std::string_view b, bool bigEndian) {
-  std::string out;
-  out.reserve(b.size() / 2);
-  size_t i = (b.size() >= 2 && ((!bigEndian && b[0] == '\xFF' && b[1] == '\xFE') ||
-                                (bigEndian && b[0] == '\xFE' && b[1] == '\xFF')))
-                 ? 2
-                 : 0;
-  auto unit = [&](size_t k) {
-    const auto lo = static_cast<unsigned char>(b[k]), hi = static_cast<unsigned char>(b[k + 1]);
-    return bigEndian ? static_cast<uint32_t>(lo << 8 | hi) : static_cast<uint32_t>(hi << 8 | lo);
-  };
-  while (i + 1 < b.size()) {
-    uint32_t u = unit(i);
-    i += 2;
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < b.size()) {
-      const uint32_t v = unit(i);
-      if (v >= 0xDC00 && v < 0xE000) {
-        i += 2;
-        Utf8Append(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u < 0xE000) u = '?';
-    Utf8Append(out, u);
-  }
-  if (i < b.size()) out += '?';
-  return out;
-}
-
-}  // namespace
-
 bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view text) {
   if (text.find('\0') == std::string_view::npos) return false;
   char buf[64];
@@ -617,6 +565,8 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
   TImportCount c;
   const int f = static_cast<int>(format);
   try {
+    // The instrument readers take the same arguments and count every point they store as read.
+    int32_t (*reader)(const fs::path&, uint8_t, uint8_t, uint8_t, const TKoordFelt&, const TKoordSink&) = nullptr;
     switch (format) {
       case KoordFormat::Kovandor: return ImportKovandor(file, par, sink);
       case KoordFormat::PszYX:
@@ -625,26 +575,17 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
       case KoordFormat::PszYXZKod:
       case KoordFormat::PszXYZKod:
       case KoordFormat::GeoProfi: return ImportTextLayout(file, f, par, sink);
-      case KoordFormat::SokkiaScr:
-        c.Read = c.Added = ImportSokkiaScr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::SokkiaSdr:
-        c.Read = c.Added = ImportSokkiaSdr(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Geodimeter:
-        c.Read = c.Added =
-            ImportGeodimeterAre(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Gsi8:
-        c.Read = c.Added = ImportGsi8(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::Gsi16:
-        c.Read = c.Added = ImportGsi16(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
-      case KoordFormat::GeoEasy:
-        c.Read = c.Added = ImportGeoEasyCoo(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
-        return c;
+      case KoordFormat::SokkiaScr: reader = ImportSokkiaScr; break;
+      case KoordFormat::SokkiaSdr: reader = ImportSokkiaSdr; break;
+      case KoordFormat::Geodimeter: reader = ImportGeodimeterAre; break;
+      case KoordFormat::Gsi8: reader = ImportGsi8; break;
+      case KoordFormat::Gsi16: reader = ImportGsi16; break;
+      case KoordFormat::GeoEasy: reader = ImportGeoEasyCoo; break;
       default: break;
+    }
+    if (reader) {
+      c.Read = c.Added = reader(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink);
+      return c;
     }
   } catch (const std::exception& e) {
     // A store that refuses (capacity, memory) ends the import with its reason.

@@ -126,30 +126,29 @@ void TfrmHatrametsz::ShowAngles() {
   edtBet->setText(Packed(Beta));
 }
 
+bool TfrmHatrametsz::PickDirection(QComboBox* cmb, QLineEdit* edt, int32_t& mp) {
+  const int i = cmb->currentIndex();
+  if (i < 0 || i >= static_cast<int>(lstMpID.size())) return false;
+  mp = lstMpID[i];
+  edt->setText(Packed(env_.Jkv.Mp[mp].L));
+  return true;
+}
+
 void TfrmHatrametsz::cmbAChange() {
-  const int i = cmbA->currentIndex();
-  if (i < 0 || i >= static_cast<int>(lstMpID.size())) return;
-  MpA = lstMpID[i];
-  edtA->setText(Packed(env_.Jkv.Mp[MpA].L));
+  if (!PickDirection(cmbA, edtA, MpA)) return;
   if (MpK) Alfa = ResectionAngle(env_.Jkv.Mp[MpA].L, env_.Jkv.Mp[MpK].L);
   ShowAngles();
 }
 
 void TfrmHatrametsz::cmbKChange() {
-  const int i = cmbK->currentIndex();
-  if (i < 0 || i >= static_cast<int>(lstMpID.size())) return;
-  MpK = lstMpID[i];
-  edtK->setText(Packed(env_.Jkv.Mp[MpK].L));
+  if (!PickDirection(cmbK, edtK, MpK)) return;
   if (MpA) Alfa = ResectionAngle(env_.Jkv.Mp[MpA].L, env_.Jkv.Mp[MpK].L);
   if (MpB) Beta = ResectionAngle(env_.Jkv.Mp[MpK].L, env_.Jkv.Mp[MpB].L);
   ShowAngles();
 }
 
 void TfrmHatrametsz::cmbBChange() {
-  const int i = cmbB->currentIndex();
-  if (i < 0 || i >= static_cast<int>(lstMpID.size())) return;
-  MpB = lstMpID[i];
-  edtB->setText(Packed(env_.Jkv.Mp[MpB].L));
+  if (!PickDirection(cmbB, edtB, MpB)) return;
   if (MpK) Beta = ResectionAngle(env_.Jkv.Mp[MpK].L, env_.Jkv.Mp[MpB].L);
   ShowAngles();
 }

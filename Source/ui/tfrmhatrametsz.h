@@ -45,6 +45,8 @@ class TfrmHatrametsz : public QDialog {
 
  private:
   void ShowAngles();
+  // The observation chosen in cmb into mp and its direction into edt; false when none is chosen.
+  bool PickDirection(QComboBox* cmb, QLineEdit* edt, int32_t& mp);
   TTajPolEnv env_;
 };
 

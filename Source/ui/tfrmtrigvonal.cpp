@@ -120,11 +120,15 @@ void TfrmTrigVonal::ShowPoints() {
   }
 }
 
-void TfrmTrigVonal::tbiNewClick() {
+void TfrmTrigVonal::StartAnew() {
   if (!Halo.empty() && MsgQuestion("Kívánja menteni az előző összeállítást?")) SaveLine();
   Halo.clear();
   Given.clear();
   Computed = false;
+}
+
+void TfrmTrigVonal::tbiNewClick() {
+  StartAnew();
   Result = {};
   lvHalo->clear();
   lvPoints->clear();
@@ -146,10 +150,7 @@ void TfrmTrigVonal::tbiOpenClick() {
 }
 
 void TfrmTrigVonal::tbiAutoClick() {
-  if (!Halo.empty() && MsgQuestion("Kívánja menteni az előző összeállítást?")) SaveLine();
-  Halo.clear();
-  Given.clear();
-  Computed = false;
+  StartAnew();
   const int n = AssembleSections(env_, Halo);
   ShowSections();
   MsgInfo("A hálózathoz hozzáadott szakaszok száma: " + std::to_string(n));

@@ -60,6 +60,8 @@ class TfrmTrigVonal : public QDialog, public TTrigSectionHost {
   void UpdateSection(int index, const THaloSzakasz& s) override;
 
  private:
+  // Offers to save the sections there are, then empties the line (sections, given points).
+  void StartAnew();
   TTajPolEnv env_;
 };
 

@@ -3,37 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "common/vsstring.h"
 #include "kvkiegy2/gkfmodel.h"
 
 namespace kv {
 
 namespace {
 
-// Characters (code points) of a UTF-8 text.
-size_t Chars(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char ch : s)
-    if ((ch & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string Cut(const std::string& s, size_t width) {
-  std::string out;
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(s[i]);
-    if ((ch & 0xC0) != 0x80) {
-      if (n == width) break;
-      ++n;
-    }
-    out += s[i];
-  }
-  return out;
-}
-
+// A text cut to w characters and filled with blanks to w.
 std::string Left(const std::string& s, size_t w) {
-  std::string t = Cut(s, w);
-  return t + std::string(w - Chars(t), ' ');
+  std::string t = Utf8Left(s, w);
+  return t + std::string(w - Utf8Length(t), ' ');
 }
 
 std::string Num(double v, int dec, int width) {
@@ -58,7 +38,7 @@ std::string Dms(double deg) {
   return buf;
 }
 
-std::string Line(std::string s) { return Cut(s, 80); }
+std::string Line(const std::string& s) { return Utf8Left(s, 80); }
 
 std::string Dash() { return std::string(78, '-'); }
 

@@ -57,4 +57,36 @@ TEST(Cp1250, Utf8NextAndAppendAgree) {
   EXPECT_EQ(pos, s.size());
 }
 
+// Bytes as an editor saves them; the expected UTF-8 written out by hand.
+TEST(Utf16, BothByteOrdersPairsAndBrokenUnits) {
+  using std::string;
+  struct Case {
+    string bytes;
+    bool big;
+    const char* utf8;
+  } cases[] = {
+      {string("\xFF\xFE" "A\0\xE1\0", 6), false, "A\xC3\xA1"},          // mark dropped, "Aá"
+      {string("\xFE\xFF\0A\x01\x51", 6), true, "A\xC5\x91"},            // "Aő"
+      {string("A\0\xAC\x20", 4), false, "A\xE2\x82\xAC"},                // no mark, "A€"
+      {string("\x3D\xD8\x00\xDE", 4), false, "\xF0\x9F\x98\x80"},       // a pair: U+1F600
+      {string("\x3D\xD8" "A\0", 4), false, "?A"},                          // high half alone
+      {string("\x00\xDE" "B\0", 4), false, "?B"},                          // low half alone
+      {string("\xD8\x3D", 2), true, "?"},                                  // high half at the end
+      {string("A\0B", 3), false, "A?"},                                     // odd last byte
+      {string("\xFE\xFF" "A\0", 4), false, "\xEF\xBF\xBE" "A"},           // the other order's mark is text
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::Utf16ToUtf8(c.bytes, c.big), c.utf8) << c.utf8;
+}
+
+TEST(Utf16, KindByMarkOrByInterleavedNuls) {
+  using std::string;
+  EXPECT_EQ(kv::Utf16Kind(string("\xFF\xFE", 2)), 1);
+  EXPECT_EQ(kv::Utf16Kind(string("\xFE\xFF", 2)), 2);
+  EXPECT_EQ(kv::Utf16Kind(string("1\0,\0" "2\0", 6)), 1);
+  EXPECT_EQ(kv::Utf16Kind(string("\0" "1\0,\0" "2", 6)), 2);
+  EXPECT_EQ(kv::Utf16Kind("1,650000,250000"), 0);
+  EXPECT_EQ(kv::Utf16Kind(string("1\0\0\0", 4)), 0);  // NULs on both sides: not text
+  EXPECT_EQ(kv::Utf16Kind(string("1\0", 2)), 0);        // too short to tell
+}
+
 }  // namespace
