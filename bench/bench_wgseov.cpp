@@ -211,6 +211,7 @@ void ConvertList(benchmark::State& state, const TKoordList& source, const std::v
   j.Connect();
   std::optional<TKoordList> koord;
   std::optional<TNaplo> log;
+  double faults = 0, sys = 0, user = 0;
   for (auto _ : state) {
     state.PauseTiming();
     koord.reset();  // the last run's list and log go outside the timing too
@@ -219,9 +220,18 @@ void ConvertList(benchmark::State& state, const TKoordList& source, const std::v
     log.emplace();
     state.ResumeTiming();
     TWgsListEnv env{*koord, opt, *log, {}, [] { return 45000.5; }};
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
     ConvertListPoints(env, j, use, fromEov, names);
+    getrusage(RUSAGE_SELF, &b);
+    faults += double(b.ru_minflt - a.ru_minflt);
+    sys += double(b.ru_stime.tv_sec - a.ru_stime.tv_sec) + 1e-6 * double(b.ru_stime.tv_usec - a.ru_stime.tv_usec);
+    user += double(b.ru_utime.tv_sec - a.ru_utime.tv_sec) + 1e-6 * double(b.ru_utime.tv_usec - a.ru_utime.tv_usec);
     benchmark::DoNotOptimize(koord->Count());
   }
+  state.counters["faults"] = faults / double(state.iterations());
+  state.counters["sys_ms"] = 1000 * sys / double(state.iterations());
+  state.counters["user_ms"] = 1000 * user / double(state.iterations());
   koord.reset();  // after the timing has ended
   log.reset();
   state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
