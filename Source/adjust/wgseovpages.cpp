@@ -1,6 +1,7 @@
 #include "adjust/wgseovpages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <span>
 
@@ -171,16 +172,31 @@ std::vector<std::string> WgsEovParamReport(const TWgsEovPrm& prm, const TWgsEovP
 TWgsListEnv GlobalWgsListEnv() { return TWgsListEnv{KoordList, Options, Naplo(), [] { SaveKoordList(); }, {}}; }
 
 std::string DegMinSecText(double degrees) {
+  std::string out;
+  AppendDegMinSec(out, degrees);
+  return out;
+}
+
+void AppendDegMinSec(std::string& out, double degrees) {
   const bool neg = degrees < 0;
   double a = std::fabs(degrees);
   int d = static_cast<int>(a);
   int m = static_cast<int>((a - d) * 60);
   double s = ((a - d) * 60 - m) * 60;
-  if (std::stod(RealToText(0, 6, s)) >= 60) s = 0, ++m;
+  // Seconds that the six decimals write as 60 carry into the minutes.
+  double scaled;
+  if (ScaledDecimal(s, 6, scaled) ? scaled >= 60e6 : std::stod(RealToText(0, 6, s)) >= 60) s = 0, ++m;
   if (m >= 60) m = 0, ++d;
-  std::string out = (neg ? "-" : "") + std::to_string(d) + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-" +
-                    (s < 10 ? "0" : "") + RealToText(0, 6, s);
-  return out;
+  auto whole = [&out](int v) {
+    char buf[16];
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  };
+  if (neg) out += '-';
+  whole(d);
+  out += m < 10 ? "-0" : "-";
+  whole(m);
+  out += s < 10 ? "-0" : "-";
+  AppendRealToText(out, 0, 6, s);
 }
 
 namespace {
@@ -213,7 +229,7 @@ class TrfBlock {
   std::vector<std::string> lines_;
 };
 
-// A point's line of the report holds 79 characters when its number and values fit their widths.
+// A point's line of the report holds 79 or 80 characters when its number and values fit their widths.
 constexpr size_t kLineRoom = 80;
 
 void ListHead(TrfBlock& l, const TWgsEovInUse& use, bool fromEov, double now) {
@@ -280,6 +296,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
       const bool ask = env.Opt.PointStoreAsk;
       const TMergeSettings merge{env.Opt.PointStore, env.Opt.PointStoreZ, false, 0};
       std::vector<int32_t> at;
+      std::string geo;  // latitude, longitude and height of a point, before they are set right
       TKoord p;
       for (size_t k0 = 0; k0 < names.size(); k0 += kPart) {
         const size_t n = std::min(kPart, names.size() - k0);
@@ -308,9 +325,12 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
               AppendCol(line, w, mt, v);
             double phi, lam, h;
             EurToWgs(xw, yw, zw, &phi, &lam, &h);
-            block.AddTrf(PadLeft(DegMinSecText(RadToDeg(phi)) + "  " + DegMinSecText(RadToDeg(lam)) +
-                                     RealToText(8, 3, h),
-                                 79));
+            geo.clear();
+            AppendDegMinSec(geo, RadToDeg(phi));
+            geo += "  ";
+            AppendDegMinSec(geo, RadToDeg(lam));
+            AppendRealToText(geo, 8, 3, h);
+            AppendPadLeft(block.NewLine(kLineRoom), geo, 79);
             block.AddTrf("");
             p.X = xw;
             p.Y = yw;

@@ -331,9 +331,15 @@ std::string Utf8Left(std::string_view utf8, size_t chars) {
 }
 
 std::string PadLeft(std::string_view text, int width) {
+  std::string out;
+  AppendPadLeft(out, text, width);
+  return out;
+}
+
+void AppendPadLeft(std::string& out, std::string_view text, int width) {
   const size_t len = Utf8Length(text);
-  if (width < 0 || len > static_cast<size_t>(width)) return std::string(text);
-  return Blanks(width - len + 1) + std::string(text);
+  if (width >= 0 && len <= static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len + 1, ' ');
+  out += text;
 }
 
 std::string PadRight(std::string_view text, int width) {
