@@ -236,7 +236,7 @@ TEST_F(Pages, ListConversionWithoutTheQuestionMatchesAskingPointByPoint) {
   Point("E1", 650500.125, 200250.5, 110.25, 0);
   Point("e3", 651000, 201000, 120, 0);  // stored as typed: stored in W84 as E3, like the next one
   Point("E3", 651500, 201500, 0, 0);
-  Point("N", std::nan(""), 200000, 100, 0);
+  Point("N", -INFINITY, 200000, 100, 0);  // infinite rather than NaN, so records compare equal
   Point("E4", 652000, 202000, 130, 0);
   Point("E1", 650000, 200000, 90, 1);  // another projection, untouched
   double g[3];
