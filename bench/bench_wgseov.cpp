@@ -237,14 +237,20 @@ void ConvertList(benchmark::State& state, const TKoordList& source, const std::v
   state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
 }
 
-void BM_WgsToEovStep(benchmark::State& state) {
-  std::vector<std::string> names;
-  const TKoordList source = W84List(state.range(0), names);
+// ConvertList through the 7-parameter set.
+void ConvertListSeven(benchmark::State& state, const TKoordList& source, const std::vector<std::string>& names,
+                      bool fromEov) {
   const TSevenPrm seven = SevenSet();
   TWgsEovInUse use;
   use.Seven = true;
   use.SevenPrm = &seven;
-  ConvertList(state, source, names, use, false);
+  ConvertList(state, source, names, use, fromEov);
+}
+
+void BM_WgsToEovStep(benchmark::State& state) {
+  std::vector<std::string> names;
+  const TKoordList source = W84List(state.range(0), names);
+  ConvertListSeven(state, source, names, false);
 }
 BENCHMARK(BM_WgsToEovStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -288,11 +294,7 @@ TKoordList EovList(int64_t n, std::vector<std::string>& names) {
 void BM_EovToWgsStep(benchmark::State& state) {
   std::vector<std::string> names;
   const TKoordList source = EovList(state.range(0), names);
-  const TSevenPrm seven = SevenSet();
-  TWgsEovInUse use;
-  use.Seven = true;
-  use.SevenPrm = &seven;
-  ConvertList(state, source, names, use, true);
+  ConvertListSeven(state, source, names, true);
 }
 BENCHMARK(BM_EovToWgsStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
