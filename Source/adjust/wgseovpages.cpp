@@ -280,7 +280,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
     constexpr size_t kPart = 4096;
     const size_t perPoint = fromEov ? 3 : 1;
     TrfBlock block(env.Log);
-    block.Reserve(kPart * perPoint + 32);
+    block.Reserve(std::min(kPart, names.size()) * perPoint + 32);
     // What the log got so far stays there when a conversion fails half way.
     try {
       ListHead(block, use, fromEov, env.Now ? env.Now() : Now());
