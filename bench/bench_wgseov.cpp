@@ -2,8 +2,8 @@
 // - EOV -> WGS84 through a 7-parameter set (the inverse goes through the engine's sentences), and
 //   PROJ's cct on an equally costly pipeline (inverse EOV projection, geocentric, Helmert) over a
 //   text file of the same points, its file reading and writing included;
-// - the conversion step of coordinate-list points WGS84 -> EOV (report lines and storing), and the
-//   arithmetic of the same points alone;
+// - the conversion step of coordinate-list points WGS84 -> EOV and EOV -> WGS84 (report lines and
+//   storing), each beside the arithmetic of the same points alone;
 // - automatic mode: every point of a list gets the set fitted from its 8 nearest points of a
 //   1300-point table, beside cct on the same number of points.
 // The cct figures are skipped when cct is not installed. Every figure is processor time, so that a
@@ -211,6 +211,7 @@ void ConvertList(benchmark::State& state, const TKoordList& source, const std::v
   j.Connect();
   std::optional<TKoordList> koord;
   std::optional<TNaplo> log;
+  double faults = 0, sys = 0, user = 0;
   for (auto _ : state) {
     state.PauseTiming();
     koord.reset();  // the last run's list and log go outside the timing too
@@ -219,22 +220,37 @@ void ConvertList(benchmark::State& state, const TKoordList& source, const std::v
     log.emplace();
     state.ResumeTiming();
     TWgsListEnv env{*koord, opt, *log, {}, [] { return 45000.5; }};
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
     ConvertListPoints(env, j, use, fromEov, names);
+    getrusage(RUSAGE_SELF, &b);
+    faults += double(b.ru_minflt - a.ru_minflt);
+    sys += double(b.ru_stime.tv_sec - a.ru_stime.tv_sec) + 1e-6 * double(b.ru_stime.tv_usec - a.ru_stime.tv_usec);
+    user += double(b.ru_utime.tv_sec - a.ru_utime.tv_sec) + 1e-6 * double(b.ru_utime.tv_usec - a.ru_utime.tv_usec);
     benchmark::DoNotOptimize(koord->Count());
   }
+  state.counters["faults"] = faults / double(state.iterations());
+  state.counters["sys_ms"] = 1000 * sys / double(state.iterations());
+  state.counters["user_ms"] = 1000 * user / double(state.iterations());
   koord.reset();  // after the timing has ended
   log.reset();
   state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
 }
 
-void BM_WgsToEovStep(benchmark::State& state) {
-  std::vector<std::string> names;
-  const TKoordList source = W84List(state.range(0), names);
+// ConvertList through the 7-parameter set.
+void ConvertListSeven(benchmark::State& state, const TKoordList& source, const std::vector<std::string>& names,
+                      bool fromEov) {
   const TSevenPrm seven = SevenSet();
   TWgsEovInUse use;
   use.Seven = true;
   use.SevenPrm = &seven;
-  ConvertList(state, source, names, use, false);
+  ConvertList(state, source, names, use, fromEov);
+}
+
+void BM_WgsToEovStep(benchmark::State& state) {
+  std::vector<std::string> names;
+  const TKoordList source = W84List(state.range(0), names);
+  ConvertListSeven(state, source, names, false);
 }
 BENCHMARK(BM_WgsToEovStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -256,6 +272,53 @@ void BM_WgsToEovArithmetic(benchmark::State& state) {
 }
 BENCHMARK(BM_WgsToEovArithmetic)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// EOV points of the list.
+TKoordList EovList(int64_t n, std::vector<std::string>& names) {
+  TKoordList list;
+  int64_t i = 0;
+  for (const EovPoint& e : EovPoints(n, 3)) {
+    TKoord p;
+    p.Psz = std::to_string(++i);
+    p.Y = e.Y;
+    p.X = e.X;
+    p.Z = e.H;
+    list.Append(p);
+    names.push_back(p.Psz);
+  }
+  return list;
+}
+
+// The other direction through the 7-parameter set: three report lines a point (the second with
+// latitude and longitude), beside the arithmetic of the same points (the inverse and the
+// geographic coordinates).
+void BM_EovToWgsStep(benchmark::State& state) {
+  std::vector<std::string> names;
+  const TKoordList source = EovList(state.range(0), names);
+  ConvertListSeven(state, source, names, true);
+}
+BENCHMARK(BM_EovToWgsStep)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EovToWgsArithmetic(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::string> names;
+  const TKoordList source = EovList(n, names);
+  const TSevenPrm seven = SevenSet();
+  jengine::TJDLLServer j;
+  j.Connect();
+  for (auto _ : state) {
+    double sum = 0;
+    for (const TKoord& p : source) {
+      double x = 0, y = 0, z = 0, phi = 0, lam = 0, h = 0;
+      EovToWgs7(j, seven, p.Y, p.X, p.Z, x, y, z);
+      EurToWgs(x, y, z, &phi, &lam, &h);
+      sum += x + y + z + phi + lam + h;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_EovToWgsArithmetic)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_AutomaticEovToWgs(benchmark::State& state) {
   TWgsEovTable table;
   for (int i = 0; i < 1300; ++i) {
@@ -270,18 +333,8 @@ void BM_AutomaticEovToWgs(benchmark::State& state) {
     b.Zw -= 14.0;
     table.push_back(b);
   }
-  TKoordList source;
   std::vector<std::string> names;
-  int64_t i = 0;
-  for (const EovPoint& e : EovPoints(state.range(0), 3)) {
-    TKoord p;
-    p.Psz = std::to_string(++i);
-    p.Y = e.Y;
-    p.X = e.X;
-    p.Z = e.H;
-    source.Append(p);
-    names.push_back(p.Psz);
-  }
+  const TKoordList source = EovList(state.range(0), names);
   TWgsEovInUse use;
   use.Auto = true;
   use.Table = &table;

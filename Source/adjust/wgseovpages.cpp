@@ -1,6 +1,9 @@
 #include "adjust/wgseovpages.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <span>
 
 #include "adjust/trafo.h"
 #include "common/angutils.h"
@@ -169,16 +172,31 @@ std::vector<std::string> WgsEovParamReport(const TWgsEovPrm& prm, const TWgsEovP
 TWgsListEnv GlobalWgsListEnv() { return TWgsListEnv{KoordList, Options, Naplo(), [] { SaveKoordList(); }, {}}; }
 
 std::string DegMinSecText(double degrees) {
+  std::string out;
+  AppendDegMinSec(out, degrees);
+  return out;
+}
+
+void AppendDegMinSec(std::string& out, double degrees) {
   const bool neg = degrees < 0;
   double a = std::fabs(degrees);
   int d = static_cast<int>(a);
   int m = static_cast<int>((a - d) * 60);
   double s = ((a - d) * 60 - m) * 60;
-  if (std::stod(RealToText(0, 6, s)) >= 60) s = 0, ++m;
+  // Seconds that the six decimals write as 60 carry into the minutes.
+  double scaled;
+  if (ScaledDecimal(s, 6, scaled) ? scaled >= 60e6 : std::stod(RealToText(0, 6, s)) >= 60) s = 0, ++m;
   if (m >= 60) m = 0, ++d;
-  std::string out = (neg ? "-" : "") + std::to_string(d) + "-" + (m < 10 ? "0" : "") + std::to_string(m) + "-" +
-                    (s < 10 ? "0" : "") + RealToText(0, 6, s);
-  return out;
+  auto whole = [&out](int v) {
+    char buf[16];
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  };
+  if (neg) out += '-';
+  whole(d);
+  out += m < 10 ? "-0" : "-";
+  whole(m);
+  out += s < 10 ? "-0" : "-";
+  AppendRealToText(out, 0, 6, s);
 }
 
 namespace {
@@ -191,10 +209,32 @@ void AppendCol(std::string& line, int width, int decimals, double v) {
   if (line.size() > at && line[at] != ' ') line.insert(at, 1, ' ');
 }
 
-void ListHead(TWgsListEnv& env, const TWgsEovInUse& use, bool fromEov) {
-  TNaplo& l = env.Log;
+// The report of a conversion, gathered and handed to the log page "Transzformáció" a block at a
+// time: one notice to the log window for many lines.
+class TrfBlock {
+ public:
+  explicit TrfBlock(TNaplo& log) : log_(log) {}
+  void AddTrf(std::string line) { lines_.push_back(std::move(line)); }
+  // A new line at the end with room for chars, to be built in place.
+  std::string& NewLine(size_t chars) {
+    std::string& l = lines_.emplace_back();
+    l.reserve(chars);
+    return l;
+  }
+  void Reserve(size_t more) { lines_.reserve(lines_.size() + more); }
+  void Flush() { log_.AddLines(npTrf, std::move(lines_)); }
+
+ private:
+  TNaplo& log_;
+  std::vector<std::string> lines_;
+};
+
+// A point's line of the report holds 79 or 80 characters when its number and values fit their widths.
+constexpr size_t kLineRoom = 80;
+
+void ListHead(TrfBlock& l, const TWgsEovInUse& use, bool fromEov, double now) {
   l.AddTrf("");
-  l.AddTrf(FormatDateTime(env.Now ? env.Now() : Now()));
+  l.AddTrf(FormatDateTime(now));
   l.AddTrf(fromEov ? "Transzformáció: EOV -> WGS84" : "Transzformáció: WGS84 -> EOV");
   l.AddTrf(EqualsLine());
   l.AddTrf("");
@@ -235,67 +275,108 @@ void ListHead(TWgsListEnv& env, const TWgsEovInUse& use, bool fromEov) {
 void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovInUse& use, bool fromEov,
                        const std::vector<std::string>& names) {
   if (!names.empty()) {
-    ListHead(env, use, fromEov);
-    const int mt = env.Opt.Maxtiz;
-    std::vector<std::string> noSet, nonFinite;
-    const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
-    std::string line;  // each report line is built here, the buffer kept from line to line
-    TKoord p;
-    for (const std::string& name : names) {
-      if (!env.Koord.FindPointVet(name, fromEov ? 0 : kVetW84, p)) continue;
-      if (!std::isfinite(p.Y) || !std::isfinite(p.X) || !std::isfinite(p.Z)) {
-        nonFinite.push_back(name);
-        continue;
-      }
-      line.clear();
-      AppendPadRight(line, name, 10);
-      if (fromEov) {
-        double xw, yw, zw;
-        if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw, sets.get())) {
-          noSet.push_back(name);
-          continue;
+    // The points go a part at a time: their lines reach the log as one block (one notice to the
+    // log window), and the lines and lookups of every part reuse the memory of the last.
+    constexpr size_t kPart = 4096;
+    const size_t perPoint = fromEov ? 3 : 1;
+    TrfBlock block(env.Log);
+    block.Reserve(std::min(kPart, names.size()) * perPoint + 32);
+    // What the log got so far stays there when a conversion fails half way.
+    try {
+      ListHead(block, use, fromEov, env.Now ? env.Now() : Now());
+      env.Log.Reserve(npTrf, names.size() * perPoint + 32);
+      const int mt = env.Opt.Maxtiz;
+      const int32_t from = fromEov ? 0 : kVetW84;
+      std::vector<std::string> noSet, nonFinite;
+      const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
+      // The point-store question runs an event loop in the middle of a merge, and the list may
+      // change under it: then every point is looked up when its turn comes and the log shows
+      // its lines before the question. Without it the source points of a part are looked up
+      // together (the merges go to the other projection and never touch them).
+      const bool ask = env.Opt.PointStoreAsk;
+      const TMergeSettings merge{env.Opt.PointStore, env.Opt.PointStoreZ, false, 0};
+      std::vector<int32_t> at;
+      std::string geo;  // latitude, longitude and height of a point, before they are set right
+      TKoord p;
+      for (size_t k0 = 0; k0 < names.size(); k0 += kPart) {
+        const size_t n = std::min(kPart, names.size() - k0);
+        if (!ask) env.Koord.IndexOfPoints(std::span(names).subspan(k0, n), from, at);
+        for (size_t k = k0; k < k0 + n; ++k) {
+          const std::string& name = names[k];
+          if (ask) {
+            if (!env.Koord.FindPointVet(name, from, p)) continue;
+          } else {
+            if (at[k - k0] < 0) continue;
+            p = env.Koord[at[k - k0]];
+          }
+          if (!std::isfinite(p.Y) || !std::isfinite(p.X) || !std::isfinite(p.Z)) {
+            nonFinite.push_back(name);
+            continue;
+          }
+          if (fromEov) {
+            double xw, yw, zw;
+            if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw, sets.get())) {
+              noSet.push_back(name);
+              continue;
+            }
+            std::string& line = block.NewLine(kLineRoom);
+            AppendPadRight(line, name, 10);
+            for (const auto& [w, v] : {std::pair{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}})
+              AppendCol(line, w, mt, v);
+            double phi, lam, h;
+            EurToWgs(xw, yw, zw, &phi, &lam, &h);
+            geo.clear();
+            AppendDegMinSec(geo, RadToDeg(phi));
+            geo += "  ";
+            AppendDegMinSec(geo, RadToDeg(lam));
+            AppendRealToText(geo, 8, 3, h);
+            AppendPadLeft(block.NewLine(kLineRoom), geo, 79);
+            block.AddTrf("");
+            p.X = xw;
+            p.Y = yw;
+            p.Z = zw;
+            p.Vetulet = kVetW84;
+          } else {
+            double y, x, h;
+            if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h, sets.get())) {
+              noSet.push_back(name);
+              continue;
+            }
+            std::string& line = block.NewLine(kLineRoom);
+            AppendPadRight(line, name, 10);
+            for (const auto& [w, v] : {std::pair{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}})
+              AppendCol(line, w, mt, v);
+            p.Y = y;
+            p.X = x;
+            p.Z = h;
+            p.Vetulet = 0;
+          }
+          p.Forras = 10;
+          if (ask) {
+            block.Flush();
+            env.Koord.AddOrMergePoint(p, env.Opt, 0);
+          } else {
+            env.Koord.AddOrMergePoint(p, merge);
+          }
         }
-        for (const auto& [w, v] : {std::pair{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}})
-          AppendCol(line, w, mt, v);
-        env.Log.AddTrf(line);
-        double phi, lam, h;
-        EurToWgs(xw, yw, zw, &phi, &lam, &h);
-        env.Log.AddTrf(PadLeft(DegMinSecText(RadToDeg(phi)) + "  " + DegMinSecText(RadToDeg(lam)) + RealToText(8, 3, h),
-                               79));
-        env.Log.AddTrf("");
-        p.X = xw;
-        p.Y = yw;
-        p.Z = zw;
-        p.Vetulet = kVetW84;
-      } else {
-        double y, x, h;
-        if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h, sets.get())) {
-          noSet.push_back(name);
-          continue;
-        }
-        for (const auto& [w, v] : {std::pair{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}})
-          AppendCol(line, w, mt, v);
-        env.Log.AddTrf(line);
-        p.Y = y;
-        p.X = x;
-        p.Z = h;
-        p.Vetulet = 0;
+        block.Flush();
       }
-      p.Forras = 10;
-      env.Koord.AddOrMergePoint(p, env.Opt, 0);
+      auto joined = [](const std::vector<std::string>& v) {
+        std::string list;
+        for (const std::string& n : v) list += (list.empty() ? "" : ", ") + n;
+        return list;
+      };
+      if (!noSet.empty())
+        MsgError("Ezekhez a pontokhoz nem határozható meg automatikus paraméterkészlet (kevés vagy egy egyenesbe eső "
+                 "beépített pont), kimaradtak: " +
+                 joined(noSet));
+      if (!nonFinite.empty())
+        MsgError("Ezeknek a pontoknak a koordinátája nem véges szám (NaN vagy végtelen), kimaradtak: " +
+                 joined(nonFinite));
+    } catch (...) {
+      block.Flush();
+      throw;
     }
-    auto joined = [](const std::vector<std::string>& v) {
-      std::string list;
-      for (const std::string& n : v) list += (list.empty() ? "" : ", ") + n;
-      return list;
-    };
-    if (!noSet.empty())
-      MsgError("Ezekhez a pontokhoz nem határozható meg automatikus paraméterkészlet (kevés vagy egy egyenesbe eső "
-               "beépített pont), kimaradtak: " +
-               joined(noSet));
-    if (!nonFinite.empty())
-      MsgError("Ezeknek a pontoknak a koordinátája nem véges szám (NaN vagy végtelen), kimaradtak: " +
-               joined(nonFinite));
   }
   if (env.SaveKoord) env.SaveKoord();
 }

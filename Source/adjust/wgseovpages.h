@@ -70,5 +70,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
                        const std::vector<std::string>& names);
 // "47-05-03.250000": whole degrees, minutes and seconds with six decimals.
 std::string DegMinSecText(double degrees);
+// The same appended to out.
+void AppendDegMinSec(std::string& out, double degrees);
 
 }  // namespace kv

@@ -17,7 +17,8 @@ inline constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 
 // RealToText(width, decimals, value) appended to out.
 void AppendRealToText(std::string& out, int width, int decimals, double value);
-// PadRight(text, width) appended to out.
+// PadRight(text, width) and PadLeft(text, width) appended to out.
 void AppendPadRight(std::string& out, std::string_view text, int width);
+void AppendPadLeft(std::string& out, std::string_view text, int width);
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "common/cp1250.h"
@@ -219,6 +220,15 @@ double ProductError(double a, double b, double p) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
 bool ScaledDecimal(double value, int decimals, double& scaled) {
   if (!std::isfinite(value) || decimals < 0 || decimals > 17) return false;
   const double s = kPow10[decimals];  // exact
@@ -233,10 +243,12 @@ bool ScaledDecimal(double value, int decimals, double& scaled) {
   // place; |e| is at most half that place, so only |f| = 1/2 leaves the side to e.
   const double r0 = std::nearbyint(p);  // ties to even
   const double f = p - r0;
-  const double e = ProductError(value, s, p);
   scaled = r0;
-  if (f == 0.5 && e > 0) scaled = r0 + 1;
-  if (f == -0.5 && e < 0) scaled = r0 - 1;
+  if (f == 0.5 || f == -0.5) {
+    const double e = ProductError(value, s, p);
+    if (f == 0.5 && e > 0) scaled = r0 + 1;
+    if (f == -0.5 && e < 0) scaled = r0 - 1;
+  }
   if (scaled == 0) scaled = 0;  // no sign on a zero
   return true;
 }
@@ -246,21 +258,35 @@ void AppendRealToText(std::string& out, int width, int decimals, double value) {
   width = std::clamp(width, 0, 255);
   double scaled = 0;
   if (ScaledDecimal(value, decimals, scaled)) {
-    // The whole number's digits with the point put in: the text std::to_chars gives, made faster.
-    char digits[40];
-    char* end = digits + sizeof digits;
+    // The whole number's digits with the point put in, two digits a step, and the blanks before
+    // them: the text std::to_chars gives, made faster, appended at once.
+    char text[256 + 40];
+    char* end = text + sizeof text;
     char* b = end;
     uint64_t u = static_cast<uint64_t>(std::fabs(scaled));
-    for (int i = 0; i < decimals; ++i, u /= 10) *--b = char('0' + u % 10);
-    if (decimals > 0) *--b = '.';
-    do {
+    auto two = [&b](unsigned r) {
+      b -= 2;
+      std::memcpy(b, kDigitPairs + 2 * r, 2);
+    };
+    int d = decimals;
+    for (; d >= 2; d -= 2, u /= 100) two(static_cast<unsigned>(u % 100));
+    if (d == 1) {
       *--b = char('0' + u % 10);
       u /= 10;
-    } while (u);
+    }
+    if (decimals > 0) *--b = '.';
+    for (; u >= 100; u /= 100) two(static_cast<unsigned>(u % 100));
+    if (u >= 10)
+      two(static_cast<unsigned>(u));
+    else
+      *--b = char('0' + u);
     if (scaled < 0) *--b = '-';
     const size_t len = size_t(end - b);
-    if (len < static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len, ' ');
-    out.append(b, len);
+    if (len < static_cast<size_t>(width)) {
+      b -= static_cast<size_t>(width) - len;
+      std::memset(b, ' ', static_cast<size_t>(width) - len);
+    }
+    out.append(b, size_t(end - b));
     return;
   }
   // std::to_chars is exact and ignores the process locale, unlike printf under a Hungarian locale.
@@ -290,6 +316,9 @@ double TextToReal(std::string_view text) {
 }
 
 size_t Utf8Length(std::string_view utf8) {
+  // Nearly every text is ASCII: one character a byte.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8.size();
   size_t n = 0;
   for (size_t pos = 0; pos < utf8.size(); ++n) Utf8Next(utf8, pos);
   return n;
@@ -302,9 +331,15 @@ std::string Utf8Left(std::string_view utf8, size_t chars) {
 }
 
 std::string PadLeft(std::string_view text, int width) {
+  std::string out;
+  AppendPadLeft(out, text, width);
+  return out;
+}
+
+void AppendPadLeft(std::string& out, std::string_view text, int width) {
   const size_t len = Utf8Length(text);
-  if (width < 0 || len > static_cast<size_t>(width)) return std::string(text);
-  return Blanks(width - len + 1) + std::string(text);
+  if (width >= 0 && len <= static_cast<size_t>(width)) out.append(static_cast<size_t>(width) - len + 1, ' ');
+  out += text;
 }
 
 std::string PadRight(std::string_view text, int width) {

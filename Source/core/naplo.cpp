@@ -1,11 +1,13 @@
 #include "core/naplo.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "common/atomicfile.h"
 #include "common/binio.h"
 #include "common/errors.h"
+#include "common/hugepages.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
@@ -166,6 +168,37 @@ void TNaplo::AddLines(TNaploPage page, const std::vector<std::string>& lines) {
     listener_->LinesInserted(p, first, static_cast<int>(lines.size()));
     listener_->Appended(p, Count(p) - 1);
   }
+}
+
+void TNaplo::AddLines(TNaploPage page, std::vector<std::string>&& lines) {
+  const int p = NaploPageIndex(page);
+  if (p < 0 || lines.empty()) {
+    lines.clear();
+    return;
+  }
+  const int first = Count(p);
+  auto& v = pages_[p];
+  if (v.empty() && v.capacity() < lines.size())
+    v.swap(lines);
+  else
+    v.insert(v.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  lines.clear();
+  if (listener_) {
+    listener_->LinesInserted(p, first, Count(p) - first);
+    listener_->Appended(p, Count(p) - 1);
+  }
+}
+
+void TNaplo::Reserve(TNaploPage page, size_t more) {
+  const int p = NaploPageIndex(page);
+  if (p < 0) return;
+  auto& v = pages_[p];
+  if (v.capacity() - v.size() >= more) return;
+  std::vector<std::string> room;
+  room.reserve(v.size() + more);
+  HintHugePages(room.data(), room.capacity() * sizeof(std::string));
+  room.insert(room.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  v.swap(room);
 }
 
 void TNaplo::Insert(int page, int row, const std::vector<std::string>& lines) {

@@ -86,6 +86,11 @@ class TNaplo {
   // Any code other than the five page codes adds nothing.
   void AddByPage(TNaploPage page, const std::string& line);
   void AddLines(TNaploPage page, const std::vector<std::string>& lines);
+  // The same with the lines moved in (a long report built by the caller, a part at a time);
+  // lines is left empty.
+  void AddLines(TNaploPage page, std::vector<std::string>&& lines);
+  // Room for more lines on the page, so a long report does not move the page's lines as it grows.
+  void Reserve(TNaploPage page, size_t more);
 
   // Editing by page index (0..4).
   const std::vector<std::string>& Lines(int page) const { return pages_[page]; }

@@ -12,6 +12,7 @@
 #include "core/kvkj.h"
 #include "core/naplo.h"
 #include "core/options.h"
+#include "core/pointstore.h"
 #include "jengine/jengine.h"
 #include "kvvetulet/kvvetulet.h"
 
@@ -183,6 +184,129 @@ TEST_F(Pages, ListPointsWithoutFiniteCoordinatesAreSkippedAndNamed) {
   ASSERT_TRUE(koord.FindPointVet("E1", kVetW84, w));
   EXPECT_TRUE(std::isfinite(w.X));
   EXPECT_EQ(saves, 1);
+}
+
+// A conversion of base's points run on a copy of it, with the point-store question on (answered
+// with the same policies) or off.
+struct ListRun {
+  TKoords items;
+  std::vector<std::string> log;
+  std::vector<std::string> messages;
+  int questions = 0;
+};
+
+ListRun RunListConversion(const TKoordList& base, const TWgsEovInUse& use, bool fromEov,
+                          const std::vector<std::string>& names, bool ask) {
+  ScriptedUiPort port;
+  UiPortScope scope(port);
+  jengine::TJDLLServer j;
+  j.Connect();
+  TKoordList koord(base);
+  TNaplo log;
+  TOptions opt;
+  opt.Maxtiz = 3;
+  opt.PointStore = 2;  // means, so that every merge shows in the coordinates
+  opt.PointStoreZ = 2;
+  opt.PointStoreAsk = ask;
+  const std::vector<std::string>& trf = log.Lines(NaploPageIndex(npTrf));
+  ListRun r;
+  port.dialogHandlers[kPointStoreDialog] = [&](const std::any& a) {
+    const auto& req = std::any_cast<const TPointStoreRequest&>(a);
+    // The log already shows the line of the point asked about.
+    const size_t row = trf.size() - (fromEov ? 3 : 1);
+    EXPECT_EQ(UpperCaseKv(TrimSpaces(trf.at(row).substr(0, 10))), req.New.Psz.str());
+    ++r.questions;
+    TPointStoreAnswer ans;
+    ans.Ok = true;
+    ans.YXPolicy = 2;
+    ans.ZPolicy = 2;
+    return std::any(ans);
+  };
+  TWgsListEnv env{koord, opt, log, {}, [] { return 45292.5; }};
+  ConvertListPoints(env, j, use, fromEov, names);
+  r.items = koord.Items();
+  r.log = trf;
+  for (const auto& m : port.shown) r.messages.push_back(m.text);
+  return r;
+}
+
+// Without the question the points are looked up and reported a part at a time; the list, its
+// order, the merges and the log are those of asking point by point.
+TEST_F(Pages, ListConversionWithoutTheQuestionMatchesAskingPointByPoint) {
+  Point("E1", 650500.125, 200250.5, 110.25, 0);
+  Point("e3", 651000, 201000, 120, 0);  // stored as typed: stored in W84 as E3, like the next one
+  Point("E3", 651500, 201500, 0, 0);
+  Point("N", -INFINITY, 200000, 100, 0);  // infinite rather than NaN, so records compare equal
+  Point("E4", 652000, 202000, 130, 0);
+  Point("E1", 650000, 200000, 90, 1);  // another projection, untouched
+  double g[3];
+  EovToGrs(651200, 201200, 125, &g[0], &g[1], &g[2]);
+  Point("E3", g[1], g[0], g[2], kVetW84);
+  Point("E2", g[1] + 10, g[0] + 10, g[2], kVetW84);
+  Point("W1", g[1], g[0], INFINITY, kVetW84);
+  TWgsEovTable few(3);
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &few;
+  const std::vector<std::string> fromEovNames = {"E1", "e3", "E3", "N", "NINCS", "E1", "E4"};
+  const std::vector<std::string> fromW84Names = {"E2", "E3", "W1", "E2", "E1"};
+  struct Case {
+    const TWgsEovInUse* use;
+    bool fromEov;
+    const std::vector<std::string>* names;
+    int32_t count;   // records afterwards
+    int questions;   // numbers met again
+    size_t pointRows;
+  } cases[] = {
+      {&use, true, &fromEovNames, 11, 3, 5 * 3},   // W84 E1 and E4 added; e3, E3 and E1 again merged
+      {&use, false, &fromW84Names, 10, 2, 3},      // EOV E2 added; E3 and E2 again merged
+      {&autoUse, true, &fromEovNames, 9, 0, 0},    // no automatic set: nothing stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fromEov ? "EOV -> W84" : "W84 -> EOV");
+    const ListRun asked = RunListConversion(koord, *c.use, c.fromEov, *c.names, true);
+    const ListRun direct = RunListConversion(koord, *c.use, c.fromEov, *c.names, false);
+    EXPECT_EQ(direct.items, asked.items);
+    EXPECT_EQ(direct.log, asked.log);
+    EXPECT_EQ(direct.messages, asked.messages);
+    EXPECT_EQ(asked.questions, c.questions);
+    EXPECT_EQ(direct.questions, 0);
+    EXPECT_EQ(direct.items.size(), size_t(c.count));
+    const size_t head = c.use->Auto ? 10 : 19;  // the report's head without the set or with it
+    EXPECT_EQ(direct.log.size(), head + c.pointRows);
+  }
+  // The merged W84 E3: the stored point, then the mean with each of the two EOV points in turn.
+  const ListRun r = RunListConversion(koord, use, true, fromEovNames, false);
+  const TKoordList after(r.items);
+  TKoord e3;
+  ASSERT_TRUE(after.FindPointVet("E3", kVetW84, e3));
+  double a[3], b[3];
+  EovToGrs(651000, 201000, 120, &a[0], &a[1], &a[2]);
+  EovToGrs(651500, 201500, 0, &b[0], &b[1], &b[2]);
+  EXPECT_NEAR(e3.X, ((g[0] + a[0]) / 2 + b[0]) / 2, 1e-3);
+  EXPECT_NEAR(e3.Y, ((g[1] + a[1]) / 2 + b[1]) / 2, 1e-3);
+  EXPECT_EQ(e3.Forras, 10);
+}
+
+// A long job goes through in parts: a number met again in a later part merges into the point
+// stored in an earlier one, and every point is reported.
+TEST_F(Pages, LongListConversionAcrossParts) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 9000; ++i) {
+    names.push_back("P" + std::to_string(i));
+    Point(names.back(), 600000 + i, 200000 + i, 100, 0);
+  }
+  names.push_back("P7");
+  names.push_back("P8999");
+  const ListRun direct = RunListConversion(koord, use, true, names, false);
+  EXPECT_EQ(direct.items.size(), 18000u);
+  EXPECT_EQ(direct.log.size(), 19 + 9002u * 3);
+  EXPECT_EQ(direct.log[19].substr(0, 10), "P1" + std::string(8, ' '));
+  EXPECT_EQ(direct.log[19 + 9001 * 3].substr(0, 10), "P8999" + std::string(5, ' '));
+  const ListRun stepwise = RunListConversion(koord, use, true, names, true);
+  EXPECT_EQ(stepwise.questions, 2);
+  EXPECT_EQ(direct.items, stepwise.items);
+  EXPECT_EQ(direct.log, stepwise.log);
 }
 
 TEST_F(Pages, DegreesMinutesSeconds) {

@@ -88,6 +88,31 @@ TEST(Naplo, AppendsTellTheListenerAndBadCodesTellNothing) {
   EXPECT_EQ(rec.appended, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}}));
 }
 
+TEST(Naplo, BlocksMovedInAreOneNoticeEach) {
+  struct Rec : kv::TNaplo::Listener {
+    std::vector<std::vector<int>> notices;
+    void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
+    void LinesRemoved(int, const std::vector<int>&) override {}
+    void Appended(int page, int row) override { notices.push_back({page, row}); }
+    void Reset() override {}
+  } rec;
+  kv::TNaplo n;
+  n.SetListener(&rec);
+  n.Reserve(kv::npTrf, 100);
+  std::vector<std::string> block = {"a", "b"};
+  n.AddLines(kv::npTrf, std::move(block));
+  EXPECT_TRUE(block.empty());
+  block = {"c", "d", "e"};
+  n.AddLines(kv::npTrf, std::move(block));
+  n.Reserve(kv::npTrf, 1000);  // the lines stay
+  n.AddLines(kv::npKit, std::vector<std::string>{"k"});  // an empty page takes the block whole
+  n.AddLines(3, std::vector<std::string>{"rossz"});
+  n.AddLines(kv::npTrf, std::vector<std::string>{});
+  EXPECT_EQ(n.Lines(3), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(n.Lines(2), (std::vector<std::string>{"k"}));
+  EXPECT_EQ(rec.notices, (std::vector<std::vector<int>>{{3, 0, 2}, {3, 1}, {3, 2, 3}, {3, 4}, {2, 0, 1}, {2, 0}}));
+}
+
 TEST(Naplo, RemoveTakesTheListedRowsOnly) {
   kv::TNaplo n;
   n.AddLines(kv::npApt, {"0", "1", "2", "3", "4"});
