@@ -263,7 +263,29 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     lastPen = pen;
   };
 
-  for (int32_t idx : visible) {
+  auto vectFlags = [](const TObject& o) {
+    const int h = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    return h | (o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter);
+  };
+  // The labels first: the glyphs the frame lacks are rasterised together before anything is drawn.
+  thread_local std::vector<int32_t> prepared;
+  prepared.assign(turned ? visible.size() : 0, -1);
+  if (turned) {
+    turned->BeginFrame();
+    for (size_t k = 0; k < visible.size(); ++k) {
+      const TObject& o = d.Objects()[static_cast<size_t>(visible[k])];
+      const double hPx = o.Height * symPpu;
+      if (o.Kind != TObjKind::VectText || hPx < kMinTextPixels) continue;
+      const QColor colour = o.Highlight ? hi : ToQColor(d.Layers[o.Layer].PenColor);
+      prepared[k] = turned->Prepare(TextTransform(base, S(o.Origin), o.Rotation),
+                                    frameFonts.Get(fonts, o.FontNo, PixelSize(hPx)), o.Text, vectFlags(o),
+                                    colour.rgba(), visible[k]);
+    }
+    turned->RasteriseFrame();
+  }
+
+  for (size_t k = 0; k < visible.size(); ++k) {
+    const int32_t idx = visible[k];
     const TObject& o = d.Objects()[static_cast<size_t>(idx)];
     const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
     switch (o.Kind) {
@@ -331,11 +353,11 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       case TObjKind::VectText: {
         const double hPx = o.Height * symPpu;
         if (hPx < kMinTextPixels) break;
-        int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-        flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
+        usePen(o);
+        if (turned && turned->DrawPrepared(p, prepared[k])) break;
+        const int flags = vectFlags(o);
         const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        usePen(o);
         if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
         frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
