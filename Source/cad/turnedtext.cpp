@@ -488,15 +488,19 @@ class TPool {
     for (auto& t : threads_) t->wait();
   }
   int Size() const { return static_cast<int>(threads_.size()); }
-  // Runs job for each task once, on the workers; returns when all are done.
-  void Run(size_t tasks, const std::function<void(size_t, TWorker&)>& job) {
+  // Runs job for each task once, on the workers and on the calling thread (for which the worker
+  // is null); returns when all are done.
+  void Run(size_t tasks, const std::function<void(size_t, TWorker*)>& job) {
     std::unique_lock lk(m_);
     job_ = &job;
     tasks_ = tasks;
     next_ = 0;
     busy_ = Size();
     ++round_;
+    lk.unlock();
     wake_.notify_all();
+    for (size_t t; (t = next_.fetch_add(1)) < tasks;) job(t, nullptr);
+    lk.lock();
     done_.wait(lk, [&] { return busy_ == 0; });
     job_ = nullptr;
   }
@@ -516,7 +520,7 @@ class TPool {
       const auto* job = job_;
       const size_t tasks = tasks_;
       lk.unlock();
-      for (size_t t; (t = next_.fetch_add(1)) < tasks;) (*job)(t, w);
+      for (size_t t; (t = next_.fetch_add(1)) < tasks;) (*job)(t, &w);
       w.rasterer.painter.reset();
       lk.lock();
       if (--busy_ == 0) done_.notify_all();
@@ -528,7 +532,7 @@ class TPool {
   std::condition_variable wake_, done_;
   bool stop_ = false;
   uint64_t round_ = 0;
-  const std::function<void(size_t, TWorker&)>* job_ = nullptr;
+  const std::function<void(size_t, TWorker*)>* job_ = nullptr;
   size_t tasks_ = 0;
   std::atomic<size_t> next_{0};
   int busy_ = 0;
@@ -545,7 +549,7 @@ std::unique_ptr<TPool>& PoolSlot() {
 void StopPool() { PoolSlot().reset(); }
 
 TPool* Pool(int workers) {
-  if (workers < 2 || !QCoreApplication::instance()) return nullptr;
+  if (workers < 1 || !QCoreApplication::instance()) return nullptr;
   std::unique_ptr<TPool>& pool = PoolSlot();
   if (pool && pool->Size() == workers) return pool.get();
   const bool first = !pool;
@@ -555,20 +559,35 @@ TPool* Pool(int workers) {
   return pool.get();
 }
 
-// Whether another thread rasterises a font as this one does, by its description: 0 not yet
-// known, 1 the same, -1 not.
-std::mutex verdictMutex;
-std::map<QString, int> verdicts;
+// Checks on fonts that hold for the whole run, by the font's key or description: 0 not yet
+// known, 1 passed, -1 failed.
+class TVerdicts {
+ public:
+  int Get(const QString& font) {
+    std::lock_guard lk(m_);
+    const auto it = v_.find(font);
+    return it == v_.end() ? 0 : it->second;
+  }
+  void Set(const QString& font, int v) {
+    std::lock_guard lk(m_);
+    v_[font] = v;
+  }
 
-int Verdict(const QString& description) {
-  std::lock_guard lk(verdictMutex);
-  const auto it = verdicts.find(description);
-  return it == verdicts.end() ? 0 : it->second;
+ private:
+  std::mutex m_;
+  std::map<QString, int> v_;
+};
+
+// Whether glyph images give drawText's pixels for a font.
+TVerdicts& ImageVerdicts() {
+  static TVerdicts v;
+  return v;
 }
 
-void SetVerdict(const QString& description, int v) {
-  std::lock_guard lk(verdictMutex);
-  verdicts[description] = v;
+// Whether another thread rasterises a font as this one does.
+TVerdicts& ThreadVerdicts() {
+  static TVerdicts v;
+  return v;
 }
 
 bool SameImage(const TTurnedText::TGlyphImage& a, const TTurnedText::TGlyphImage& b) {
@@ -591,8 +610,13 @@ TTurnedText::TFontEntry* TTurnedText::Ready(const QTransform& m, const QFont& fo
   if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return nullptr;
   if (font.pixelSize() <= 0 || font.pixelSize() > kMaxPixels) return nullptr;
   TFontEntry& fe = Font(font);
-  if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return nullptr;
-  return &fe;
+  if (fe.state == 0) {
+    // Checked once for the run: a new scale brings new sizes, each its own font.
+    const QString key = font.key();
+    fe.state = ImageVerdicts().Get(key);
+    if (fe.state == 0) ImageVerdicts().Set(key, SelfCheck(fe, font) ? 1 : -1);
+  }
+  return fe.state > 0 ? &fe : nullptr;
 }
 
 void TTurnedText::BeginFrame() {
@@ -653,7 +677,7 @@ void TTurnedText::RasteriseFrame() {
 }
 
 bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>& runs) {
-  TPool* pool = Pool(Threads());
+  TPool* pool = Pool(Threads() - 1);
   if (!pool) return false;
   // Fonts another thread can build for itself: one that its description gives back whole, with
   // the same font engine here.
@@ -672,7 +696,7 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
       }
     }
     if (fe.threadable < 0) continue;
-    const int verdict = Verdict(fe.description);
+    const int verdict = ThreadVerdicts().Get(fe.description);
     if (verdict < 0) continue;
     threaded[static_cast<size_t>(id)] = 1;
     if (verdict == 0) toCheck.push_back(id);
@@ -682,15 +706,24 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
     (threaded[static_cast<size_t>(frameMisses_[runs[r].first].key.font)] ? tasks : here).push_back(r);
   if (tasks.empty()) return false;
 
-  const std::vector<TFontEntry*>& fonts = fontsById_;
-  const std::function<void(size_t, TWorker&)> job = [&](size_t t, TWorker& w) {
+  // The painting thread takes runs too, with its own font; which thread did each run is noted
+  // for the check.
+  std::vector<char> byWorker(tasks.size(), 0);
+  const std::function<void(size_t, TWorker*)> job = [&](size_t t, TWorker* w) {
     const auto [first, count] = runs[tasks[t]];
-    TWorkerFont& f = w.Font(fonts[static_cast<size_t>(frameMisses_[first].key.font - 1)]->description);
+    TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
+    if (!w) {
+      rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
+      return;
+    }
+    byWorker[t] = 1;
+    TWorkerFont& f = w->Font(fe.description);
     if (f.raw.isValid())
-      w.rasterer.Run(f.raw, f.bounds, frameMisses_.data() + first, count);
+      w->rasterer.Run(f.raw, f.bounds, frameMisses_.data() + first, count);
     else
       for (size_t i = first; i < first + count; ++i) frameMisses_[i].gi->failed = true;
   };
+  rasterer_.bytes = 0;
   pool->Run(tasks.size(), job);
   for (TWorker* w : pool->Workers()) {
     bytes_ += w->rasterer.bytes + 4 * w->rasterer.arena.MoveInto(rasterer_.arena);
@@ -698,18 +731,20 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
   }
   ++threadedFrames_;
 
-  rasterer_.bytes = 0;
   auto serial = [&](size_t r) {
     const auto [first, count] = runs[r];
     TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
     rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
   };
   for (size_t r : here) serial(r);
-  // A font's first run on the workers, rasterised here too: a font whose images differ is
-  // rasterised here from now on, this frame's glyphs of it too.
+  // A font's first run on a worker, rasterised here too: a font whose images differ is
+  // rasterised here from now on, this frame's glyphs of it too. A font no worker took stays
+  // unchecked till next time.
   for (int id : toCheck) {
-    const size_t r = *std::find_if(tasks.begin(), tasks.end(), [&](size_t r) { return frameMisses_[runs[r].first].key.font == id; });
-    const auto [first, count] = runs[r];
+    size_t t = 0;
+    while (t < tasks.size() && !(byWorker[t] && frameMisses_[runs[tasks[t]].first].key.font == id)) ++t;
+    if (t == tasks.size()) continue;
+    const auto [first, count] = runs[tasks[t]];
     std::vector<TGlyphImage> mine(count);
     std::vector<TMiss> again(frameMisses_.begin() + static_cast<std::ptrdiff_t>(first),
                              frameMisses_.begin() + static_cast<std::ptrdiff_t>(first + count));
@@ -718,10 +753,10 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
     rasterer_.Run(fe.raw, fe.bounds, again.data(), count);
     bool same = true;
     for (size_t i = 0; i < count && same; ++i) same = SameImage(mine[i], *frameMisses_[first + i].gi);
-    SetVerdict(fe.description, same ? 1 : -1);
+    ThreadVerdicts().Set(fe.description, same ? 1 : -1);
     if (!same)
-      for (size_t t : tasks)
-        if (frameMisses_[runs[t].first].key.font == id) serial(t);
+      for (size_t u = 0; u < tasks.size(); ++u)
+        if (byWorker[u] && frameMisses_[runs[tasks[u]].first].key.font == id) serial(tasks[u]);
   }
   bytes_ += rasterer_.bytes;
   return true;
