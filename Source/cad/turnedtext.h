@@ -7,6 +7,12 @@
 // a frame then blends those images at whole-pixel offsets. The blend is the one Qt uses to put
 // a glyph onto the frame, so the pixels are those of QPainter::drawText, which a self-check
 // confirms once per font before the glyph images are trusted.
+//
+// A frame at a new scale lacks the images of nearly all its glyphs. They are gathered before
+// anything is drawn and rasterised together, shared out between the painting thread and a few
+// workers. A worker builds each font for itself (a font engine belongs to the thread that made
+// it), and its first run of a font is compared with this thread's raster of the same glyphs;
+// a font whose images differ is rasterised on the painting thread alone.
 #pragma once
 
 #include <QFont>
