@@ -268,9 +268,10 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     return h | (o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter);
   };
   // The labels first: the glyphs the frame lacks are rasterised together before anything is drawn.
+  // (Not when no label of the drawing is legible at this scale: the pass would visit every object.)
   thread_local std::vector<int32_t> prepared;
   prepared.assign(turned ? visible.size() : 0, -1);
-  if (turned) {
+  if (turned && d.MaxVectTextHeight() * symPpu >= kMinTextPixels) {
     turned->BeginFrame();
     for (size_t k = 0; k < visible.size(); ++k) {
       const TObject& o = d.Objects()[static_cast<size_t>(visible[k])];
