@@ -355,11 +355,13 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         const double hPx = o.Height * symPpu;
         if (hPx < kMinTextPixels) break;
         usePen(o);
-        if (turned && turned->DrawPrepared(p, prepared[k])) break;
+        // A prepared label that cannot be drawn from its glyph images is drawn plainly.
+        if (turned && prepared[k] >= 0 && turned->DrawPrepared(p, prepared[k])) break;
         const int flags = vectFlags(o);
         const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
+        if (turned && prepared[k] < 0 && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx))
+          break;
         frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -184,6 +185,7 @@ bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m,
   misses_.clear();
   TMemo* memo = Locate(fe, lay, m, colour, slot, placed_, misses_);
   if (!misses_.empty() && !Rasterise(fe)) return false;
+  if (!Await(placed_.data(), placed_.size())) return false;
   if (memo)
     for (const TPlaced& g : placed_) memo->glyphs[g.glyph] = {g.frac, g.gi};
   return true;
@@ -279,8 +281,12 @@ bool TTurnedText::TRasterer::Run(const QRawFont& raw, std::unordered_map<quint32
         fits = false;
     }
     if (fits) {
+      // Field by field: the painting thread reads the run this image waits for meanwhile.
       TGlyphImage& gi = *miss.gi;
-      gi = TGlyphImage{};
+      gi.w = gi.h = 0;
+      gi.px = nullptr;
+      gi.at = QPoint();
+      gi.failed = false;
       if (r.isValid()) {
         gi.w = r.width();
         gi.h = r.height();
@@ -402,7 +408,10 @@ bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, cons
   return true;
 }
 
+TTurnedText::~TTurnedText() { EndFrame(); }
+
 void TTurnedText::EndFrame() {
+  FinishFrame();
   rasterer_.painter.reset();
   inFrame_ = false;
   prepared_.clear();
@@ -488,19 +497,25 @@ class TPool {
     for (auto& t : threads_) t->wait();
   }
   int Size() const { return static_cast<int>(threads_.size()); }
-  // Runs job for each task once, on the workers and on the calling thread (for which the worker
-  // is null); returns when all are done.
-  void Run(size_t tasks, const std::function<void(size_t, TWorker*)>& job) {
-    std::unique_lock lk(m_);
-    job_ = &job;
-    tasks_ = tasks;
-    next_ = 0;
-    busy_ = Size();
-    ++round_;
-    lk.unlock();
+  // Hands the workers job for each task once; job must stand till Wait returns.
+  void Start(size_t tasks, const std::function<void(size_t, void*)>* job) {
+    {
+      std::lock_guard lk(m_);
+      job_ = job;
+      tasks_ = tasks;
+      next_ = 0;
+      busy_ = Size();
+      ++round_;
+    }
     wake_.notify_all();
-    for (size_t t; (t = next_.fetch_add(1)) < tasks;) job(t, nullptr);
-    lk.lock();
+  }
+  // The calling thread takes tasks too (its worker is null) till none is left.
+  void Help() {
+    for (size_t t; (t = next_.fetch_add(1)) < tasks_;) (*job_)(t, nullptr);
+  }
+  // Till the workers are done.
+  void Wait() {
+    std::unique_lock lk(m_);
     done_.wait(lk, [&] { return busy_ == 0; });
     job_ = nullptr;
   }
@@ -532,7 +547,7 @@ class TPool {
   std::condition_variable wake_, done_;
   bool stop_ = false;
   uint64_t round_ = 0;
-  const std::function<void(size_t, TWorker*)>* job_ = nullptr;
+  const std::function<void(size_t, void*)>* job_ = nullptr;
   size_t tasks_ = 0;
   std::atomic<size_t> next_{0};
   int busy_ = 0;
@@ -636,7 +651,7 @@ int32_t TTurnedText::Prepare(const QTransform& m, const QFont& font, const std::
   if (TMemo* memo = Locate(*fe, lay, m, colour, slot, framePlaced_, frameMisses_))
     for (size_t i = first; i < framePlaced_.size(); ++i)
       memo->glyphs[framePlaced_[i].glyph] = {framePlaced_[i].frac, framePlaced_[i].gi};
-  prepared_.push_back({first, framePlaced_.size() - first, colour, true});
+  prepared_.push_back({first, framePlaced_.size() - first, colour});
   return static_cast<int32_t>(prepared_.size() - 1);
 }
 
@@ -663,16 +678,30 @@ void TTurnedText::RasteriseFrame() {
     }
     bytes_ += rasterer_.bytes;
   }
-  // A label with a glyph its run could not give is drawn plainly; the glyph is tried afresh next time.
+}
+
+void TTurnedText::FinishFrame() {
+  if (pending_) {
+    PoolSlot()->Wait();
+    pending_ = false;
+  }
+  if (collect_) {
+    if (TPool* pool = PoolSlot().get())
+      for (TWorker* w : pool->Workers()) {
+        bytes_ += w->rasterer.bytes + 4 * w->rasterer.arena.MoveInto(rasterer_.arena);
+        w->rasterer.bytes = 0;
+      }
+    collect_ = false;
+  }
+  // A glyph its run could not give is tried afresh next time.
   bool failed = false;
-  for (TPrepared& l : prepared_)
-    for (size_t i = l.first; i < l.first + l.count; ++i)
-      if (framePlaced_[i].gi->failed) l.ok = false;
-  for (const TMiss& miss : frameMisses_)
+  for (const TMiss& miss : frameMisses_) {
+    miss.gi->run = 0;
     if (miss.gi->failed) {
       glyphs_.erase(miss.key);
       failed = true;
     }
+  }
   if (failed) ++generation_;  // the memos may point at them
 }
 
@@ -708,43 +737,58 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
 
   // The painting thread takes runs too, with its own font; which thread did each run is noted
   // for the check.
-  std::vector<char> byWorker(tasks.size(), 0);
-  const std::function<void(size_t, TWorker*)> job = [&](size_t t, TWorker* w) {
-    const auto [first, count] = runs[tasks[t]];
-    TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
-    if (!w) {
+  tasks_ = std::move(tasks);
+  byWorker_.assign(tasks_.size(), 0);
+  taskFont_.clear();
+  for (size_t r : tasks_) taskFont_.push_back(fontsById_[static_cast<size_t>(frameMisses_[runs[r].first].key.font - 1)]);
+  runs_ = runs;
+  runDone_ = std::make_unique<std::atomic<bool>[]>(runs_.size());
+  for (size_t r = 0; r < runs_.size(); ++r)
+    for (size_t i = runs_[r].first; i < runs_[r].first + runs_[r].second; ++i)
+      frameMisses_[i].gi->run = static_cast<uint32_t>(r + 1);
+  job_ = [this](size_t t, void* worker) {
+    const size_t r = tasks_[t];
+    const auto [first, count] = runs_[r];
+    TFontEntry& fe = *taskFont_[t];
+    if (TWorker* w = static_cast<TWorker*>(worker)) {
+      byWorker_[t] = 1;
+      TWorkerFont& f = w->Font(fe.description);
+      if (f.raw.isValid())
+        w->rasterer.Run(f.raw, f.bounds, frameMisses_.data() + first, count);
+      else
+        for (size_t i = first; i < first + count; ++i) frameMisses_[i].gi->failed = true;
+    } else {
       rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
-      return;
     }
-    byWorker[t] = 1;
-    TWorkerFont& f = w->Font(fe.description);
-    if (f.raw.isValid())
-      w->rasterer.Run(f.raw, f.bounds, frameMisses_.data() + first, count);
-    else
-      for (size_t i = first; i < first + count; ++i) frameMisses_[i].gi->failed = true;
+    runDone_[r].store(true, std::memory_order_release);
   };
   rasterer_.bytes = 0;
-  pool->Run(tasks.size(), job);
-  for (TWorker* w : pool->Workers()) {
-    bytes_ += w->rasterer.bytes + 4 * w->rasterer.arena.MoveInto(rasterer_.arena);
-    w->rasterer.bytes = 0;
-  }
-  ++threadedFrames_;
-
   auto serial = [&](size_t r) {
     const auto [first, count] = runs[r];
     TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
     rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
+    runDone_[r].store(true, std::memory_order_release);
   };
   for (size_t r : here) serial(r);
+  pool->Start(tasks_.size(), &job_);
+  pool->Help();
+  ++threadedFrames_;
+  collect_ = true;
+  if (toCheck.empty()) {
+    // The frame is drawn while the workers finish: each label waits for its own runs.
+    pending_ = true;
+    bytes_ += rasterer_.bytes;
+    return true;
+  }
+  pool->Wait();
   // A font's first run on a worker, rasterised here too: a font whose images differ is
   // rasterised here from now on, this frame's glyphs of it too. A font no worker took stays
   // unchecked till next time.
   for (int id : toCheck) {
     size_t t = 0;
-    while (t < tasks.size() && !(byWorker[t] && frameMisses_[runs[tasks[t]].first].key.font == id)) ++t;
-    if (t == tasks.size()) continue;
-    const auto [first, count] = runs[tasks[t]];
+    while (t < tasks_.size() && !(byWorker_[t] && frameMisses_[runs[tasks_[t]].first].key.font == id)) ++t;
+    if (t == tasks_.size()) continue;
+    const auto [first, count] = runs[tasks_[t]];
     std::vector<TGlyphImage> mine(count);
     std::vector<TMiss> again(frameMisses_.begin() + static_cast<std::ptrdiff_t>(first),
                              frameMisses_.begin() + static_cast<std::ptrdiff_t>(first + count));
@@ -755,10 +799,20 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
     for (size_t i = 0; i < count && same; ++i) same = SameImage(mine[i], *frameMisses_[first + i].gi);
     ThreadVerdicts().Set(fe.description, same ? 1 : -1);
     if (!same)
-      for (size_t u = 0; u < tasks.size(); ++u)
-        if (byWorker[u] && frameMisses_[runs[tasks[u]].first].key.font == id) serial(tasks[u]);
+      for (size_t u = 0; u < tasks_.size(); ++u)
+        if (byWorker_[u] && frameMisses_[runs[tasks_[u]].first].key.font == id) serial(tasks_[u]);
   }
   bytes_ += rasterer_.bytes;
+  return true;
+}
+
+bool TTurnedText::Await(const TPlaced* placed, size_t count) const {
+  // A glyph its run could not give leaves the label to drawText.
+  for (const TPlaced& g : std::span(placed, count)) {
+    if (const uint32_t run = g.gi->run)
+      while (!runDone_[run - 1].load(std::memory_order_acquire)) std::this_thread::yield();
+    if (g.gi->failed) return false;
+  }
   return true;
 }
 
@@ -766,7 +820,8 @@ bool TTurnedText::DrawPrepared(QPainter& p, int32_t label) {
   if (label < 0 || static_cast<size_t>(label) >= prepared_.size()) return false;
   const TPrepared& l = prepared_[static_cast<size_t>(label)];
   const QPen& pen = p.pen();
-  if (!l.ok || pen.style() == Qt::NoPen || !pen.isSolid() || pen.color().rgba() != l.colour) return false;
+  if (pen.style() == Qt::NoPen || !pen.isSolid() || pen.color().rgba() != l.colour) return false;
+  if (!Await(framePlaced_.data() + l.first, l.count)) return false;
   Blit(*static_cast<QImage*>(p.device()), framePlaced_.data() + l.first, l.count);
   return true;
 }

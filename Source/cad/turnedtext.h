@@ -24,7 +24,9 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +36,11 @@ namespace kv::cad {
 
 class TTurnedText {
  public:
+  TTurnedText() = default;
+  TTurnedText(const TTurnedText&) = delete;
+  TTurnedText& operator=(const TTurnedText&) = delete;
+  ~TTurnedText();
+
   // Whether a frame on this painter can use glyph images at all: a plain image of opaque 32-bit
   // pixels of its own as the device, no clipping, no view transform, full opacity, normal
   // blending. The glyphs are then blended straight into the image.
@@ -118,6 +125,7 @@ class TTurnedText {
     const QRgb* px = nullptr;  // premultiplied, row by row; none for a glyph that leaves no pixel
     QPoint at;                 // of its top left corner from the glyph's whole-pixel position
     bool failed = false;       // its run could not give it
+    uint32_t run = 0;          // 1 + the run of this frame that rasterises it, 0 for none
   };
   struct TMiss {
     TGlyphKey key;
@@ -178,6 +186,10 @@ class TTurnedText {
   bool SelfCheck(TFontEntry& fe, const QFont& font);
   // Rasterises the frame's misses on other threads; false when it did not (or not all).
   bool RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>& runs);
+  // Waits for the frame's workers and takes what they made.
+  void FinishFrame();
+  // Waits till the workers have rasterised the placed glyphs; false when one could not be had.
+  bool Await(const TPlaced* placed, size_t count) const;
 
   std::unordered_map<QString, TFontEntry> fonts_;
   QFont lastFont_;
@@ -195,7 +207,6 @@ class TTurnedText {
   struct TPrepared {
     size_t first, count;  // in framePlaced_
     QRgb colour;
-    bool ok;
   };
   bool inFrame_ = false;
   std::vector<TPrepared> prepared_;
@@ -203,6 +214,15 @@ class TTurnedText {
   std::vector<TMiss> frameMisses_;
   std::vector<TFontEntry*> fontsById_;
   size_t threadedFrames_ = 0;
+  // The frame's runs handed to workers, while they may still rasterise them.
+  std::vector<std::pair<size_t, size_t>> runs_;
+  std::vector<size_t> tasks_;  // runs, one a task
+  std::vector<TFontEntry*> taskFont_;
+  std::vector<char> byWorker_;
+  std::unique_ptr<std::atomic<bool>[]> runDone_;
+  std::function<void(size_t, void*)> job_;
+  bool pending_ = false;  // workers may still rasterise
+  bool collect_ = false;  // workers made glyph images this frame
 };
 
 }  // namespace kv::cad
