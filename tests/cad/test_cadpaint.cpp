@@ -351,10 +351,15 @@ TEST(CadPaint, LabelsRasterisedOnWorkersEqualThoseOfOneThread) {
       if (threadedFrames) *threadedFrames = fonts.TurnedText().ThreadedFrames();
       return img;
     };
-    size_t serialThreaded = 1, workersThreaded = 0;
-    const QImage one = render(1, &serialThreaded), four = render(4, &workersThreaded), want = render(0, nullptr);
+    size_t serialThreaded = 1, checkedThreaded = 0, workersThreaded = 0;
+    const QImage one = render(1, &serialThreaded), want = render(0, nullptr);
+    // The first frame of a font on workers waits for them and checks them; later ones are drawn
+    // while the workers finish.
+    const QImage checked = render(4, &checkedThreaded), four = render(4, &workersThreaded);
     EXPECT_EQ(serialThreaded, 0u);
-    EXPECT_EQ(workersThreaded, 1u);  // the workers did rasterise it
+    EXPECT_EQ(checkedThreaded, 1u);  // the workers did rasterise it
+    EXPECT_EQ(workersThreaded, 1u);
+    EXPECT_EQ(DifferingPixels(checked, one), 0);
     EXPECT_EQ(DifferingPixels(four, one), 0);
     EXPECT_EQ(DifferingPixels(one, want), 0);
   }
