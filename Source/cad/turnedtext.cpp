@@ -511,7 +511,15 @@ class TPool {
   }
   // The calling thread takes tasks too (its worker is null) till none is left.
   void Help() {
-    for (size_t t; (t = next_.fetch_add(1)) < tasks_;) (*job_)(t, nullptr);
+    while (HelpOne()) {
+    }
+  }
+  // The calling thread takes the next task, if one is left.
+  bool HelpOne() {
+    const size_t t = next_.fetch_add(1);
+    if (t >= tasks_) return false;
+    (*job_)(t, nullptr);
+    return true;
   }
   // Till the workers are done.
   void Wait() {
@@ -659,6 +667,7 @@ void TTurnedText::RasteriseFrame() {
   if (!inFrame_ || frameMisses_.empty()) return;
   // Runs of one font, turn and colour, a few rows of cells each: the misses sorted so that
   // labels at one angle share their runs.
+  for (size_t i = 0; i < frameMisses_.size(); ++i) frameMisses_[i].order = static_cast<uint32_t>(i);
   std::stable_sort(frameMisses_.begin(), frameMisses_.end(), [](const TMiss& a, const TMiss& b) {
     const TGlyphKey &x = a.key, &y = b.key;
     return std::tie(x.font, x.m11, x.m12, x.m21, x.m22, x.colour) < std::tie(y.font, y.m11, y.m12, y.m21, y.m22, y.colour);
@@ -682,8 +691,11 @@ void TTurnedText::RasteriseFrame() {
 
 void TTurnedText::FinishFrame() {
   if (pending_) {
+    PoolSlot()->Help();
     PoolSlot()->Wait();
     pending_ = false;
+    bytes_ += rasterer_.bytes;
+    rasterer_.bytes = 0;
   }
   if (collect_) {
     if (TPool* pool = PoolSlot().get())
@@ -737,6 +749,13 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
 
   // The painting thread takes runs too, with its own font; which thread did each run is noted
   // for the check.
+  // Workers take the runs in the order the frame first needs them, so that the labels are ready
+  // by the time the painting thread reaches them.
+  std::vector<uint32_t> need(runs.size(), UINT32_MAX);
+  for (size_t r = 0; r < runs.size(); ++r)
+    for (size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i)
+      need[r] = std::min(need[r], frameMisses_[i].order);
+  std::stable_sort(tasks.begin(), tasks.end(), [&](size_t a, size_t b) { return need[a] < need[b]; });
   tasks_ = std::move(tasks);
   byWorker_.assign(tasks_.size(), 0);
   taskFont_.clear();
@@ -771,15 +790,15 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
   };
   for (size_t r : here) serial(r);
   pool->Start(tasks_.size(), &job_);
-  pool->Help();
   ++threadedFrames_;
   collect_ = true;
   if (toCheck.empty()) {
-    // The frame is drawn while the workers finish: each label waits for its own runs.
+    // The frame is drawn while the workers rasterise: a label whose runs are not yet done has
+    // the painting thread take runs itself meanwhile.
     pending_ = true;
-    bytes_ += rasterer_.bytes;
     return true;
   }
+  pool->Help();
   pool->Wait();
   // A font's first run on a worker, rasterised here too: a font whose images differ is
   // rasterised here from now on, this frame's glyphs of it too. A font no worker took stays
@@ -806,11 +825,12 @@ bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>
   return true;
 }
 
-bool TTurnedText::Await(const TPlaced* placed, size_t count) const {
+bool TTurnedText::Await(const TPlaced* placed, size_t count) {
   // A glyph its run could not give leaves the label to drawText.
   for (const TPlaced& g : std::span(placed, count)) {
     if (const uint32_t run = g.gi->run)
-      while (!runDone_[run - 1].load(std::memory_order_acquire)) std::this_thread::yield();
+      while (!runDone_[run - 1].load(std::memory_order_acquire))
+        if (!pending_ || !PoolSlot()->HelpOne()) std::this_thread::yield();
     if (g.gi->failed) return false;
   }
   return true;

@@ -130,6 +130,7 @@ class TTurnedText {
   struct TMiss {
     TGlyphKey key;
     TGlyphImage* gi;
+    uint32_t order = 0;  // in the frame's drawing order
   };
   // Pixels of glyph images, from blocks that go all at once.
   struct TArena {
@@ -189,7 +190,7 @@ class TTurnedText {
   // Waits for the frame's workers and takes what they made.
   void FinishFrame();
   // Waits till the workers have rasterised the placed glyphs; false when one could not be had.
-  bool Await(const TPlaced* placed, size_t count) const;
+  bool Await(const TPlaced* placed, size_t count);
 
   std::unordered_map<QString, TFontEntry> fonts_;
   QFont lastFont_;
