@@ -9,10 +9,12 @@
 // confirms once per font before the glyph images are trusted.
 //
 // A frame at a new scale lacks the images of nearly all its glyphs. They are gathered before
-// anything is drawn and rasterised together, shared out between the painting thread and a few
-// workers. A worker builds each font for itself (a font engine belongs to the thread that made
-// it), and its first run of a font is compared with this thread's raster of the same glyphs;
-// a font whose images differ is rasterised on the painting thread alone.
+// anything is drawn and handed to a few workers in the order the frame needs them; the frame is
+// drawn meanwhile, and a label whose glyphs are not ready has the painting thread rasterise
+// runs itself till they are. A worker builds each font for itself (a font engine belongs to the
+// thread that made it), and its first run of a font is compared with this thread's raster of
+// the same glyphs before any is drawn; a font whose images differ is rasterised on the painting
+// thread alone.
 #pragma once
 
 #include <QFont>
@@ -59,9 +61,9 @@ class TTurnedText {
   static QRectF Box(int flags);
 
   // A frame of many labels in two passes, so that the glyphs the frame lacks are rasterised
-  // together, on several threads where that gives the same pixels, before any is drawn:
-  // BeginFrame; Prepare for each label, with the pen colour it will be drawn in; RasteriseFrame;
-  // then in drawing order DrawPrepared (or Draw, for a label Prepare refused); EndFrame.
+  // together, on several threads where that gives the same pixels: BeginFrame; Prepare for each
+  // label, with the pen colour it will be drawn in; RasteriseFrame; then in drawing order
+  // DrawPrepared (or Draw, for a label Prepare refused); EndFrame, which waits for the workers.
   void BeginFrame();
   // The label's number for DrawPrepared, or -1 when it cannot be drawn from glyph images.
   int32_t Prepare(const QTransform& m, const QFont& font, const std::string& text, int flags, QRgb colour,
