@@ -226,7 +226,9 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   const double symPpu = std::max(ppu, vp.MinSymbolPixelsPerUnit);
   const double grow = symPpu / ppu;
   // Reused from frame to frame: a frame over the whole drawing lists every object.
-  thread_local std::vector<int32_t> visible;
+  // (Named once: each use of a thread-local of a shared library may be a call.)
+  thread_local std::vector<int32_t> visibleStore, preparedStore;
+  std::vector<int32_t>& visible = visibleStore;
   d.Query(vp.Visible(), visible);
 
   // Pens by layer, plain and highlighted, made when first needed.
@@ -269,7 +271,7 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   };
   // The labels first: the glyphs the frame lacks are rasterised together before anything is drawn.
   // (Not when no label of the drawing is legible at this scale: the pass would visit every object.)
-  thread_local std::vector<int32_t> prepared;
+  std::vector<int32_t>& prepared = preparedStore;
   prepared.assign(turned ? visible.size() : 0, -1);
   if (turned && d.MaxVectTextHeight() * symPpu >= kMinTextPixels) {
     turned->BeginFrame();
