@@ -12,6 +12,7 @@
 
 #include "cad/cadpaint.h"
 #include "cad/planview.h"
+#include "cad/turnedtext.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
 #include "core/mjk.h"
@@ -112,7 +113,8 @@ enum class TFrames {
   Plain,     // labels drawn by QPainter::drawText every time (a painter with a clip draws so)
 };
 
-void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same) {
+void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same, int threads = 0) {
+  cad::TTurnedText::SetThreads(threads);
   static TPlanView plan;
   static cad::TDrawing& d = BigDrawing(plan);
   cad::TViewport vp;
@@ -138,6 +140,8 @@ void Paint(benchmark::State& state, double zoom, TFrames frames = TFrames::Same)
   }
   state.counters["objects"] = d.ObjectsCount();
   state.counters["painted"] = painted;
+  state.counters["threaded"] = static_cast<double>(plan.Fonts.TurnedText().ThreadedFrames());
+  cad::TTurnedText::SetThreads(0);
 }
 
 void BM_Paint100kZoomAll(benchmark::State& state) { Paint(state, 1); }
@@ -149,6 +153,17 @@ void BM_Paint100kZoom8NewScale(benchmark::State& state) { Paint(state, 8, TFrame
 void BM_Paint100kZoom8Pan(benchmark::State& state) { Paint(state, 8, TFrames::Pan); }
 void BM_Paint100kZoom8Plain(benchmark::State& state) { Paint(state, 8, TFrames::Plain); }
 BENCHMARK(BM_Paint100kZoom8NewScale)->Unit(benchmark::kMillisecond);
+// The same on a given number of rasterising threads, with the CPU time of all of them.
+void BM_Paint100kZoom8NewScaleThreads(benchmark::State& state) {
+  Paint(state, 8, TFrames::NewScale, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_Paint100kZoom8NewScaleThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8Pan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom40)->Unit(benchmark::kMillisecond);

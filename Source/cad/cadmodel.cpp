@@ -195,6 +195,7 @@ int32_t TDrawing::Push(TObject o) {
   ComputeBox(o);
   const int32_t idx = static_cast<int32_t>(objects_.size());
   ids_.emplace(o.Id, idx);
+  if (o.Kind == TObjKind::VectText) maxVectTextHeight_ = std::max(maxVectTextHeight_, o.Height);
   objects_.push_back(std::move(o));
   ++live_;
   grid_.reset();
@@ -351,6 +352,7 @@ void TDrawing::Clear() {
   objects_.clear();
   ids_.clear();
   live_ = 0;
+  maxVectTextHeight_ = 0;
   grid_.reset();
 }
 

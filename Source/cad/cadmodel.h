@@ -193,6 +193,9 @@ class TDrawing {
 
   // Bounds of every live object (invalid when there is none).
   TRect2D Extents() const;
+  // The greatest height of the vector texts added since the last Clear (texts edited in place
+  // may since have grown): a painter can tell from it that a view shows none of them legibly.
+  double MaxVectTextHeight() const { return maxVectTextHeight_; }
 
   // Indices of live objects on visible layers whose bounds meet r, in drawing order.
   void Query(const TRect2D& r, std::vector<int32_t>& out) const;
@@ -212,6 +215,7 @@ class TDrawing {
   std::vector<TObject> objects_;
   std::unordered_multimap<int32_t, int32_t> ids_;
   int32_t live_ = 0;
+  double maxVectTextHeight_ = 0;
 
   struct Grid;
   mutable std::unique_ptr<Grid> grid_;  // rebuilt on the first query after a change

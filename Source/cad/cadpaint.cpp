@@ -226,7 +226,9 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   const double symPpu = std::max(ppu, vp.MinSymbolPixelsPerUnit);
   const double grow = symPpu / ppu;
   // Reused from frame to frame: a frame over the whole drawing lists every object.
-  thread_local std::vector<int32_t> visible;
+  // (Named once: each use of a thread-local of a shared library may be a call.)
+  thread_local std::vector<int32_t> visibleStore, preparedStore;
+  std::vector<int32_t>& visible = visibleStore;
   d.Query(vp.Visible(), visible);
 
   // Pens by layer, plain and highlighted, made when first needed.
@@ -263,7 +265,30 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     lastPen = pen;
   };
 
-  for (int32_t idx : visible) {
+  auto vectFlags = [](const TObject& o) {
+    const int h = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    return h | (o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter);
+  };
+  // The labels first: the glyphs the frame lacks are rasterised together before anything is drawn.
+  // (Not when no label of the drawing is legible at this scale: the pass would visit every object.)
+  std::vector<int32_t>& prepared = preparedStore;
+  prepared.assign(turned ? visible.size() : 0, -1);
+  if (turned && d.MaxVectTextHeight() * symPpu >= kMinTextPixels) {
+    turned->BeginFrame();
+    for (size_t k = 0; k < visible.size(); ++k) {
+      const TObject& o = d.Objects()[static_cast<size_t>(visible[k])];
+      const double hPx = o.Height * symPpu;
+      if (o.Kind != TObjKind::VectText || hPx < kMinTextPixels) continue;
+      const QColor colour = o.Highlight ? hi : ToQColor(d.Layers[o.Layer].PenColor);
+      prepared[k] = turned->Prepare(TextTransform(base, S(o.Origin), o.Rotation),
+                                    frameFonts.Get(fonts, o.FontNo, PixelSize(hPx)), o.Text, vectFlags(o),
+                                    colour.rgba(), visible[k]);
+    }
+    turned->RasteriseFrame();
+  }
+
+  for (size_t k = 0; k < visible.size(); ++k) {
+    const int32_t idx = visible[k];
     const TObject& o = d.Objects()[static_cast<size_t>(idx)];
     const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
     switch (o.Kind) {
@@ -331,12 +356,14 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       case TObjKind::VectText: {
         const double hPx = o.Height * symPpu;
         if (hPx < kMinTextPixels) break;
-        int flags = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-        flags |= o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter;
+        usePen(o);
+        // A prepared label that cannot be drawn from its glyph images is drawn plainly.
+        if (turned && prepared[k] >= 0 && turned->DrawPrepared(p, prepared[k])) break;
+        const int flags = vectFlags(o);
         const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
         const QPointF at = S(o.Origin);
-        usePen(o);
-        if (turned && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx)) break;
+        if (turned && prepared[k] < 0 && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx))
+          break;
         frameFonts.Use(font);
         DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
         break;

@@ -1,11 +1,21 @@
 #include "cad/turnedtext.h"
 
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QPaintDevice>
 #include <QTextLayout>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -20,6 +30,8 @@ constexpr int kMaxPixels = 48;
 constexpr size_t kMaxBytes = size_t(64) << 20;
 constexpr size_t kMaxLayouts = 100000;
 constexpr double kBig = 100000;
+// Glyphs rasterised in one run on the scratch image at most.
+constexpr size_t kRun = 64;
 
 // Qt keeps text positions in 1/64 pixel, cut towards zero.
 int Fixed(double v) { return static_cast<int>(v * 64); }
@@ -65,7 +77,11 @@ bool TTurnedText::Usable(const QPainter& p) {
 TTurnedText::TFontEntry& TTurnedText::Font(const QFont& font) {
   if (lastEntry_ && lastFont_ == font) return *lastEntry_;
   auto [it, fresh] = fonts_.try_emplace(font.key());
-  if (fresh) it->second.id = static_cast<int>(fonts_.size());
+  if (fresh) {
+    it->second.id = static_cast<int>(fonts_.size());
+    it->second.font = font;
+    fontsById_.push_back(&it->second);
+  }
   lastFont_ = font;
   lastEntry_ = &it->second;
   return it->second;
@@ -125,8 +141,8 @@ const TTurnedText::TLayout& TTurnedText::Layout(TFontEntry& fe, const QFont& fon
   return lay;
 }
 
-bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot) {
-  if (bytes_ > kMaxBytes) DropGlyphs();
+TTurnedText::TMemo* TTurnedText::Locate(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour,
+                                        int32_t slot, std::vector<TPlaced>& placed, std::vector<TMiss>& misses) {
   // What this slot showed last time: the glyph images stand as long as the label, its turn and
   // colour do, for each glyph whose sub-pixel position stays.
   TMemo* memo = nullptr;
@@ -139,8 +155,6 @@ bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m,
       memo->glyphs.assign(lay.glyphs.size(), {-1, nullptr});
     }
   }
-  placed_.clear();
-  misses_.clear();
   // The glyph positions as the paint engine computes them for drawText: the line's origin
   // moved into the transform, each glyph's offset mapped through it, cut to 1/64 pixel.
   const QTransform mt = QTransform(m).translate(lay.origin.x(), lay.origin.y());
@@ -149,57 +163,71 @@ bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m,
     if (!(std::abs(g.x()) < 1e7 && std::abs(g.y()) < 1e7)) continue;  // far outside any image
     const int vx = Fixed(g.x()), vy = Fixed(g.y());
     const int fx = vx & 63, fy = vy & 63, frac = fx | fy << 6;
-    TPlaced placed{(vx - fx) / 64, (vy - fy) / 64, i, frac, nullptr};
+    TPlaced at{(vx - fx) / 64, (vy - fy) / 64, i, frac, nullptr};
     if (memo && memo->glyphs[i].first == frac) {
-      placed.gi = memo->glyphs[i].second;
+      at.gi = memo->glyphs[i].second;
     } else {
       const TGlyphKey k{fe.id, lay.glyphs[i], m.m11(), m.m12(), m.m21(), m.m22(), colour, fx, fy};
-      // A glyph not seen before gets its place now and its image from Rasterise.
+      // A glyph not seen before gets its place now and its image when rasterised.
       const auto [it, fresh] = glyphs_.try_emplace(k);
-      placed.gi = &it->second;
-      if (fresh) misses_.push_back({placed_.size(), k});
+      at.gi = &it->second;
+      if (fresh) misses.push_back({k, &it->second});
     }
-    placed_.push_back(placed);
+    placed.push_back(at);
   }
-  if (!misses_.empty() && !Rasterise(fe, m)) return false;
+  return memo;
+}
+
+bool TTurnedText::Place(TFontEntry& fe, const TLayout& lay, const QTransform& m, QRgb colour, int32_t slot) {
+  // Not while a frame is prepared: its labels point at the glyph images.
+  if (bytes_ > kMaxBytes && !inFrame_) DropGlyphs();
+  placed_.clear();
+  misses_.clear();
+  TMemo* memo = Locate(fe, lay, m, colour, slot, placed_, misses_);
+  if (!misses_.empty() && !Rasterise(fe)) return false;
+  if (!Await(placed_.data(), placed_.size())) return false;
   if (memo)
     for (const TPlaced& g : placed_) memo->glyphs[g.glyph] = {g.frac, g.gi};
   return true;
 }
 
-bool TTurnedText::Rasterise(TFontEntry& fe, const QTransform& m) {
+bool TTurnedText::Rasterise(TFontEntry& fe) {
   // A few rows of cells at a time: a label of thousands of glyphs would otherwise want a scratch
   // image of gigabytes, kept from then on.
-  constexpr size_t kRun = 64;
+  rasterer_.bytes = 0;
   for (size_t first = 0; first < misses_.size(); first += kRun)
-    if (!RasteriseRun(fe, m, first, std::min(kRun, misses_.size() - first))) {
+    if (!rasterer_.Run(fe.raw, fe.bounds, misses_.data() + first, std::min(kRun, misses_.size() - first))) {
       for (const TMiss& miss : misses_) glyphs_.erase(miss.key);
+      bytes_ += rasterer_.bytes;
       return false;
     }
+  bytes_ += rasterer_.bytes;
   return true;
 }
 
-bool TTurnedText::RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first, size_t count) {
+bool TTurnedText::TRasterer::Run(const QRawFont& raw, std::unordered_map<quint32, QRectF>& bounds,
+                                 const TMiss* misses, size_t count) {
   // Each missing glyph is drawn on a transparent scratch image in a cell of its own, at the
   // same sub-pixel offset and with the same turn, far enough from the cell's edges for any
   // glyph of this size; all of them in one run.
-  const int margin = 2 * static_cast<int>(std::ceil(fe.raw.pixelSize())) + 8, cell = 2 * margin;
+  const int margin = 2 * static_cast<int>(std::ceil(raw.pixelSize())) + 8, cell = 2 * margin;
   const int n = static_cast<int>(count), cols = std::min(n, 16), rows = (n + cols - 1) / cols;
-  if (scratch_.width() < cols * cell || scratch_.height() < rows * cell) {
-    scratchPainter_.reset();
-    scratch_ = QImage(std::max(scratch_.width(), cols * cell), std::max(scratch_.height(), rows * cell),
-                      QImage::Format_ARGB32_Premultiplied);
-    scratch_.fill(0);
+  if (scratch.width() < cols * cell || scratch.height() < rows * cell) {
+    painter.reset();
+    scratch = QImage(std::max(scratch.width(), cols * cell), std::max(scratch.height(), rows * cell),
+                     QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(0);
   }
-  if (!scratchPainter_) scratchPainter_ = std::make_unique<QPainter>(&scratch_);
-  QPainter& q = *scratchPainter_;
-  const QTransform turn(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0), back = turn.inverted();
-  q.setPen(QColor::fromRgba(misses_[first].key.colour));
+  if (!painter) painter = std::make_unique<QPainter>(&scratch);
+  QPainter& q = *painter;
+  const TGlyphKey& k0 = misses[0].key;
+  const QTransform turn(k0.m11, k0.m12, k0.m21, k0.m22, 0, 0), back = turn.inverted();
+  q.setPen(QColor::fromRgba(k0.colour));
   q.setWorldTransform(turn);
   QList<quint32> glyphs;
   QList<QPointF> positions;
   for (int j = 0; j < n; ++j) {
-    const TMiss& miss = misses_[first + static_cast<size_t>(j)];
+    const TMiss& miss = misses[static_cast<size_t>(j)];
     // The middle of the 1/64 pixel the glyph must fall in, so that cutting lands on it.
     const QPointF at((j % cols) * cell + margin + (miss.key.fx + 0.5) / 64,
                      (j / cols) * cell + margin + (miss.key.fy + 0.5) / 64);
@@ -207,13 +235,13 @@ bool TTurnedText::RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first
     positions.push_back(back.map(at));
   }
   QGlyphRun run;
-  run.setRawFont(fe.raw);
+  run.setRawFont(raw);
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
   q.drawGlyphRun(QPointF(0, 0), run);
 
-  const uchar* bits = scratch_.constBits();
-  const qsizetype bpl = scratch_.bytesPerLine();
+  const uchar* bits = scratch.constBits();
+  const qsizetype bpl = scratch.bytesPerLine();
   auto pixel = [&](int x, int y) { return reinterpret_cast<const QRgb*>(bits + y * bpl)[x]; };
   // The covered pixels of r: their bounding box, empty for none.
   auto covered = [&](QRect r) {
@@ -230,17 +258,17 @@ bool TTurnedText::RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first
   };
   auto clear = [&](QRect r) {
     for (int y = r.top(); y <= r.bottom(); ++y)
-      std::memset(scratch_.scanLine(y) + 4 * r.left(), 0, 4 * static_cast<size_t>(r.width()));
+      std::memset(scratch.scanLine(y) + 4 * r.left(), 0, 4 * static_cast<size_t>(r.width()));
   };
   bool fits = true;
   for (int j = 0; j < n; ++j) {
-    const TMiss& miss = misses_[first + static_cast<size_t>(j)];
+    const TMiss& miss = misses[static_cast<size_t>(j)];
     const QRect box((j % cols) * cell, (j / cols) * cell, cell, cell);
     const QPoint origin = box.topLeft() + QPoint(margin, margin);
     // Where the outline lies, with room for hinting and smoothing; the whole cell when the glyph
     // reaches further or shows nothing there.
-    auto [bound, fresh] = fe.bounds.try_emplace(miss.key.glyph);
-    if (fresh) bound->second = fe.raw.boundingRect(miss.key.glyph);
+    auto [bound, fresh] = bounds.try_emplace(miss.key.glyph);
+    if (fresh) bound->second = raw.boundingRect(miss.key.glyph);
     const QRect guess = (turn.mapRect(bound->second).toAlignedRect().translated(origin) + QMargins(3, 3, 3, 3)) &
                         box.adjusted(1, 1, -1, -1);
     QRect r = covered(guess), scanned = guess;
@@ -253,23 +281,31 @@ bool TTurnedText::RasteriseRun(TFontEntry& fe, const QTransform& m, size_t first
         fits = false;
     }
     if (fits) {
-      TGlyphImage& gi = *const_cast<TGlyphImage*>(placed_[miss.placed].gi);
+      // Field by field: the painting thread reads the run this image waits for meanwhile.
+      TGlyphImage& gi = *miss.gi;
+      gi.w = gi.h = 0;
+      gi.px = nullptr;
+      gi.at = QPoint();
+      gi.failed = false;
       if (r.isValid()) {
         gi.w = r.width();
         gi.h = r.height();
         const size_t n = static_cast<size_t>(gi.w) * static_cast<size_t>(gi.h);
-        QRgb* px = Pixels(n);
+        QRgb* px = arena.Get(n);
         for (int y = 0; y < gi.h; ++y)
-          std::memcpy(px + y * gi.w, scratch_.constScanLine(r.top() + y) + 4 * r.left(), 4 * static_cast<size_t>(gi.w));
+          std::memcpy(px + y * gi.w, scratch.constScanLine(r.top() + y) + 4 * r.left(), 4 * static_cast<size_t>(gi.w));
         gi.px = px;
         gi.at = r.topLeft() - origin;
-        bytes_ += 4 * n;
+        bytes += 4 * n;
       }
-      bytes_ += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
+      bytes += sizeof(TGlyphKey) + sizeof(TGlyphImage) + 32;
     }
     if (r.isValid()) clear(scanned == box ? box : r);
   }
-  if (!fits) clear(QRect(0, 0, cols * cell, rows * cell));
+  if (!fits) {
+    clear(QRect(0, 0, cols * cell, rows * cell));
+    for (size_t j = 0; j < count; ++j) misses[j].gi->failed = true;
+  }
   return fits;
 }
 
@@ -285,13 +321,13 @@ inline QRgb ByteMul(QRgb x, uint a) {
 
 }  // namespace
 
-void TTurnedText::Blit(QImage& img) {
+void TTurnedText::Blit(QImage& img, const TPlaced* placed, size_t count) {
   // Source over, premultiplied: the blend the paint engine gives a glyph's coverage in the pen's
   // colour, and gives an image drawn over the frame.
   const int width = img.width(), height = img.height();
   uchar* const bits = img.bits();
   const qsizetype bpl = img.bytesPerLine();
-  for (const TPlaced& g : placed_) {
+  for (const TPlaced& g : std::span(placed, count)) {
     const TGlyphImage& gi = *g.gi;
     if (!gi.px) continue;
     const int x0 = g.x + gi.at.x(), y0 = g.y + gi.at.y();
@@ -353,7 +389,7 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
       same = false;
       break;
     }
-    Blit(got);
+    Blit(got, placed_.data(), placed_.size());
     same = want == got;
   }
   fe.state = same ? 1 : -1;
@@ -362,41 +398,452 @@ bool TTurnedText::SelfCheck(TFontEntry& fe, const QFont& font) {
 
 bool TTurnedText::Draw(QPainter& p, const QTransform& m, const QFont& font, const std::string& text, int flags,
                        int32_t slot) {
-  // A plain move: Qt's own glyph images serve it.
-  if (m.m11() == 1 && m.m12() == 0 && m.m21() == 0 && m.m22() == 1) return false;
-  if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return false;
   const QPen& pen = p.pen();
   if (pen.style() == Qt::NoPen || !pen.isSolid() || pen.color().alpha() != 255) return false;
-  if (font.pixelSize() <= 0 || font.pixelSize() > kMaxPixels) return false;
-  TFontEntry& fe = Font(font);
-  if (fe.state < 0 || (fe.state == 0 && !SelfCheck(fe, font))) return false;
-  const TLayout& lay = Layout(fe, font, text, flags);
-  if (!lay.ok || !Place(fe, lay, m, pen.color().rgba(), slot)) return false;
-  Blit(*static_cast<QImage*>(p.device()));
+  TFontEntry* fe = Ready(m, font);
+  if (!fe) return false;
+  const TLayout& lay = Layout(*fe, font, text, flags);
+  if (!lay.ok || !Place(*fe, lay, m, pen.color().rgba(), slot)) return false;
+  Blit(*static_cast<QImage*>(p.device()), placed_.data(), placed_.size());
   return true;
 }
 
-void TTurnedText::EndFrame() { scratchPainter_.reset(); }
+TTurnedText::~TTurnedText() { EndFrame(); }
+
+void TTurnedText::EndFrame() {
+  FinishFrame();
+  rasterer_.painter.reset();
+  inFrame_ = false;
+  prepared_.clear();
+  framePlaced_.clear();
+  frameMisses_.clear();
+}
 
 void TTurnedText::DropGlyphs() {
   glyphs_.clear();
-  pixels_.clear();
-  pixelsUsed_ = 0;
+  rasterer_.arena = TArena{};
   bytes_ = 0;
   ++generation_;
 }
 
-QRgb* TTurnedText::Pixels(size_t n) {
+QRgb* TTurnedText::TArena::Get(size_t n) {
   // From blocks of a megabyte; they go all at once, with the glyph images.
   constexpr size_t kBlock = size_t(1) << 18;
-  if (pixels_.empty() || pixelsUsed_ + n > pixels_.back().size) {
+  if (blocks.empty() || used + n > blocks.back().size) {
     const size_t size = std::max(kBlock, n);
-    pixels_.push_back({std::make_unique_for_overwrite<QRgb[]>(size), size});
-    pixelsUsed_ = 0;
+    blocks.push_back({std::make_unique_for_overwrite<QRgb[]>(size), size});
+    used = 0;
   }
-  QRgb* p = pixels_.back().px.get() + pixelsUsed_;
-  pixelsUsed_ += n;
+  QRgb* p = blocks.back().px.get() + used;
+  used += n;
   return p;
+}
+
+size_t TTurnedText::TArena::MoveInto(TArena& to) {
+  if (blocks.empty()) return 0;
+  const size_t spare = blocks.back().size - used;
+  // The receiver goes on filling its own last block.
+  const auto at = to.blocks.empty() ? to.blocks.end() : to.blocks.end() - 1;
+  to.blocks.insert(at, std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+  blocks.clear();
+  used = 0;
+  return spare;
+}
+
+// ---- frames of many labels ----------------------------------------------------------------------
+
+namespace {
+
+// Fewer glyphs than this are rasterised on the painting thread: waking the others costs more.
+constexpr size_t kThreadedGlyphs = 96;
+
+int threadSetting = 0;
+
+// A font as a worker builds it for itself: a font engine belongs to the thread that made it.
+struct TWorkerFont {
+  QRawFont raw;
+  std::unordered_map<quint32, QRectF> bounds;
+};
+
+struct TWorker {
+  TTurnedText::TRasterer rasterer;
+  std::unordered_map<QString, TWorkerFont> fonts;
+  TWorkerFont& Font(const QString& description) {
+    auto [it, fresh] = fonts.try_emplace(description);
+    if (fresh) {
+      QFont f;
+      f.fromString(description);
+      it->second.raw = QRawFont::fromFont(f);
+    }
+    return it->second;
+  }
+};
+
+// Threads that take tasks of one job at a time; each keeps its rasterer and fonts from job to job.
+class TPool {
+ public:
+  explicit TPool(int n) {
+    for (int i = 0; i < n; ++i) {
+      threads_.emplace_back(QThread::create([this] { Loop(); }));
+      threads_.back()->start();
+    }
+  }
+  ~TPool() {
+    {
+      std::lock_guard lk(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t->wait();
+  }
+  int Size() const { return static_cast<int>(threads_.size()); }
+  // Hands the workers job for each task once; job must stand till Wait returns.
+  void Start(size_t tasks, const std::function<void(size_t, void*)>* job) {
+    {
+      std::lock_guard lk(m_);
+      job_ = job;
+      tasks_ = tasks;
+      next_ = 0;
+      busy_ = Size();
+      ++round_;
+    }
+    wake_.notify_all();
+  }
+  // The calling thread takes tasks too (its worker is null) till none is left.
+  void Help() {
+    while (HelpOne()) {
+    }
+  }
+  // The calling thread takes the next task, if one is left.
+  bool HelpOne() {
+    const size_t t = next_.fetch_add(1);
+    if (t >= tasks_) return false;
+    (*job_)(t, nullptr);
+    return true;
+  }
+  // Till the workers are done.
+  void Wait() {
+    std::unique_lock lk(m_);
+    done_.wait(lk, [&] { return busy_ == 0; });
+    job_ = nullptr;
+  }
+  // The workers' state, between jobs.
+  const std::vector<TWorker*>& Workers() const { return workers_; }
+
+ private:
+  void Loop() {
+    TWorker w;  // made, used and destroyed in this thread
+    std::unique_lock lk(m_);
+    workers_.push_back(&w);
+    uint64_t seen = 0;
+    for (;;) {
+      wake_.wait(lk, [&] { return stop_ || round_ != seen; });
+      if (stop_) break;
+      seen = round_;
+      const auto* job = job_;
+      const size_t tasks = tasks_;
+      lk.unlock();
+      for (size_t t; (t = next_.fetch_add(1)) < tasks;) (*job)(t, &w);
+      w.rasterer.painter.reset();
+      lk.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+    std::erase(workers_, &w);
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  bool stop_ = false;
+  uint64_t round_ = 0;
+  const std::function<void(size_t, void*)>* job_ = nullptr;
+  size_t tasks_ = 0;
+  std::atomic<size_t> next_{0};
+  int busy_ = 0;
+  std::vector<TWorker*> workers_;
+  std::vector<std::unique_ptr<QThread>> threads_;
+};
+
+std::unique_ptr<TPool>& PoolSlot() {
+  static std::unique_ptr<TPool> pool;
+  return pool;
+}
+
+// The workers go with the application object, while the font machinery still stands.
+void StopPool() { PoolSlot().reset(); }
+
+TPool* Pool(int workers) {
+  if (workers < 1 || !QCoreApplication::instance()) return nullptr;
+  std::unique_ptr<TPool>& pool = PoolSlot();
+  if (pool && pool->Size() == workers) return pool.get();
+  const bool first = !pool;
+  pool.reset();
+  pool = std::make_unique<TPool>(workers);
+  if (first) qAddPostRoutine(StopPool);
+  return pool.get();
+}
+
+// Checks on fonts that hold for the whole run, by the font's key or description: 0 not yet
+// known, 1 passed, -1 failed.
+class TVerdicts {
+ public:
+  int Get(const QString& font) {
+    std::lock_guard lk(m_);
+    const auto it = v_.find(font);
+    return it == v_.end() ? 0 : it->second;
+  }
+  void Set(const QString& font, int v) {
+    std::lock_guard lk(m_);
+    v_[font] = v;
+  }
+
+ private:
+  std::mutex m_;
+  std::map<QString, int> v_;
+};
+
+// Whether glyph images give drawText's pixels for a font.
+TVerdicts& ImageVerdicts() {
+  static TVerdicts v;
+  return v;
+}
+
+// Whether another thread rasterises a font as this one does.
+TVerdicts& ThreadVerdicts() {
+  static TVerdicts v;
+  return v;
+}
+
+bool SameImage(const TTurnedText::TGlyphImage& a, const TTurnedText::TGlyphImage& b) {
+  if (a.failed != b.failed || a.w != b.w || a.h != b.h || a.at != b.at || !a.px != !b.px) return false;
+  return !a.px || std::memcmp(a.px, b.px, 4 * static_cast<size_t>(a.w) * static_cast<size_t>(a.h)) == 0;
+}
+
+}  // namespace
+
+void TTurnedText::SetThreads(int n) { threadSetting = std::max(0, n); }
+
+int TTurnedText::Threads() {
+  if (threadSetting > 0) return threadSetting;
+  return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+TTurnedText::TFontEntry* TTurnedText::Ready(const QTransform& m, const QFont& font) {
+  // A plain move: Qt's own glyph images serve it.
+  if (m.m11() == 1 && m.m12() == 0 && m.m21() == 0 && m.m22() == 1) return nullptr;
+  if (std::abs(std::abs(m.determinant()) - 1) > 1e-9) return nullptr;
+  if (font.pixelSize() <= 0 || font.pixelSize() > kMaxPixels) return nullptr;
+  TFontEntry& fe = Font(font);
+  if (fe.state == 0) {
+    // Checked once for the run: a new scale brings new sizes, each its own font.
+    const QString key = font.key();
+    fe.state = ImageVerdicts().Get(key);
+    if (fe.state == 0) ImageVerdicts().Set(key, SelfCheck(fe, font) ? 1 : -1);
+  }
+  return fe.state > 0 ? &fe : nullptr;
+}
+
+void TTurnedText::BeginFrame() {
+  EndFrame();
+  if (bytes_ > kMaxBytes) DropGlyphs();
+  inFrame_ = true;
+}
+
+int32_t TTurnedText::Prepare(const QTransform& m, const QFont& font, const std::string& text, int flags, QRgb colour,
+                             int32_t slot) {
+  if (!inFrame_ || qAlpha(colour) != 255) return -1;
+  TFontEntry* fe = Ready(m, font);
+  if (!fe) return -1;
+  const TLayout& lay = Layout(*fe, font, text, flags);
+  if (!lay.ok) return -1;
+  const size_t first = framePlaced_.size();
+  if (TMemo* memo = Locate(*fe, lay, m, colour, slot, framePlaced_, frameMisses_))
+    for (size_t i = first; i < framePlaced_.size(); ++i)
+      memo->glyphs[framePlaced_[i].glyph] = {framePlaced_[i].frac, framePlaced_[i].gi};
+  prepared_.push_back({first, framePlaced_.size() - first, colour});
+  return static_cast<int32_t>(prepared_.size() - 1);
+}
+
+void TTurnedText::RasteriseFrame() {
+  if (!inFrame_ || frameMisses_.empty()) return;
+  // Runs of one font, turn and colour, a few rows of cells each: the misses sorted so that
+  // labels at one angle share their runs.
+  for (size_t i = 0; i < frameMisses_.size(); ++i) frameMisses_[i].order = static_cast<uint32_t>(i);
+  std::stable_sort(frameMisses_.begin(), frameMisses_.end(), [](const TMiss& a, const TMiss& b) {
+    const TGlyphKey &x = a.key, &y = b.key;
+    return std::tie(x.font, x.m11, x.m12, x.m21, x.m22, x.colour) < std::tie(y.font, y.m11, y.m12, y.m21, y.m22, y.colour);
+  });
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < frameMisses_.size();) {
+    size_t j = i + 1;
+    while (j < frameMisses_.size() && j - i < kRun && frameMisses_[j].key.SameRun(frameMisses_[i].key)) ++j;
+    runs.emplace_back(i, j - i);
+    i = j;
+  }
+  if (!(frameMisses_.size() >= kThreadedGlyphs && runs.size() > 1 && RasteriseThreaded(runs))) {
+    rasterer_.bytes = 0;
+    for (const auto& [first, count] : runs) {
+      TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
+      rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
+    }
+    bytes_ += rasterer_.bytes;
+  }
+}
+
+void TTurnedText::FinishFrame() {
+  if (pending_) {
+    PoolSlot()->Help();
+    PoolSlot()->Wait();
+    pending_ = false;
+    bytes_ += rasterer_.bytes;
+    rasterer_.bytes = 0;
+  }
+  if (collect_) {
+    if (TPool* pool = PoolSlot().get())
+      for (TWorker* w : pool->Workers()) {
+        bytes_ += w->rasterer.bytes + 4 * w->rasterer.arena.MoveInto(rasterer_.arena);
+        w->rasterer.bytes = 0;
+      }
+    collect_ = false;
+  }
+  // A glyph its run could not give is tried afresh next time.
+  bool failed = false;
+  for (const TMiss& miss : frameMisses_) {
+    miss.gi->run = 0;
+    if (miss.gi->failed) {
+      glyphs_.erase(miss.key);
+      failed = true;
+    }
+  }
+  if (failed) ++generation_;  // the memos may point at them
+}
+
+bool TTurnedText::RasteriseThreaded(const std::vector<std::pair<size_t, size_t>>& runs) {
+  TPool* pool = Pool(Threads() - 1);
+  if (!pool) return false;
+  // Fonts another thread can build for itself: one that its description gives back whole, with
+  // the same font engine here.
+  std::vector<char> threaded(fontsById_.size() + 1, 0);
+  std::vector<int> toCheck;  // fonts whose first run here is checked against this thread's raster
+  for (const auto& [first, count] : runs) {
+    const int id = frameMisses_[first].key.font;
+    if (threaded[static_cast<size_t>(id)]) continue;
+    TFontEntry& fe = *fontsById_[static_cast<size_t>(id - 1)];
+    if (fe.threadable == 0) {
+      QFont back;
+      fe.threadable = -1;
+      if (back.fromString(fe.font.toString()) && back == fe.font && QRawFont::fromFont(back) == fe.raw) {
+        fe.description = fe.font.toString();
+        fe.threadable = 1;
+      }
+    }
+    if (fe.threadable < 0) continue;
+    const int verdict = ThreadVerdicts().Get(fe.description);
+    if (verdict < 0) continue;
+    threaded[static_cast<size_t>(id)] = 1;
+    if (verdict == 0) toCheck.push_back(id);
+  }
+  std::vector<size_t> tasks, here;
+  for (size_t r = 0; r < runs.size(); ++r)
+    (threaded[static_cast<size_t>(frameMisses_[runs[r].first].key.font)] ? tasks : here).push_back(r);
+  if (tasks.empty()) return false;
+
+  // The painting thread takes runs too, with its own font; which thread did each run is noted
+  // for the check.
+  // Workers take the runs in the order the frame first needs them, so that the labels are ready
+  // by the time the painting thread reaches them.
+  std::vector<uint32_t> need(runs.size(), UINT32_MAX);
+  for (size_t r = 0; r < runs.size(); ++r)
+    for (size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i)
+      need[r] = std::min(need[r], frameMisses_[i].order);
+  std::stable_sort(tasks.begin(), tasks.end(), [&](size_t a, size_t b) { return need[a] < need[b]; });
+  tasks_ = std::move(tasks);
+  byWorker_.assign(tasks_.size(), 0);
+  taskFont_.clear();
+  for (size_t r : tasks_) taskFont_.push_back(fontsById_[static_cast<size_t>(frameMisses_[runs[r].first].key.font - 1)]);
+  runs_ = runs;
+  runDone_ = std::make_unique<std::atomic<bool>[]>(runs_.size());
+  for (size_t r = 0; r < runs_.size(); ++r)
+    for (size_t i = runs_[r].first; i < runs_[r].first + runs_[r].second; ++i)
+      frameMisses_[i].gi->run = static_cast<uint32_t>(r + 1);
+  job_ = [this](size_t t, void* worker) {
+    const size_t r = tasks_[t];
+    const auto [first, count] = runs_[r];
+    TFontEntry& fe = *taskFont_[t];
+    if (TWorker* w = static_cast<TWorker*>(worker)) {
+      byWorker_[t] = 1;
+      TWorkerFont& f = w->Font(fe.description);
+      if (f.raw.isValid())
+        w->rasterer.Run(f.raw, f.bounds, frameMisses_.data() + first, count);
+      else
+        for (size_t i = first; i < first + count; ++i) frameMisses_[i].gi->failed = true;
+    } else {
+      rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
+    }
+    runDone_[r].store(true, std::memory_order_release);
+  };
+  rasterer_.bytes = 0;
+  auto serial = [&](size_t r) {
+    const auto [first, count] = runs[r];
+    TFontEntry& fe = *fontsById_[static_cast<size_t>(frameMisses_[first].key.font - 1)];
+    rasterer_.Run(fe.raw, fe.bounds, frameMisses_.data() + first, count);
+    runDone_[r].store(true, std::memory_order_release);
+  };
+  for (size_t r : here) serial(r);
+  pool->Start(tasks_.size(), &job_);
+  ++threadedFrames_;
+  collect_ = true;
+  if (toCheck.empty()) {
+    // The frame is drawn while the workers rasterise: a label whose runs are not yet done has
+    // the painting thread take runs itself meanwhile.
+    pending_ = true;
+    return true;
+  }
+  pool->Help();
+  pool->Wait();
+  // A font's first run on a worker, rasterised here too: a font whose images differ is
+  // rasterised here from now on, this frame's glyphs of it too. A font no worker took stays
+  // unchecked till next time.
+  for (int id : toCheck) {
+    size_t t = 0;
+    while (t < tasks_.size() && !(byWorker_[t] && frameMisses_[runs[tasks_[t]].first].key.font == id)) ++t;
+    if (t == tasks_.size()) continue;
+    const auto [first, count] = runs[tasks_[t]];
+    std::vector<TGlyphImage> mine(count);
+    std::vector<TMiss> again(frameMisses_.begin() + static_cast<std::ptrdiff_t>(first),
+                             frameMisses_.begin() + static_cast<std::ptrdiff_t>(first + count));
+    for (size_t i = 0; i < count; ++i) again[i].gi = &mine[i];
+    TFontEntry& fe = *fontsById_[static_cast<size_t>(id - 1)];
+    rasterer_.Run(fe.raw, fe.bounds, again.data(), count);
+    bool same = true;
+    for (size_t i = 0; i < count && same; ++i) same = SameImage(mine[i], *frameMisses_[first + i].gi);
+    ThreadVerdicts().Set(fe.description, same ? 1 : -1);
+    if (!same)
+      for (size_t u = 0; u < tasks_.size(); ++u)
+        if (byWorker_[u] && frameMisses_[runs[tasks_[u]].first].key.font == id) serial(tasks_[u]);
+  }
+  bytes_ += rasterer_.bytes;
+  return true;
+}
+
+bool TTurnedText::Await(const TPlaced* placed, size_t count) {
+  // A glyph its run could not give leaves the label to drawText.
+  for (const TPlaced& g : std::span(placed, count)) {
+    if (const uint32_t run = g.gi->run)
+      while (!runDone_[run - 1].load(std::memory_order_acquire))
+        if (!pending_ || !PoolSlot()->HelpOne()) std::this_thread::yield();
+    if (g.gi->failed) return false;
+  }
+  return true;
+}
+
+bool TTurnedText::DrawPrepared(QPainter& p, int32_t label) {
+  if (label < 0 || static_cast<size_t>(label) >= prepared_.size()) return false;
+  const TPrepared& l = prepared_[static_cast<size_t>(label)];
+  const QPen& pen = p.pen();
+  if (pen.style() == Qt::NoPen || !pen.isSolid() || pen.color().rgba() != l.colour) return false;
+  if (!Await(framePlaced_.data() + l.first, l.count)) return false;
+  Blit(*static_cast<QImage*>(p.device()), framePlaced_.data() + l.first, l.count);
+  return true;
 }
 
 }  // namespace kv::cad

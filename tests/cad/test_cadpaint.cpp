@@ -302,6 +302,69 @@ TEST(CadPaint, KeptLabelImagesEqualThePlainPainter) {
   same("after dropping the kept images");
 }
 
+// A frame's missing glyphs rasterised on worker threads give the frame rasterised on the
+// painting thread alone, and both give drawText's: labels repeated at one angle and spacing
+// (whose glyphs are rasterised once), the same text at other angles, distinct texts, three
+// faces, two colours and a highlight, at two scales.
+TEST(CadPaint, LabelsRasterisedOnWorkersEqualThoseOfOneThread) {
+  TDrawing d;
+  d.Layers[0].PenColor = clYellow;
+  d.Layers[1].PenColor = 0x40C0F0;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> ux(0, 200), uy(0, 120), ang(0, 6.28);
+  int id = 0;
+  for (int i = 0; i < 900; ++i) {
+    d.CurrentLayer = static_cast<uint8_t>(i % 2);
+    const uint8_t font = static_cast<uint8_t>(i % 3);
+    int32_t idx;
+    if (i % 3 == 0)  // a row of equal labels at one angle, one unit apart
+      idx = d.AddVectText(++id, "12.345", font, 1.5, 0.7, jhCenter, jvBottom, {10.0 + (i / 3) % 180, 20.0 + i / 540});
+    else if (i % 3 == 1)
+      idx = d.AddVectText(++id, "12.345", font, 1.5, ang(rng), jhRight, jvTop, {ux(rng), uy(rng)});
+    else
+      idx = d.AddVectText(++id, std::to_string(i * 37) + "." + std::to_string(i % 1000), font, 1.5, ang(rng),
+                          jhLeft, jvCenter, {ux(rng), uy(rng)});
+    if (i % 41 == 0) d.Object(idx).Highlight = true;
+  }
+  TPaintSettings s;
+  s.ShowGrid = false;
+  for (double zoom : {3.0, 4.5}) {
+    SCOPED_TRACE(zoom);
+    TViewport vp;
+    vp.Width = 640;
+    vp.Height = 400;
+    vp.ZoomTo(d.Extents());
+    vp.Zoom(zoom);
+    vp.Center = {vp.Center.X - 40, vp.Center.Y + 10};
+    auto render = [&](int threads, size_t* threadedFrames) {
+      TFontTable fonts;
+      fonts.Register(1, "family=DejaVu Serif\nhint=serif");
+      fonts.Register(2, "family=DejaVu Sans Mono\nhint=monospace");
+      TTurnedText::SetThreads(threads);
+      QImage img(vp.Width, vp.Height, QImage::Format_RGB32);
+      QPainter p(&img);
+      if (threads == 0)
+        RefPaint(p, d, vp, s, fonts);
+      else
+        PaintDrawing(p, d, vp, s, fonts);
+      TTurnedText::SetThreads(0);
+      if (threadedFrames) *threadedFrames = fonts.TurnedText().ThreadedFrames();
+      return img;
+    };
+    size_t serialThreaded = 1, checkedThreaded = 0, workersThreaded = 0;
+    const QImage one = render(1, &serialThreaded), want = render(0, nullptr);
+    // The first frame of a font on workers waits for them and checks them; later ones are drawn
+    // while the workers finish.
+    const QImage checked = render(4, &checkedThreaded), four = render(4, &workersThreaded);
+    EXPECT_EQ(serialThreaded, 0u);
+    EXPECT_EQ(checkedThreaded, 1u);  // the workers did rasterise it
+    EXPECT_EQ(workersThreaded, 1u);
+    EXPECT_EQ(DifferingPixels(checked, one), 0);
+    EXPECT_EQ(DifferingPixels(four, one), 0);
+    EXPECT_EQ(DifferingPixels(one, want), 0);
+  }
+}
+
 // A label from glyph images is drawText's label, pixel for pixel: faces, sizes, alignments,
 // angles (mirrored too), sub-pixel positions, labels over the image's edges and over each other.
 TEST(TurnedText, DrawsWhatDrawTextDraws) {
