@@ -26,13 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct GeometryCase {
+  const char* what;
+  QRect wanted, expected;
+};
+
 TEST(UsableTopLevelGeometry, LostDamagedAndOffScreenPlacements) {
   const QSize minimum(480, 360), fallback(1024, 768);
   const std::vector<QRect> screens = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
-  struct Case {
-    const char* what;
-    QRect wanted, expected;
-  } cases[] = {
+  const GeometryCase cases[] = {
       {"kept", QRect(100, 80, 900, 700), QRect(100, 80, 900, 700)},
       {"kept on the second screen", QRect(2000, 50, 800, 600), QRect(2000, 50, 800, 600)},
       {"all zero, as a lost placement reads", QRect(0, 0, 0, 0), QRect(0, 0, 1024, 768)},
@@ -42,7 +44,7 @@ TEST(UsableTopLevelGeometry, LostDamagedAndOffScreenPlacements) {
       {"title half on the screen's top", QRect(100, -20, 800, 600), QRect(100, 0, 800, 600)},
       {"larger than its screen", QRect(0, 0, 4000, 3000), QRect(0, 0, 1920, 1040)},
   };
-  for (const Case& c : cases)
+  for (const GeometryCase& c : cases)
     EXPECT_EQ(UsableTopLevelGeometry(c.wanted, minimum, fallback, screens), c.expected) << c.what;
   // No screens known: only the size is checked.
   EXPECT_EQ(UsableTopLevelGeometry(QRect(7000, 7000, 10, 10), minimum, fallback, {}), QRect(7000, 7000, 1024, 768));
@@ -67,10 +69,7 @@ TEST(UsableFrameSize, SliversTakeTheDesignedSizeAndNothingIsBelowTheMinimum) {
 
 TEST(UsableChildGeometry, ChildrenOutOfReachComeToTheTopLeft) {
   const QSize reach(1280, 1000);
-  struct Case {
-    const char* what;
-    QRect wanted, expected;
-  } cases[] = {
+  const GeometryCase cases[] = {
       {"kept", QRect(300, 40, 500, 300), QRect(300, 40, 500, 300)},
       {"kept: partly out on the right", QRect(1000, 500, 600, 400), QRect(1000, 500, 600, 400)},
       {"beyond the right", QRect(9000, 40, 500, 300), QRect(0, 0, 500, 300)},
@@ -78,7 +77,7 @@ TEST(UsableChildGeometry, ChildrenOutOfReachComeToTheTopLeft) {
       {"left of the area", QRect(-800, 40, 500, 300), QRect(0, 0, 500, 300)},
       {"title above the top", QRect(200, -30, 500, 300), QRect(200, 0, 500, 300)},
   };
-  for (const Case& c : cases) EXPECT_EQ(UsableChildGeometry(c.wanted, reach), c.expected) << c.what;
+  for (const GeometryCase& c : cases) EXPECT_EQ(UsableChildGeometry(c.wanted, reach), c.expected) << c.what;
 }
 
 class Placement : public kvtest::ScratchSettings {
