@@ -55,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 5) return 0;
   const int level = bytes[0] % 11 - 1;
   const unsigned threads = 1 + bytes[1] % 4;
-  const size_t piece = 1 + (bytes[2] | size_t(bytes[3]) << 8) % 8192;
-  const size_t chunk = 1 + size_t(bytes[4]) * 31;
   const std::string_view data = input.substr(5);
+  // Pieces down to a byte, but no more than 256 of them: each takes a 32 KB dictionary.
+  const size_t piece = std::max(1 + (bytes[2] | size_t(bytes[3]) << 8) % 8192, data.size() / 256 + 1);
+  const size_t chunk = 1 + size_t(bytes[4]) * 31;
 
   std::string stream;
   {
