@@ -88,7 +88,8 @@ QRect UsableGeometryFor(const QWidget& frame, const QRect& saved) {
   // minimum the window sets itself nothing goes; a size between that and the layout's wish stays
   // (a log made a little narrower than its tool bars).
   const QSize minimum = frame.minimumSize();
-  const QSize designed = TWinPlacement().Rect().size().expandedTo(frame.minimumSizeHint()).expandedTo(minimum);
+  const QSize designed =
+      TWinPlacement().Rect().size().expandedTo(frame.minimumSizeHint()).expandedTo(minimum);
   QRect r(saved.topLeft(), UsableFrameSize(saved.size(), minimum, designed));
   if (frame.isWindow()) return UsableTopLevelGeometry(r, QSize(), r.size());
   // A child's parent may still grow (its window maximised a moment later), up to a screen.

@@ -74,7 +74,8 @@ inline void CheckKvkjBytes(std::string_view bytes) {
   std::map<std::pair<std::string, int32_t>, int32_t> first;
   for (int32_t i = 0; i < list.Count(); ++i) first.emplace(std::pair(list[i].Psz.str(), list[i].Vetulet), i);
   for (const auto& [key, index] : first)
-    if (list.IndexOfPoint(key.first, key.second) != index) KvkjFail("the index misses the first record of a number");
+    if (list.IndexOfPoint(key.first, key.second) != index)
+      KvkjFail("the index misses the first record of a number");
 
   // Written (on more than one thread, the way a save does) and read back: nothing lost.
   const kv::TKoords again = kv::DecodeKvkj(kv::EncodeKvkj(list.Items(), 3), "again.kvkj");

@@ -150,9 +150,9 @@ TEST_F(Placement, SettingsSavedWithoutWindowsLeaveTheStoredPlacesAlone) {
 // frame; a saved geometry that can be used comes back as it was.
 TEST_F(Placement, TheLogSavedTooSmallOrOffScreenIsMended) {
   auto save = [&](const QRect& r) {
-    WriteFileAtomic(Ini(), "[Naplo]\r\nTop=" + std::to_string(r.top()) + "\r\nLeft=" + std::to_string(r.left()) +
-                               "\r\nHeight=" + std::to_string(r.height()) + "\r\nWidth=" +
-                               std::to_string(r.width()) + "\r\nWindowState=0\r\n");
+    WriteFileAtomic(Ini(), "[Naplo]\r\nTop=" + std::to_string(r.top()) + "\r\nLeft=" +
+                               std::to_string(r.left()) + "\r\nHeight=" + std::to_string(r.height()) +
+                               "\r\nWidth=" + std::to_string(r.width()) + "\r\nWindowState=0\r\n");
   };
   const QRect normal(50, 40, 500, 400);
   for (bool hosted : {false, true}) {
