@@ -4,6 +4,7 @@
 # Builds (once) a clang build with KV_FUZZ=ON in build-fuzz, then runs the target over a working
 # corpus seeded from its seed folders. Crashes and hangs land in build-fuzz/findings/TARGET; copy a
 # reproducer into tests/fuzz/repro/TARGET/ and it runs with the tests from then on.
+# KV_FUZZ_JOBS sets the build's parallel jobs (default 4), for a machine others build on too.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS] [OPTIONS...]}
@@ -14,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKV_FUZZ=ON -DKV_TESTS=ON
 fi
-cmake --build "$build" -j4 --target "$target"
+cmake --build "$build" -j"${KV_FUZZ_JOBS:-4}" --target "$target"
 seeds=$(awk -v t="$target" '$1 == t { $1 = ""; print }' "$build/fuzz_corpora.txt")
 work="$build/corpus/$target"
 findings="$build/findings/$target"

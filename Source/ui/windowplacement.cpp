@@ -29,19 +29,24 @@ void WritePlacement(TIniFile& ini, const char* section, const char* stateKey, co
   ini.WriteInteger(section, stateKey, p.state);
 }
 
+namespace {
+
+// The strip that carries the title and the menu lies on area, wide enough to grab.
+bool TitleReachable(const QRect& r, const QRect& area) {
+  const int strip = std::min(r.height(), 40);
+  const QRect on = area.intersected(QRect(r.left(), r.top(), r.width(), strip));
+  return on.width() >= std::min(r.width(), 120) && on.height() >= std::min(strip, 20);
+}
+
+}  // namespace
+
 QRect UsableTopLevelGeometry(const QRect& wanted, const QSize& minimum, const QSize& fallback,
                              const std::vector<QRect>& screens) {
   QRect r = wanted;
   if (r.width() < minimum.width() || r.height() < minimum.height()) r.setSize(fallback);
   if (screens.empty()) return r;
-  // The strip that carries the title and the menu must be on a screen, wide enough to grab.
-  const int strip = std::min(r.height(), 40);
-  const QRect title(r.left(), r.top(), r.width(), strip);
-  auto reachable = [&](const QRect& s) {
-    const QRect on = s.intersected(title);
-    return on.width() >= std::min(r.width(), 120) && on.height() >= std::min(strip, 20);
-  };
-  const auto it = std::find_if(screens.begin(), screens.end(), reachable);
+  const auto it =
+      std::find_if(screens.begin(), screens.end(), [&](const QRect& s) { return TitleReachable(r, s); });
   const QRect screen = it != screens.end() ? *it : screens.front();
   r.setWidth(std::min(r.width(), screen.width()));
   r.setHeight(std::min(r.height(), screen.height()));
@@ -60,12 +65,47 @@ QRect UsableTopLevelGeometry(const QRect& wanted, const QSize& minimum, const QS
   return UsableTopLevelGeometry(wanted, minimum, fallback, screens);
 }
 
+QSize UsableFrameSize(const QSize& wanted, const QSize& minimum, const QSize& designed) {
+  QSize s = wanted;
+  if (s.width() * 3 < designed.width() || s.height() * 3 < designed.height()) s = designed;
+  return s.expandedTo(minimum);
+}
+
+QRect UsableChildGeometry(const QRect& wanted, const QSize& reach) {
+  QRect r = wanted;
+  if (reach.isEmpty()) return r;
+  if (r.top() < 0) r.moveTop(0);
+  if (!TitleReachable(r, QRect(QPoint(0, 0), reach))) r.moveTopLeft(QPoint(0, 0));
+  return r;
+}
+
+namespace {
+
+// The geometry placement puts on frame, made usable for it.
+QRect UsableGeometryFor(const QWidget& frame, const QRect& saved) {
+  // The designed size is the one a window gets with nothing saved, made room for what its layout
+  // needs at least (its size hint is no guide: a plan view's is a row of tool bars). Below the
+  // minimum the window sets itself nothing goes; a size between that and the layout's wish stays
+  // (a log made a little narrower than its tool bars).
+  const QSize minimum = frame.minimumSize();
+  const QSize designed =
+      TWinPlacement().Rect().size().expandedTo(frame.minimumSizeHint()).expandedTo(minimum);
+  QRect r(saved.topLeft(), UsableFrameSize(saved.size(), minimum, designed));
+  if (frame.isWindow()) return UsableTopLevelGeometry(r, QSize(), r.size());
+  // A child's parent may still grow (its window maximised a moment later), up to a screen.
+  QSize reach = frame.parentWidget() ? frame.parentWidget()->size() : QSize();
+  for (QScreen* s : QGuiApplication::screens()) reach = reach.expandedTo(s->availableGeometry().size());
+  return UsableChildGeometry(r, reach);
+}
+
+}  // namespace
+
 void TPlacementKeeper::Attach(QWidget* frame, bool apply) {
   if (!frame) return;
   if (frame_) frame_->removeEventFilter(this);
   frame_ = nullptr;  // the placement put on it below is no change by the user
   if (apply) {
-    frame->setGeometry(placement.Rect());
+    frame->setGeometry(UsableGeometryFor(*frame, placement.Rect()));
     if (placement.state == 2)
       frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     else if (placement.state == 1)

@@ -36,6 +36,16 @@ QRect UsableTopLevelGeometry(const QRect& wanted, const QSize& minimum, const QS
 // The same with the screens of this display.
 QRect UsableTopLevelGeometry(const QRect& wanted, const QSize& minimum, const QSize& fallback);
 
+// The size a frame is set back at: one that lost most of it (below a third of the designed size in
+// either direction, as a damaged setting or a window shrunk to a sliver gives) takes the designed
+// size, and none is smaller than minimum.
+QSize UsableFrameSize(const QSize& wanted, const QSize& minimum, const QSize& designed);
+
+// A child frame's geometry (an MDI child's, in its area's coordinates) that can be reached: one
+// whose title strip lies outside the area however far the area grows (reach, a screen's size)
+// goes to the area's top left corner; one whose title sits above the area's top comes down to it.
+QRect UsableChildGeometry(const QRect& wanted, const QSize& reach);
+
 // Watches one frame and keeps placement current: its geometry while neither maximised nor
 // minimised (a maximised window keeps the place it comes back to), and its state. onChange
 // runs after every change.
@@ -43,7 +53,9 @@ class TPlacementKeeper : public QObject {
  public:
   explicit TPlacementKeeper(QObject* parent = nullptr) : QObject(parent) {}
   // Puts placement on frame unless apply is false (the geometry, then a state of 1 or 2; another
-  // state leaves the frame's) and watches it from now on.
+  // state leaves the frame's) and watches it from now on. The geometry put on is a usable one:
+  // no smaller than the frame's own minimum, the size of a frame with nothing saved when it lost
+  // most of it, and on a screen (a child frame: where its parent can show it).
   void Attach(QWidget* frame, bool apply = true);
   QWidget* Frame() const { return frame_; }
   // Reads the frame once more (a window that is about to go).

@@ -8,6 +8,9 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
+#include <memory>
+#include <string>
+
 #include "common/atomicfile.h"
 #include "common/inifile.h"
 #include "core/options.h"
@@ -23,13 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct GeometryCase {
+  const char* what;
+  QRect wanted, expected;
+};
+
 TEST(UsableTopLevelGeometry, LostDamagedAndOffScreenPlacements) {
   const QSize minimum(480, 360), fallback(1024, 768);
   const std::vector<QRect> screens = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
-  struct Case {
-    const char* what;
-    QRect wanted, expected;
-  } cases[] = {
+  const GeometryCase cases[] = {
       {"kept", QRect(100, 80, 900, 700), QRect(100, 80, 900, 700)},
       {"kept on the second screen", QRect(2000, 50, 800, 600), QRect(2000, 50, 800, 600)},
       {"all zero, as a lost placement reads", QRect(0, 0, 0, 0), QRect(0, 0, 1024, 768)},
@@ -39,10 +44,40 @@ TEST(UsableTopLevelGeometry, LostDamagedAndOffScreenPlacements) {
       {"title half on the screen's top", QRect(100, -20, 800, 600), QRect(100, 0, 800, 600)},
       {"larger than its screen", QRect(0, 0, 4000, 3000), QRect(0, 0, 1920, 1040)},
   };
-  for (const Case& c : cases)
+  for (const GeometryCase& c : cases)
     EXPECT_EQ(UsableTopLevelGeometry(c.wanted, minimum, fallback, screens), c.expected) << c.what;
   // No screens known: only the size is checked.
   EXPECT_EQ(UsableTopLevelGeometry(QRect(7000, 7000, 10, 10), minimum, fallback, {}), QRect(7000, 7000, 1024, 768));
+}
+
+TEST(UsableFrameSize, SliversTakeTheDesignedSizeAndNothingIsBelowTheMinimum) {
+  const QSize minimum(300, 200), designed(600, 450);
+  struct Case {
+    const char* what;
+    QSize wanted, expected;
+  } cases[] = {
+      {"kept", QSize(700, 500), QSize(700, 500)},
+      {"kept: smaller than designed, above the minimum", QSize(320, 210), QSize(320, 210)},
+      {"100x100: below a third of the designed", QSize(100, 100), QSize(600, 450)},
+      {"only the height a sliver", QSize(900, 140), QSize(600, 450)},
+      {"all zero", QSize(0, 0), QSize(600, 450)},
+      {"above a third, below the minimum: grown to it", QSize(250, 160), QSize(300, 200)},
+      {"one side below the minimum", QSize(800, 190), QSize(800, 200)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UsableFrameSize(c.wanted, minimum, designed), c.expected) << c.what;
+}
+
+TEST(UsableChildGeometry, ChildrenOutOfReachComeToTheTopLeft) {
+  const QSize reach(1280, 1000);
+  const GeometryCase cases[] = {
+      {"kept", QRect(300, 40, 500, 300), QRect(300, 40, 500, 300)},
+      {"kept: partly out on the right", QRect(1000, 500, 600, 400), QRect(1000, 500, 600, 400)},
+      {"beyond the right", QRect(9000, 40, 500, 300), QRect(0, 0, 500, 300)},
+      {"beyond the bottom", QRect(40, 1200, 500, 300), QRect(0, 0, 500, 300)},
+      {"left of the area", QRect(-800, 40, 500, 300), QRect(0, 0, 500, 300)},
+      {"title above the top", QRect(200, -30, 500, 300), QRect(200, 0, 500, 300)},
+  };
+  for (const GeometryCase& c : cases) EXPECT_EQ(UsableChildGeometry(c.wanted, reach), c.expected) << c.what;
 }
 
 class Placement : public kvtest::ScratchSettings {
@@ -109,6 +144,48 @@ TEST_F(Placement, SettingsSavedWithoutWindowsLeaveTheStoredPlacesAlone) {
   EXPECT_EQ(ini.ReadInteger("Main", "WindowState", -1), 2);
   EXPECT_EQ(ini.ReadInteger("Naplo", "Height", -1), 300);
   EXPECT_FALSE(ini.ValueExists("Grafika", "Width"));
+}
+
+// The log saved as a sliver or off every screen comes back usable, on its own and in its MDI
+// frame; a saved geometry that can be used comes back as it was.
+TEST_F(Placement, TheLogSavedTooSmallOrOffScreenIsMended) {
+  auto save = [&](const QRect& r) {
+    WriteFileAtomic(Ini(), "[Naplo]\r\nTop=" + std::to_string(r.top()) + "\r\nLeft=" +
+                               std::to_string(r.left()) + "\r\nHeight=" + std::to_string(r.height()) +
+                               "\r\nWidth=" + std::to_string(r.width()) + "\r\nWindowState=0\r\n");
+  };
+  const QRect normal(50, 40, 500, 400);
+  for (bool hosted : {false, true}) {
+    SCOPED_TRACE(hosted ? "in an MDI frame" : "a window of its own");
+    QMdiArea area;
+    area.resize(780, 560);
+    // The log's frame as a start makes it: the log itself, or the MDI frame that owns it.
+    auto open = [&]() -> std::unique_ptr<QWidget> {
+      auto* n = new TfrmNaplo(Naplo());
+      if (!hosted) return std::unique_ptr<QWidget>(n);
+      QMdiSubWindow* sub = area.addSubWindow(n);
+      n->ApplyPlacement(sub);
+      return std::unique_ptr<QWidget>(sub);
+    };
+    // A sliver comes back as a log with nothing saved does.
+    WriteFileAtomic(Ini(), "[Naplo]\r\n");
+    std::unique_ptr<QWidget> f = open();
+    const QSize unsaved = f->size();
+    EXPECT_GE(unsaved.width(), 500);
+    EXPECT_GE(unsaved.height(), 250);
+    save(QRect(10, 10, 100, 100));
+    f = open();
+    EXPECT_EQ(f->size(), unsaved);
+
+    save(QRect(9000, 9000, 500, 400));
+    f = open();
+    EXPECT_EQ(f->size(), QSize(500, 400));
+    EXPECT_TRUE((hosted ? QRect(0, 0, 780, 560) : Screen()).contains(f->geometry().topLeft()));
+
+    save(normal);
+    f = open();
+    EXPECT_EQ(f->geometry(), normal);
+  }
 }
 
 // The plan view and the log in their MDI frames: three closes and starts change nothing.

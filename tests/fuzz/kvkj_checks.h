@@ -1,0 +1,85 @@
+// What the coordinate-list targets check on every file's bytes beside "no crash": the load from
+// the file (read a piece at a time, into the storage the last load left) decides as the decode of
+// the bytes does and gives the same records; the list's index finds the first record of every
+// number and projection; and a list read is written and read back without losing anything.
+#pragma once
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/zstream.h"
+#include "core/kvkj.h"
+#include "core/kvkjfile.h"
+#include "fuzz_driver.h"
+
+namespace kvfuzz {
+
+[[noreturn]] inline void KvkjFail(const char* what) {
+  std::fprintf(stderr, "kvkj: %s\n", what);
+  std::abort();
+}
+
+// Field by field, numbers bit for bit (a NaN read is a NaN written). The number is left out
+// where a file of the oldest layout had none: each read generates another.
+inline bool SameRecord(const kv::TKoord& a, const kv::TKoord& b, bool numbers = true) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  return (!numbers || a.Psz == b.Psz) && bits(a.Y) == bits(b.Y) && bits(a.X) == bits(b.X) &&
+         bits(a.Z) == bits(b.Z) && a.Apt == b.Apt && a.Jel == b.Jel && a.Vetulet == b.Vetulet &&
+         bits(a.Datum) == bits(b.Datum) && a.Forras == b.Forras && a.Mjk == b.Mjk && a.Szjk == b.Szjk &&
+         a.ErPsz == b.ErPsz;
+}
+
+template <class A, class B>
+bool SameRecords(const A& a, const B& b, bool numbers = true) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!SameRecord(a[i], b[i], numbers)) return false;
+  return true;
+}
+
+inline void CheckKvkjBytes(std::string_view bytes) {
+  kv::TKoords items;
+  bool decoded = false;
+  try {
+    items = kv::DecodeKvkj(bytes, "in.kvkj");
+    decoded = true;
+  } catch (const std::exception&) {
+    // a damaged file is refused with an error: that is the expected end
+  }
+
+  // One list for every input, so each load refills the storage the one before left.
+  static kv::TKoordList list;
+  const std::filesystem::path file =
+      WriteInput("in.kvkj", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::filesystem::path aside;
+  const kv::KvkjLoad load = kv::LoadKoordListFrom(file, list, &aside);
+  std::error_code ec;
+  if (!aside.empty()) std::filesystem::remove(aside, ec);
+  if ((load == kv::KvkjLoad::Loaded) != decoded) KvkjFail("the file's load and the bytes' decode disagree");
+  if (!decoded) {
+    if (!list.Empty()) KvkjFail("a refused file left records in the list");
+    return;
+  }
+  // The oldest layout ("Kovandor100") generates the numbers it lacks, anew on every read.
+  const bool numbers = !bytes.empty() && kv::ZDecompress(bytes).starts_with("QKJ");
+  if (!SameRecords(list.Items(), items, numbers)) KvkjFail("the file's load gives other records");
+
+  std::map<std::pair<std::string, int32_t>, int32_t> first;
+  for (int32_t i = 0; i < list.Count(); ++i) first.emplace(std::pair(list[i].Psz.str(), list[i].Vetulet), i);
+  for (const auto& [key, index] : first)
+    if (list.IndexOfPoint(key.first, key.second) != index)
+      KvkjFail("the index misses the first record of a number");
+
+  // Written (on more than one thread, the way a save does) and read back: nothing lost.
+  const kv::TKoords again = kv::DecodeKvkj(kv::EncodeKvkj(list.Items(), 3), "again.kvkj");
+  if (!SameRecords(again, list.Items())) KvkjFail("a list written and read back differs");
+}
+
+}  // namespace kvfuzz
