@@ -125,13 +125,26 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 // The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
 // for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
 // a time, the next window started while half of the last is still ahead: never much more of the
-// spare room is made resident than the appends are about to fill.
+// spare room is made resident than the appends are about to fill. The last quarter before a
+// regrowth, the buffer it moves into is reserved and faulted in the same way (as much as the
+// move fills, and a window more), so the move does not wait on fresh pages either.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
-  if (items_.size() == items_.capacity()) {
+  const size_t size = items_.size(), cap = items_.capacity();
+  if (size == cap) {
     Settle();
-    Regrow(items_, std::max<size_t>(16, items_.capacity() * 4));
-    faultedTo_ = items_.size();
+    const size_t grown = std::max<size_t>(16, cap * 4);
+    TKoords ready = index_->spareItems.Take(grown, &ahead_);
+    if (ready.capacity() >= grown) {
+      kjparts::MoveInto(items_, ready);
+      faultedTo_ = std::min(cap + kWindow, items_.capacity());
+    } else {
+      Regrow(items_, grown);
+      faultedTo_ = items_.size();
+    }
+  } else if (size >= cap - cap / 4 && index_->spareItems.Capacity() < cap * 4 &&
+             cap * 4 * sizeof(TKoord) >= kjparts::kFillAheadMin) {
+    index_->spareItems.Prepare(cap * 4, cap + kWindow);
   }
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
   Settle();
@@ -147,6 +160,7 @@ void TKoordList::Append(TKoord&& p) {
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
   index_->next.push_back(-1);
+  index_->ReadyForGrowth();
   index_->Link(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
 }
@@ -157,6 +171,7 @@ int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
   index_->next.push_back(-1);
+  index_->ReadyForGrowth();
   index_->Insert(Index::Probe{slot, hash, false}, idx);
   if (grid_) grid_->Add(items_.back(), idx);
   return idx;
@@ -214,7 +229,7 @@ TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp) {
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
   TKoord n = Normalized(p, s.WorkspaceVetulet);
   // One probe serves both outcomes: a miss leaves the free slot where the new key goes.
-  const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
+  const Index::Probe pr = index_->SeekInRun(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
   const int32_t i = index_->Head(index_->slots[pr.slot]);
   Set(i, MergeRecords(items_[static_cast<size_t>(i)], std::move(n), s.PointStore, s.PointStoreZ));
@@ -223,7 +238,7 @@ int32_t TKoordList::AddOrMergePoint(const TKoord& p, const TMergeSettings& s) {
 
 int32_t TKoordList::AddOrMergePoint(const TKoord& p, TOptions& options, int32_t workspaceVetulet) {
   TKoord n = Normalized(p, workspaceVetulet);
-  const Index::Probe pr = index_->Seek(items_, n.Psz, n.Vetulet);
+  const Index::Probe pr = index_->SeekInRun(items_, n.Psz, n.Vetulet);
   if (!pr.found) return AppendNewKey(std::move(n), pr.slot, pr.hash);
   int32_t i = index_->Head(index_->slots[pr.slot]);
   int32_t yx = options.PointStore;

@@ -43,7 +43,7 @@ struct TFillAhead::Worker {
 TFillAhead::TFillAhead(const void* p, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Small arrays are not worth a thread.
-  if (bytes < (size_t(16) << 20)) return;
+  if (bytes < kjparts::kFillAheadMin) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
   const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);

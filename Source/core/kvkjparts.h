@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,7 +36,12 @@ inline uint64_t Mix64(uint64_t h) {
 // three bits of their value as the lowest bits of its hash: eight neighbours of a run share one
 // cache line of slots, and the rest of the number, the count of its digits and the other bits of
 // the value choose the line. Any other key is hashed whole.
-inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
+struct TKeyParts {
+  uint64_t rest;   // the hash of the number without its closing digits, and of the projection
+  uint32_t value;  // the value of the closing digits (at most nine)
+  bool digits;     // the number ends in digits
+};
+inline TKeyParts SplitKey(std::string_view psz, int32_t vetulet) {
   size_t b = psz.size();
   uint32_t value = 0, scale = 1;
   while (b > 0 && psz[b - 1] >= '0' && psz[b - 1] <= '9' && psz.size() - b < 9) {
@@ -46,13 +53,21 @@ inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
   uint64_t h = std::hash<std::string_view>{}(psz.substr(0, b));
   h ^= static_cast<uint64_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
   h ^= static_cast<uint64_t>(digits) << 56;
+  return {h, value, digits != 0};
+}
+// The hash of the key k with value in place of its own (the same count of digits).
+inline uint32_t KeyHashOf(const TKeyParts& k, uint32_t value) {
   uint32_t r;
-  if (digits == 0)
-    r = static_cast<uint32_t>(Mix64(h));
+  if (!k.digits)
+    r = static_cast<uint32_t>(Mix64(k.rest));
   else
-    r = static_cast<uint32_t>(Mix64(h + (value >> 3))) << 3 | (value & 7);
+    r = static_cast<uint32_t>(Mix64(k.rest + (value >> 3))) << 3 | (value & 7);
   // The top bit is always set, so 0 can mark a free slot (no table holds 2^31 slots).
   return r | 0x80000000u;
+}
+inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
+  const TKeyParts k = SplitKey(psz, vetulet);
+  return KeyHashOf(k, k.value);
 }
 
 // Fresh memory costs one fault per page when it is first written, and for the hundreds of
@@ -61,23 +76,101 @@ inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
 // A hint only: where the kernel does not take it nothing changes.
 void AdviseHugePages(const void* p, size_t bytes);
 
-// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
+// Arrays smaller than this are faulted in by their writer: not worth a helper thread.
+inline constexpr size_t kFillAheadMin = size_t(16) << 20;
+
+// Allocator of the index's slot table: cache-line aligned, so a line of slots is one line of
+// memory, and a large table on a 2 MiB boundary, so huge pages cover all of it and none of its
+// pages is faulted in 4 KiB at a time.
 template <class T>
-void Regrow(std::vector<T>& v, size_t cap) {
-  static_assert(std::is_nothrow_move_constructible_v<T>);
-  std::vector<T> w;
-  w.reserve(cap);
-  AdviseHugePages(w.data(), w.capacity() * sizeof(T));
+struct TLineAlloc {
+  using value_type = T;
+  TLineAlloc() = default;
+  template <class U>
+  TLineAlloc(const TLineAlloc<U>&) noexcept {}
+  static std::align_val_t Align(size_t n) {
+    return std::align_val_t(n * sizeof(T) >= kFillAheadMin / 4 ? size_t(2) << 20 : size_t(64));
+  }
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align(n))); }
+  void deallocate(T* p, size_t n) noexcept { ::operator delete(p, n * sizeof(T), Align(n)); }
+  friend bool operator==(const TLineAlloc&, const TLineAlloc&) noexcept { return true; }
+};
+
+// Moves v into w (empty, capacity >= v's size) and puts w in v's place.
+template <class V>
+void MoveInto(V& v, V& w) {
+  static_assert(std::is_nothrow_move_constructible_v<typename V::value_type>);
   w.insert(w.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   v.swap(w);
 }
 
+// An empty array of capacity cap that got the hint before any write.
+template <class V>
+V Reserved(size_t cap) {
+  V w;
+  w.reserve(cap);
+  AdviseHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
+  return w;
+}
+
+// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
+template <class V>
+void Regrow(V& v, size_t cap) {
+  V w = Reserved<V>(cap);
+  MoveInto(v, w);
+}
+
 // Room for one more element. The factor is four, not two: every regrowth writes the whole array
 // again into fresh pages, while capacity not yet reached costs address space only.
-template <class T>
-void RoomForOne(std::vector<T>& v) {
+template <class V>
+void RoomForOne(V& v) {
   if (v.size() == v.capacity()) Regrow(v, std::max<size_t>(16, v.capacity() * 4));
 }
+
+// The buffer of an array's next regrowth, reserved while the array still has room and faulted
+// in by a helper meanwhile, so the regrowth only moves the elements into memory that is ready
+// instead of waiting on the kernel for every fresh page. A copy starts without one.
+template <class V>
+class TSpare {
+ public:
+  TSpare() = default;
+  TSpare(const TSpare&) noexcept {}
+  TSpare& operator=(const TSpare&) noexcept {
+    Drop();
+    return *this;
+  }
+  ~TSpare() { ahead_.reset(); }  // the helper is done before the buffer goes
+
+  size_t Capacity() const { return buf_.capacity(); }
+  // Reserves cap elements (when not yet done) and has the first fill of them faulted in.
+  void Prepare(size_t cap, size_t fill) {
+    if (buf_.capacity() >= cap) return;
+    Drop();
+    buf_ = Reserved<V>(cap);
+    ahead_.emplace(buf_.data(), std::min(fill, cap) * sizeof(typename V::value_type));
+  }
+  // The buffer, empty, when it holds at least cap elements; else an array without storage.
+  // Either way the spare is then empty. With keep, a helper still at work on the buffer handed
+  // over goes on in *keep (which must then live no longer than the buffer); without, it stops.
+  V Take(size_t cap, std::optional<TFillAhead>* keep = nullptr) {
+    V w;
+    if (buf_.capacity() >= cap) {
+      if (keep && ahead_) keep->emplace(std::move(*ahead_));
+      ahead_.reset();
+      w.swap(buf_);
+    }
+    Drop();
+    return w;
+  }
+  void Drop() {
+    ahead_.reset();
+    V().swap(buf_);
+  }
+
+ private:
+  V buf_;
+  std::optional<TFillAhead> ahead_;  // after buf_: gone before it
+};
 
 // A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
 inline bool AsStored(std::string_view t) {
@@ -106,8 +199,14 @@ struct TKoordList::Index {
     uint32_t hash = 0;  // 0: free
     int32_t rec = -1;   // >= 0: the key's only record; < 0: ~(the last of its records)
   };
-  std::vector<Slot> slots;
+  using Slots = std::vector<Slot, kjparts::TLineAlloc<Slot>>;
+  Slots slots;
   size_t used = 0;
+  // The next, twice as large table, made ready once used reaches prepareAt (appends only).
+  kjparts::TSpare<Slots> spare;
+  size_t prepareAt = 0;
+  // The same for the records of the list: the storage of their next regrowth.
+  kjparts::TSpare<TKoords> spareItems;
   std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
 
   // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
@@ -137,6 +236,12 @@ struct TKoordList::Index {
   }
 
   void Grow(size_t minSlots);
+  // Called before an append of a new key: a table that will soon be full has its successor
+  // faulted in beside the appends.
+  void ReadyForGrowth() {
+    if (used >= prepareAt) PrepareGrowth();
+  }
+  void PrepareGrowth();
 
   // The slot of the key, or (found false) the free slot where its probe ended and a new key goes.
   struct Probe {
@@ -156,6 +261,16 @@ struct TKoordList::Index {
   }
   Probe Seek(const TKoords& items, std::string_view psz, int32_t vetulet) const {
     return Seek(items, psz, vetulet, kjparts::KeyHash(psz, vetulet));
+  }
+  // Seek for add-or-merge, which mostly takes a run of numbers in turn. The eight numbers of a
+  // line come one after the other, but the next line is a random place of the table: at the first
+  // number of a line the line two lines on (sixteen numbers) is fetched, so it is there when its
+  // turn comes instead of being waited for; one line on is not early enough.
+  Probe SeekInRun(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    const kjparts::TKeyParts k = kjparts::SplitKey(psz, vetulet);
+    if (k.digits && (k.value & 7) == 0)
+      __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + 16) & (slots.size() - 1)], 1);
+    return Seek(items, psz, vetulet, kjparts::KeyHashOf(k, k.value));
   }
 
   // The slot of the key, or npos.
