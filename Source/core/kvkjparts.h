@@ -92,7 +92,7 @@ struct TLineAlloc {
     return std::align_val_t(n * sizeof(T) >= kFillAheadMin / 4 ? size_t(2) << 20 : size_t(64));
   }
   T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align(n))); }
-  void deallocate(T* p, size_t n) noexcept { ::operator delete(p, n * sizeof(T), Align(n)); }
+  void deallocate(T* p, size_t n) noexcept { ::operator delete(p, Align(n)); }
   friend bool operator==(const TLineAlloc&, const TLineAlloc&) noexcept { return true; }
 };
 
