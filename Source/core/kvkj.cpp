@@ -125,26 +125,13 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 // The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
 // for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
 // a time, the next window started while half of the last is still ahead: never much more of the
-// spare room is made resident than the appends are about to fill. The last quarter before a
-// regrowth, the buffer it moves into is reserved and faulted in the same way (as much as the
-// move fills, and a window more), so the move does not wait on fresh pages either.
+// spare room is made resident than the appends are about to fill.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
-  const size_t size = items_.size(), cap = items_.capacity();
-  if (size == cap) {
+  if (items_.size() == items_.capacity()) {
     Settle();
-    const size_t grown = std::max<size_t>(16, cap * 4);
-    TKoords ready = index_->spareItems.Take(grown, &ahead_);
-    if (ready.capacity() >= grown) {
-      kjparts::MoveInto(items_, ready);
-      faultedTo_ = std::min(cap + kWindow, items_.capacity());
-    } else {
-      Regrow(items_, grown);
-      faultedTo_ = items_.size();
-    }
-  } else if (size >= cap - cap / 4 && index_->spareItems.Capacity() < cap * 4 &&
-             cap * 4 * sizeof(TKoord) >= kjparts::kFillAheadMin) {
-    index_->spareItems.Prepare(cap * 4, cap + kWindow);
+    Regrow(items_, std::max<size_t>(16, items_.capacity() * 4));
+    faultedTo_ = items_.size();
   }
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
   Settle();
@@ -160,7 +147,6 @@ void TKoordList::Append(TKoord&& p) {
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
   index_->next.push_back(-1);
-  index_->ReadyForGrowth();
   index_->Link(items_, idx);
   if (grid_) grid_->Add(items_.back(), idx);
 }
@@ -171,7 +157,6 @@ int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
   index_->next.push_back(-1);
-  index_->ReadyForGrowth();
   index_->Insert(Index::Probe{slot, hash, false}, idx);
   if (grid_) grid_->Add(items_.back(), idx);
   return idx;

@@ -2,16 +2,12 @@
 // a single lookup (see core/kvkjparts.h).
 #include "core/kvkjparts.h"
 
-#include <cstdint>
-
 namespace kv {
 
 using kjparts::KeyHash;
 using kjparts::Regrow;
 
 void TKoordList::Index::Reset(size_t expected) {
-  spare.Drop();
-  spareItems.Drop();
   FreshSlots(SlotsFor(expected));
   next.clear();
   if (next.capacity() < expected) Regrow(next, expected);
@@ -27,9 +23,6 @@ void TKoordList::Index::FreshSlots(size_t cap) {
     slots.swap(fresh);
   }
   used = 0;
-  // Three quarters of the way to the next growth; a successor too small for a helper is not
-  // made ready.
-  prepareAt = 2 * cap * sizeof(Slot) >= kjparts::kFillAheadMin ? cap * kLoad * 3 / 32 : SIZE_MAX;
 }
 
 void TKoordList::Index::Grow(size_t minSlots) {
@@ -37,15 +30,9 @@ void TKoordList::Index::Grow(size_t minSlots) {
   while (cap < minSlots) cap <<= 1;
   Slots old;
   old.swap(slots);
-  slots = spare.Take(cap);
   FreshSlots(cap);
   for (const Slot& sl : old)
     if (sl.hash != 0) Place(sl);
-}
-
-void TKoordList::Index::PrepareGrowth() {
-  prepareAt = SIZE_MAX;
-  spare.Prepare(slots.size() * 2, slots.size() * 2);
 }
 
 void TKoordList::Index::Link(const TKoords& items, int32_t idx) {

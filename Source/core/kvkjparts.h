@@ -8,7 +8,6 @@
 #include <functional>
 #include <iterator>
 #include <new>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,51 +126,6 @@ void RoomForOne(V& v) {
   if (v.size() == v.capacity()) Regrow(v, std::max<size_t>(16, v.capacity() * 4));
 }
 
-// The buffer of an array's next regrowth, reserved while the array still has room and faulted
-// in by a helper meanwhile, so the regrowth only moves the elements into memory that is ready
-// instead of waiting on the kernel for every fresh page. A copy starts without one.
-template <class V>
-class TSpare {
- public:
-  TSpare() = default;
-  TSpare(const TSpare&) noexcept {}
-  TSpare& operator=(const TSpare&) noexcept {
-    Drop();
-    return *this;
-  }
-  ~TSpare() { ahead_.reset(); }  // the helper is done before the buffer goes
-
-  size_t Capacity() const { return buf_.capacity(); }
-  // Reserves cap elements (when not yet done) and has the first fill of them faulted in.
-  void Prepare(size_t cap, size_t fill) {
-    if (buf_.capacity() >= cap) return;
-    Drop();
-    buf_ = Reserved<V>(cap);
-    ahead_.emplace(buf_.data(), std::min(fill, cap) * sizeof(typename V::value_type));
-  }
-  // The buffer, empty, when it holds at least cap elements; else an array without storage.
-  // Either way the spare is then empty. With keep, a helper still at work on the buffer handed
-  // over goes on in *keep (which must then live no longer than the buffer); without, it stops.
-  V Take(size_t cap, std::optional<TFillAhead>* keep = nullptr) {
-    V w;
-    if (buf_.capacity() >= cap) {
-      if (keep && ahead_) keep->emplace(std::move(*ahead_));
-      ahead_.reset();
-      w.swap(buf_);
-    }
-    Drop();
-    return w;
-  }
-  void Drop() {
-    ahead_.reset();
-    V().swap(buf_);
-  }
-
- private:
-  V buf_;
-  std::optional<TFillAhead> ahead_;  // after buf_: gone before it
-};
-
 // A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
 inline bool AsStored(std::string_view t) {
   return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
@@ -202,11 +156,6 @@ struct TKoordList::Index {
   using Slots = std::vector<Slot, kjparts::TLineAlloc<Slot>>;
   Slots slots;
   size_t used = 0;
-  // The next, twice as large table, made ready once used reaches prepareAt (appends only).
-  kjparts::TSpare<Slots> spare;
-  size_t prepareAt = 0;
-  // The same for the records of the list: the storage of their next regrowth.
-  kjparts::TSpare<TKoords> spareItems;
   std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
 
   // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
@@ -236,12 +185,6 @@ struct TKoordList::Index {
   }
 
   void Grow(size_t minSlots);
-  // Called before an append of a new key: a table that will soon be full has its successor
-  // faulted in beside the appends.
-  void ReadyForGrowth() {
-    if (used >= prepareAt) PrepareGrowth();
-  }
-  void PrepareGrowth();
 
   // The slot of the key, or (found false) the free slot where its probe ended and a new key goes.
   struct Probe {

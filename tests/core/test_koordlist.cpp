@@ -314,16 +314,16 @@ TEST(KoordListIndex, LongNumbersAreKeptWholeAndFoundAgain) {
 }
 
 TEST(KoordListIndex, GrowthPastLargeRegrowthsKeepsEveryRecordInItsPlace) {
-  // Enough points for the records to be moved twice into storage made ready beside the appends,
-  // and for the index to move into a table made ready the same way; copies, moves and a refill
-  // on the way. Point i is numbered i + 1 and holds Y = i, so every record tells its place.
+  // Enough points for the records to be regrown past a million and the index table past a
+  // million slots (large, huge-page aligned storage); copies, moves and a refill on the way.
+  // Point i is numbered i + 1 and holds Y = i, so every record tells its place.
   constexpr int kN = 700000;
   TMergeSettings set;
   set.PointStore = 2;
   TKoordList l, copy;
   for (int i = 0; i < kN; ++i) {
     ASSERT_EQ(l.AddOrMergePoint(Pt(std::to_string(i + 1), i, 0), set), i);
-    if (i == 200000) copy = l;  // a copy taken while the next storage is being made ready
+    if (i == 200000) copy = l;
     if (i == 600000) {
       TKoordList moved(std::move(l));
       l = std::move(moved);
