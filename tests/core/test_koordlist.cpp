@@ -313,6 +313,42 @@ TEST(KoordListIndex, LongNumbersAreKeptWholeAndFoundAgain) {
   EXPECT_EQ(copy[0].Psz, euro);
 }
 
+TEST(KoordListIndex, GrowthPastLargeRegrowthsKeepsEveryRecordInItsPlace) {
+  // Enough points for the records to be regrown past a million and the index table past a
+  // million slots (large, huge-page aligned storage); copies, moves and a refill on the way.
+  // Point i is numbered i + 1 and holds Y = i, so every record tells its place.
+  constexpr int kN = 700000;
+  TMergeSettings set;
+  set.PointStore = 2;
+  TKoordList l, copy;
+  for (int i = 0; i < kN; ++i) {
+    ASSERT_EQ(l.AddOrMergePoint(Pt(std::to_string(i + 1), i, 0), set), i);
+    if (i == 200000) copy = l;
+    if (i == 600000) {
+      TKoordList moved(std::move(l));
+      l = std::move(moved);
+    }
+  }
+  ASSERT_EQ(l.Count(), kN);
+  ASSERT_EQ(copy.Count(), 200001);
+  for (int i = 0; i < kN; ++i) {
+    ASSERT_EQ(l[i].Y, i);
+    ASSERT_EQ(l.IndexOfPoint(std::to_string(i + 1), 0), i);
+  }
+  EXPECT_EQ(copy.IndexOfPoint("200001", 0), 200000);
+  EXPECT_EQ(copy.IndexOfPoint("200002", 0), -1);
+  EXPECT_EQ(l.IndexOfPoint("700001", 0), -1);
+  // A known number merges in place (Y the mean of 10 and 20), a new one goes to the end.
+  EXPECT_EQ(l.AddOrMergePoint(Pt("11", 20, 0), set), 10);
+  EXPECT_EQ(l[10].Y, 15);
+  EXPECT_EQ(l.AddOrMergePoint(Pt("K1", 1, 0), set), kN);
+  // Emptied and filled again in the kept storage.
+  l.Clear();
+  for (int i = 0; i < 300000; ++i) l.AddOrMergePoint(Pt(std::to_string(i + 1), -i, 0), set);
+  ASSERT_EQ(l.Count(), 300000);
+  for (int i = 0; i < 300000; i += 997) EXPECT_EQ(l[l.IndexOfPoint(std::to_string(i + 1), 0)].Y, -i);
+}
+
 TEST(HexKeyValue, Values) {
   struct Case {
     const char* text;

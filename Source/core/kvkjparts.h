@@ -1,0 +1,313 @@
+// The inner parts of the coordinate list (core/kvkj.h), shared by its source files only: the
+// storage growth, the hash index on (number, projection) and the spatial grids.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "core/kvkj.h"
+
+namespace kv {
+
+namespace kjparts {
+
+inline uint64_t Mix64(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+
+// The key's hash; its low bits are the key's home slot. Numbers mostly come in runs (1001,
+// 1002, ... or K-1, K-2, ...), and a list that grows by such runs would reach a random place of
+// a table of many megabytes for every point. So a number that ends in digits keeps the last
+// three bits of their value as the lowest bits of its hash: eight neighbours of a run share one
+// cache line of slots, and the rest of the number, the count of its digits and the other bits of
+// the value choose the line. Any other key is hashed whole.
+struct TKeyParts {
+  uint64_t rest;   // the hash of the number without its closing digits, and of the projection
+  uint32_t value;  // the value of the closing digits (at most nine)
+  bool digits;     // the number ends in digits
+};
+inline TKeyParts SplitKey(std::string_view psz, int32_t vetulet) {
+  size_t b = psz.size();
+  uint32_t value = 0, scale = 1;
+  while (b > 0 && psz[b - 1] >= '0' && psz[b - 1] <= '9' && psz.size() - b < 9) {
+    --b;
+    value += static_cast<uint32_t>(psz[b] - '0') * scale;
+    scale *= 10;
+  }
+  const size_t digits = psz.size() - b;
+  uint64_t h = std::hash<std::string_view>{}(psz.substr(0, b));
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(vetulet)) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(digits) << 56;
+  return {h, value, digits != 0};
+}
+// The hash of the key k with value in place of its own (the same count of digits).
+inline uint32_t KeyHashOf(const TKeyParts& k, uint32_t value) {
+  uint32_t r;
+  if (!k.digits)
+    r = static_cast<uint32_t>(Mix64(k.rest));
+  else
+    r = static_cast<uint32_t>(Mix64(k.rest + (value >> 3))) << 3 | (value & 7);
+  // The top bit is always set, so 0 can mark a free slot (no table holds 2^31 slots).
+  return r | 0x80000000u;
+}
+inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
+  const TKeyParts k = SplitKey(psz, vetulet);
+  return KeyHashOf(k, k.value);
+}
+
+// Fresh memory costs one fault per page when it is first written, and for the hundreds of
+// megabytes of a large list those faults, not our code, set the time. Large arrays are therefore
+// allocated first, marked for huge pages, and only then written, so a 2 MiB page takes one fault.
+// A hint only: where the kernel does not take it nothing changes.
+void AdviseHugePages(const void* p, size_t bytes);
+
+// Arrays smaller than this are faulted in by their writer: not worth a helper thread.
+inline constexpr size_t kFillAheadMin = size_t(16) << 20;
+
+// Allocator of the index's slot table: cache-line aligned, so a line of slots is one line of
+// memory, and a large table on a 2 MiB boundary, so huge pages cover all of it and none of its
+// pages is faulted in 4 KiB at a time.
+template <class T>
+struct TLineAlloc {
+  using value_type = T;
+  TLineAlloc() = default;
+  template <class U>
+  TLineAlloc(const TLineAlloc<U>&) noexcept {}
+  static std::align_val_t Align(size_t n) {
+    return std::align_val_t(n * sizeof(T) >= kFillAheadMin / 4 ? size_t(2) << 20 : size_t(64));
+  }
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align(n))); }
+  void deallocate(T* p, size_t n) noexcept { ::operator delete(p, Align(n)); }
+  friend bool operator==(const TLineAlloc&, const TLineAlloc&) noexcept { return true; }
+};
+
+// Moves v into w (empty, capacity >= v's size) and puts w in v's place.
+template <class V>
+void MoveInto(V& v, V& w) {
+  static_assert(std::is_nothrow_move_constructible_v<typename V::value_type>);
+  w.insert(w.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  v.swap(w);
+}
+
+// An empty array of capacity cap that got the hint before any write.
+template <class V>
+V Reserved(size_t cap) {
+  V w;
+  w.reserve(cap);
+  AdviseHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
+  return w;
+}
+
+// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
+template <class V>
+void Regrow(V& v, size_t cap) {
+  V w = Reserved<V>(cap);
+  MoveInto(v, w);
+}
+
+// Room for one more element. The factor is four, not two: every regrowth writes the whole array
+// again into fresh pages, while capacity not yet reached costs address space only.
+template <class V>
+void RoomForOne(V& v) {
+  if (v.size() == v.capacity()) Regrow(v, std::max<size_t>(16, v.capacity() * 4));
+}
+
+// A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
+inline bool AsStored(std::string_view t) {
+  return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
+           return static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z');
+         });
+}
+
+// The record add-or-merge stores for p: number and code in their stored form, a negative
+// projection replaced by the workspace's.
+TKoord Normalized(const TKoord& p, int32_t workspaceVetulet);
+// What is stored when n meets the stored s, by the policies for the position (yx) and the height (zp).
+TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp);
+
+}  // namespace kjparts
+
+// ---------------------------------------------------------------------------------------------
+// Hash index on (number, projection): one slot of 8 bytes per key, and for every record the next
+// record of the same key in list order. A key of one record (nearly every key) names that record
+// in its slot. A key of several records names the last of them, marked, and its chain is closed
+// into a ring: the last record's next is the first. So the first match in list order is found
+// from the slot alone, or one step further, and a record is appended to its key's chain at once.
+
+struct TKoordList::Index {
+  struct Slot {
+    uint32_t hash = 0;  // 0: free
+    int32_t rec = -1;   // >= 0: the key's only record; < 0: ~(the last of its records)
+  };
+  using Slots = std::vector<Slot, kjparts::TLineAlloc<Slot>>;
+  Slots slots;
+  size_t used = 0;
+  std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
+
+  // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
+  // each other and probes grow long; emptier, the table costs more than its records' texts.
+  static constexpr size_t kLoad = 5;
+  static bool Full(size_t keys, size_t cap) { return keys * 8 > cap * kLoad; }
+  // Slots for n keys.
+  static size_t SlotsFor(size_t n) {
+    size_t cap = 16;
+    while (Full(n + 1, cap)) cap <<= 1;
+    return cap;
+  }
+
+  int32_t Head(const Slot& sl) const { return sl.rec >= 0 ? sl.rec : next[static_cast<size_t>(~sl.rec)]; }
+  static int32_t Tail(const Slot& sl) { return sl.rec >= 0 ? sl.rec : ~sl.rec; }
+
+  void Reset(size_t expected);
+  // An empty table of cap slots.
+  void FreshSlots(size_t cap);
+
+  void Place(const Slot& slot) {
+    const size_t mask = slots.size() - 1;
+    size_t s = slot.hash & mask;
+    while (slots[s].hash != 0) s = (s + 1) & mask;
+    slots[s] = slot;
+    ++used;
+  }
+
+  void Grow(size_t minSlots);
+
+  // The slot of the key, or (found false) the free slot where its probe ended and a new key goes.
+  struct Probe {
+    size_t slot;
+    uint32_t hash;
+    bool found;
+  };
+  Probe Seek(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+    const size_t mask = slots.size() - 1;
+    size_t s = h & mask;
+    for (; slots[s].hash != 0; s = (s + 1) & mask) {
+      if (slots[s].hash != h) continue;
+      const TKoord& p = items[static_cast<size_t>(Head(slots[s]))];
+      if (p.Vetulet == vetulet && p.Psz == psz) return {s, h, true};
+    }
+    return {s, h, false};
+  }
+  Probe Seek(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    return Seek(items, psz, vetulet, kjparts::KeyHash(psz, vetulet));
+  }
+  // Seek for add-or-merge, which mostly takes a run of numbers in turn. The eight numbers of a
+  // line come one after the other, but the next line is a random place of the table: at the first
+  // number of a line the line two lines on (sixteen numbers) is fetched, so it is there when its
+  // turn comes instead of being waited for; one line on is not early enough.
+  Probe SeekInRun(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    const kjparts::TKeyParts k = kjparts::SplitKey(psz, vetulet);
+    if (k.digits && (k.value & 7) == 0)
+      __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + 16) & (slots.size() - 1)], 1);
+    return Seek(items, psz, vetulet, kjparts::KeyHashOf(k, k.value));
+  }
+
+  // The slot of the key, or npos.
+  size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
+    const Probe pr = Seek(items, psz, vetulet, h);
+    return pr.found ? pr.slot : std::string::npos;
+  }
+
+  // Record idx is the only one of a key not in the table; pr is the probe that missed it, taken
+  // with no change of the table since.
+  void Insert(const Probe& pr, int32_t idx) {
+    next[static_cast<size_t>(idx)] = -1;
+    if (Full(used + 1, slots.size())) {
+      Grow(slots.size() * 2);
+      Place(Slot{pr.hash, idx});
+      return;
+    }
+    slots[pr.slot] = Slot{pr.hash, idx};
+    ++used;
+  }
+
+  int32_t Find(const TKoords& items, std::string_view psz, int32_t vetulet) const {
+    const size_t s = Lookup(items, psz, vetulet, kjparts::KeyHash(psz, vetulet));
+    return s == std::string::npos ? -1 : Head(slots[s]);
+  }
+
+  // Puts idx, later in the list than every record of the key, at the end of the key's chain.
+  void LinkLast(Slot& sl, int32_t idx) {
+    const int32_t tail = Tail(sl);
+    next[static_cast<size_t>(idx)] = Head(sl);
+    next[static_cast<size_t>(tail)] = idx;
+    sl.rec = ~idx;
+  }
+
+  // Links record idx (next[idx] exists) into the chain of its key at its place in list order.
+  void Link(const TKoords& items, int32_t idx);
+
+  // Links every record of items, in order, into a table just Reset for them. The same as Link
+  // for each, but the slots are random places in a table of many megabytes: their cache lines
+  // are fetched some records ahead, so the pass does not wait on the memory for each one.
+  void LinkAll(const TKoords& items);
+
+  // Find for each of names, in out. The slots of numbers some places ahead are fetched first,
+  // and the records those slots name a little later, so a long list of numbers waits on the
+  // memory of a batch at a time rather than of each number in turn.
+  void FindAll(const TKoords& items, std::span<const std::string> names, int32_t vetulet,
+               std::vector<int32_t>& out) const;
+
+  // Takes record idx, whose key is (psz, vetulet), out of its chain.
+  void Unlink(const TKoords& items, std::string_view psz, int32_t vetulet, int32_t idx);
+
+  // Backward-shift deletion of slot s.
+  void RemoveSlot(size_t s);
+
+  // Record idx (already unlinked) was erased from the array: every later record moved down.
+  void EraseRecord(int32_t idx);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Spatial grids over (Y, X), one for each projection, with a cell size fitted to the density of
+// that projection's points when the grid is built. Points with coordinates that are not finite or
+// too large for a cell number are kept aside and always looked at.
+
+struct TKoordList::Grid {
+  static constexpr double kMaxCoord = 1e12;
+  struct Key {
+    int64_t a, b;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<int64_t>{}(k.a * 0x9E3779B97F4A7C15ll ^ (k.b + 0x632BE59BD9B4E019ll));
+    }
+  };
+  // The position is kept beside the index, so a query does not have to visit the records.
+  struct Entry {
+    int32_t idx;
+    double y, x;
+  };
+  struct Cells {
+    double cell = 1.0;
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> map;
+    int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
+  };
+  std::unordered_map<int32_t, Cells> byVet;
+  std::vector<int32_t> odd;
+
+  static bool Gridded(double y, double x) {
+    return std::isfinite(y) && std::isfinite(x) && std::fabs(y) < kMaxCoord && std::fabs(x) < kMaxCoord;
+  }
+
+  explicit Grid(const TKoords& items);
+  void Add(const TKoord& p, int32_t idx);
+  void Remove(const TKoord& p, int32_t idx);
+};
+
+}  // namespace kv
