@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/hugepages.h"
 #include "core/kvkj.h"
 
 namespace kv {
@@ -69,11 +70,6 @@ inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
   return KeyHashOf(k, k.value);
 }
 
-// Fresh memory costs one fault per page when it is first written, and for the hundreds of
-// megabytes of a large list those faults, not our code, set the time. Large arrays are therefore
-// allocated first, marked for huge pages, and only then written, so a 2 MiB page takes one fault.
-// A hint only: where the kernel does not take it nothing changes.
-void AdviseHugePages(const void* p, size_t bytes);
 
 // Arrays smaller than this are faulted in by their writer: not worth a helper thread.
 inline constexpr size_t kFillAheadMin = size_t(16) << 20;
@@ -108,7 +104,7 @@ template <class V>
 V Reserved(size_t cap) {
   V w;
   w.reserve(cap);
-  AdviseHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
+  HintHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
   return w;
 }
 
