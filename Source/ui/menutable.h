@@ -3,6 +3,8 @@
 // (TfrmKovandor::SetCommand), and an item without a command stays disabled.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -28,8 +30,14 @@ struct TMenuItemDef {
   const char* hint;      // status-bar hint, "" for none
 };
 
-// Top menus first, then every item in menu order.
+// Top menus first, then every item in menu order: the table menutable.tsv, built into the program.
 const std::vector<TMenuItemDef>& MainMenuItems();
+// Reads a table in the form of menutable.tsv; the items' texts point into store, which must stay
+// as it is while they are used. A malformed row (an unknown flag, more than seven fields, no
+// name) stops the program naming its line: the table is built in, so that is our fault.
+std::vector<TMenuItemDef> ParseMenuTable(std::string_view text, std::string& store);
+// The text of menutable.tsv.
+extern const char kMenuTableText[];
 
 // The toolbars: object name, caption and the top menu whose items they show.
 struct TToolbarDef {

@@ -489,3 +489,49 @@ TEST_F(MainWindow, TheActiveLogWindowOwnsTheShortcutsItShares) {
 }
 
 }  // namespace
+
+// The table's text as an editor may leave it: trailing empty fields cut off, CRLF line ends,
+// comments and blank lines, several flags in one field.
+TEST(MenuTable, RowsInTheFormsAnEditorLeaves) {
+  std::string store;
+  const std::vector<TMenuItemDef> items = ParseMenuTable(
+      "# top\r\n"
+      "mnuA\t\t&A\t\tsubmenu  workspace\r\n"
+      "\n"
+      "mnuB\tmnuA\t&Bé...\tCtrl+B\tseparator\tBé\tA bé hint\n"
+      "mnuC\tmnuA\tC",
+      store);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_STREQ(items[0].name, "mnuA");
+  EXPECT_STREQ(items[0].parent, "");
+  EXPECT_STREQ(items[0].caption, "&A");
+  EXPECT_EQ(items[0].flags, mfSubmenu | mfWorkspace);
+  EXPECT_STREQ(items[0].glyph, "");
+  EXPECT_STREQ(items[0].hint, "");
+  EXPECT_STREQ(items[1].shortcut, "Ctrl+B");
+  EXPECT_EQ(items[1].flags, unsigned(mfSeparator));
+  EXPECT_STREQ(items[1].glyph, "Bé");
+  EXPECT_STREQ(items[1].hint, "A bé hint");
+  EXPECT_STREQ(items[2].caption, "C");
+  EXPECT_EQ(items[2].flags, 0u);
+}
+
+TEST(MenuTableDeathTest, AMalformedRowStopsNamingItsLine) {
+  std::string store;
+  EXPECT_DEATH(ParseMenuTable("mnuA\t\t&A\n\nmnuB\t\t&B\t\tsubmenu sepparator\n", store), "line 3: sepparator");
+  EXPECT_DEATH(ParseMenuTable("\t\t&A\n", store), "line 1: an item without a name");
+  EXPECT_DEATH(ParseMenuTable("a\tb\tc\td\t\tf\tg\th\n", store), "line 1: more than seven fields");
+}
+
+// Every item the built-in table names as parent is a submenu of it.
+TEST(MenuTable, BuiltInTableIsWhole) {
+  std::set<std::string> submenus;
+  for (const TMenuItemDef& d : MainMenuItems()) {
+    if (*d.parent) {
+      EXPECT_TRUE(submenus.count(d.parent)) << d.name;
+    }
+    if (d.flags & mfSubmenu) submenus.insert(d.name);
+  }
+  // Read to its last row.
+  EXPECT_STREQ(MainMenuItems().back().name, "mnuSugoNevjegy");
+}
