@@ -11,4 +11,15 @@ namespace kv {
 // Marks the whole pages within [p, p + bytes) for huge pages; nothing for less than 4 MiB.
 void HintHugePages(const void* p, size_t bytes);
 
+// Has the kernel fault in the whole pages within [p, p + bytes) for writing, as a first write
+// would, without touching the contents. False when the kernel refuses (no such call, or the range
+// is not writable memory); the caller's own writes then fault the pages in as usual.
+bool FaultInForWrite(const void* p, size_t bytes);
+
+// The same for a large range about to be written at once (a regrown array's copy, a fresh table):
+// the range is cut on huge-page boundaries and faulted in on up to `threads` threads beside the
+// caller, which waits for all of them. The kernel zeroes a fresh page on the thread that faults
+// it, so this is where the cores help. Ranges under 16 MiB are left to the writes themselves.
+void FaultInParallel(const void* p, size_t bytes, unsigned threads = 4);
+
 }  // namespace kv

@@ -55,14 +55,18 @@ struct TMergeSettings {
 // megabytes of a large list that zeroing is a good part of a load. While this guard lives, a
 // helper thread has the kernel fault the given storage in ahead of the caller, so the zeroing runs
 // beside the caller's work instead of inside it. The contents are not touched; when the guard goes
-// the helper stops at its next step and is waited for, so the guard must not outlive the storage. Where the kernel or the thread is
-// not to be had, nothing changes.
+// the helper stops at its next step and is waited for, so the guard must not outlive the storage.
+// Where the kernel or the thread is not to be had, nothing changes.
 class TFillAhead {
  public:
-  TFillAhead(const void* p, size_t bytes);
+  // With a lead, the helper keeps at most that many bytes ahead of what the caller says it has
+  // written (Reached), so a fill that stops early has not made the whole room resident.
+  TFillAhead(const void* p, size_t bytes, size_t lead = SIZE_MAX);
   ~TFillAhead();
   TFillAhead(TFillAhead&&) noexcept;
   TFillAhead& operator=(TFillAhead&&) = delete;
+  // The caller has written the first `bytes` of the storage.
+  void Reached(size_t bytes);
 
  private:
   struct Worker;
@@ -150,6 +154,8 @@ class TKoordList {
 
   // Room for one more record at the end.
   void RoomForAppend();
+  // Moves the records into storage for cap, its spare room faulted in ahead of the appends.
+  void GrowForAppends(size_t cap);
   // Waits for the helper faulting in storage grown for appends: before items_ moves or goes.
   void Settle() { ahead_.reset(); }
 
@@ -158,7 +164,8 @@ class TKoordList {
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   // Declared last, so that it is done with items_ before items_ goes.
   std::optional<TFillAhead> ahead_;
-  size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
+  size_t aheadFrom_ = 0;  // the record where ahead_'s storage begins
+  size_t aheadNext_ = 0;  // the count at which the appends next tell ahead_ how far they are
 };
 
 // The live list of the program. KoordCount reads as its count.

@@ -10,7 +10,7 @@ using kjparts::Regrow;
 void TKoordList::Index::Reset(size_t expected) {
   FreshSlots(SlotsFor(expected));
   next.clear();
-  if (next.capacity() < expected) Regrow(next, expected);
+  if (next.capacity() < expected) next = kjparts::Reserved<std::vector<int32_t>>(expected, expected);
   next.resize(expected, -1);
 }
 
@@ -18,7 +18,7 @@ void TKoordList::Index::FreshSlots(size_t cap) {
   if (slots.capacity() >= cap) {
     slots.assign(cap, Slot{});
   } else {
-    Slots fresh = kjparts::Reserved<Slots>(cap);
+    Slots fresh = kjparts::Reserved<Slots>(cap, cap);
     fresh.resize(cap);
     slots.swap(fresh);
   }

@@ -99,19 +99,22 @@ void MoveInto(V& v, V& w) {
   v.swap(w);
 }
 
-// An empty array of capacity cap that got the hint before any write.
+// An empty array of capacity cap that got the hint before any write, its first `written`
+// elements faulted in on several threads: they are about to be written at once, and the zeroing
+// of their fresh pages would otherwise run on the writer alone.
 template <class V>
-V Reserved(size_t cap) {
+V Reserved(size_t cap, size_t written) {
   V w;
   w.reserve(cap);
   HintHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
+  FaultInParallel(w.data(), std::min(written, cap) * sizeof(typename V::value_type));
   return w;
 }
 
 // Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
 template <class V>
 void Regrow(V& v, size_t cap) {
-  V w = Reserved<V>(cap);
+  V w = Reserved<V>(cap, v.size());
   MoveInto(v, w);
 }
 
