@@ -31,8 +31,18 @@ void TKoordList::Index::Grow(size_t minSlots) {
   Slots old;
   old.swap(slots);
   FreshSlots(cap);
-  for (const Slot& sl : old)
-    if (sl.hash != 0) Place(sl);
+  // The old slots are read in order, and each lands at its old place or that plus the old size:
+  // two runs through the new table, fetched a little ahead so a large table is not read line by
+  // line on demand.
+  const size_t n = old.size(), half = n, mask = slots.size() - 1;
+  constexpr size_t kAhead = 64;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      __builtin_prefetch(&slots[(i + kAhead) & mask], 1);
+      __builtin_prefetch(&slots[(i + kAhead + half) & mask], 1);
+    }
+    if (old[i].hash != 0) Place(old[i]);
+  }
 }
 
 void TKoordList::Index::Link(const TKoords& items, int32_t idx) {
