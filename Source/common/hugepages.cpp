@@ -1,10 +1,6 @@
 #include "common/hugepages.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -56,31 +52,6 @@ bool FaultInForWrite(const void* p, size_t bytes) {
   (void)bytes;
   return false;
 #endif
-}
-
-void FaultInParallel(const void* p, size_t bytes, unsigned threads) {
-  constexpr size_t kMin = size_t(16) << 20;
-  if (bytes < kMin) return;
-  const PageRange r(p, bytes);
-  // Pieces of at least 8 MiB: a thread is not worth less. The cuts fall on huge-page boundaries,
-  // so no huge page is faulted by two threads.
-  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const size_t n = std::clamp<size_t>(r.size() / (size_t(8) << 20), 1, std::min(threads, hw));
-  const uintptr_t step = r.size() / n;
-  auto cut = [&](size_t i) { return i == 0 ? r.a : std::min(r.e, (r.a + i * step + kHuge - 1) & ~(kHuge - 1)); };
-  std::vector<std::thread> helpers;
-  size_t i = 1;
-  try {
-    for (; i < n; ++i) {
-      const uintptr_t s = cut(i - 1), e = cut(i);
-      if (e > s) helpers.emplace_back([s, e] { FaultInForWrite(reinterpret_cast<const void*>(s), e - s); });
-    }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the caller faults in what is left.
-  }
-  const uintptr_t s = cut(i - 1);
-  FaultInForWrite(reinterpret_cast<const void*>(s), r.e - s);
-  for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace kv

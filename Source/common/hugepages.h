@@ -16,10 +16,4 @@ void HintHugePages(const void* p, size_t bytes);
 // is not writable memory); the caller's own writes then fault the pages in as usual.
 bool FaultInForWrite(const void* p, size_t bytes);
 
-// The same for a large range about to be written at once (a regrown array's copy, a fresh table):
-// the range is cut on huge-page boundaries and faulted in on up to `threads` threads beside the
-// caller, which waits for all of them. The kernel zeroes a fresh page on the thread that faults
-// it, so this is where the cores help. Ranges under 16 MiB are left to the writes themselves.
-void FaultInParallel(const void* p, size_t bytes, unsigned threads = 4);
-
 }  // namespace kv

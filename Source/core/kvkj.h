@@ -59,9 +59,10 @@ struct TMergeSettings {
 // Where the kernel or the thread is not to be had, nothing changes.
 class TFillAhead {
  public:
-  // With a lead, the helper keeps at most that many bytes ahead of what the caller says it has
-  // written (Reached), so a fill that stops early has not made the whole room resident.
-  TFillAhead(const void* p, size_t bytes, size_t lead = SIZE_MAX);
+  // With a lead, the helpers keep at most that many bytes ahead of what the caller says it has
+  // written (Reached), so a fill that stops early has not made the whole room resident. Several
+  // helpers serve a caller that writes faster than one of them faults pages in (a copy).
+  TFillAhead(const void* p, size_t bytes, size_t lead = SIZE_MAX, unsigned threads = 1);
   ~TFillAhead();
   TFillAhead(TFillAhead&&) noexcept;
   TFillAhead& operator=(TFillAhead&&) = delete;

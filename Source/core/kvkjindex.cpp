@@ -10,16 +10,16 @@ using kjparts::Regrow;
 void TKoordList::Index::Reset(size_t expected) {
   FreshSlots(SlotsFor(expected));
   next.clear();
-  if (next.capacity() < expected) next = kjparts::Reserved<std::vector<int32_t>>(expected, expected);
-  next.resize(expected, -1);
+  if (next.capacity() < expected) next = kjparts::Reserved<std::vector<int32_t>>(expected);
+  kjparts::FillFresh(next, expected, [](std::vector<int32_t>& w, size_t from, size_t to) { w.insert(w.end(), to - from, -1); });
 }
 
 void TKoordList::Index::FreshSlots(size_t cap) {
   if (slots.capacity() >= cap) {
     slots.assign(cap, Slot{});
   } else {
-    Slots fresh = kjparts::Reserved<Slots>(cap, cap);
-    fresh.resize(cap);
+    Slots fresh = kjparts::Reserved<Slots>(cap);
+    kjparts::FillFresh(fresh, cap, [](Slots& w, size_t from, size_t to) { w.insert(w.end(), to - from, Slot{}); });
     slots.swap(fresh);
   }
   used = 0;

@@ -12,8 +12,7 @@
 namespace kv {
 namespace {
 
-// Pieces that start and end off page and huge-page boundaries, below and above the size where
-// threads are used.
+// Pieces that start and end off page and huge-page boundaries.
 TEST(HugePages, FaultingInKeepsContents) {
   std::vector<unsigned char> buf((size_t(70) << 20) + 12345);
   for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<unsigned char>(i * 131 + (i >> 12));
@@ -22,8 +21,6 @@ TEST(HugePages, FaultingInKeepsContents) {
     size_t from, bytes;
   } cases[] = {{0, buf.size()}, {1, buf.size() - 1}, {4095, size_t(17) << 20}, {333, size_t(3) << 20}, {7, 0}};
   for (const auto& c : cases) {
-    FaultInParallel(buf.data() + c.from, c.bytes);
-    FaultInParallel(buf.data() + c.from, c.bytes, 1);
     FaultInForWrite(buf.data() + c.from, c.bytes);
     HintHugePages(buf.data() + c.from, c.bytes);
     ASSERT_TRUE(buf == before) << "from " << c.from << " bytes " << c.bytes;
@@ -36,14 +33,12 @@ TEST(HugePages, FreshMemoryFaultedInWhole) {
   void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(m, MAP_FAILED);
   auto* p = static_cast<unsigned char*>(m);
-  FaultInParallel(p, bytes, 4);
+  const bool faulted = FaultInForWrite(p, bytes);
   std::vector<unsigned char> vec(bytes / 4096);
   ASSERT_EQ(mincore(p, bytes, vec.data()), 0);
   size_t resident = 0;
   for (unsigned char v : vec) resident += v & 1;
-#ifdef MADV_POPULATE_WRITE
-  if (FaultInForWrite(p, 4096)) EXPECT_EQ(resident, vec.size());
-#endif
+  if (faulted) EXPECT_EQ(resident, vec.size());
   for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0) << i;
   munmap(m, bytes);
 }

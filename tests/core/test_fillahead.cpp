@@ -59,10 +59,19 @@ TEST(FillAhead, KeepsWithinItsLead) {
   // The guard gone, the helper has stopped; what was written is unchanged, the rest zero.
   EXPECT_EQ(ResidentBytes(p, bytes), 72 * kMiB);
   for (size_t i = 0; i < 72 * kMiB; i += 4099) ASSERT_EQ(p[i], i < 40 * kMiB ? 7 : 0) << i;
-  // Without a lead, the whole room.
+  // Several helpers with a lead keep within it too, give or take the steps they hold.
+  madvise(p, bytes, MADV_DONTNEED);
   {
-    TFillAhead ahead(p, bytes);
-    EXPECT_EQ(ResidentAtLeast(p, bytes, bytes), bytes);
+    TFillAhead ahead(p, bytes, lead, 4);
+    ResidentAtLeast(p, bytes, lead);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LE(ResidentBytes(p, bytes), lead);
+  }
+  // Without a lead, the whole room, on one helper or several.
+  for (unsigned threads : {1u, 4u}) {
+    madvise(p, bytes, MADV_DONTNEED);
+    TFillAhead ahead(p, bytes, SIZE_MAX, threads);
+    EXPECT_EQ(ResidentAtLeast(p, bytes, bytes), bytes) << threads;
   }
   munmap(m, bytes);
 #endif
@@ -74,7 +83,7 @@ TEST(FillAhead, ShortLivedAndSmall) {
   { TFillAhead a(small.data(), small.size(), 4096); }
   std::vector<char> big(size_t(64) << 20, 'y');
   for (int i = 0; i < 20; ++i) {
-    TFillAhead a(big.data(), big.size(), size_t(1) << 20);
+    TFillAhead a(big.data(), big.size(), size_t(1) << 20, i % 2 ? 4 : 1);
     a.Reached(size_t(i) << 20);
   }
   EXPECT_EQ(std::count(big.begin(), big.end(), 'y'), static_cast<ptrdiff_t>(big.size()));
