@@ -11,7 +11,7 @@ void TKoordList::Index::Reset(size_t expected) {
   FreshSlots(SlotsFor(expected));
   next.clear();
   if (next.capacity() < expected) next = kjparts::Reserved<std::vector<int32_t>>(expected);
-  kjparts::FillFresh(next, expected, [](std::vector<int32_t>& w, size_t from, size_t to) { w.insert(w.end(), to - from, -1); });
+  kjparts::FillFresh(next, expected, [](std::vector<int32_t>& w, size_t, size_t to) { w.resize(to, -1); });
 }
 
 void TKoordList::Index::FreshSlots(size_t cap) {
@@ -19,7 +19,7 @@ void TKoordList::Index::FreshSlots(size_t cap) {
     slots.assign(cap, Slot{});
   } else {
     Slots fresh = kjparts::Reserved<Slots>(cap);
-    kjparts::FillFresh(fresh, cap, [](Slots& w, size_t from, size_t to) { w.insert(w.end(), to - from, Slot{}); });
+    kjparts::FillFresh(fresh, cap, [](Slots& w, size_t, size_t to) { w.resize(to); });
     slots.swap(fresh);
   }
   used = 0;
