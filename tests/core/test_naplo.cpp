@@ -92,14 +92,17 @@ TEST(Naplo, AppendsTellTheListenerAndBadCodesTellNothing) {
   EXPECT_EQ(rec.appended, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}}));
 }
 
+// The insert and append notices a log gives: {page, first, count} and {page, row}.
+struct Notices : kv::TNaplo::Listener {
+  std::vector<std::vector<int>> notices;
+  void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
+  void LinesRemoved(int, const std::vector<int>&) override {}
+  void Appended(int page, int row) override { notices.push_back({page, row}); }
+  void Reset() override {}
+};
+
 TEST(Naplo, BlocksMovedInAreOneNoticeEach) {
-  struct Rec : kv::TNaplo::Listener {
-    std::vector<std::vector<int>> notices;
-    void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
-    void LinesRemoved(int, const std::vector<int>&) override {}
-    void Appended(int page, int row) override { notices.push_back({page, row}); }
-    void Reset() override {}
-  } rec;
+  Notices rec;
   kv::TNaplo n;
   n.SetListener(&rec);
   n.Reserve(kv::npTrf, 100);
@@ -471,13 +474,7 @@ TEST(NaploLines, ASnapshotReadOnAnotherThreadStaysWhole) {
 }
 
 TEST(Naplo, ManyLinesFromOneBufferAreOneNotice) {
-  struct Rec : kv::TNaplo::Listener {
-    std::vector<std::vector<int>> notices;
-    void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
-    void LinesRemoved(int, const std::vector<int>&) override {}
-    void Appended(int page, int row) override { notices.push_back({page, row}); }
-    void Reset() override {}
-  } rec;
+  Notices rec;
   kv::TNaplo n;
   n.SetListener(&rec);
   n.AddTrf("előtte");
