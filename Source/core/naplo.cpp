@@ -75,6 +75,9 @@ namespace {
 // block of its own size.
 constexpr size_t kFirstBlock = size_t(4) << 10;
 constexpr size_t kLargestBlock = size_t(64) << 20;
+// A reserve opens one block of at most this much; a longer report goes on in blocks of the largest
+// size, so an estimate far too high takes no more address space than that.
+constexpr size_t kLargestReserve = size_t(256) << 20;
 
 }  // namespace
 
@@ -236,6 +239,7 @@ void TNaploLines::clear() {
 
 void TNaploLines::Reserve(size_t lines, size_t bytes) {
   Fit(lines);
+  bytes = std::min(bytes, kLargestReserve);
   if (static_cast<size_t>(limit_ - free_) >= bytes) return;
   // A block of at least bytes, opened now: the report then fills one block.
   nextBlock_ = std::max(nextBlock_ ? nextBlock_ : kFirstBlock, bytes);
