@@ -105,7 +105,8 @@ class TNaploLines {
 
   TNaploLines() = default;
   TNaploLines(std::initializer_list<std::string_view> lines);
-  TNaploLines(const std::vector<std::string>& lines);  // NOLINT: a page reads like one
+  // Implicit, so that lines at hand as strings pass where a page is asked for.
+  TNaploLines(const std::vector<std::string>& lines);
   TNaploLines(const TNaploLines& other);
   TNaploLines& operator=(const TNaploLines& other);
   TNaploLines(TNaploLines&& other) noexcept;
