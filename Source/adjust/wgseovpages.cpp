@@ -209,28 +209,48 @@ void AppendCol(std::string& line, int width, int decimals, double v) {
   if (line.size() > at && line[at] != ' ') line.insert(at, 1, ' ');
 }
 
+// A point's line of the report holds 79 or 80 characters when its number and values fit their widths.
+constexpr size_t kLineRoom = 80;
+
 // The report of a conversion, gathered and handed to the log page "Transzformáció" a block at a
-// time: one notice to the log window for many lines.
+// time: one notice to the log window for many lines. The lines of a block are built one after
+// another in one reused buffer, so no line has a string of its own.
 class TrfBlock {
  public:
   explicit TrfBlock(TNaplo& log) : log_(log) {}
-  void AddTrf(std::string line) { lines_.push_back(std::move(line)); }
-  // A new line at the end with room for chars, to be built in place.
-  std::string& NewLine(size_t chars) {
-    std::string& l = lines_.emplace_back();
-    l.reserve(chars);
-    return l;
+  void AddTrf(std::string_view line) { NewLine() += line; }
+  // A new line at the end, to be built by appending to the buffer returned (until the next line).
+  std::string& NewLine() {
+    EndLine();
+    open_ = true;
+    return text_;
   }
-  void Reserve(size_t more) { lines_.reserve(lines_.size() + more); }
-  void Flush() { log_.AddLines(npTrf, std::move(lines_)); }
+  void Reserve(size_t more) {
+    text_.reserve(text_.size() + more * kLineRoom);
+    lengths_.reserve(lengths_.size() + more);
+  }
+  void Flush() {
+    EndLine();
+    log_.AddLines(npTrf, text_, lengths_);
+    text_.clear();
+    lengths_.clear();
+    start_ = 0;
+  }
 
  private:
-  TNaplo& log_;
-  std::vector<std::string> lines_;
-};
+  void EndLine() {
+    if (!open_) return;
+    lengths_.push_back(static_cast<uint32_t>(text_.size() - start_));
+    start_ = text_.size();
+    open_ = false;
+  }
 
-// A point's line of the report holds 79 or 80 characters when its number and values fit their widths.
-constexpr size_t kLineRoom = 80;
+  TNaplo& log_;
+  std::string text_;
+  std::vector<uint32_t> lengths_;
+  size_t start_ = 0;  // where the open line begins in text_
+  bool open_ = false;
+};
 
 void ListHead(TrfBlock& l, const TWgsEovInUse& use, bool fromEov, double now) {
   l.AddTrf("");
@@ -284,7 +304,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
     // What the log got so far stays there when a conversion fails half way.
     try {
       ListHead(block, use, fromEov, env.Now ? env.Now() : Now());
-      env.Log.Reserve(npTrf, names.size() * perPoint + 32);
+      env.Log.Reserve(npTrf, names.size() * perPoint + 32, names.size() * perPoint * kLineRoom);
       const int mt = env.Opt.Maxtiz;
       const int32_t from = fromEov ? 0 : kVetW84;
       std::vector<std::string> noSet, nonFinite;
@@ -319,7 +339,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
               noSet.push_back(name);
               continue;
             }
-            std::string& line = block.NewLine(kLineRoom);
+            std::string& line = block.NewLine();
             AppendPadRight(line, name, 10);
             for (const auto& [w, v] : {std::pair{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}})
               AppendCol(line, w, mt, v);
@@ -330,7 +350,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
             geo += "  ";
             AppendDegMinSec(geo, RadToDeg(lam));
             AppendRealToText(geo, 8, 3, h);
-            AppendPadLeft(block.NewLine(kLineRoom), geo, 79);
+            AppendPadLeft(block.NewLine(), geo, 79);
             block.AddTrf("");
             p.X = xw;
             p.Y = yw;
@@ -342,7 +362,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
               noSet.push_back(name);
               continue;
             }
-            std::string& line = block.NewLine(kLineRoom);
+            std::string& line = block.NewLine();
             AppendPadRight(line, name, 10);
             for (const auto& [w, v] : {std::pair{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}})
               AppendCol(line, w, mt, v);

@@ -186,8 +186,12 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
   if (AllAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) Utf8Append(out, Cp1250ToUnicode(static_cast<unsigned char>(c)));
+  Cp1250AppendUtf8(out, bytes);
   return out;
+}
+
+void Cp1250AppendUtf8(std::string& out, std::string_view bytes) {
+  for (char c : bytes) Utf8Append(out, Cp1250ToUnicode(static_cast<unsigned char>(c)));
 }
 
 bool IsAscii(std::string_view text) { return AllAscii(text); }

@@ -13,6 +13,8 @@ char32_t Cp1250ToUnicode(unsigned char byte);
 int UnicodeToCp1250(char32_t cp);
 
 std::string Cp1250ToUtf8(std::string_view bytes);
+// The same appended to out.
+void Cp1250AppendUtf8(std::string& out, std::string_view bytes);
 // True when every byte is below 0x80: the text reads the same in code page 1250 and UTF-8.
 bool IsAscii(std::string_view text);
 // Characters that code page 1250 cannot hold become "?"; never fails. Invalid UTF-8 bytes become "?".

@@ -1,11 +1,16 @@
 #include "core/naplo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <ostream>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "common/atomicfile.h"
 #include "common/binio.h"
+#include "common/cp1250.h"
 #include "common/errors.h"
 #include "common/hugepages.h"
 #include "common/uiport.h"
@@ -62,6 +67,203 @@ std::string MakeLine(char ch, uint8_t count) { return std::string(count, ch); }
 std::string DashLine() { return MakeLine('-', 80); }
 std::string EqualsLine() { return MakeLine('=', 80); }
 
+// ---- the lines of a page ----
+
+namespace {
+
+// Blocks double from the first size up to the largest; a line or a reserve longer than that gets a
+// block of its own size.
+constexpr size_t kFirstBlock = size_t(4) << 10;
+constexpr size_t kLargestBlock = size_t(64) << 20;
+// A reserve opens one block of at most this much; a longer report goes on in blocks of the largest
+// size, so an estimate far too high takes no more address space than that.
+constexpr size_t kLargestReserve = size_t(256) << 20;
+
+}  // namespace
+
+TNaploLines::TNaploLines(std::initializer_list<std::string_view> lines) {
+  Fit(lines.size());
+  for (std::string_view l : lines) push_back(l);
+}
+
+TNaploLines::TNaploLines(const std::vector<std::string>& lines) { Append(lines); }
+
+TNaploLines::TNaploLines(const TNaploLines& other)
+    : blocks_(other.blocks_), nextBlock_(other.nextBlock_), stored_(other.stored_), live_(other.live_) {
+  // The copy writes nothing into the blocks it shares (free_ stays null): its own appends go to a
+  // block of its own, and the other page's appends go past every byte the copy refers to.
+  Fit(other.size());
+  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+}
+
+TNaploLines& TNaploLines::operator=(const TNaploLines& other) {
+  if (this != &other) *this = TNaploLines(other);
+  return *this;
+}
+
+TNaploLines::TNaploLines(TNaploLines&& other) noexcept
+    : entries_(std::move(other.entries_)),
+      blocks_(std::move(other.blocks_)),
+      free_(std::exchange(other.free_, nullptr)),
+      limit_(std::exchange(other.limit_, nullptr)),
+      nextBlock_(std::exchange(other.nextBlock_, 0)),
+      stored_(std::exchange(other.stored_, 0)),
+      live_(std::exchange(other.live_, 0)) {
+  other.entries_.clear();
+  other.blocks_.clear();
+}
+
+TNaploLines& TNaploLines::operator=(TNaploLines&& other) noexcept {
+  if (this != &other) {
+    entries_ = std::move(other.entries_);
+    blocks_ = std::move(other.blocks_);
+    free_ = std::exchange(other.free_, nullptr);
+    limit_ = std::exchange(other.limit_, nullptr);
+    nextBlock_ = std::exchange(other.nextBlock_, 0);
+    stored_ = std::exchange(other.stored_, 0);
+    live_ = std::exchange(other.live_, 0);
+    other.entries_.clear();
+    other.blocks_.clear();
+  }
+  return *this;
+}
+
+TNaploLines::~TNaploLines() = default;
+
+std::string_view TNaploLines::at(size_t i) const {
+  if (i >= size()) throw std::out_of_range("TNaploLines::at: no such line");
+  return (*this)[i];
+}
+
+char* TNaploLines::Room(size_t bytes) {
+  if (static_cast<size_t>(limit_ - free_) >= bytes) return free_;
+  const size_t planned = nextBlock_ ? nextBlock_ : kFirstBlock;
+  nextBlock_ = std::min(planned * 2, kLargestBlock);
+  const size_t size = std::max(planned, bytes);
+  // Not value-initialised: a block's pages are first touched when its lines are written.
+  std::shared_ptr<char[]> block(new char[size]);
+  HintHugePages(block.get(), size);
+  free_ = block.get();
+  limit_ = free_ + size;
+  blocks_.push_back(std::move(block));
+  return free_;
+}
+
+const char* TNaploLines::Store(std::string_view text) {
+  char* at = Room(text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  free_ += text.size();
+  stored_ += text.size();
+  return at;
+}
+
+void TNaploLines::Fit(size_t lines) {
+  if (entries_.capacity() - entries_.size() >= lines) return;
+  std::vector<Entry> room;
+  room.reserve(std::max({entries_.size() + lines, 2 * entries_.capacity(), size_t(16)}));
+  HintHugePages(room.data(), room.capacity() * sizeof(Entry));
+  room.insert(room.end(), entries_.begin(), entries_.end());
+  entries_.swap(room);
+}
+
+void TNaploLines::push_back(std::string_view line) {
+  Fit(1);
+  entries_.push_back({Store(line), static_cast<uint32_t>(line.size())});
+  live_ += line.size();
+}
+
+void TNaploLines::Append(std::string_view text, std::span<const uint32_t> lengths) {
+  size_t total = 0;
+  for (uint32_t n : lengths) total += n;
+  if (total != text.size()) throw std::invalid_argument("TNaploLines::Append: the lengths do not add up to the text");
+  Fit(lengths.size());
+  // The whole text goes into one block at once; the lines are its pieces.
+  const char* at = Store(text);
+  for (uint32_t n : lengths) {
+    entries_.push_back({at, n});
+    at += n;
+  }
+  live_ += total;
+}
+
+void TNaploLines::Append(const std::vector<std::string>& lines) {
+  Fit(lines.size());
+  for (const std::string& l : lines) push_back(l);
+}
+
+void TNaploLines::Insert(size_t row, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  row = std::min(row, size());
+  Fit(lines.size());
+  std::vector<Entry> added;
+  added.reserve(lines.size());
+  for (const std::string& l : lines) {
+    added.push_back({Store(l), static_cast<uint32_t>(l.size())});
+    live_ += l.size();
+  }
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(row), added.begin(), added.end());
+}
+
+void TNaploLines::Remove(const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  size_t out = 0, k = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (k < rows.size() && static_cast<size_t>(rows[k]) == i) {
+      ++k;
+      live_ -= entries_[i].len;
+      continue;
+    }
+    entries_[out++] = entries_[i];
+  }
+  entries_.resize(out);
+  if (stored_ - live_ > live_) Compact();
+}
+
+void TNaploLines::Compact() {
+  // The live texts go into a new block; the old blocks stay alive until the copying is done (and
+  // after it, for as long as a snapshot holds them).
+  const std::vector<std::shared_ptr<char[]>> old = std::exchange(blocks_, {});
+  free_ = limit_ = nullptr;
+  stored_ = 0;
+  nextBlock_ = live_ ? std::clamp(live_ + live_ / 2, kFirstBlock, kLargestBlock) : 0;
+  if (live_) Room(live_);
+  for (Entry& e : entries_) e.text = Store({e.text, e.len});
+}
+
+void TNaploLines::clear() {
+  entries_ = {};
+  blocks_ = {};
+  free_ = limit_ = nullptr;
+  nextBlock_ = stored_ = live_ = 0;
+}
+
+void TNaploLines::Reserve(size_t lines, size_t bytes) {
+  Fit(lines);
+  bytes = std::min(bytes, kLargestReserve);
+  if (static_cast<size_t>(limit_ - free_) >= bytes) return;
+  // A block of at least bytes, opened now: the report then fills one block.
+  nextBlock_ = std::max(nextBlock_ ? nextBlock_ : kFirstBlock, bytes);
+  free_ = limit_;  // what was left of the last block is not used any more
+  Room(bytes);
+}
+
+std::vector<std::string> TNaploLines::Strings() const { return {begin(), end()}; }
+
+bool operator==(const TNaploLines& a, const TNaploLines& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool operator==(const TNaploLines& a, const std::vector<std::string>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](std::string_view x, const std::string& y) { return x == y; });
+}
+
+void PrintTo(const TNaploLines& lines, std::ostream* os) {
+  *os << "{";
+  for (size_t i = 0; i < lines.size(); ++i) *os << (i ? ", \"" : " \"") << lines[i] << '"';
+  *os << " }";
+}
+
 namespace {
 
 // pump: look at the event queue now and then, so a long save keeps the window alive.
@@ -97,15 +299,27 @@ NaploPages ParseNaploContent(std::string_view content) {
   if (kHeaderSize + total * kNaploRecordSize != content.size())
     r.Fail("a sorok száma nem egyezik a fájl hosszával");
   NaploPages pages;
+  std::string utf8;  // a line with accented letters, once it is UTF-8
   for (int p = 0; p < kNaploPages; ++p) {
     auto& lines = pages[p];
-    lines.reserve(static_cast<size_t>(counts[p]));
+    // Room for the page's text as its length bytes promise it (accented letters take one byte
+    // more in UTF-8; an overflow only opens one more block).
+    size_t bytes = 0;
+    for (int64_t i = 0; i < counts[p]; ++i) bytes += uint8_t(content[r.Pos() + size_t(i) * kNaploRecordSize]);
+    lines.Reserve(static_cast<size_t>(counts[p]), bytes + bytes / 8);
     for (int64_t i = 0; i < counts[p]; ++i) {
       const size_t start = r.Pos();
       const uint8_t len = r.Byte();
       if (len > kNaploLineChars) r.Fail("hibás sorhossz");
-      r.Seek(start);
-      lines.push_back(r.ShortString(kNaploLineChars));
+      r.Skip(kNaploLineChars);
+      const std::string_view text = content.substr(start + 1, len);
+      if (IsAscii(text)) {
+        lines.push_back(text);
+      } else {
+        utf8.clear();
+        Cp1250AppendUtf8(utf8, text);
+        lines.push_back(utf8);
+      }
     }
   }
   return pages;
@@ -158,75 +372,54 @@ void TNaplo::AddByPage(TNaploPage page, const std::string& line) {
   }
 }
 
+// One notice for the whole block, so a view repaints once rather than per line.
+void TNaplo::Added(int page, int first) {
+  if (listener_) {
+    listener_->LinesInserted(page, first, Count(page) - first);
+    listener_->Appended(page, Count(page) - 1);
+  }
+}
+
 void TNaplo::AddLines(TNaploPage page, const std::vector<std::string>& lines) {
-  // One notice for the whole block, so a view repaints once rather than per line.
   const int p = NaploPageIndex(page);
   if (p < 0 || lines.empty()) return;
   const int first = Count(p);
-  pages_[p].insert(pages_[p].end(), lines.begin(), lines.end());
-  if (listener_) {
-    listener_->LinesInserted(p, first, static_cast<int>(lines.size()));
-    listener_->Appended(p, Count(p) - 1);
-  }
+  pages_[p].Append(lines);
+  Added(p, first);
 }
 
 void TNaplo::AddLines(TNaploPage page, std::vector<std::string>&& lines) {
-  const int p = NaploPageIndex(page);
-  if (p < 0 || lines.empty()) {
-    lines.clear();
-    return;
-  }
-  const int first = Count(p);
-  auto& v = pages_[p];
-  if (v.empty() && v.capacity() < lines.size())
-    v.swap(lines);
-  else
-    v.insert(v.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  AddLines(page, static_cast<const std::vector<std::string>&>(lines));
   lines.clear();
-  if (listener_) {
-    listener_->LinesInserted(p, first, Count(p) - first);
-    listener_->Appended(p, Count(p) - 1);
-  }
 }
 
-void TNaplo::Reserve(TNaploPage page, size_t more) {
+void TNaplo::AddLines(TNaploPage page, std::string_view text, std::span<const uint32_t> lengths) {
   const int p = NaploPageIndex(page);
-  if (p < 0) return;
-  auto& v = pages_[p];
-  if (v.capacity() - v.size() >= more) return;
-  std::vector<std::string> room;
-  room.reserve(v.size() + more);
-  HintHugePages(room.data(), room.capacity() * sizeof(std::string));
-  room.insert(room.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
-  v.swap(room);
+  if (p < 0 || lengths.empty()) return;
+  const int first = Count(p);
+  pages_[p].Append(text, lengths);
+  Added(p, first);
+}
+
+void TNaplo::Reserve(TNaploPage page, size_t more, size_t bytes) {
+  const int p = NaploPageIndex(page);
+  if (p >= 0) pages_[p].Reserve(more, bytes);
 }
 
 void TNaplo::Insert(int page, int row, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  auto& v = pages_[page];
   if (row < 0 || row > Count(page)) row = Count(page);
-  v.insert(v.begin() + row, lines.begin(), lines.end());
+  pages_[page].Insert(static_cast<size_t>(row), lines);
   if (listener_) listener_->LinesInserted(page, row, static_cast<int>(lines.size()));
 }
 
 void TNaplo::Remove(int page, std::vector<int> rows) {
-  auto& v = pages_[page];
   const int n = Count(page);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   rows.erase(std::remove_if(rows.begin(), rows.end(), [n](int r) { return r < 0 || r >= n; }), rows.end());
   if (rows.empty()) return;
-  // One pass: keep every line whose row is not listed.
-  size_t out = 0, k = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (k < rows.size() && static_cast<size_t>(rows[k]) == i) {
-      ++k;
-      continue;
-    }
-    if (out != i) v[out] = std::move(v[i]);
-    ++out;
-  }
-  v.resize(out);
+  pages_[page].Remove(rows);
   if (listener_) listener_->LinesRemoved(page, rows);
 }
 
@@ -263,6 +456,7 @@ void TNaplo::SaveNaplo(const std::filesystem::path& dir, const std::string& name
   if (!keep_.empty() && file == keep_)
     throw FileError("A napló nem menthető: a régi, olvashatatlan fájlt nem sikerült félretenni, "
                     "ezért nem írom felül: " + file.string());
+  // Cheap: the entry tables are copied, the texts shared (see TNaploLines on why that is safe).
   const NaploPages snapshot = pages_;
   Ui().PumpMessages();
   const std::string content = Serialize(snapshot, true);
@@ -311,7 +505,7 @@ std::filesystem::path SetAsideBadFile(const std::filesystem::path& file) {
   return {};
 }
 
-int NaploFind(const std::vector<std::string>& lines, int current, std::string_view text) {
+int NaploFind(const TNaploLines& lines, int current, std::string_view text) {
   const std::string needle = UpperCaseKv(text);
   const int start = current < 0 ? 0 : current + 1;
   for (int i = start; i < static_cast<int>(lines.size()); ++i)

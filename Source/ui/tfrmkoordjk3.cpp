@@ -831,8 +831,8 @@ void TfrmKoordJk3::JumpToPlanView() {
 }
 
 std::vector<int32_t> SearchLogPagesIn(TKoords& points, const std::vector<int32_t>& indexes,
-                                      const std::vector<std::string>& aptLines,
-                                      const std::vector<std::string>& rptLines, int32_t pageLen) {
+                                      const TNaploLines& aptLines, const TNaploLines& rptLines,
+                                      int32_t pageLen) {
   // The leading digits of a coordinate: "%0.3f" cut before the last digit in front of the point.
   auto searchText = [](double v) {
     std::string t = RealToText(0, 3, v);
@@ -845,7 +845,7 @@ std::vector<int32_t> SearchLogPagesIn(TKoords& points, const std::vector<int32_t
   };
   std::vector<int32_t> found;
   for (int page = 0; page < 2; ++page) {
-    const std::vector<std::string>& lines = page == 0 ? aptLines : rptLines;
+    const TNaploLines& lines = page == 0 ? aptLines : rptLines;
     // The points that look on this page, by number; each is taken off once it is found.
     std::unordered_map<std::string_view, std::vector<Pending>> byPsz;
     size_t maxLen = 0;

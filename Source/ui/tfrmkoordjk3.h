@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/kvkj_inc.h"
+#include "core/naplo.h"
 
 class QAction;
 class QCheckBox;
@@ -124,7 +125,7 @@ class TfrmKoordJk3 : public QDialog {
 // its Y and X; the page of that line (line div pageLen + 1) goes into the point's Szjk. Returns
 // the indexes whose Szjk was set.
 std::vector<int32_t> SearchLogPagesIn(TKoords& points, const std::vector<int32_t>& indexes,
-                                      const std::vector<std::string>& aptLines,
-                                      const std::vector<std::string>& rptLines, int32_t pageLen);
+                                      const TNaploLines& aptLines, const TNaploLines& rptLines,
+                                      int32_t pageLen);
 
 }  // namespace kv

@@ -67,7 +67,8 @@ QVariant NaploPageModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   const auto& lines = store_.Lines(page_);
   if (index.row() < 0 || index.row() >= static_cast<int>(lines.size())) return {};
-  return Q(lines[static_cast<size_t>(index.row())]);
+  const std::string_view line = lines[static_cast<size_t>(index.row())];
+  return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
 void NaploPageModel::Inserted(int first, int count) {
@@ -399,7 +400,7 @@ void TfrmNaplo::LoadNaplo() {
 void TfrmNaplo::pmCopyClick() {
   const auto& lines = store_.Lines(CurrentPage());
   buffer_.clear();
-  for (int r : SelectedRows()) buffer_.push_back(lines[static_cast<size_t>(r)]);
+  for (int r : SelectedRows()) buffer_.emplace_back(lines[static_cast<size_t>(r)]);
 }
 
 void TfrmNaplo::pmPasteClick() {
@@ -470,7 +471,7 @@ std::string TfrmNaplo::ProposedTextFileName() const {
   return "Kovandor_" + Munkater.Nev + "_" + NaploPageWord(CurrentPage()) + "_napló.txt";
 }
 
-void TfrmNaplo::SaveCurrentPageAs(const std::string& file) const { SaveTextLines(file, store_.Lines(CurrentPage())); }
+void TfrmNaplo::SaveCurrentPageAs(const std::string& file) const { SaveTextLines(file, store_.Lines(CurrentPage()).Strings()); }
 
 void TfrmNaplo::fSaveAsClick() {
   QFileDialog dlg(this, "Mentés másként", Q(Options.WorkspaceDir), "Szövegfájlok (*.txt)");
@@ -515,12 +516,12 @@ void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
   GetTextListPrinter()(job);
 }
 
-void TfrmNaplo::PrintAllClick() { PrintLines(store_.Lines(CurrentPage())); }
+void TfrmNaplo::PrintAllClick() { PrintLines(store_.Lines(CurrentPage()).Strings()); }
 
 void TfrmNaplo::PrintSelClick() {
   const auto& all = store_.Lines(CurrentPage());
   std::vector<std::string> lines;
-  for (int r : SelectedRows()) lines.push_back(all[static_cast<size_t>(r)]);
+  for (int r : SelectedRows()) lines.emplace_back(all[static_cast<size_t>(r)]);
   PrintLines(std::move(lines));
 }
 

@@ -315,7 +315,7 @@ TEST(HeightNetwork, APointWithoutCoordinatesIsReportedNotStored) {
   ASSERT_EQ(job.port.Texts(MsgKind::Warning).size(), 1u);
   EXPECT_NE(job.port.Texts(MsgKind::Warning)[0].find(": Q"), std::string::npos);
   bool inReport = false;
-  for (const std::string& l : job.log.Lines(0)) inReport |= l.find("Q") != std::string::npos;
+  for (std::string_view l : job.log.Lines(0)) inReport |= l.find("Q") != std::string::npos;
   EXPECT_TRUE(inReport);
 }
 

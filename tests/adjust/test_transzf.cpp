@@ -38,7 +38,7 @@ struct Job : ::testing::Test {
     p.Vetulet = vet;
     koord.Append(p);
   }
-  const std::vector<std::string>& Trf() const { return log.Lines(NaploPageIndex(npTrf)); }
+  const kv::TNaploLines& Trf() const { return log.Lines(NaploPageIndex(npTrf)); }
 };
 
 TEST_F(Job, RefusalsInTheirOrder) {
@@ -166,7 +166,7 @@ TEST_F(Job, PolynomialWithAZeroCoefficientInTheMiddle) {
   EXPECT_EQ(AllInfoLines(set.All),
             (std::vector<std::string>{"Próba", "Transzformáció fokszáma: 1", "0. 1   2", "1. 5   6"}));
   ASSERT_TRUE(TransformPoints(env, &j, set, 0, 2, {"1"}));
-  const std::vector<std::string>& t = Trf();
+  const TNaploLines& t = Trf();
   EXPECT_EQ(t[4], "Alkalmazott 1. fokú transzformációs paraméterek: p.all");
   EXPECT_EQ(t[6], "Próba");
   EXPECT_EQ(t[8], "   0. " + std::string(24, ' ') + "1" + std::string(24, ' ') + "2");

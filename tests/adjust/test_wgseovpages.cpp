@@ -56,7 +56,7 @@ struct Pages : ::testing::Test {
     p.Jel = "K";
     koord.Append(p);
   }
-  const std::vector<std::string>& Trf() const { return log.Lines(NaploPageIndex(npTrf)); }
+  const kv::TNaploLines& Trf() const { return log.Lines(NaploPageIndex(npTrf)); }
   fs::path dir;
   ScriptedUiPort port;
   UiPortScope scope{port};
@@ -119,7 +119,7 @@ TEST_F(Pages, ListConversionFromEovAndBack) {
   EXPECT_EQ(w.Jel, "K");
   EXPECT_EQ(Trf()[2], "Transzformáció: EOV -> WGS84");
   EXPECT_EQ(Trf()[5], "Alkalmazott transzformációs paraméterek");
-  const std::vector<std::string>& t = Trf();
+  const TNaploLines& t = Trf();
   const size_t row = t.size() - 3;
   EXPECT_EQ(t[row].substr(0, 11 + 12), "E1" + std::string(9, ' ') + "  650500.125");
   EXPECT_EQ(t[row + 1].size(), 80u);  // PadLeft 79 gives 80 characters
@@ -143,7 +143,7 @@ TEST_F(Pages, WideNumbersDoNotRunTogether) {
   opt.Maxtiz = 4;
   Point("W", 1419251.6, 4106960.125, 4653575.1, kVetW84);  // geocentric Y in Y, X in X
   ConvertListPoints(env, j, use, false, {"W"});
-  const std::string& line = Trf().back();
+  const std::string line(Trf().back());
   // Every value stands apart from the one before it.
   EXPECT_NE(line.find(" 4106960.1250 1419251.6000"), std::string::npos) << line;
   std::istringstream ss(line.substr(10));
@@ -208,7 +208,7 @@ ListRun RunListConversion(const TKoordList& base, const TWgsEovInUse& use, bool 
   opt.PointStore = 2;  // means, so that every merge shows in the coordinates
   opt.PointStoreZ = 2;
   opt.PointStoreAsk = ask;
-  const std::vector<std::string>& trf = log.Lines(NaploPageIndex(npTrf));
+  const kv::TNaploLines& trf = log.Lines(NaploPageIndex(npTrf));
   ListRun r;
   port.dialogHandlers[kPointStoreDialog] = [&](const std::any& a) {
     const auto& req = std::any_cast<const TPointStoreRequest&>(a);
@@ -225,7 +225,7 @@ ListRun RunListConversion(const TKoordList& base, const TWgsEovInUse& use, bool 
   TWgsListEnv env{koord, opt, log, {}, [] { return 45292.5; }};
   ConvertListPoints(env, j, use, fromEov, names);
   r.items = koord.Items();
-  r.log = trf;
+  r.log = trf.Strings();
   for (const auto& m : port.shown) r.messages.push_back(m.text);
   return r;
 }

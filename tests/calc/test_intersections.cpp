@@ -429,7 +429,7 @@ TEST(LineCut, EitherSideAndTheMark) {
     EXPECT_EQ(errors, (std::vector<std::string>{
                           c.r2, "A számítandó KP pont száma megegyezik az egyenes kezdőpontjának számával"}));
     EXPECT_NEAR(kv::LineCutAngle(0, c.read + 30 >= 360 ? c.read - 330 : c.read + 30), c.kappa, 1e-9);
-    const std::string& line = j.log.Lines(1)[j.log.Count(1) - 2];
+    const std::string_view line = j.log.Lines(1)[j.log.Count(1) - 2];
     EXPECT_EQ(line.substr(0, 21), "R1         KK        ");
     EXPECT_NE(line.find(c.kappaText + std::string("    2000.000   3060.000")), std::string::npos) << line;
   }

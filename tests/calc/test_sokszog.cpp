@@ -250,7 +250,7 @@ TEST(Traverse, AcceptStoresNewPointsAndLogsTheBlock) {
   EXPECT_EQ(g.koord.Count(), 5);
   const auto& lines = g.log.Lines(0);
   EXPECT_EQ(lines[lines.size() - 3].rfind("Záróhibák:", 0), 0u);
-  const std::string& close = lines[lines.size() - 3];
+  const std::string_view close = lines[lines.size() - 3];
   EXPECT_NE(close.find("  méretrány:"), std::string::npos) << close;
   EXPECT_EQ(close.substr(close.size() - 11), "46.0762 ppm") << close;
 }

@@ -92,7 +92,7 @@ TEST(Orientation, OneTargetUnitWeightsAndReincluded) {
   EXPECT_EQ(o.Rows[1].Elteres, "18000\"");  // 330 - (90 - 125 + 360)
   // the report shows the excluded one as "kizárt" without a limit
   kv::WriteOrientationReport(j.env, st);
-  const std::string& excl = j.log.Lines(0)[j.log.Count(0) - 3];
+  const std::string_view excl = j.log.Lines(0)[j.log.Count(0) - 3];
   EXPECT_NE(excl.find("kizárt"), std::string::npos);
   EXPECT_EQ(excl.back(), ']');
 
@@ -269,7 +269,7 @@ TEST(DetailPoints, HeightsSkipsAndRefusals) {
   const auto& log = f.log.Lines(1);
   EXPECT_EQ(log[2].rfind("Poláris részletpontok számítása  ", 0), 0u);
   EXPECT_EQ(log.back(), kv::DashLine());
-  const std::string& l103 = log[log.size() - 2];
+  const std::string_view l103 = log[log.size() - 2];
   EXPECT_EQ(l103.rfind("103", 0), 0u);
   EXPECT_EQ(l103.size(), 69u);                 // no height column
   EXPECT_EQ(log[log.size() - 3].size(), 79u);  // 101 with its height

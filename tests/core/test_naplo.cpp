@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
@@ -88,14 +92,17 @@ TEST(Naplo, AppendsTellTheListenerAndBadCodesTellNothing) {
   EXPECT_EQ(rec.appended, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}}));
 }
 
+// The insert and append notices a log gives: {page, first, count} and {page, row}.
+struct Notices : kv::TNaplo::Listener {
+  std::vector<std::vector<int>> notices;
+  void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
+  void LinesRemoved(int, const std::vector<int>&) override {}
+  void Appended(int page, int row) override { notices.push_back({page, row}); }
+  void Reset() override {}
+};
+
 TEST(Naplo, BlocksMovedInAreOneNoticeEach) {
-  struct Rec : kv::TNaplo::Listener {
-    std::vector<std::vector<int>> notices;
-    void LinesInserted(int page, int first, int count) override { notices.push_back({page, first, count}); }
-    void LinesRemoved(int, const std::vector<int>&) override {}
-    void Appended(int page, int row) override { notices.push_back({page, row}); }
-    void Reset() override {}
-  } rec;
+  Notices rec;
   kv::TNaplo n;
   n.SetListener(&rec);
   n.Reserve(kv::npTrf, 100);
@@ -332,6 +339,166 @@ TEST(Naplo, SearchGoesForwardWithoutRegardToCaseAndNeverWraps) {
   EXPECT_EQ(kv::NaploFind(lines, -1, "árvíztűrő"), 3);  // accented letters fold too
   EXPECT_EQ(kv::NaploFind(lines, -1, "nincs"), -1);
   EXPECT_EQ(kv::NaploFind({}, -1, "a"), -1);
+}
+
+// A page against a vector of strings under random appends, inserts, removals, clears and moves,
+// with copies taken along the way (and appended to themselves): every copy keeps the lines it was
+// taken with, and what removals leave behind never outweighs the live text.
+TEST(NaploLines, EditsMatchAVectorAndCopiesKeepTheirLines) {
+  std::mt19937 rng(20261216);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  auto text = [&](size_t len) {
+    static const char* const kPieces[] = {"a", "Z", " ", "7", "á", "ő", "-"};
+    std::string t;
+    while (t.size() < len) t += kPieces[pick(7)];
+    return t;
+  };
+  auto someLine = [&] { return text(pick(20) == 0 ? 9000 : pick(100)); };  // now and then beyond a block
+  kv::TNaploLines page;
+  std::vector<std::string> model;
+  std::vector<std::pair<kv::TNaploLines, std::vector<std::string>>> copies;
+  for (int step = 0; step < 4000; ++step) {
+    switch (pick(10)) {
+      case 0:
+      case 1:
+      case 2: {
+        model.push_back(someLine());
+        page.push_back(model.back());
+        break;
+      }
+      case 3: {  // many lines in one buffer, empty ones among them
+        std::string all;
+        std::vector<uint32_t> lengths;
+        for (size_t k = 1 + pick(60); k > 0; --k) {
+          const std::string l = pick(4) == 0 ? "" : someLine();
+          all += l;
+          lengths.push_back(static_cast<uint32_t>(l.size()));
+          model.push_back(l);
+        }
+        page.Append(all, lengths);
+        break;
+      }
+      case 4: {
+        const size_t row = pick(model.size() + 1);
+        std::vector<std::string> lines;
+        for (size_t k = 1 + pick(3); k > 0; --k) lines.push_back(someLine());
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(row), lines.begin(), lines.end());
+        page.Insert(row, lines);
+        break;
+      }
+      case 5:
+      case 6: {  // a few rows, or most of the page
+        const bool most = pick(3) == 0;
+        std::vector<int> rows;
+        for (size_t i = 0; i < model.size(); ++i)
+          if (most ? pick(10) != 0 : pick(20) == 0) rows.push_back(static_cast<int>(i));
+        for (size_t k = rows.size(); k-- > 0;) model.erase(model.begin() + rows[k]);
+        page.Remove(rows);
+        break;
+      }
+      case 7: {
+        if (copies.size() == 6) copies.erase(copies.begin());
+        copies.emplace_back(page, model);
+        if (pick(2)) {  // the copy's own lines must not land where the page writes next
+          copies.back().first.push_back("a másolat sora");
+          copies.back().second.push_back("a másolat sora");
+        }
+        break;
+      }
+      case 8: {  // moved away and back
+        kv::TNaploLines away = std::move(page);
+        page = std::move(away);
+        break;
+      }
+      default:
+        if (pick(40) == 0) {
+          page.clear();
+          model.clear();
+        }
+    }
+    ASSERT_EQ(page.size(), model.size()) << "step " << step;
+    ASSERT_LE(page.StoredBytes() - page.TextBytes(), page.TextBytes()) << "step " << step;
+    if (step % 50 == 0) {
+      ASSERT_EQ(page, model) << "step " << step;
+    }
+  }
+  EXPECT_EQ(page, model);
+  EXPECT_EQ(page.Strings(), model);
+  size_t bytes = 0;
+  for (const std::string& l : model) bytes += l.size();
+  EXPECT_EQ(page.TextBytes(), bytes);
+  for (const auto& [copy, lines] : copies) EXPECT_EQ(copy, lines);
+}
+
+TEST(NaploLines, ReadsLikeAVector) {
+  const kv::TNaploLines page = {"első", "", "harmadik"};
+  EXPECT_EQ(page.front(), "első");
+  EXPECT_EQ(page.back(), "harmadik");
+  EXPECT_EQ(page.at(1), "");
+  EXPECT_THROW(page.at(3), std::out_of_range);
+  EXPECT_EQ(page.end() - page.begin(), 3);
+  EXPECT_EQ(page.begin()[2], "harmadik");
+  EXPECT_EQ(std::find(page.begin(), page.end(), "") - page.begin(), 1);
+  EXPECT_EQ(page, kv::TNaploLines(std::vector<std::string>{"első", "", "harmadik"}));
+  EXPECT_FALSE(page == (std::vector<std::string>{"első", ""}));
+  EXPECT_FALSE(page == (std::vector<std::string>{"első", "", "harmadik", ""}));
+  EXPECT_EQ(::testing::PrintToString(page), "{ \"első\", \"\", \"harmadik\" }");
+  kv::TNaploLines other;
+  EXPECT_THROW(other.Append("abc", std::vector<uint32_t>{1, 1}), std::invalid_argument);
+  EXPECT_TRUE(other.empty());
+}
+
+// The background save's snapshot read on another thread while the page is appended to, edited and
+// cleared on this one: the copy is taken here, then handed over.
+TEST(NaploLines, ASnapshotReadOnAnotherThreadStaysWhole) {
+  kv::TNaploLines page;
+  std::vector<std::string> model;
+  for (int i = 0; i < 20000; ++i) {
+    model.push_back("sor " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), '.'));
+    page.push_back(model.back());
+  }
+  kv::TNaploLines snapshot = page;
+  bool whole = false;
+  std::thread reader([&whole, &model, snap = std::move(snapshot)] {
+    for (int pass = 0; pass < 20; ++pass) whole = snap == model;
+  });
+  for (int i = 0; i < 20000; ++i) page.push_back("közben " + std::to_string(i));
+  std::vector<int> rows(15000);
+  for (int i = 0; i < 15000; ++i) rows[static_cast<size_t>(i)] = 2 * i;
+  page.Remove(rows);  // compacts
+  page.Insert(3, {"be"});
+  page.clear();
+  page.push_back("új");
+  reader.join();
+  EXPECT_TRUE(whole);
+}
+
+TEST(Naplo, ManyLinesFromOneBufferAreOneNotice) {
+  Notices rec;
+  kv::TNaplo n;
+  n.SetListener(&rec);
+  n.AddTrf("előtte");
+  const std::vector<uint32_t> lengths = {3, 0, 5};
+  n.AddLines(kv::npTrf, "egyketto", lengths);
+  n.AddLines(3, "rossz", std::vector<uint32_t>{5});
+  n.AddLines(kv::npTrf, "", std::vector<uint32_t>{});
+  EXPECT_EQ(n.Lines(3), (std::vector<std::string>{"előtte", "egy", "", "ketto"}));
+  EXPECT_EQ(rec.notices, (std::vector<std::vector<int>>{{3, 0, 1}, {3, 0}, {3, 1, 3}, {3, 3}}));
+}
+
+// Long pages through the file content: ASCII and accented lines of every length, more text than
+// the first blocks hold (accented letters take two bytes in memory, one in the file).
+TEST(Naplo, LongPagesComeBackFromTheirContent) {
+  kv::NaploPages pages;
+  for (int i = 0; i < 3000; ++i) {
+    pages[0].push_back(std::string(static_cast<size_t>(i % 91), char('a' + i % 26)));
+    std::string accented;
+    for (int k = 0; k < 90; ++k) accented += k % 3 ? "ő" : "É";
+    pages[1].push_back(accented);
+    pages[4].push_back(i % 2 ? "Terület " + std::to_string(i) : "ÁRVÍZTŰRŐ " + std::to_string(i));
+  }
+  const kv::NaploPages back = kv::ParseNaploContent(kv::NaploContent(pages));
+  for (int p = 0; p < kv::kNaploPages; ++p) EXPECT_EQ(back[p], pages[p]) << p;
 }
 
 TEST(TextLines, Cp1250WithCrLfAndBack) {

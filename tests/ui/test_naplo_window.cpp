@@ -70,7 +70,7 @@ class NaploWindow : public ::testing::Test {
     w.CurrentList()->setFocus();
     QTest::keyClick(w.CurrentList(), static_cast<Qt::Key>(key), mods);
   }
-  const std::vector<std::string>& Page(int p) { return store.Lines(p); }
+  const kv::TNaploLines& Page(int p) { return store.Lines(p); }
 
   PrivateIni ini;
   kv::ScriptedUiPort port;

@@ -147,7 +147,7 @@ struct Window {
 
 bool LogHas(const TNaplo& log, int page, const std::string& text) {
   const auto& lines = log.Lines(page);
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(), [&](std::string_view l) { return l.find(text) != std::string::npos; });
 }
 
 TEST(TajPolWindow, FromChoosingAStationToAcceptAndAStoredPolarPoint) {

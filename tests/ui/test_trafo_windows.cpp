@@ -50,7 +50,7 @@ class TrafoWindows : public kvtest::ScratchSettings {
     p.Vetulet = vet;
     KoordList.Append(p);
   }
-  const std::vector<std::string>& Trf() const { return Naplo().Lines(NaploPageIndex(npTrf)); }
+  const TNaploLines& Trf() const { return Naplo().Lines(NaploPageIndex(npTrf)); }
   // [Y' X'] = (650000, 200000) + [Y X] M with M = [[0.5 0.25] [-0.125 0.75]].
   static std::string ExactKkj() {
     return "1 1000 2000 650250 201750\r\n"
