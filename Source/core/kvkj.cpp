@@ -132,7 +132,8 @@ void TKoordList::GrowForAppends(size_t cap) {
   Settle();
   Regrow(items_, cap);
   aheadFrom_ = items_.size();
-  ahead_.emplace(items_.data() + aheadFrom_, (items_.capacity() - aheadFrom_) * sizeof(TKoord), kAheadLead);
+  ahead_.emplace(items_.data() + aheadFrom_, (items_.capacity() - aheadFrom_) * sizeof(TKoord), kAheadLead,
+                 kjparts::kFillThreads);
   aheadNext_ = aheadFrom_ + kAheadTell;
 }
 
