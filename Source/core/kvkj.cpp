@@ -80,7 +80,7 @@ void TKoordList::Rebuild() {
   index_->Reset(items_.size());
   index_->LinkAll(items_);
   grid_.reset();
-  aheadNext_ = 0;
+  faultedTo_ = items_.size();
 }
 
 void TKoordList::Assign(TKoords items) {
@@ -118,33 +118,25 @@ void TKoordList::Reserve(size_t n) {
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 
-namespace {
-// How far ahead of the appends the fresh room is faulted in, and how often the helper doing it
-// hears how far they are.
-constexpr size_t kAheadLead = size_t(64) << 20;
-constexpr size_t kAheadTell = (size_t(8) << 20) / sizeof(TKoord);
-}  // namespace
-
-// The appends that follow a regrowth would wait on the kernel for every fresh page, so a helper
-// faults in the spare room just ahead of them, never more than kAheadLead ahead: a list that stops
-// growing has not made the rest of the room resident.
 void TKoordList::GrowForAppends(size_t cap) {
   Settle();
   Regrow(items_, cap);
-  aheadFrom_ = items_.size();
-  ahead_.emplace(items_.data() + aheadFrom_, (items_.capacity() - aheadFrom_) * sizeof(TKoord), kAheadLead,
-                 kjparts::kFillThreads);
-  aheadNext_ = aheadFrom_ + kAheadTell;
+  faultedTo_ = items_.size();
 }
 
-// The array grows fourfold (see RoomForOne).
+// The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
+// for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
+// a time, the next window started while half of the last is still ahead: never much more of the
+// spare room is made resident than the appends are about to fill.
 void TKoordList::RoomForAppend() {
-  if (items_.size() == items_.capacity()) {
-    GrowForAppends(std::max<size_t>(16, items_.capacity() * 4));
-  } else if (items_.size() >= aheadNext_) {
-    if (ahead_ && items_.size() > aheadFrom_) ahead_->Reached((items_.size() - aheadFrom_) * sizeof(TKoord));
-    aheadNext_ = items_.size() + kAheadTell;
-  }
+  constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
+  if (items_.size() == items_.capacity()) GrowForAppends(std::max<size_t>(16, items_.capacity() * 4));
+  if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
+  Settle();
+  const size_t from = std::max(faultedTo_, items_.size());
+  const size_t n = std::min(kWindow, items_.capacity() - from);
+  ahead_.emplace(items_.data() + from, n * sizeof(TKoord));
+  faultedTo_ = from + n;
 }
 
 void TKoordList::Append(TKoord&& p) {

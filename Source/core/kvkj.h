@@ -59,15 +59,11 @@ struct TMergeSettings {
 // Where the kernel or the thread is not to be had, nothing changes.
 class TFillAhead {
  public:
-  // With a lead, the helpers keep at most that many bytes ahead of what the caller says it has
-  // written (Reached), so a fill that stops early has not made the whole room resident. Several
-  // helpers serve a caller that writes faster than one of them faults pages in (a copy).
-  TFillAhead(const void* p, size_t bytes, size_t lead = SIZE_MAX, unsigned threads = 1);
+  // Several helpers serve a caller that writes faster than one of them faults pages in (a copy).
+  TFillAhead(const void* p, size_t bytes, unsigned threads = 1);
   ~TFillAhead();
   TFillAhead(TFillAhead&&) noexcept;
   TFillAhead& operator=(TFillAhead&&) = delete;
-  // The caller has written the first `bytes` of the storage.
-  void Reached(size_t bytes);
 
  private:
   struct Worker;
@@ -155,7 +151,7 @@ class TKoordList {
 
   // Room for one more record at the end.
   void RoomForAppend();
-  // Moves the records into storage for cap, its spare room faulted in ahead of the appends.
+  // Moves the records into storage for cap.
   void GrowForAppends(size_t cap);
   // Waits for the helper faulting in storage grown for appends: before items_ moves or goes.
   void Settle() { ahead_.reset(); }
@@ -165,8 +161,7 @@ class TKoordList {
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   // Declared last, so that it is done with items_ before items_ goes.
   std::optional<TFillAhead> ahead_;
-  size_t aheadFrom_ = 0;  // the record where ahead_'s storage begins
-  size_t aheadNext_ = 0;  // the count at which the appends next tell ahead_ how far they are
+  size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
 };
 
 // The live list of the program. KoordCount reads as its count.

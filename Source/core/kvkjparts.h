@@ -110,7 +110,7 @@ inline constexpr unsigned kFillThreads = 4;
 template <class V, class Append>
 void FillFresh(V& w, size_t count, Append append) {
   using T = typename V::value_type;
-  const TFillAhead ahead(w.data() + w.size(), count * sizeof(T), SIZE_MAX, kFillThreads);
+  const TFillAhead ahead(w.data() + w.size(), count * sizeof(T), kFillThreads);
   constexpr size_t kPiece = std::max<size_t>(1, (size_t(1) << 20) / sizeof(T));
   for (size_t i = 0; i < count; i += kPiece) append(w, i, std::min(count, i + kPiece));
 }
