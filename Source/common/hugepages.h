@@ -11,9 +11,4 @@ namespace kv {
 // Marks the whole pages within [p, p + bytes) for huge pages; nothing for less than 4 MiB.
 void HintHugePages(const void* p, size_t bytes);
 
-// Has the kernel fault in the whole pages within [p, p + bytes) for writing, as a first write
-// would, without touching the contents. False when the kernel refuses (no such call, or the range
-// is not writable memory); the caller's own writes then fault the pages in as usual.
-bool FaultInForWrite(const void* p, size_t bytes);
-
 }  // namespace kv

@@ -111,18 +111,16 @@ void TKoordList::ReleaseMemory() {
 }
 
 void TKoordList::Reserve(size_t n) {
-  if (items_.capacity() < n) GrowForAppends(n);
+  if (items_.capacity() < n) {
+    Settle();
+    Regrow(items_, n);
+    faultedTo_ = items_.size();
+  }
   if (index_->slots.size() < Index::SlotsFor(n)) index_->Grow(Index::SlotsFor(n));
   if (index_->next.capacity() < n) Regrow(index_->next, n);
 }
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
-
-void TKoordList::GrowForAppends(size_t cap) {
-  Settle();
-  Regrow(items_, cap);
-  faultedTo_ = items_.size();
-}
 
 // The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
 // for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
@@ -130,7 +128,11 @@ void TKoordList::GrowForAppends(size_t cap) {
 // spare room is made resident than the appends are about to fill.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
-  if (items_.size() == items_.capacity()) GrowForAppends(std::max<size_t>(16, items_.capacity() * 4));
+  if (items_.size() == items_.capacity()) {
+    Settle();
+    Regrow(items_, std::max<size_t>(16, items_.capacity() * 4));
+    faultedTo_ = items_.size();
+  }
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
   Settle();
   const size_t from = std::max(faultedTo_, items_.size());

@@ -55,12 +55,11 @@ struct TMergeSettings {
 // megabytes of a large list that zeroing is a good part of a load. While this guard lives, a
 // helper thread has the kernel fault the given storage in ahead of the caller, so the zeroing runs
 // beside the caller's work instead of inside it. The contents are not touched; when the guard goes
-// the helper stops at its next step and is waited for, so the guard must not outlive the storage.
-// Where the kernel or the thread is not to be had, nothing changes.
+// the helper stops at its next step and is waited for, so the guard must not outlive the storage. Where the kernel or the thread is
+// not to be had, nothing changes.
 class TFillAhead {
  public:
-  // Several helpers serve a caller that writes faster than one of them faults pages in (a copy).
-  TFillAhead(const void* p, size_t bytes, unsigned threads = 1);
+  TFillAhead(const void* p, size_t bytes);
   ~TFillAhead();
   TFillAhead(TFillAhead&&) noexcept;
   TFillAhead& operator=(TFillAhead&&) = delete;
@@ -151,8 +150,6 @@ class TKoordList {
 
   // Room for one more record at the end.
   void RoomForAppend();
-  // Moves the records into storage for cap.
-  void GrowForAppends(size_t cap);
   // Waits for the helper faulting in storage grown for appends: before items_ moves or goes.
   void Settle() { ahead_.reset(); }
 

@@ -10,8 +10,8 @@ using kjparts::Regrow;
 void TKoordList::Index::Reset(size_t expected) {
   FreshSlots(SlotsFor(expected));
   next.clear();
-  if (next.capacity() < expected) next = kjparts::Reserved<std::vector<int32_t>>(expected);
-  kjparts::FillFresh(next, expected, [](std::vector<int32_t>& w, size_t, size_t to) { w.resize(to, -1); });
+  if (next.capacity() < expected) Regrow(next, expected);
+  next.resize(expected, -1);
 }
 
 void TKoordList::Index::FreshSlots(size_t cap) {
@@ -19,7 +19,7 @@ void TKoordList::Index::FreshSlots(size_t cap) {
     slots.assign(cap, Slot{});
   } else {
     Slots fresh = kjparts::Reserved<Slots>(cap);
-    kjparts::FillFresh(fresh, cap, [](Slots& w, size_t, size_t to) { w.resize(to); });
+    fresh.resize(cap);
     slots.swap(fresh);
   }
   used = 0;
@@ -31,18 +31,8 @@ void TKoordList::Index::Grow(size_t minSlots) {
   Slots old;
   old.swap(slots);
   FreshSlots(cap);
-  // The old slots are read in order, and each lands at its old place or that plus the old size:
-  // two runs through the new table, fetched a little ahead so a large table is not read line by
-  // line on demand.
-  const size_t n = old.size(), half = n, mask = slots.size() - 1;
-  constexpr size_t kAhead = 64;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      __builtin_prefetch(&slots[(i + kAhead) & mask], 1);
-      __builtin_prefetch(&slots[(i + kAhead + half) & mask], 1);
-    }
-    if (old[i].hash != 0) Place(old[i]);
-  }
+  for (const Slot& sl : old)
+    if (sl.hash != 0) Place(sl);
 }
 
 void TKoordList::Index::Link(const TKoords& items, int32_t idx) {

@@ -91,6 +91,14 @@ struct TLineAlloc {
   friend bool operator==(const TLineAlloc&, const TLineAlloc&) noexcept { return true; }
 };
 
+// Moves v into w (empty, capacity >= v's size) and puts w in v's place.
+template <class V>
+void MoveInto(V& v, V& w) {
+  static_assert(std::is_nothrow_move_constructible_v<typename V::value_type>);
+  w.insert(w.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  v.swap(w);
+}
+
 // An empty array of capacity cap that got the hint before any write.
 template <class V>
 V Reserved(size_t cap) {
@@ -100,31 +108,11 @@ V Reserved(size_t cap) {
   return w;
 }
 
-// How many helpers fault in a fresh array written at once (a regrowth's copy, a new table).
-inline constexpr unsigned kFillThreads = 4;
-
-// Appends count elements to w, which has the room, through append(w, from, to) a piece at a time,
-// while helpers fault its fresh pages in just ahead of the writes: the kernel zeroes a fresh page
-// on the thread that faults it, and for a large array that zeroing, not the writing, would set
-// the time.
-template <class V, class Append>
-void FillFresh(V& w, size_t count, Append append) {
-  using T = typename V::value_type;
-  const TFillAhead ahead(w.data() + w.size(), count * sizeof(T), kFillThreads);
-  constexpr size_t kPiece = std::max<size_t>(1, (size_t(1) << 20) / sizeof(T));
-  for (size_t i = 0; i < count; i += kPiece) append(w, i, std::min(count, i + kPiece));
-}
-
 // Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
 template <class V>
 void Regrow(V& v, size_t cap) {
-  static_assert(std::is_nothrow_move_constructible_v<typename V::value_type>);
   V w = Reserved<V>(cap);
-  FillFresh(w, v.size(), [&v](V& to, size_t from, size_t end) {
-    to.insert(to.end(), std::make_move_iterator(v.begin() + static_cast<ptrdiff_t>(from)),
-              std::make_move_iterator(v.begin() + static_cast<ptrdiff_t>(end)));
-  });
-  v.swap(w);
+  MoveInto(v, w);
 }
 
 // Room for one more element. The factor is four, not two: every regrowth writes the whole array
