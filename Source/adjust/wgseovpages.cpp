@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <span>
 
 #include "adjust/trafo.h"
@@ -209,6 +210,13 @@ void AppendCol(std::string& line, int width, int decimals, double v) {
   if (line.size() > at && line[at] != ' ') line.insert(at, 1, ' ');
 }
 
+// A point's line of the report: its number, then its values in their widths.
+void AppendPointLine(std::string& line, const std::string& name, int decimals,
+                     std::initializer_list<std::pair<int, double>> cols) {
+  AppendPadRight(line, name, 10);
+  for (const auto& [w, v] : cols) AppendCol(line, w, decimals, v);
+}
+
 // A point's line of the report holds 79 or 80 characters when its number and values fit their widths.
 constexpr size_t kLineRoom = 80;
 
@@ -339,10 +347,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
               noSet.push_back(name);
               continue;
             }
-            std::string& line = block.NewLine();
-            AppendPadRight(line, name, 10);
-            for (const auto& [w, v] : {std::pair{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}})
-              AppendCol(line, w, mt, v);
+            AppendPointLine(block.NewLine(), name, mt, {{12, p.Y}, {12, p.X}, {8, p.Z}, {13, xw}, {12, yw}, {12, zw}});
             double phi, lam, h;
             EurToWgs(xw, yw, zw, &phi, &lam, &h);
             geo.clear();
@@ -362,10 +367,7 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
               noSet.push_back(name);
               continue;
             }
-            std::string& line = block.NewLine();
-            AppendPadRight(line, name, 10);
-            for (const auto& [w, v] : {std::pair{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}})
-              AppendCol(line, w, mt, v);
+            AppendPointLine(block.NewLine(), name, mt, {{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}});
             p.Y = y;
             p.X = x;
             p.Z = h;
