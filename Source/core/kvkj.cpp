@@ -122,15 +122,16 @@ void TKoordList::Reserve(size_t n) {
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 
-// The array grows fourfold (see RoomForOne). The appends that follow would wait on the kernel
-// for every fresh page, so the storage just ahead of them is faulted in beside them, a window at
-// a time, the next window started while half of the last is still ahead: never much more of the
-// spare room is made resident than the appends are about to fill.
+// The array grows by RegrowForAppends: once large, into room for many more. The appends that
+// follow would wait on the kernel for every fresh page, so the storage just ahead of them is
+// faulted in beside them, a window at a time, the next window started while half of the last is
+// still ahead: never much more of the spare room is made resident than the appends are about to
+// fill.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
   if (items_.size() == items_.capacity()) {
     Settle();
-    Regrow(items_, std::max<size_t>(16, items_.capacity() * 4));
+    kjparts::RegrowForAppends(items_);
     faultedTo_ = items_.size();
   }
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;

@@ -2,6 +2,7 @@
 // writes that fill it.
 #include "core/kvkjparts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,18 @@
 #endif
 
 namespace kv {
+
+size_t kjparts::AppendRoomBytes() {
+  static const size_t bytes = [] {
+    size_t b = size_t(2) << 30;
+#if defined(__linux__)
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) b = std::min(b, static_cast<size_t>(pages) / 4 * static_cast<size_t>(page));
+#endif
+    return b;
+  }();
+  return bytes;
+}
 
 void ReserveKoords(TKoords& v, size_t n) {
   if (v.capacity() < n) kjparts::Regrow(v, n);

@@ -122,6 +122,28 @@ void RoomForOne(V& v) {
   if (v.size() == v.capacity()) Regrow(v, std::max<size_t>(16, v.capacity() * 4));
 }
 
+// Room for the appends that follow when v is full. A small array grows fourfold. A large one is
+// given room for many times its records at once (AppendRoomBytes): room not written to costs
+// address space only, while every regrowth copies the whole array into fresh pages that the
+// kernel has to clear first. Where the system refuses that much, fourfold it is.
+inline constexpr size_t kAppendRoomFrom = size_t(8) << 20;
+// A quarter of the machine's memory, at most 2 GiB: no system that overcommits refuses it.
+size_t AppendRoomBytes();
+template <class V>
+void RegrowForAppends(V& v) {
+  using T = typename V::value_type;
+  const size_t four = std::max<size_t>(16, v.capacity() * 4);
+  const size_t room = AppendRoomBytes() / sizeof(T);
+  if (v.capacity() * sizeof(T) >= kAppendRoomFrom && room > four) {
+    try {
+      Regrow(v, room);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  Regrow(v, four);
+}
+
 // A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
 inline bool AsStored(std::string_view t) {
   return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
