@@ -81,6 +81,24 @@ void LargeSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_AddOrMergeNew)->Apply(GrowthSizes);
 BENCHMARK(BM_AddOrMergeNew)->Apply(LargeSizes);
 
+// The same into an empty list told the count ahead (Reserve, as imports that know it do): the
+// cost without the growth of the storage and of the index.
+void BM_AddOrMergeNewReserved(benchmark::State& st) {
+  Setup();
+  const TKoords& pts = Points(st.range(0));
+  for (auto _ : st) {
+    st.PauseTiming();
+    ClearKoordList();
+    KoordList.Reserve(static_cast<size_t>(st.range(0)));
+    st.ResumeTiming();
+    for (const TKoord& p : pts) AddOrMergePoint(p);
+    benchmark::DoNotOptimize(KoordList.Count());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+BENCHMARK(BM_AddOrMergeNewReserved)->Apply(GrowthSizes);
+BENCHMARK(BM_AddOrMergeNewReserved)->Apply(LargeSizes);
+
 // The same into a list whose storage is already there (emptied, not released): the cost of our
 // code without the fresh memory the system has to hand out for 10^6 records.
 void BM_AddOrMergeNewWarm(benchmark::State& st) {

@@ -2,6 +2,9 @@
 // a single lookup (see core/kvkjparts.h).
 #include "core/kvkjparts.h"
 
+#include <system_error>
+#include <thread>
+
 namespace kv {
 
 using kjparts::KeyHash;
@@ -20,9 +23,53 @@ void TKoordList::Index::FreshSlots(size_t cap) {
   } else {
     Slots fresh = kjparts::Reserved<Slots>(cap);
     fresh.resize(cap);
+    std::fill(fresh.begin(), fresh.end(), Slot{});
     slots.swap(fresh);
   }
   used = 0;
+}
+
+// Slots from which a doubling is done in pieces (GrowInPieces): 32 MiB. A smaller table is
+// better filled by the thread that goes on to use it, whose caches then hold it.
+constexpr size_t kGrowInPiecesFrom = size_t(4) << 20;
+
+// The new table is cut into pieces, two or four, each cleared and filled by a thread of its own
+// (kjparts::FillGrownPiece); the keys whose probes ran past their piece's end are placed at the
+// end. The clearing, the page faults of the fresh table and the copy all share the work.
+bool TKoordList::Index::GrowInPieces(Slots& old, size_t cap) {
+  const size_t m = old.size();
+  if (cap != 2 * m || cap < kGrowInPiecesFrom) return false;
+  static const unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 2) return false;
+  const size_t pieces = cores >= 4 ? 4 : 2;
+  const size_t len = cap / pieces;
+  Slots fresh = kjparts::Reserved<Slots>(cap);
+  fresh.resize(cap);
+  struct Piece {
+    size_t placed = 0;
+    std::vector<Slot> over;
+  };
+  std::vector<Piece> done(pieces);
+  for (Piece& d : done) d.over.reserve(1024);
+  auto fill = [&fresh, &old, &done, m, len](size_t t) {
+    done[t].placed = kjparts::FillGrownPiece(old.data(), m, fresh.data(), t * len, (t + 1) * len, done[t].over);
+  };
+  std::vector<std::thread> helpers;
+  size_t t = 1;
+  try {
+    for (; t < pieces; ++t) helpers.emplace_back(fill, t);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this thread fills the rest.
+  }
+  for (size_t u = t; u < pieces; ++u) fill(u);
+  fill(0);
+  for (std::thread& h : helpers) h.join();
+  slots.swap(fresh);
+  used = 0;
+  for (const Piece& d : done) used += d.placed;
+  for (const Piece& d : done)
+    for (const Slot& sl : d.over) Place(sl);
+  return true;
 }
 
 void TKoordList::Index::Grow(size_t minSlots) {
@@ -30,6 +77,7 @@ void TKoordList::Index::Grow(size_t minSlots) {
   while (cap < minSlots) cap <<= 1;
   Slots old;
   old.swap(slots);
+  if (GrowInPieces(old, cap)) return;
   FreshSlots(cap);
   for (const Slot& sl : old)
     if (sl.hash != 0) Place(sl);

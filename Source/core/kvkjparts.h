@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/hugepages.h"
@@ -88,6 +89,16 @@ struct TLineAlloc {
   }
   T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align(n))); }
   void deallocate(T* p, size_t n) noexcept { ::operator delete(p, Align(n)); }
+  // An element made without a value is left as the memory holds it: the table's owner clears a
+  // fresh table itself, a large one on several threads (see Index::Grow).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
   friend bool operator==(const TLineAlloc&, const TLineAlloc&) noexcept { return true; }
 };
 
@@ -144,6 +155,43 @@ void RegrowForAppends(V& v) {
   Regrow(v, four);
 }
 
+// One piece of the doubling of a linear-probing table whose slots are S (hash 0: free; a key's
+// home is its hash masked by the table's size). old is the table of m slots, fresh the new one of
+// 2m, and [lo, hi) the piece, at most m long and aligned to its length: its keys come from one
+// stretch of the old table, since a key's old home is its new home without the top bit. The
+// piece is cleared and given every key whose new home is in it; a key whose probe would run past
+// the piece's end goes to over instead, for the caller to place once every piece is done. Slots
+// are only ever filled, so whatever the order of placing, each key is found from its home.
+// Returns the keys placed.
+template <class S>
+size_t FillGrownPiece(const S* old, size_t m, S* fresh, size_t lo, size_t hi, std::vector<S>& over) {
+  const size_t mask = 2 * m - 1, oldMask = m - 1, len = hi - lo;
+  std::fill(fresh + lo, fresh + hi, S{});
+  size_t placed = 0;
+  // The keys are in the old table from the start of their stretch on to the end of the run of
+  // filled slots that goes past the stretch's end, wrapping round; no slot is looked at twice
+  // (a piece as long as the old table takes all of it).
+  size_t p = lo & oldMask;
+  for (size_t step = 0; step < m; ++step, p = (p + 1) & oldMask) {
+    const S& sl = old[p];
+    if (sl.hash == 0) {
+      if (step >= len) break;
+      continue;
+    }
+    const size_t home = sl.hash & mask;
+    if (home < lo || home >= hi) continue;
+    size_t s = home;
+    while (s < hi && fresh[s].hash != 0) ++s;
+    if (s == hi) {
+      over.push_back(sl);
+    } else {
+      fresh[s] = sl;
+      ++placed;
+    }
+  }
+  return placed;
+}
+
 // A number or code that NormalizePsz leaves as it is: ASCII without lower case, short enough.
 inline bool AsStored(std::string_view t) {
   return t.size() <= kPszLen && std::all_of(t.begin(), t.end(), [](char c) {
@@ -167,9 +215,10 @@ TKoord MergeRecords(const TKoord& s, TKoord n, int32_t yx, int32_t zp);
 // from the slot alone, or one step further, and a record is appended to its key's chain at once.
 
 struct TKoordList::Index {
+  // A free slot is all zero (Slot{}); a table is cleared by its owner (TLineAlloc leaves it).
   struct Slot {
-    uint32_t hash = 0;  // 0: free
-    int32_t rec = -1;   // >= 0: the key's only record; < 0: ~(the last of its records)
+    uint32_t hash;  // 0: free
+    int32_t rec;    // >= 0: the key's only record; < 0: ~(the last of its records)
   };
   using Slots = std::vector<Slot, kjparts::TLineAlloc<Slot>>;
   Slots slots;
@@ -203,6 +252,9 @@ struct TKoordList::Index {
   }
 
   void Grow(size_t minSlots);
+  // Grow of a large table to twice its size on several threads; false when it is not for this
+  // table or machine (nothing is changed then).
+  bool GrowInPieces(Slots& old, size_t cap);
 
   // The slot of the key, or (found false) the free slot where its probe ended and a new key goes.
   struct Probe {

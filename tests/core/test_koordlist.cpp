@@ -9,6 +9,7 @@
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
+#include "core/kvkjparts.h"
 #include "core/munkater.h"
 #include "core/options.h"
 #include "core/pointstore.h"
@@ -347,6 +348,81 @@ TEST(KoordListIndex, GrowthPastLargeRegrowthsKeepsEveryRecordInItsPlace) {
   for (int i = 0; i < 300000; ++i) l.AddOrMergePoint(Pt(std::to_string(i + 1), -i, 0), set);
   ASSERT_EQ(l.Count(), 300000);
   for (int i = 0; i < 300000; i += 997) EXPECT_EQ(l[l.IndexOfPoint(std::to_string(i + 1), 0)].Y, -i);
+}
+
+TEST(KoordListIndex, GrowthOnSeveralThreadsFindsEveryKey) {
+  // Past 1.3 million keys the index table doubles to 4 million slots and more, in pieces on
+  // several threads. Runs of numbers (neighbouring slots) and codes of letters (hashed whole)
+  // in two projections, so keys cross the pieces' ends; point i holds Y = i.
+  constexpr int kN = 1400000;
+  TMergeSettings set;
+  set.PointStore = 2;
+  TKoordList l;
+  auto name = [](int i) {
+    if (i % 3) return std::to_string(i + 1);
+    std::string s = "K";
+    for (unsigned v = static_cast<unsigned>(i) * 2654435761u; v; v /= 26) s += static_cast<char>('A' + v % 26);
+    return s;
+  };
+  for (int i = 0; i < kN; ++i) ASSERT_EQ(l.AddOrMergePoint(Pt(name(i), i, 0, 0, i % 2), set), i);
+  for (int i = 0; i < kN; ++i) {
+    ASSERT_EQ(l.IndexOfPoint(name(i), i % 2), i);
+    ASSERT_EQ(l.IndexOfPoint(name(i), 1 - i % 2), -1);
+  }
+  // Known keys still merge in place after the growth.
+  EXPECT_EQ(l.AddOrMergePoint(Pt(name(kN - 1), 2.0 * kN, 0, 0, (kN - 1) % 2), set), kN - 1);
+  EXPECT_EQ(l[kN - 1].Y, 1.5 * kN - 0.5);
+}
+
+TEST(KoordListIndex, GrownPiecesMakeAValidTable) {
+  // Doublings of small linear-probing tables, piece by piece, against what a lookup needs: every
+  // key once, found from its new home over filled slots only. Homes are crowded around the
+  // pieces' ends and the table's end, so probes run past them and wrap round.
+  struct S {
+    uint32_t hash;
+    int32_t rec;
+  };
+  std::mt19937 rng(7);
+  size_t spilled = 0;
+  for (int round = 0; round < 300; ++round) {
+    const size_t m = size_t(16) << (round % 4);
+    const size_t pieces = size_t(2) << (round % 3);  // 2, 4, 8: each at most m long
+    const size_t cap = 2 * m, len = cap / pieces;
+    std::vector<S> old(m, S{});
+    const size_t keys = m * 5 / 8;
+    std::vector<S> all;
+    for (size_t k = 0; k < keys; ++k) {
+      // A home near a piece's end (of the new table) or anywhere.
+      uint32_t home = static_cast<uint32_t>(rng() % cap);
+      if (rng() % 2) home = static_cast<uint32_t>(((rng() % pieces) + 1) * len - 1 - rng() % 3);
+      const uint32_t h = (static_cast<uint32_t>(rng()) & ~static_cast<uint32_t>(cap - 1)) | home | (cap << 1);
+      size_t s = h & (m - 1);
+      while (old[s].hash != 0) s = (s + 1) & (m - 1);
+      old[s] = S{h, static_cast<int32_t>(k)};
+      all.push_back(old[s]);
+    }
+    std::vector<S> fresh(cap);
+    std::vector<S> over;
+    size_t placed = 0;
+    for (size_t t = 0; t < pieces; ++t) placed += kjparts::FillGrownPiece(old.data(), m, fresh.data(), t * len, (t + 1) * len, over);
+    ASSERT_EQ(placed + over.size(), keys) << round;
+    spilled += over.size();
+    for (const S& sl : over) {
+      size_t s = sl.hash & (cap - 1);
+      while (fresh[s].hash != 0) s = (s + 1) & (cap - 1);
+      fresh[s] = sl;
+    }
+    for (const S& key : all) {
+      size_t s = key.hash & (cap - 1);
+      while (fresh[s].hash != 0 && fresh[s].rec != key.rec) s = (s + 1) & (cap - 1);
+      ASSERT_EQ(fresh[s].rec, key.rec) << "round " << round << " key " << key.rec;
+      ASSERT_EQ(fresh[s].hash, key.hash);
+    }
+    size_t filled = 0;
+    for (const S& sl : fresh) filled += sl.hash != 0;
+    EXPECT_EQ(filled, keys) << round;
+  }
+  EXPECT_GT(spilled, 100u);  // the crowding did make probes run past the pieces' ends
 }
 
 TEST(HexKeyValue, Values) {
