@@ -126,7 +126,8 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 // follow would wait on the kernel for every fresh page, so the storage just ahead of them is
 // faulted in beside them, a window at a time, the next window started while half of the last is
 // still ahead: never much more of the spare room is made resident than the appends are about to
-// fill.
+// fill. Nor more than a fourfold growth would have had: the windows stop at the capacity it would
+// have given (16, 64, 256, ...), so a list that stops growing there holds no more of it.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
   if (items_.size() == items_.capacity()) {
@@ -135,9 +136,13 @@ void TKoordList::RoomForAppend() {
     faultedTo_ = items_.size();
   }
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
-  Settle();
+  size_t fourfold = 16;
+  while (fourfold <= items_.size()) fourfold *= 4;
+  const size_t limit = std::min(items_.capacity(), fourfold);
   const size_t from = std::max(faultedTo_, items_.size());
-  const size_t n = std::min(kWindow, items_.capacity() - from);
+  if (from >= limit) return;
+  Settle();
+  const size_t n = std::min(kWindow, limit - from);
   ahead_.emplace(items_.data() + from, n * sizeof(TKoord));
   faultedTo_ = from + n;
 }
