@@ -55,19 +55,22 @@ void Setup() {
   Options.PointStoreAsk = false;
 }
 
-// Add-or-merge of n new points into an empty list (the global store, as computations use it).
-void BM_AddOrMergeNew(benchmark::State& st) {
+// Add-or-merge of n new points into an empty list (the global store, as computations use it);
+// reserve: the list is told the count ahead, as imports that know it do.
+void AddOrMergeIntoEmpty(benchmark::State& st, bool reserve) {
   Setup();
   const TKoords& pts = Points(st.range(0));
   for (auto _ : st) {
     st.PauseTiming();
     ClearKoordList();
+    if (reserve) KoordList.Reserve(static_cast<size_t>(st.range(0)));
     st.ResumeTiming();
     for (const TKoord& p : pts) AddOrMergePoint(p);
     benchmark::DoNotOptimize(KoordList.Count());
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
+void BM_AddOrMergeNew(benchmark::State& st) { AddOrMergeIntoEmpty(st, false); }
 // Sizes for the growth of the time: small lists run often enough to be timed, large ones three
 // times (each of those holds about a second).
 void GrowthSizes(benchmark::internal::Benchmark* b) {
@@ -81,21 +84,8 @@ void LargeSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_AddOrMergeNew)->Apply(GrowthSizes);
 BENCHMARK(BM_AddOrMergeNew)->Apply(LargeSizes);
 
-// The same into an empty list told the count ahead (Reserve, as imports that know it do): the
-// cost without the growth of the storage and of the index.
-void BM_AddOrMergeNewReserved(benchmark::State& st) {
-  Setup();
-  const TKoords& pts = Points(st.range(0));
-  for (auto _ : st) {
-    st.PauseTiming();
-    ClearKoordList();
-    KoordList.Reserve(static_cast<size_t>(st.range(0)));
-    st.ResumeTiming();
-    for (const TKoord& p : pts) AddOrMergePoint(p);
-    benchmark::DoNotOptimize(KoordList.Count());
-  }
-  st.SetItemsProcessed(st.iterations() * st.range(0));
-}
+// The same told the count ahead: the cost without the growth of the storage and of the index.
+void BM_AddOrMergeNewReserved(benchmark::State& st) { AddOrMergeIntoEmpty(st, true); }
 BENCHMARK(BM_AddOrMergeNewReserved)->Apply(GrowthSizes);
 BENCHMARK(BM_AddOrMergeNewReserved)->Apply(LargeSizes);
 

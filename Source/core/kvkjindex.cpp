@@ -18,14 +18,11 @@ void TKoordList::Index::Reset(size_t expected) {
 }
 
 void TKoordList::Index::FreshSlots(size_t cap) {
-  if (slots.capacity() >= cap) {
-    slots.assign(cap, Slot{});
-  } else {
+  if (slots.capacity() < cap) {
     Slots fresh = kjparts::Reserved<Slots>(cap);
-    fresh.resize(cap);
-    std::fill(fresh.begin(), fresh.end(), Slot{});
     slots.swap(fresh);
   }
+  slots.assign(cap, Slot{});
   used = 0;
 }
 
