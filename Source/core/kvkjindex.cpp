@@ -104,6 +104,11 @@ void TKoordList::Index::Link(const TKoords& items, int32_t idx) {
   }
 }
 
+void TKoordList::Index::FetchNextLines(const kjparts::TKeyParts& k) const {
+  const size_t mask = slots.size() - 1;
+  for (uint32_t j = 64; j < 128; j += 8) __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + j) & mask], 1);
+}
+
 void TKoordList::Index::LinkAll(const TKoords& items) {
   constexpr size_t kAhead = 16;
   const size_t n = items.size();

@@ -75,19 +75,23 @@ inline uint32_t KeyHash(std::string_view psz, int32_t vetulet) {
 // Arrays smaller than this are faulted in by their writer: not worth a helper thread.
 inline constexpr size_t kFillAheadMin = size_t(16) << 20;
 
-// Allocator of the index's slot table: cache-line aligned, so a line of slots is one line of
-// memory, and a large table on a 2 MiB boundary, so huge pages cover all of it and none of its
-// pages is faulted in 4 KiB at a time.
+// Allocator of the index's arrays: cache-line aligned, so a line of slots is one line of memory,
+// and a large array on a 2 MiB boundary and taken in whole 2 MiB, so huge pages cover all of it
+// and none of its pages, not even the last, is faulted in 4 KiB at a time.
 template <class T>
 struct TLineAlloc {
   using value_type = T;
   TLineAlloc() = default;
   template <class U>
   TLineAlloc(const TLineAlloc<U>&) noexcept {}
-  static std::align_val_t Align(size_t n) {
-    return std::align_val_t(n * sizeof(T) >= kFillAheadMin / 4 ? size_t(2) << 20 : size_t(64));
+  static constexpr size_t kHuge = size_t(2) << 20;
+  static bool Large(size_t n) { return n * sizeof(T) >= kFillAheadMin / 4; }
+  static std::align_val_t Align(size_t n) { return std::align_val_t(Large(n) ? kHuge : size_t(64)); }
+  static size_t Bytes(size_t n) {
+    const size_t b = n * sizeof(T);
+    return Large(n) ? (b + kHuge - 1) & ~(kHuge - 1) : b;
   }
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Align(n))); }
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(Bytes(n), Align(n))); }
   void deallocate(T* p, size_t n) noexcept { ::operator delete(p, Align(n)); }
   // An element made without a value is left as the memory holds it: the table's owner clears a
   // fresh table itself, a large one on several threads (see Index::Grow).
@@ -223,7 +227,10 @@ struct TKoordList::Index {
   using Slots = std::vector<Slot, kjparts::TLineAlloc<Slot>>;
   Slots slots;
   size_t used = 0;
-  std::vector<int32_t> next;  // by record: the next record of its key (the last: the first)
+  // By record: the next record of its key (the last: the first). On the slots' allocator, so a
+  // long list's chain array lies in huge pages as well and a list filled point by point does not
+  // fault it in 4 KiB at a time.
+  std::vector<int32_t, kjparts::TLineAlloc<int32_t>> next;
 
   // At most kLoad / 8 of a table is used: fuller, the lines taken by runs of numbers run into
   // each other and probes grow long; emptier, the table costs more than its records' texts.
@@ -279,12 +286,24 @@ struct TKoordList::Index {
   // line come one after the other, but the next line is a random place of the table: at the first
   // number of a line the line two lines on (sixteen numbers) is fetched, so it is there when its
   // turn comes instead of being waited for; one line on is not early enough.
+  // In a table of many megabytes a random line is mostly on a page whose address the processor
+  // has to look up as well, and a fetch waits for that lookup before the work after it can end:
+  // one such wait every eight numbers was the better part of a long run's time. So at every
+  // 64th number the eight lines of the 64 numbers after the next 64 are fetched together: their
+  // lookups overlap and are waited for once, and the fetch of the single line finds its page
+  // known.
   Probe SeekInRun(const TKoords& items, std::string_view psz, int32_t vetulet) const {
     const kjparts::TKeyParts k = kjparts::SplitKey(psz, vetulet);
-    if (k.digits && (k.value & 7) == 0)
+    if (k.digits && (k.value & 7) == 0) {
+      if ((k.value & 63) == 0) FetchNextLines(k);
       __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + 16) & (slots.size() - 1)], 1);
+    }
     return Seek(items, psz, vetulet, kjparts::KeyHashOf(k, k.value));
   }
+
+  // Fetches the eight lines of the 64 numbers after the next 64 from k's (SeekInRun); out of
+  // line, so the seek it is rarely called from stays small enough to be inlined.
+  void FetchNextLines(const kjparts::TKeyParts& k) const;
 
   // The slot of the key, or npos.
   size_t Lookup(const TKoords& items, std::string_view psz, int32_t vetulet, uint32_t h) const {
