@@ -99,6 +99,7 @@ TKoords TKoordList::TakeStorage() {
   items_.clear();
   TKoords storage;
   storage.swap(items_);
+  reserved_ = 0;
   Rebuild();
   return storage;
 }
@@ -106,6 +107,7 @@ TKoords TKoordList::TakeStorage() {
 void TKoordList::ReleaseMemory() {
   Settle();
   TKoords().swap(items_);
+  reserved_ = 0;
   index_ = std::make_unique<Index>();
   Rebuild();
 }
@@ -118,6 +120,10 @@ void TKoordList::Reserve(size_t n) {
   }
   if (index_->slots.size() < Index::SlotsFor(n)) index_->Grow(Index::SlotsFor(n));
   if (index_->next.capacity() < n) Regrow(index_->next, n);
+  // The caller means to fill the room: its first window is faulted in from now on, not from
+  // the first append.
+  reserved_ = std::max(reserved_, n);
+  if (items_.size() < items_.capacity()) RoomForAppend();
 }
 
 void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
@@ -127,9 +133,13 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 // faulted in beside them, a window at a time, the next window started while half of the last is
 // still ahead: never much more of the spare room is made resident than the appends are about to
 // fill. Nor more than a fourfold growth would have had: the windows stop at the capacity it would
-// have given (16, 64, 256, ...), so a list that stops growing there holds no more of it.
+// have given (16, 64, 256, ...), so a list that stops growing there holds no more of it; room the
+// caller asked for (Reserve) is filled up to its end.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
+  // Two helpers: where the host backs fresh memory slowly, one thread faults it in no faster than
+  // the appends write it.
+  constexpr unsigned kAppendHelpers = 2;
   if (items_.size() == items_.capacity()) {
     Settle();
     kjparts::RegrowForAppends(items_);
@@ -138,13 +148,19 @@ void TKoordList::RoomForAppend() {
   if (items_.size() + kWindow / 2 < faultedTo_ || faultedTo_ >= items_.capacity()) return;
   size_t fourfold = 16;
   while (fourfold <= items_.size()) fourfold *= 4;
-  const size_t limit = std::min(items_.capacity(), fourfold);
+  const size_t limit = std::min(items_.capacity(), std::max(fourfold, reserved_));
   const size_t from = std::max(faultedTo_, items_.size());
   if (from >= limit) return;
-  Settle();
-  const size_t n = std::min(kWindow, limit - from);
-  ahead_.emplace(items_.data() + from, n * sizeof(TKoord));
-  faultedTo_ = from + n;
+  const size_t to = from + std::min(kWindow, limit - from);
+  if (ahead_ && ahead_->Active() && from == faultedTo_ && aheadFrom_ <= from) {
+    // The helpers already there go on from where they were asked to stop.
+    ahead_->Extend((to - aheadFrom_) * sizeof(TKoord));
+  } else {
+    Settle();
+    ahead_.emplace(items_.data() + from, (to - from) * sizeof(TKoord), kAppendHelpers);
+    aheadFrom_ = from;
+  }
+  faultedTo_ = to;
 }
 
 void TKoordList::Append(TKoord&& p) {

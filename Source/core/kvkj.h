@@ -52,17 +52,26 @@ struct TMergeSettings {
 };
 
 // The kernel zeroes fresh memory page by page as it is first written, and for the hundreds of
-// megabytes of a large list that zeroing is a good part of a load. While this guard lives, a
-// helper thread has the kernel fault the given storage in ahead of the caller, so the zeroing runs
-// beside the caller's work instead of inside it. The contents are not touched; when the guard goes
-// the helper stops at its next step and is waited for, so the guard must not outlive the storage. Where the kernel or the thread is
-// not to be had, nothing changes.
+// megabytes of a large list that zeroing is a good part of a load. While this guard lives, helper
+// threads have the kernel fault the given storage in ahead of the caller, front to back, so the
+// zeroing runs beside the caller's work instead of inside it. The contents are not touched. The
+// end can be moved on (Extend) while the helpers run: a caller that fills the storage bit by bit
+// keeps the faulting a window ahead of its writes without waiting for a helper to stop. When the
+// guard goes the helpers stop at their next step and are waited for, so the guard must not
+// outlive the storage. Where the kernel or a thread is not to be had, nothing changes.
 class TFillAhead {
  public:
-  TFillAhead(const void* p, size_t bytes);
+  // workers: the helper threads (at least one) that share the faulting.
+  TFillAhead(const void* p, size_t bytes, unsigned workers = 1);
   ~TFillAhead();
   TFillAhead(TFillAhead&&) noexcept;
   TFillAhead& operator=(TFillAhead&&) = delete;
+  // False when there are no helpers (a small array, no thread or kernel call to be had).
+  bool Active() const;
+  // The storage to fault in is now the first bytes from p (no less than before).
+  void Extend(size_t bytes);
+  // Waits until the storage given so far is faulted in (or a helper gave up).
+  void Wait();
 
  private:
   struct Worker;
@@ -158,6 +167,8 @@ class TKoordList {
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   // Declared last, so that it is done with items_ before items_ goes.
   std::optional<TFillAhead> ahead_;
+  size_t aheadFrom_ = 0;  // the record ahead_ started at
+  size_t reserved_ = 0;   // records the last Reserve asked room for
   size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
 };
 

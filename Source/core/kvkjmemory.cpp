@@ -26,48 +26,118 @@ size_t kjparts::AppendRoomBytes() {
   return bytes;
 }
 
+unsigned kjparts::MoveHelpers() {
+  static const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  return n;
+}
+
 void ReserveKoords(TKoords& v, size_t n) {
   if (v.capacity() < n) kjparts::Regrow(v, n);
 }
 
 struct TFillAhead::Worker {
+  uintptr_t base = 0, page = 1;
+  std::atomic<uintptr_t> next{0};  // the start of the next step to take
+  std::atomic<uintptr_t> end{0};   // the faulting stops here
   std::atomic<bool> stop{false};
-  std::thread t;
+  std::atomic<unsigned> busy{0};    // steps taken and not yet done
+  std::atomic<uint32_t> wake{0};    // moved on by every change a waiting helper or caller wants
+  std::vector<std::thread> threads;
+
+  void Notify() {
+    wake.fetch_add(1);
+    wake.notify_all();
+  }
+  // The helper's loop. The wake count is read before the tests and waited on, so a change made
+  // after the tests is not missed.
+  void Run() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // In steps, front to back as the caller writes. The first refusal (a kernel without the call)
+    // ends every helper, and the caller's own writes then fault the pages in as usual. A guard let
+    // go early (a damaged file whose count promised far more records than came) stops them at the
+    // next step: the rest of the room is never faulted in.
+    constexpr uintptr_t kStep = uintptr_t(2) << 20;
+    for (;;) {
+      const uint32_t w = wake.load();
+      if (stop.load()) return;
+      uintptr_t s = next.load();
+      const uintptr_t e = end.load();
+      if (s >= e) {
+        wake.wait(w);
+        continue;
+      }
+      const uintptr_t n = std::min(kStep, e - s);
+      busy.fetch_add(1);
+      if (!next.compare_exchange_weak(s, s + n)) {
+        busy.fetch_sub(1);
+        continue;
+      }
+      const bool ok = madvise(reinterpret_cast<void*>(s), n, MADV_POPULATE_WRITE) == 0;
+      busy.fetch_sub(1);
+      if (!ok) stop.store(true);
+      Notify();
+    }
+#endif
+  }
 };
 
-TFillAhead::TFillAhead(const void* p, size_t bytes) {
+TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Small arrays are not worth a thread.
-  if (bytes < kjparts::kFillAheadMin) return;
+  if (p == nullptr || bytes < kjparts::kFillAheadMin) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (e <= a) return;
+  worker_ = std::make_unique<Worker>();
+  worker_->base = reinterpret_cast<uintptr_t>(p);
+  worker_->page = page;
+  worker_->next.store(a);
+  worker_->end.store(a);
   try {
-    worker_ = std::make_unique<Worker>();
-    worker_->t = std::thread([a, e, stop = &worker_->stop] {
-      // In steps, front to back as the caller writes; the first refusal (a kernel without the
-      // call) ends it, and the caller's own writes then fault the pages in as usual. A guard let
-      // go early (a damaged file whose count promised far more records than came) stops it at
-      // the next step: the rest of the room is never faulted in.
-      constexpr uintptr_t kStep = uintptr_t(8) << 20;
-      for (uintptr_t s = a; s < e && !stop->load(std::memory_order_relaxed); s += kStep)
-        if (madvise(reinterpret_cast<void*>(s), std::min(kStep, e - s), MADV_POPULATE_WRITE) != 0) break;
-    });
+    for (unsigned i = 0; i < std::max(1u, workers); ++i) worker_->threads.emplace_back([w = worker_.get()] { w->Run(); });
   } catch (const std::system_error&) {
-    // No thread to be had: the fill faults its pages itself.
-    worker_.reset();
+    // Fewer threads to be had: those there are do the work; with none the fill faults its pages
+    // itself.
+    if (worker_->threads.empty()) {
+      worker_.reset();
+      return;
+    }
   }
+  Extend(bytes);
 #else
   (void)p;
   (void)bytes;
+  (void)workers;
 #endif
 }
 
+bool TFillAhead::Active() const { return worker_ != nullptr; }
+
+void TFillAhead::Extend(size_t bytes) {
+  if (!worker_) return;
+  const uintptr_t e = (worker_->base + bytes) & ~(worker_->page - 1);
+  if (e <= worker_->end.load()) return;
+  worker_->end.store(e);
+  worker_->Notify();
+}
+
+void TFillAhead::Wait() {
+  if (!worker_) return;
+  Worker& w = *worker_;
+  for (;;) {
+    const uint32_t k = w.wake.load();
+    if (w.stop.load()) return;
+    if (w.next.load() >= w.end.load() &&
+        w.busy.load() == 0)
+      return;
+    w.wake.wait(k);
+  }
+}
+
 TFillAhead::~TFillAhead() {
-  if (!worker_ || !worker_->t.joinable()) return;
-  worker_->stop.store(true, std::memory_order_relaxed);
-  worker_->t.join();
+  if (!worker_) return;
+  worker_->stop.store(true);
+  worker_->Notify();
+  for (std::thread& t : worker_->threads) t.join();
 }
 TFillAhead::TFillAhead(TFillAhead&&) noexcept = default;
 

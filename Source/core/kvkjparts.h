@@ -91,7 +91,13 @@ struct TLineAlloc {
     const size_t b = n * sizeof(T);
     return Large(n) ? (b + kHuge - 1) & ~(kHuge - 1) : b;
   }
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(Bytes(n), Align(n))); }
+  // A large array is given the hint over all it takes, not only over what its capacity covers:
+  // otherwise the last, partial 2 MiB is left to 4 KiB pages.
+  T* allocate(size_t n) {
+    T* p = static_cast<T*>(::operator new(Bytes(n), Align(n)));
+    if (Large(n)) HintHugePages(p, Bytes(n));
+    return p;
+  }
   void deallocate(T* p, size_t n) noexcept { ::operator delete(p, Align(n)); }
   // An element made without a value is left as the memory holds it: the table's owner clears a
   // fresh table itself, a large one on several threads (see Index::Grow).
@@ -123,10 +129,17 @@ V Reserved(size_t cap) {
   return w;
 }
 
-// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write.
+// Helpers for faulting in at once the fresh storage a large array is moved into.
+unsigned MoveHelpers();
+
+// Moves v into a new buffer of capacity cap (>= size) that got the hint before any write. The part
+// a large array is copied into is first faulted in on several threads: the kernel's zeroing of
+// tens of megabytes is then shared instead of done page by page by the copy.
 template <class V>
 void Regrow(V& v, size_t cap) {
   V w = Reserved<V>(cap);
+  const size_t bytes = v.size() * sizeof(typename V::value_type);
+  if (bytes >= kFillAheadMin) TFillAhead(w.data(), bytes, MoveHelpers()).Wait();
   MoveInto(v, w);
 }
 

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
@@ -348,7 +353,54 @@ TEST(KoordListIndex, GrowthPastLargeRegrowthsKeepsEveryRecordInItsPlace) {
   for (int i = 0; i < 300000; ++i) l.AddOrMergePoint(Pt(std::to_string(i + 1), -i, 0), set);
   ASSERT_EQ(l.Count(), 300000);
   for (int i = 0; i < 300000; i += 997) EXPECT_EQ(l[l.IndexOfPoint(std::to_string(i + 1), 0)].Y, -i);
+  // Told the count ahead: the room's helpers start at once, and the list fills it all.
+  TKoordList r;
+  r.Reserve(400000);
+  for (int i = 0; i < 400000; ++i) ASSERT_EQ(r.AddOrMergePoint(Pt(std::to_string(i + 1), i, 1), set), i);
+  r.Clear();
+  for (int i = 0; i < 500000; ++i) r.AddOrMergePoint(Pt("R" + std::to_string(i), i, 2), set);
+  ASSERT_EQ(r.Count(), 500000);
+  for (int i = 0; i < 500000; i += 991) EXPECT_EQ(r[r.IndexOfPoint("R" + std::to_string(i), 0)].X, 2);
 }
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Pages of [from, to) of p the kernel holds.
+size_t ResidentPages(const char* p, size_t from, size_t to) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(const_cast<char*>(p + from), to - from, in.data()) != 0) return SIZE_MAX;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+TEST(FillAhead, FaultsInWhatItIsGivenAndNoMoreAsTheEndMovesOn) {
+  constexpr size_t kMiB = size_t(1) << 20, kLen = 96 * kMiB;
+  char* p = static_cast<char*>(mmap(nullptr, kLen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(p, MAP_FAILED);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  {
+    TFillAhead f(p, 20 * kMiB, 3);
+    ASSERT_TRUE(f.Active());
+    f.Wait();
+    EXPECT_EQ(ResidentPages(p, 0, 20 * kMiB), 20 * kMiB / page);
+    // A huge page may take the rest of its 2 MiB; nothing past that.
+    EXPECT_EQ(ResidentPages(p, 22 * kMiB, kLen), 0u);
+    f.Extend(10 * kMiB);  // never less than before
+    f.Extend(50 * kMiB);
+    f.Wait();
+    EXPECT_EQ(ResidentPages(p, 0, 50 * kMiB), 50 * kMiB / page);
+    EXPECT_EQ(ResidentPages(p, 52 * kMiB, kLen), 0u);
+    f.Extend(kLen);  // let go while it works: the helpers stop and are waited for
+  }
+  // Too small for a helper: nothing is done, and the calls are harmless.
+  TFillAhead small(p, kMiB, 2);
+  EXPECT_FALSE(small.Active());
+  small.Extend(2 * kMiB);
+  small.Wait();
+  munmap(p, kLen);
+}
+#endif
 
 TEST(KoordListIndex, GrowthOnSeveralThreadsFindsEveryKey) {
   // Past 1.3 million keys the index table doubles to 4 million slots and more, in pieces on
