@@ -26,11 +26,11 @@ void TKoordList::Index::FreshSlots(size_t cap) {
   used = 0;
 }
 
-// Slots from which a doubling is done in pieces (GrowInPieces): 32 MiB. A smaller table is
+// Slots from which a doubling is done in pieces (GrowInPieces): 8 MiB. A smaller table is
 // better filled by the thread that goes on to use it, whose caches then hold it.
-constexpr size_t kGrowInPiecesFrom = size_t(4) << 20;
+constexpr size_t kGrowInPiecesFrom = size_t(1) << 20;
 
-// The new table is cut into pieces, two or four, each cleared and filled by a thread of its own
+// The new table is cut into pieces, two, four or eight, each cleared and filled by a thread of its own
 // (kjparts::FillGrownPiece); the keys whose probes ran past their piece's end are placed at the
 // end. The clearing, the page faults of the fresh table and the copy all share the work.
 bool TKoordList::Index::GrowInPieces(Slots& old, size_t cap) {
@@ -38,7 +38,7 @@ bool TKoordList::Index::GrowInPieces(Slots& old, size_t cap) {
   if (cap != 2 * m || cap < kGrowInPiecesFrom) return false;
   static const unsigned cores = std::thread::hardware_concurrency();
   if (cores < 2) return false;
-  const size_t pieces = cores >= 4 ? 4 : 2;
+  const size_t pieces = cores >= 8 ? 8 : cores >= 4 ? 4 : 2;
   const size_t len = cap / pieces;
   Slots fresh = kjparts::Reserved<Slots>(cap);
   fresh.resize(cap);
@@ -106,7 +106,11 @@ void TKoordList::Index::Link(const TKoords& items, int32_t idx) {
 
 void TKoordList::Index::FetchNextLines(const kjparts::TKeyParts& k) const {
   const size_t mask = slots.size() - 1;
-  for (uint32_t j = 64; j < 128; j += 8) __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + j) & mask], 1);
+  for (uint32_t j = 64; j < 128; j += 8) {
+    const size_t s = kjparts::KeyHashOf(k, k.value + j) & mask;
+    __builtin_prefetch(&slots[s], 1);
+    __builtin_prefetch(&slots[(s + 8) & mask], 1);
+  }
 }
 
 void TKoordList::Index::LinkAll(const TKoords& items) {

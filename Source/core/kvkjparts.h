@@ -309,7 +309,9 @@ struct TKoordList::Index {
     const kjparts::TKeyParts k = kjparts::SplitKey(psz, vetulet);
     if (k.digits && (k.value & 7) == 0) {
       if ((k.value & 63) == 0) FetchNextLines(k);
-      __builtin_prefetch(&slots[kjparts::KeyHashOf(k, k.value + 16) & (slots.size() - 1)], 1);
+      const size_t mask = slots.size() - 1, s = kjparts::KeyHashOf(k, k.value + 16) & mask;
+      __builtin_prefetch(&slots[s], 1);
+      __builtin_prefetch(&slots[(s + 8) & mask], 1);
     }
     return Seek(items, psz, vetulet, kjparts::KeyHashOf(k, k.value));
   }
