@@ -304,7 +304,8 @@ struct TKoordList::Index {
   // one such wait every eight numbers was the better part of a long run's time. So at every
   // 64th number the eight lines of the 64 numbers after the next 64 are fetched together: their
   // lookups overlap and are waited for once, and the fetch of the single line finds its page
-  // known.
+  // known. Each fetch takes the line after as well: a line that a colliding run filled pushes
+  // the probes of its own numbers on into the next one.
   Probe SeekInRun(const TKoords& items, std::string_view psz, int32_t vetulet) const {
     const kjparts::TKeyParts k = kjparts::SplitKey(psz, vetulet);
     if (k.digits && (k.value & 7) == 0) {
@@ -316,8 +317,9 @@ struct TKoordList::Index {
     return Seek(items, psz, vetulet, kjparts::KeyHashOf(k, k.value));
   }
 
-  // Fetches the eight lines of the 64 numbers after the next 64 from k's (SeekInRun); out of
-  // line, so the seek it is rarely called from stays small enough to be inlined.
+  // Fetches the eight lines of the 64 numbers after the next 64 from k's, and the line after
+  // each (SeekInRun); out of line, so the seek it is rarely called from stays small enough to be
+  // inlined.
   void FetchNextLines(const kjparts::TKeyParts& k) const;
 
   // The slot of the key, or npos.
