@@ -67,9 +67,12 @@ struct TFillAhead::Worker {
         continue;
       }
       const uintptr_t n = std::min(kStep, e - s);
+      // Counted as busy before it is taken, so that a waiter never sees the step gone and not
+      // counted; told of a step missed as of one done, since it may have seen it counted.
       busy.fetch_add(1);
       if (!next.compare_exchange_weak(s, s + n)) {
         busy.fetch_sub(1);
+        Notify();
         continue;
       }
       const bool ok = madvise(reinterpret_cast<void*>(s), n, MADV_POPULATE_WRITE) == 0;
