@@ -120,12 +120,20 @@ void MoveInto(V& v, V& w) {
   v.swap(w);
 }
 
+// Allocators that give the hint themselves (TLineAlloc): a second one would only wait again for
+// the memory lock that the fault-ahead helpers hold.
+template <class A>
+inline constexpr bool kHintsItself = false;
+template <class T>
+inline constexpr bool kHintsItself<TLineAlloc<T>> = true;
+
 // An empty array of capacity cap that got the hint before any write.
 template <class V>
 V Reserved(size_t cap) {
   V w;
   w.reserve(cap);
-  HintHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
+  if constexpr (!kHintsItself<typename V::allocator_type>)
+    HintHugePages(w.data(), w.capacity() * sizeof(typename V::value_type));
   return w;
 }
 
