@@ -154,17 +154,30 @@ void TKoordList::RoomForAppend() {
   const size_t to = from + std::min(kWindow, limit - from);
   if (ahead_ && ahead_->Active() && from == faultedTo_ && aheadFrom_ <= from) {
     // The helpers already there go on from where they were asked to stop.
-    ahead_->Extend((to - aheadFrom_) * sizeof(TKoord));
+    ahead_->Extend(items_.data() + to);
   } else {
     Settle();
-    ahead_.emplace(items_.data() + from, (to - from) * sizeof(TKoord), kAppendHelpers);
-    aheadFrom_ = from;
+    // A small window is not worth a thread: its pages are faulted in by the appends.
+    if ((to - from) * sizeof(TKoord) >= kjparts::kFillAheadMin) {
+      ahead_ = std::make_unique<AppendAhead>(items_.data() + from, items_.data() + items_.capacity(), kAppendHelpers);
+      ahead_->Extend(items_.data() + to);
+      aheadFrom_ = from;
+      okTo_ = reinterpret_cast<uintptr_t>(items_.data() + from);
+    }
   }
   faultedTo_ = to;
 }
 
+void TKoordList::ClaimSlow(uintptr_t e) { okTo_ = ahead_ ? ahead_->Claim(e) : UINTPTR_MAX; }
+
+void TKoordList::Settle() {
+  ahead_.reset();
+  okTo_ = UINTPTR_MAX;
+}
+
 void TKoordList::Append(TKoord&& p) {
   RoomForAppend();
+  ClaimForAppend();
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);
@@ -175,6 +188,7 @@ void TKoordList::Append(TKoord&& p) {
 
 int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
   RoomForAppend();
+  ClaimForAppend();
   items_.push_back(std::move(p));
   const int32_t idx = static_cast<int32_t>(items_.size() - 1);
   RoomForOne(index_->next);

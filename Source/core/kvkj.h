@@ -150,6 +150,7 @@ class TKoordList {
  private:
   struct Index;
   struct Grid;
+  struct AppendAhead;
   void Rebuild();
   // Appends a record whose key the index does not hold; slot and hash come from the probe that
   // missed it. Returns its index.
@@ -159,15 +160,24 @@ class TKoordList {
 
   // Room for one more record at the end.
   void RoomForAppend();
-  // Waits for the helper faulting in storage grown for appends: before items_ moves or goes.
-  void Settle() { ahead_.reset(); }
+  // Before the record at the end is written: the part of the storage it lies in is no longer
+  // one the appends' helpers may be faulting in.
+  void ClaimForAppend() {
+    const auto e = reinterpret_cast<uintptr_t>(items_.data() + items_.size() + 1);
+    if (e > okTo_) ClaimSlow(e);
+  }
+  void ClaimSlow(uintptr_t e);
+  // Stops and waits for the helpers faulting in storage grown for appends: before items_ moves or
+  // goes.
+  void Settle();
 
   TKoords items_;
   std::unique_ptr<Index> index_;
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   // Declared last, so that it is done with items_ before items_ goes.
-  std::optional<TFillAhead> ahead_;
-  size_t aheadFrom_ = 0;  // the record ahead_ started at
+  std::unique_ptr<AppendAhead> ahead_;
+  uintptr_t okTo_ = UINTPTR_MAX;  // the appends write below this address without asking ahead_
+  size_t aheadFrom_ = 0;          // the record ahead_ started at
   size_t reserved_ = 0;   // records the last Reserve asked room for
   size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
 };

@@ -144,6 +144,90 @@ TFillAhead::~TFillAhead() {
 }
 TFillAhead::TFillAhead(TFillAhead&&) noexcept = default;
 
+TKoordList::AppendAhead::AppendAhead(const void* begin, const void* lim, unsigned workers) {
+#if defined(__linux__)
+  page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+#endif
+  base = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+  limit = reinterpret_cast<uintptr_t>(lim) & ~(page - 1);
+  if (limit <= base) return;
+  done = std::vector<std::atomic<uint64_t>>(((limit - base + kChunk - 1) / kChunk + 63) / 64);
+  next.store(base);
+  end.store(base);
+  try {
+    for (unsigned i = 0; i < std::max(1u, workers); ++i) threads.emplace_back([this] { Run(); });
+  } catch (const std::system_error&) {
+    // Fewer threads to be had: those there are do the work; with none the appends fault their
+    // pages themselves.
+  }
+}
+
+TKoordList::AppendAhead::~AppendAhead() {
+  stop.store(true);
+  Notify();
+  for (std::thread& t : threads) t.join();
+}
+
+void TKoordList::AppendAhead::Notify() {
+  wake.fetch_add(1, std::memory_order_release);
+  wake.notify_all();
+}
+
+void TKoordList::AppendAhead::Extend(const void* e) {
+  const uintptr_t u = std::min(reinterpret_cast<uintptr_t>(e), limit);
+  if (u <= end.load()) return;
+  end.store(u);
+  Notify();
+}
+
+void TKoordList::AppendAhead::Run() {
+  // The wake count is read before the tests and waited on, so a change made after them is not
+  // missed. A chunk that starts before the end is taken whole: at most one chunk more than asked
+  // for is made resident.
+  for (;;) {
+    const uint32_t w = wake.load(std::memory_order_acquire);
+    if (stop.load()) return;
+    uintptr_t c = next.load();
+    if (c >= end.load()) {
+      wake.wait(w, std::memory_order_acquire);
+      continue;
+    }
+    if (!next.compare_exchange_weak(c, c + kChunk)) continue;
+    // Room no record has reached and none will before this chunk is marked done: one byte of
+    // every page is written, which faults the page in (all 2 MiB of a huge one at the first).
+    const uintptr_t ce = std::min(c + kChunk, limit);
+    for (uintptr_t p = c; p < ce && !stop.load(std::memory_order_relaxed); p += page)
+      *reinterpret_cast<volatile char*>(p) = 0;
+    const size_t k = (c - base) / kChunk;
+    done[k / 64].fetch_or(uint64_t(1) << (k % 64), std::memory_order_release);
+    Notify();
+  }
+}
+
+uintptr_t TKoordList::AppendAhead::Claim(uintptr_t e) {
+  if (threads.empty()) return UINTPTR_MAX;
+  if (e <= base) return base;
+  const uintptr_t last = std::min(e, limit) - 1;
+  const size_t k = (last - base) / kChunk;
+  const uintptr_t cs = base + k * kChunk;
+  for (;;) {
+    const uint32_t w = wake.load(std::memory_order_acquire);
+    if (Done(k)) break;
+    uintptr_t c = next.load();
+    // Not taken yet: the caller takes it, and any untaken before it (the list emptied and filled
+    // again), and faults its pages in itself.
+    if (c <= cs) {
+      if (next.compare_exchange_weak(c, cs + kChunk)) break;
+      continue;
+    }
+    // A helper is writing into it.
+    wake.wait(w, std::memory_order_acquire);
+  }
+  // Every chunk before k was claimed on the way here, so all below the end of k is the caller's;
+  // past the last chunk (the partial page at the end) no helper writes.
+  return e > limit ? UINTPTR_MAX : std::min(cs + kChunk, limit);
+}
+
 TFillAhead ReserveKoordsAhead(TKoords& v, size_t n) {
   if (v.capacity() >= n) return TFillAhead(nullptr, 0);
   kjparts::Regrow(v, n);

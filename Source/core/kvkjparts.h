@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -384,6 +386,47 @@ struct TKoordList::Index {
 
   // Record idx (already unlinked) was erased from the array: every later record moved down.
   void EraseRecord(int32_t idx);
+};
+
+// ---------------------------------------------------------------------------------------------
+// The faulting in of the storage ahead of the appends. Helper threads write into the spare room a
+// window ahead of the appends, so the kernel's zeroing of each fresh page happens on them. They
+// fault the pages in by writing, not by asking the kernel to populate the range: a populating call
+// holds the process's memory-map lock for every 2 MiB page it zeroes, and the appending thread,
+// whose allocations, frees and huge-page hints need that lock for writing, then waited for it.
+// A page fault takes only the lock of its own mapping.
+// The room is cut into chunks of 2 MiB. A chunk is taken once, by a helper or by the appending
+// thread (Claim), so a helper never writes where the list does: a helper writes only into room no
+// record has reached, and the list writes into a chunk only once the helper that took it is done.
+
+struct TKoordList::AppendAhead {
+  static constexpr uintptr_t kChunk = uintptr_t(2) << 20;
+  // The room [begin, limit) of the storage; the helpers start with nothing to do (Extend).
+  AppendAhead(const void* begin, const void* limit, unsigned workers);
+  ~AppendAhead();
+  AppendAhead(const AppendAhead&) = delete;
+  AppendAhead& operator=(const AppendAhead&) = delete;
+  // False when no helper thread was to be had.
+  bool Active() const { return !threads.empty(); }
+  // The helpers may go on up to e (never less than before).
+  void Extend(const void* e);
+  // Bytes below e are for the caller to write: takes the chunks up to the one e - 1 lies in, or
+  // waits for the helper that took it. Returns the address below which the caller may go on
+  // writing without asking again.
+  uintptr_t Claim(uintptr_t e);
+
+ private:
+  void Run();
+  bool Done(size_t k) const { return (done[k / 64].load(std::memory_order_acquire) >> (k % 64)) & 1; }
+  void Notify();
+
+  uintptr_t base = 0, limit = 0, page = 4096;
+  std::atomic<uintptr_t> next{0};  // the start of the first chunk nobody has taken
+  std::atomic<uintptr_t> end{0};   // the helpers take no chunk that starts here or later
+  std::vector<std::atomic<uint64_t>> done;  // by chunk: a helper has written into all its pages
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> wake{0};  // moved on by every change that a waiting thread waits for
+  std::vector<std::thread> threads;
 };
 
 // ---------------------------------------------------------------------------------------------
