@@ -26,9 +26,9 @@ void TKoordList::Index::FreshSlots(size_t cap) {
   used = 0;
 }
 
-// Slots from which a doubling is done in pieces (GrowInPieces): 8 MiB. A smaller table is
+// Slots from which a doubling is done in pieces (GrowInPieces): 32 MiB. A smaller table is
 // better filled by the thread that goes on to use it, whose caches then hold it.
-constexpr size_t kGrowInPiecesFrom = size_t(1) << 20;
+constexpr size_t kGrowInPiecesFrom = size_t(4) << 20;
 
 // The new table is cut into pieces, two, four or eight, each cleared and filled by a thread of its own
 // (kjparts::FillGrownPiece); the keys whose probes ran past their piece's end are placed at the
