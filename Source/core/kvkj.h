@@ -54,10 +54,8 @@ struct TMergeSettings {
 // The kernel zeroes fresh memory page by page as it is first written, and for the hundreds of
 // megabytes of a large list that zeroing is a good part of a load. While this guard lives, helper
 // threads have the kernel fault the given storage in ahead of the caller, front to back, so the
-// zeroing runs beside the caller's work instead of inside it. The contents are not touched. The
-// end can be moved on (Extend) while the helpers run: a caller that fills the storage bit by bit
-// keeps the faulting a window ahead of its writes without waiting for a helper to stop. When the
-// guard goes the helpers stop at their next step and are waited for, so the guard must not
+// zeroing runs beside the caller's work instead of inside it. The contents are not touched. When
+// the guard goes the helpers stop at their next step and are waited for, so the guard must not
 // outlive the storage. Where the kernel or a thread is not to be had, nothing changes.
 class TFillAhead {
  public:
@@ -68,9 +66,7 @@ class TFillAhead {
   TFillAhead& operator=(TFillAhead&&) = delete;
   // False when there are no helpers (a small array, no thread or kernel call to be had).
   bool Active() const;
-  // The storage to fault in is now the first bytes from p (no less than before).
-  void Extend(size_t bytes);
-  // Waits until the storage given so far is faulted in (or a helper gave up).
+  // Waits until the storage is faulted in (or a helper gave up).
   void Wait();
 
  private:

@@ -36,7 +36,6 @@ void ReserveKoords(TKoords& v, size_t n) {
 }
 
 struct TFillAhead::Worker {
-  uintptr_t base = 0, page = 1;
   std::atomic<uintptr_t> next{0};  // the start of the next step to take
   std::atomic<uintptr_t> end{0};   // the faulting stops here
   std::atomic<bool> stop{false};
@@ -90,11 +89,11 @@ TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
   if (p == nullptr || bytes < kjparts::kFillAheadMin) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (e <= a) return;
   worker_ = std::make_unique<Worker>();
-  worker_->base = reinterpret_cast<uintptr_t>(p);
-  worker_->page = page;
   worker_->next.store(a);
-  worker_->end.store(a);
+  worker_->end.store(e);
   try {
     for (unsigned i = 0; i < std::max(1u, workers); ++i) worker_->threads.emplace_back([w = worker_.get()] { w->Run(); });
   } catch (const std::system_error&) {
@@ -105,7 +104,6 @@ TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
       return;
     }
   }
-  Extend(bytes);
 #else
   (void)p;
   (void)bytes;
@@ -114,14 +112,6 @@ TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
 }
 
 bool TFillAhead::Active() const { return worker_ != nullptr; }
-
-void TFillAhead::Extend(size_t bytes) {
-  if (!worker_) return;
-  const uintptr_t e = (worker_->base + bytes) & ~(worker_->page - 1);
-  if (e <= worker_->end.load()) return;
-  worker_->end.store(e);
-  worker_->Notify();
-}
 
 void TFillAhead::Wait() {
   if (!worker_) return;

@@ -374,7 +374,7 @@ size_t ResidentPages(const char* p, size_t from, size_t to) {
   return n;
 }
 
-TEST(FillAhead, FaultsInWhatItIsGivenAndNoMoreAsTheEndMovesOn) {
+TEST(FillAhead, FaultsInWhatItIsGivenAndNoMore) {
   constexpr size_t kMiB = size_t(1) << 20, kLen = 96 * kMiB;
   char* p = static_cast<char*>(mmap(nullptr, kLen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(p, MAP_FAILED);
@@ -386,17 +386,12 @@ TEST(FillAhead, FaultsInWhatItIsGivenAndNoMoreAsTheEndMovesOn) {
     EXPECT_EQ(ResidentPages(p, 0, 20 * kMiB), 20 * kMiB / page);
     // A huge page may take the rest of its 2 MiB; nothing past that.
     EXPECT_EQ(ResidentPages(p, 22 * kMiB, kLen), 0u);
-    f.Extend(10 * kMiB);  // never less than before
-    f.Extend(50 * kMiB);
-    f.Wait();
-    EXPECT_EQ(ResidentPages(p, 0, 50 * kMiB), 50 * kMiB / page);
-    EXPECT_EQ(ResidentPages(p, 52 * kMiB, kLen), 0u);
-    f.Extend(kLen);  // let go while it works: the helpers stop and are waited for
   }
-  // Too small for a helper: nothing is done, and the calls are harmless.
+  // Let go while it works: the helpers stop and are waited for.
+  { TFillAhead f(p + 24 * kMiB, 72 * kMiB, 2); }
+  // Too small for a helper: nothing is done, and the wait is harmless.
   TFillAhead small(p, kMiB, 2);
   EXPECT_FALSE(small.Active());
-  small.Extend(2 * kMiB);
   small.Wait();
   munmap(p, kLen);
 }
