@@ -159,7 +159,8 @@ void TKoordList::RoomForAppend() {
     Settle();
     // A small window is not worth a thread: its pages are faulted in by the appends.
     if ((to - from) * sizeof(TKoord) >= kjparts::kFillAheadMin) {
-      ahead_ = std::make_unique<AppendAhead>(items_.data() + from, items_.data() + items_.capacity(), kAppendHelpers);
+      ahead_ = std::make_unique<AppendAhead>(items_.data() + from, items_.data() + items_.capacity(),
+                                             kAppendHelpers);
       ahead_->Extend(items_.data() + to);
       aheadFrom_ = from;
       okTo_ = reinterpret_cast<uintptr_t>(items_.data() + from);

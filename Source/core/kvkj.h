@@ -170,7 +170,7 @@ class TKoordList {
   TKoords items_;
   std::unique_ptr<Index> index_;
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
-  // Declared last, so that it is done with items_ before items_ goes.
+  // Declared after items_, so that it is done with items_ before items_ goes.
   std::unique_ptr<AppendAhead> ahead_;
   uintptr_t okTo_ = UINTPTR_MAX;  // the appends write below this address without asking ahead_
   size_t aheadFrom_ = 0;          // the record ahead_ started at

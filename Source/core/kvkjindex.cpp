@@ -30,9 +30,9 @@ void TKoordList::Index::FreshSlots(size_t cap) {
 // better filled by the thread that goes on to use it, whose caches then hold it.
 constexpr size_t kGrowInPiecesFrom = size_t(4) << 20;
 
-// The new table is cut into pieces, two, four or eight, each cleared and filled by a thread of its own
-// (kjparts::FillGrownPiece); the keys whose probes ran past their piece's end are placed at the
-// end. The clearing, the page faults of the fresh table and the copy all share the work.
+// The new table is cut into pieces, two, four or eight, each cleared and filled by a thread of
+// its own (kjparts::FillGrownPiece); the keys whose probes ran past their piece's end are placed
+// at the end. The clearing, the page faults of the fresh table and the copy all share the work.
 bool TKoordList::Index::GrowInPieces(Slots& old, size_t cap) {
   const size_t m = old.size();
   if (cap != 2 * m || cap < kGrowInPiecesFrom) return false;

@@ -95,7 +95,8 @@ TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
   worker_->next.store(a);
   worker_->end.store(e);
   try {
-    for (unsigned i = 0; i < std::max(1u, workers); ++i) worker_->threads.emplace_back([w = worker_.get()] { w->Run(); });
+    for (unsigned i = 0; i < std::max(1u, workers); ++i)
+      worker_->threads.emplace_back([w = worker_.get()] { w->Run(); });
   } catch (const std::system_error&) {
     // Fewer threads to be had: those there are do the work; with none the fill faults its pages
     // itself.
@@ -119,9 +120,7 @@ void TFillAhead::Wait() {
   for (;;) {
     const uint32_t k = w.wake.load();
     if (w.stop.load()) return;
-    if (w.next.load() >= w.end.load() &&
-        w.busy.load() == 0)
-      return;
+    if (w.next.load() >= w.end.load() && w.busy.load() == 0) return;
     w.wake.wait(k);
   }
 }
