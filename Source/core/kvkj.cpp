@@ -137,9 +137,6 @@ void TKoordList::Append(const TKoord& p) { Append(TKoord(p)); }
 // caller asked for (Reserve) is filled up to its end.
 void TKoordList::RoomForAppend() {
   constexpr size_t kWindow = (size_t(32) << 20) / sizeof(TKoord);
-  // Two helpers: where the host backs fresh memory slowly, one thread faults it in no faster than
-  // the appends write it.
-  constexpr unsigned kAppendHelpers = 2;
   if (items_.size() == items_.capacity()) {
     Settle();
     kjparts::RegrowForAppends(items_);
@@ -159,8 +156,10 @@ void TKoordList::RoomForAppend() {
     Settle();
     // A small window is not worth a thread: its pages are faulted in by the appends.
     if ((to - from) * sizeof(TKoord) >= kjparts::kFillAheadMin) {
+      // As many helpers as for a move: where the host backs fresh memory slowly, one or two
+      // threads fault it in no faster than the appends write it.
       ahead_ = std::make_unique<AppendAhead>(items_.data() + from, items_.data() + items_.capacity(),
-                                             kAppendHelpers);
+                                             kjparts::MoveHelpers());
       ahead_->Extend(items_.data() + to);
       aheadFrom_ = from;
       okTo_ = reinterpret_cast<uintptr_t>(items_.data() + from);
