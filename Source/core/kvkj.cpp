@@ -149,8 +149,9 @@ void TKoordList::RoomForAppend() {
   const size_t from = std::max(faultedTo_, items_.size());
   if (from >= limit) return;
   const size_t to = from + std::min(kWindow, limit - from);
-  if (ahead_ && ahead_->Active() && from == faultedTo_ && aheadFrom_ <= from) {
-    // The helpers already there go on from where they were asked to stop.
+  if (ahead_ && ahead_->Active()) {
+    // The helpers already there go on from where they were asked to stop; room the list reached
+    // first it took from them (Claim), so they never go back to it.
     ahead_->Extend(items_.data() + to);
   } else {
     Settle();
@@ -161,7 +162,6 @@ void TKoordList::RoomForAppend() {
       ahead_ = std::make_unique<AppendAhead>(items_.data() + from, items_.data() + items_.capacity(),
                                              kjparts::MoveHelpers());
       ahead_->Extend(items_.data() + to);
-      aheadFrom_ = from;
       okTo_ = reinterpret_cast<uintptr_t>(items_.data() + from);
     }
   }

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -173,8 +172,7 @@ class TKoordList {
   // Declared after items_, so that it is done with items_ before items_ goes.
   std::unique_ptr<AppendAhead> ahead_;
   uintptr_t okTo_ = UINTPTR_MAX;  // the appends write below this address without asking ahead_
-  size_t aheadFrom_ = 0;          // the record ahead_ started at
-  size_t reserved_ = 0;   // records the last Reserve asked room for
+  size_t reserved_ = 0;           // records the last Reserve asked room for
   size_t faultedTo_ = 0;  // records of items_'s storage the appends' helpers were asked for
 };
 
