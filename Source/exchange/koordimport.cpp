@@ -577,7 +577,10 @@ TImportCount ImportKoordFile(KoordFormat format, const fs::path& file, const TIm
       case KoordFormat::GeoProfi: return ImportTextLayout(file, f, par, sink);
       case KoordFormat::SokkiaScr: reader = ImportSokkiaScr; break;
       case KoordFormat::SokkiaSdr: reader = ImportSokkiaSdr; break;
-      case KoordFormat::Geodimeter: reader = ImportGeodimeterAre; break;
+      case KoordFormat::Geodimeter:
+        // Points the file holds without a position count among those read, not among those added.
+        c.Added = ImportGeodimeterAre(file, par.Apt, par.Forras, par.Vetulet, par.Filter, sink, c.Read);
+        return c;
       case KoordFormat::Gsi8: reader = ImportGsi8; break;
       case KoordFormat::Gsi16: reader = ImportGsi16; break;
       case KoordFormat::GeoEasy: reader = ImportGeoEasyCoo; break;

@@ -163,6 +163,10 @@ int32_t ImportGsi16(const std::filesystem::path& file, uint8_t apt, uint8_t forr
                     const TKoordFelt& filter, const TKoordSink& sink);
 int32_t ImportGeodimeterAre(const std::filesystem::path& file, uint8_t apt, uint8_t forras,
                             uint8_t vetulet, const TKoordFelt& filter, const TKoordSink& sink);
+// The same, with the number of points the file holds in found: a point without a position (a
+// height alone) is not stored, and the summary counts it among those read.
+int32_t ImportGeodimeterAre(const std::filesystem::path& file, uint8_t apt, uint8_t forras,
+                            uint8_t vetulet, const TKoordFelt& filter, const TKoordSink& sink, int32_t& found);
 int32_t ImportGeoEasyCoo(const std::filesystem::path& file, uint8_t apt, uint8_t forras,
                          uint8_t vetulet, const TKoordFelt& filter, const TKoordSink& sink);
 int32_t ImportSokkiaScr(const std::filesystem::path& file, uint8_t apt, uint8_t forras,

@@ -184,15 +184,18 @@ namespace {
 // A point being collected from label or group lines: stored only when it has a position.
 struct Pending {
   TKoord p;
-  bool started = false, hasX = false, hasY = false, bad = false;
+  bool started = false, hasX = false, hasY = false, hasZ = false, bad = false;
   size_t line = 0;
 };
 
 void Finish(Reader& r, Pending& q) {
   if (!q.started || q.bad) return;
   if (!q.hasX || !q.hasY) {
-    r.Skip(q.line, "a(z) " + q.p.Psz + " pontnak nincs " +
-                       (q.hasX ? "Y" : q.hasY ? "X" : "Y és X") + " koordinátája");
+    // Placed at Y = X = 0 it would be a point far off the map, and merged into a point of the
+    // same number it would move that point there.
+    const bool heightOnly = !q.hasX && !q.hasY && q.hasZ;
+    r.Skip(q.line, "a(z) " + q.p.Psz + " pontnak nincs " + (q.hasX ? "Y" : q.hasY ? "X" : "Y és X") +
+                       " koordinátája" + (heightOnly ? " (csak magassága van), nem került a jegyzékbe" : ""));
     return;
   }
   r.Store(q.p, q.line);
@@ -202,6 +205,13 @@ void Finish(Reader& r, Pending& q) {
 
 int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
                             const TKoordFelt& filter, const TKoordSink& sink) {
+  int32_t found = 0;
+  return ImportGeodimeterAre(file, apt, forras, vetulet, filter, sink, found);
+}
+
+int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
+                            const TKoordFelt& filter, const TKoordSink& sink, int32_t& found) {
+  found = 0;
   return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
     Pending q;
     for (size_t ln = 0; ln < lines.size(); ++ln) {
@@ -218,6 +228,7 @@ int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, u
         q.line = ln + 1;
         q.p.Psz = UpperCaseKv(value);
         q.p.Apt = apt;
+        ++found;
       } else if (label == "37" || label == "38" || label == "39") {
         if (!q.started) continue;  // a coordinate before any point belongs to none
         double v = 0;
@@ -228,7 +239,7 @@ int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, u
         }
         if (label == "37") { q.p.X = v; q.hasX = true; }
         else if (label == "38") { q.p.Y = v; q.hasY = true; }
-        else q.p.Z = v;
+        else { q.p.Z = v; q.hasZ = true; }
       } else if (label == "4") {
         if (q.started) q.p.Jel = UpperCaseKv(value);
       }

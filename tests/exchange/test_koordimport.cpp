@@ -356,6 +356,25 @@ TEST(KoordImportInstrument, GeodimeterAndGeoEasyNeedAPosition) {
   EXPECT_TRUE(NoteMentions("pontok.coo, 5. sor"));
 }
 
+// Ten points, two of them a height alone (a levelled benchmark: label 39 and no 37/38). Those two
+// are not placed at Y = X = 0: the summary counts them among the points read, not the added, and
+// the note names each.
+TEST(KoordImportInstrument, GeodimeterHeightOnlyPointsAreCounted) {
+  Scratch s;
+  const TImportCount c = ImportKoordFile(KoordFormat::Geodimeter, kData / "geodimeter" / "magassag.are",
+                                         TImportParams{}, s.sink);
+  EXPECT_EQ(c.Read, 10);
+  EXPECT_EQ(c.Added, 8);
+  EXPECT_EQ(ImportSummaryText(c), "10 db koordinátából beolvasva: 8");
+  EXPECT_EQ(s.list.Count(), 8);
+  ExpectPoint(s, "3", 650003, 250003, 0, "FA", 1);  // the dialog's kind
+  EXPECT_EQ(s.Get("5001"), nullptr);
+  EXPECT_EQ(s.Get("5002"), nullptr);
+  EXPECT_FALSE(ImportFailed());
+  EXPECT_TRUE(NoteMentions("magassag.are, 13. sor: a(z) 5001 pontnak nincs Y és X koordinátája (csak magassága van)"));
+  EXPECT_TRUE(NoteMentions("magassag.are, 23. sor: a(z) 5002 pontnak nincs Y és X koordinátája (csak magassága van)"));
+}
+
 TEST(KoordImportInstrument, Sokkia) {
   Scratch s;
   EXPECT_EQ(ImportSokkiaScr(kData / "sokkia_scr" / "meres.scr", 0, 0, 0, TKoordFelt{}, s.sink), 4);
