@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/angutils.h"
@@ -36,6 +37,36 @@ TEST(Angles, ReportTextCarriesAsTheReportsDo) {
       {0, Dms(0, 0, -0.6), "-0-00-01"},
   };
   for (const auto& c : cases) EXPECT_EQ(kv::FormatAngleDms(c.decimals, c.deg), c.text) << c.deg << " " << c.decimals;
+}
+
+// Instruments round their seconds and write 60 where they mean the next minute: 60 carries, 61
+// and more is no angle. The same rule for packed values and for parts read apart.
+TEST(Angles, SixtyCarriesSixtyOneIsNoAngle) {
+  const struct {
+    double packed;
+    bool ok;
+    double deg;
+  } cases[] = {
+      {90.1860, true, Dms(90, 19, 0)},     // 90-18-60
+      {90.6000, true, 91.0},               // 60 minutes
+      {359.5960, true, 360.0},             // carried up to the full circle
+      {90.18605, true, Dms(90, 19, 0.5)},  // 60.5 seconds: still a rounded reading
+      {-12.3060, true, -Dms(12, 31, 0)},
+      {123.4559, true, Dms(123, 45, 59)},
+      {90.1861, false, 0},
+      {90.6100, false, 0},
+      {90.7000, false, 0},
+      {90.9999, false, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kv::IsPackedDms(c.packed), c.ok) << c.packed;
+    if (c.ok) EXPECT_NEAR(kv::DmsToDeg(c.packed), c.deg, 1e-11) << c.packed;
+  }
+  EXPECT_TRUE(kv::DmsPartsInRange(60, 60.99));
+  EXPECT_FALSE(kv::DmsPartsInRange(60, 61));
+  EXPECT_FALSE(kv::DmsPartsInRange(61, 0));
+  EXPECT_FALSE(kv::DmsPartsInRange(-1, 0));
+  EXPECT_FALSE(kv::IsPackedDms(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(Angles, PackedDegreesMinutesSeconds) {

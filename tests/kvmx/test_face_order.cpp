@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "common/atomicfile.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
 #include "kvmx_fixtures.h"
@@ -119,4 +120,24 @@ TEST_F(FaceOrder, FaceTwoWithoutFaceOneIsNamed) {
               std::string::npos)
         << ImportSkippedTexts()[0];
   }
+}
+
+// GeoProfi writes a target's face readings as T1 and T2 lines beside its mean: written T2 first,
+// the book reads the same.
+TEST_F(FaceOrder, GeoProfiFaceLinesInEitherOrder) {
+  const std::string book = ReadFileBytes(kvtest::Data("geoprofi/konyv.mjk"));
+  const size_t t1 = book.find("T1 102"), t2 = book.find("T2 102");
+  ASSERT_LT(t1, t2);
+  const size_t t2End = book.find('\n', t2) + 1;
+  const std::string swapped =
+      book.substr(0, t1) + book.substr(t2, t2End - t2) + book.substr(t1, t2 - t1) + book.substr(t2End);
+  const std::string file = kvtest::Scratch("forditva.mjk");
+  kvtest::WriteBytes(file, swapped);
+  TJkv a, b;
+  ASSERT_TRUE(import_geoprofi_mjk(kvtest::Data("geoprofi/konyv.mjk"), a, true)) << ImportNoteText();
+  ASSERT_TRUE(import_geoprofi_mjk(file, b, true)) << ImportNoteText();
+  ASSERT_NE(a.Mp[2].L2, kJkvNoValue);  // 102 has both faces
+  b.Header[0] = a.Header[0];
+  for (int32_t i = 1; i <= b.ApCount; ++i) b.Ap[i].Mjk = a.Ap[i].Mjk;
+  EXPECT_TRUE(JkvEqual(a, b));
 }
