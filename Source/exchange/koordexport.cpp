@@ -365,7 +365,9 @@ class CsvWriter : public TKoordWriter {
   }
 
  private:
-  static bool Needs(std::string_view t) { return NeedsQuotes(t, ';'); }
+  // A delimited file needs quotes only for what it cannot hold otherwise: the separator, a quote
+  // and a line end. Spreadsheet and GIS readers that do not strip quotes would show them.
+  static bool Needs(std::string_view t) { return t.find_first_of(";\"\r\n") != std::string_view::npos; }
   static void Put(TTextOut& out, std::string_view t) { PutQuoted(out, t, Needs(t)); }
   static std::string Field(const std::string& t) {
     std::string f;

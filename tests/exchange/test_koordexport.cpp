@@ -289,8 +289,15 @@ TEST(KoordExportText, CsvAndQuoting) {
   auto l = Lines(Export(KoordExportFormat::Csv, {a, b}, s, "a.csv"));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
-  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;\"2026. 12. 15.\";M1;;");
-  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;\"" + KrdSrcName(2) + "\";\"2026. 12. 15.\";;;");
+  // Quotes only where the field holds the separator or a quote; a blank needs none.
+  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;2026. 12. 15.;M1;;");
+  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;Poláris pont;2026. 12. 15.;;;");
+  TKoord c = Pt("C 3", 7, 8, 9, "Adott pont");
+  c.Mjk = " lap ";
+  c.ErPsz = "\"";
+  l = Lines(Export(KoordExportFormat::Csv, {c}, s, "b.csv"));
+  EXPECT_EQ(l[1], "C 3;7.000;8.000;9.000;Adott pont;EOV;Poláris pont;2026. 12. 15.; lap ;;\"\"\"\"");
+  // The blank-separated formats keep quoting a text with a blank.
   l = Lines(Export(KoordExportFormat::PszYXZKod, {Pt("A 1", 1, 2, 3, "X,Y"), b}, s, "q.dat"));
   EXPECT_EQ(l[0], "\"A 1\"  1.000  2.000  3.000 \"X,Y\"");
   EXPECT_EQ(l[1], "B2  4.000  5.000  6.000 K");
@@ -815,7 +822,8 @@ std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& 
     case F::Are: run(I::Geodimeter); break;
     case F::Gsi8: run(I::Gsi8); break;
     case F::Gsi16: run(I::Gsi16); break;
-    case F::Csv: return ImportCsv(file, par);
+    // Our delimited import splits at blanks as well (a field with one must be quoted for it),
+    // which the CSV leaves unquoted for the spreadsheets: the file is read as they read it.
     default: return std::nullopt;
   }
   return g.pts;
@@ -959,8 +967,38 @@ std::vector<TKoord> ParseKml(const fs::path& file) {
   return out;
 }
 
+// Semicolon CSV as spreadsheets read it: fields at ";", a field in double quotes may hold ";"
+// and doubled quotes; blanks belong to the field. One header line; number, Y, X, Z, code.
+std::vector<TKoord> ParseCsv(const fs::path& file) {
+  std::vector<TKoord> out;
+  const std::vector<std::string> l = Lines(file);
+  for (size_t i = 1; i < l.size(); ++i) {
+    std::vector<std::string> f(1);
+    bool quoted = false;
+    const std::string& line = l[i];
+    for (size_t k = 0; k < line.size(); ++k) {
+      const char c = line[k];
+      if (quoted) {
+        if (c != '"') f.back() += c;
+        else if (k + 1 < line.size() && line[k + 1] == '"') f.back() += line[++k];
+        else quoted = false;
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ';') {
+        f.emplace_back();
+      } else {
+        f.back() += c;
+      }
+    }
+    EXPECT_EQ(f.size(), 11u) << line;
+    if (f.size() == 11) out.push_back(Pt(f[0], Num(f[1]), Num(f[2]), Num(f[3]), f[4]));
+  }
+  return out;
+}
+
 std::optional<std::vector<TKoord>> ReadIndependent(KoordExportFormat f, const fs::path& file) {
   switch (f) {
+    case KoordExportFormat::Csv: return ParseCsv(file);
     case KoordExportFormat::Idex: return ParseIdex(file);
     case KoordExportFormat::Gsi8: case KoordExportFormat::Gsi16: return ParseGsi(file);
     case KoordExportFormat::Sdr: return ParseSdr(file);
