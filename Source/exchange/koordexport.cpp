@@ -242,6 +242,12 @@ std::string WithoutLeadingZeros(const std::string& t) {
   return i == std::string::npos ? std::string() : t.substr(i);
 }
 
+// The text without the blanks at its end.
+std::string WithoutEndBlanks(std::string_view t) {
+  const size_t e = t.find_last_not_of(' ');
+  return std::string(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Format 0: the coordinate-list file. The records are kept as references until the end, when
 // the count is known; they go through the list file's own record writer into one zlib stream.
@@ -493,6 +499,29 @@ class SdrWriter : public TKoordWriter {
 // Format 11: Geodimeter labels.
 class AreWriter : public TKoordWriter {
  public:
+  // A line is its label, "=" and the value: the readers stop at a value that holds "=" and drop
+  // the blanks at the end of a value.
+  std::string Check(const TKoord& p) const override {
+    if (p.Psz.find('=') != std::string::npos || p.Jel.find('=') != std::string::npos)
+      return "A(z) \"" + p.Psz + "\" pont száma vagy kódja (kód: " + p.Jel +
+             ") egyenlőségjelet (=) tartalmaz, amit a Geodimeter ARE/JOB formátum nem tud tárolni: az olvasók "
+             "az ilyen sornál megállnak.";
+    return {};
+  }
+  std::string NumberLoss() const override { return "az ARE sor nem őrzi meg a pontszám végén álló szóközöket"; }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutEndBlanks(p.Psz); }
+  std::string Changed(const TKoord& p) const override {
+    auto endBlank = [](std::string_view t) { return !t.empty() && t.back() == ' '; };
+    if (!endBlank(p.Psz) && !endBlank(p.Jel)) return {};
+    std::string why = p.Psz + ": ";
+    if (endBlank(p.Psz)) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    if (endBlank(p.Jel)) {
+      if (endBlank(p.Psz)) why += "; ";
+      why += "a kód \"" + WithoutEndBlanks(p.Jel) +
+             "\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)";
+    }
+    return why;
+  }
   void Record(const TKoord& p, int32_t, TTextOut& out) override {
     auto line = [&out](const char* label, std::string_view text) {
       out.Bytes(label);

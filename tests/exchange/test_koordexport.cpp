@@ -790,6 +790,10 @@ TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
   if (f == KoordExportFormat::Gsi8 || f == KoordExportFormat::Gsi16) {
     p.Psz = noZeros(p.Psz);
     p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
+  } else if (f == KoordExportFormat::Are) {
+    auto noEndBlanks = [](const std::string& t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+    p.Psz = noEndBlanks(p.Psz);
+    p.Jel = noEndBlanks(p.Jel);
   } else if (f == KoordExportFormat::Sdr) {
     p.Psz = TrimSpaces(p.Psz);
     p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
@@ -996,8 +1000,30 @@ std::vector<TKoord> ParseCsv(const fs::path& file) {
   return out;
 }
 
+// Geodimeter labels as a loader of the format reads them: a line is label=value, a value ends
+// without its end blanks, and a line with a second "=" stops the file. 5 starts a point.
+std::vector<TKoord> ParseAre(const fs::path& file) {
+  std::vector<TKoord> out;
+  for (const std::string& l : Lines(file)) {
+    const size_t eq = l.find('=');
+    EXPECT_NE(eq, std::string::npos) << l;
+    if (eq == std::string::npos || l.find('=', eq + 1) != std::string::npos) break;
+    const std::string label = l.substr(0, eq);
+    std::string value = l.substr(eq + 1);
+    value.erase(value.find_last_not_of(' ') + 1);
+    if (label == "5") out.push_back(Pt(value, 0, 0, 0, ""));
+    if (out.empty()) continue;
+    if (label == "4") out.back().Jel = value;
+    if (label == "37") out.back().X = Num(value);
+    if (label == "38") out.back().Y = Num(value);
+    if (label == "39") out.back().Z = Num(value);
+  }
+  return out;
+}
+
 std::optional<std::vector<TKoord>> ReadIndependent(KoordExportFormat f, const fs::path& file) {
   switch (f) {
+    case KoordExportFormat::Are: return ParseAre(file);
     case KoordExportFormat::Csv: return ParseCsv(file);
     case KoordExportFormat::Idex: return ParseIdex(file);
     case KoordExportFormat::Gsi8: case KoordExportFormat::Gsi16: return ParseGsi(file);
@@ -1058,6 +1084,10 @@ void CheckRoundTrip(const RoundTrip& c) {
     if (c.f == KoordExportFormat::Kovandor) {
       EXPECT_EQ(*own, std::vector<TKoord>(pts.begin(), pts.end()));
     } else {
+      // Our ARE reader keeps the blanks at the end of a value, which the format's other readers
+      // drop: what it reads is compared in their form.
+      if (c.f == KoordExportFormat::Are)
+        for (TKoord& p : *own) p = ReadBackAs(c.f, p);
       ExpectSame(want, *own, c.tol, c.z, c.jel);
     }
   }
@@ -1151,6 +1181,31 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, {Pt("0012", 1, 2, 3, ""), Pt("0012", 1, 2, 3, "", 1, 3)},
                              All(), Settings()),
             "");
+  // ARE: a value holding "=" stops the format's readers and is refused; blanks at the end of a
+  // number or code are dropped by them, which the closing message names.
+  const TKoords are = {Pt("trail ", 1, 2, 3, "K"), Pt("P3", 4, 5, 0, "trail "), Pt("P4 ", 1, 1, 1, "C ")};
+  ch = {};
+  EXPECT_EQ(ExportKoordFile(KoordExportFormat::Are, TempDir() / "a.are", are, All(), Settings(), {}, &ch), 3);
+  ASSERT_EQ(ch.Lines.size(), 3u);
+  EXPECT_EQ(ch.Lines[0], "trail : a pontszám \"trail\" alakban olvasható vissza (az ARE sor nem őrzi meg a "
+                         "pontszám végén álló szóközöket)");
+  EXPECT_EQ(ch.Lines[1], "P3: a kód \"trail\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló "
+                         "szóközöket)");
+  EXPECT_TRUE(ch.Lines[2].starts_with("P4 : a pontszám \"P4\" alakban")) << ch.Lines[2];
+  EXPECT_NE(ch.Lines[2].find("; a kód \"C\" alakban"), std::string::npos) << ch.Lines[2];
+  struct AreCase { TKoords pts; const char* mentions; };
+  const AreCase refusals[] = {
+      {{Pt("P1", 1, 1, 0, ""), Pt("P=1", 1, 1, 0, "")}, "\"P=1\" pont száma vagy kódja (kód: ) egyenlőségjelet (=)"},
+      {{Pt("A1", 1, 1, 0, "a=b")}, "\"A1\" pont száma vagy kódja (kód: a=b) egyenlőségjelet (=)"},
+      {{Pt("P3", 1, 1, 0, ""), Pt("P3 ", 2, 2, 0, "")}, "\"P3\" és a(z) \"P3 \" pontszám a(z) Geodimeter ARE/JOB"},
+  };
+  for (const AreCase& r : refusals) {
+    const std::string why = CheckKoordExport(KoordExportFormat::Are, r.pts, All(), Settings());
+    EXPECT_NE(why.find(r.mentions), std::string::npos) << why;
+    EXPECT_THROW(ExportKoordFile(KoordExportFormat::Are, TempDir() / "b.are", r.pts, All(), Settings()),
+                 KoordExportRefused);
+  }
+
   // The summary names the first twenty and counts the rest.
   TKoordExportChanges many;
   for (int i = 0; i < 23; ++i) many.Add("P" + std::to_string(i));
