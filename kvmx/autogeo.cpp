@@ -45,6 +45,12 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
         FailImport(FileName, n, "a(z) " + std::to_string(k) + ". mező nem szám: '" + f[k - 1] + "'");
       return v;
     };
+    auto angle = [&](size_t k) {
+      const double v = number(k);
+      if (!IsPackedDms(v))
+        FailImport(FileName, n, "a(z) " + std::to_string(k) + ". mező nem DDD.MMSS alakú szög: '" + f[k - 1] + "'");
+      return DmsToDeg(v);
+    };
     for (size_t k = 3; k <= 6; ++k) number(k);
     const std::string code = TrimSpaces(signs.Map(f[1]));
     if (AutoGeoLineKind(f) == 1) {
@@ -72,8 +78,8 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
     for (size_t k = 6; k < f.size(); ++k) jel += " " + f[k];
     m.Jel = StoredCode(jel);
     m.Jm = number(3);
-    m.L = DmsToDeg(number(4));
-    m.Z = CheckedZenith(DmsToDeg(number(5)), FileName, n);
+    m.L = angle(4);
+    m.Z = CheckedZenith(angle(5), FileName, n);
     const double t = number(6);
     m.T = t < 0.01 ? kJkvNoValue : t;
     m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = m.Tir = kJkvNoValue;

@@ -1,9 +1,11 @@
 #include "kvmx/face_reading.h"
 
+#include "common/importnote.h"
+
 namespace kv {
 
 TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const TFaceReading& read,
-                             bool faceOneValues, const std::string& file, size_t line) {
+                             bool faceOneValues, const std::string& file, size_t line, int32_t* obs) {
   TFaceReading r = read;
   r.psz = StoredPointName(read.psz);
   r.z = CheckedZenith(read.z, file, line);
@@ -24,10 +26,28 @@ TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const
         m.T1 = m.T;
         m.T2 = r.t;
       }
+      if (obs) *obs = j;
       return TFaceStored::Paired;
     }
+  } else if (const int32_t j = pairing.TakeFaceOne(station, r.psz, r.l)) {
+    TJkvMp& m = rec.Mp[j];
+    // The face II holds its values in the face-II fields and, turned to face I, in the means.
+    auto complete = [&](double value, double& one, double two, double& mean) {
+      if (!HasValue(value)) return;
+      if (HasValue(two) || faceOneValues) one = value;
+      mean = value;  // ComputeFaceMeans forms the mean of both faces afterwards
+    };
+    complete(r.l, m.L1, m.L2, m.L);
+    complete(r.z, m.Z1, m.Z2, m.Z);
+    complete(r.t, m.T1, m.T2, m.T);
+    if (!r.jel.empty()) m.Jel = r.jel;
+    m.Jm = r.jm;
+    m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (MatchRptFelt(m.Psz, m.Jel) ? 1 : 0);
+    if (obs) *obs = j;
+    return TFaceStored::Completed;
   }
   TJkvMp& m = AddObservation(rec, file, line);
+  if (obs) *obs = rec.MpCount;
   m.Ap = station;
   m.Psz = r.psz;
   m.Jel = r.jel;
@@ -59,7 +79,15 @@ TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const
   }
   m.Z = HasValue(r.z) ? 360.0 - r.z : kJkvNoValue;
   m.T = r.t;
+  pairing.AddFaceTwo(station, m.Psz, rec.MpCount, r.l, line);
   return TFaceStored::Alone;
+}
+
+void NoteUnpairedFaceTwo(const TJkv& rec, const TFacePairing& pairing, const std::string& file) {
+  const std::string name = FileNameOnly(file);
+  for (const TFacePairing::Waiting& w : pairing.WaitingFaceTwo())
+    AddImportSkipped(name + " " + std::to_string(w.line) + ". sor: a(z) " + rec.Mp[w.obs].Psz +
+                     " pont II. távcsőállású mérése nem párosítható, önálló mérésként olvasva");
 }
 
 }  // namespace kv

@@ -135,6 +135,8 @@ extern "C" bool import_kovandor_kvjk(const std::string& FileName, TJkv& Rec) {
     };
     auto angle = [&](const std::string& text, const char* what) {
       const double v = number(text, what, kJkvNoValue);
+      if (HasValue(v) && !IsPackedDms(v))
+        FailImport(FileName, lineNo, std::string("a(z) ") + what + " nem ddd.mmss alakú szög: " + text);
       return HasValue(v) ? DmsToDeg(v) : v;
     };
     for (const std::string& raw : lines) {

@@ -139,14 +139,6 @@ std::vector<std::string_view> SplitBlanks(std::string_view s) {
   return words;
 }
 
-bool IsPackedDms(double v) {
-  const double a = std::fabs(v);
-  const double minutes = (a - std::floor(a)) * 100.0;
-  const double m = std::floor(minutes + 1e-9);
-  const double seconds = (minutes - m) * 100.0;
-  return m < 60.0 && seconds < 60.0 - 1e-6;
-}
-
 std::string StoredPointName(std::string_view text) {
   std::string full = UpperCaseKv(text);
   std::string stored = CutChars(full, kJkvPszLen);
@@ -409,56 +401,87 @@ void TFacePairing::Clear() {
   readings_.clear();
 }
 
-void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
+int32_t TFacePairing::MakePair(int32_t station, std::string_view target) {
   int32_t k = PairOf(station, target);
-  if (k < 0) {
-    if ((pairs_.size() + 1) * 2 > slots_.size()) Grow((pairs_.size() + 1) * 2);
-    const size_t hash = Hash(station, target);
-    Slot& s = slots_[Find(station, target, hash)];
-    k = static_cast<int32_t>(pairs_.size());
-    s.tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
-    s.pair = k;
-    pairs_.push_back(Pair{hash, keys_.size(), static_cast<uint32_t>(target.size()), station, -1, -1});
-    keys_ += target;
-  }
-  Pair& p = pairs_[static_cast<size_t>(k)];
-  const int32_t r = static_cast<int32_t>(readings_.size());
-  readings_.push_back(Reading{obs, direction, p.newest, -1});
-  if (p.newest >= 0) readings_[static_cast<size_t>(p.newest)].newer = r;
-  else p.oldest = r;
-  p.newest = r;
+  if (k >= 0) return k;
+  if ((pairs_.size() + 1) * 2 > slots_.size()) Grow((pairs_.size() + 1) * 2);
+  const size_t hash = Hash(station, target);
+  Slot& s = slots_[Find(station, target, hash)];
+  k = static_cast<int32_t>(pairs_.size());
+  s.tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+  s.pair = k;
+  pairs_.push_back(Pair{hash, keys_.size(), static_cast<uint32_t>(target.size()), station, Chain{}, Chain{}});
+  keys_ += target;
+  return k;
 }
 
-void TFacePairing::Take(Pair& p, int32_t r) {
+void TFacePairing::Append(Chain& c, const Reading& x) {
+  const int32_t r = static_cast<int32_t>(readings_.size());
+  readings_.push_back(x);
+  readings_.back().older = c.newest;
+  readings_.back().newer = -1;
+  if (c.newest >= 0) readings_[static_cast<size_t>(c.newest)].newer = r;
+  else c.oldest = r;
+  c.newest = r;
+}
+
+void TFacePairing::Take(Chain& c, int32_t r) {
   Reading& x = readings_[static_cast<size_t>(r)];
   if (x.older >= 0) readings_[static_cast<size_t>(x.older)].newer = x.newer;
-  else p.oldest = x.newer;
+  else c.oldest = x.newer;
   if (x.newer >= 0) readings_[static_cast<size_t>(x.newer)].older = x.older;
-  else p.newest = x.older;
+  else c.newest = x.older;
+  x.open = false;
+}
+
+int32_t TFacePairing::TakeFrom(Chain& c, bool fromNewest, double dirOther, bool chainIsFaceOne) {
+  for (int32_t r = fromNewest ? c.newest : c.oldest; r >= 0;) {
+    const Reading& x = readings_[static_cast<size_t>(r)];
+    const bool agree = chainIsFaceOne ? FaceDirectionsAgree(x.direction, dirOther, tolerance_)
+                                      : FaceDirectionsAgree(dirOther, x.direction, tolerance_);
+    if (agree) {
+      Take(c, r);
+      return x.obs;
+    }
+    r = fromNewest ? x.older : x.newer;
+  }
+  return 0;
+}
+
+void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
+  Pair& p = pairs_[static_cast<size_t>(MakePair(station, target))];
+  Append(p.faceOne, Reading{obs, direction, -1, -1, 0, false, true});
+}
+
+void TFacePairing::AddFaceTwo(int32_t station, std::string_view target, int32_t obs, double directionFaceTwo,
+                              size_t line) {
+  Pair& p = pairs_[static_cast<size_t>(MakePair(station, target))];
+  Append(p.faceTwo, Reading{obs, directionFaceTwo, -1, -1, line, true, true});
 }
 
 int32_t TFacePairing::TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo) {
   const int32_t k = PairOf(station, target);
   if (k < 0) return 0;
-  Pair& p = pairs_[static_cast<size_t>(k)];
-  for (int32_t r = p.newest; r >= 0; r = readings_[static_cast<size_t>(r)].older) {
-    if (!FaceDirectionsAgree(readings_[static_cast<size_t>(r)].direction, directionFaceTwo, tolerance_)) continue;
-    Take(p, r);
-    return readings_[static_cast<size_t>(r)].obs;
-  }
-  return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(k)].faceOne, true, directionFaceTwo, true);
 }
 
 int32_t TFacePairing::TakeFirst(int32_t station, std::string_view target, double directionFaceTwo) {
   const int32_t k = PairOf(station, target);
   if (k < 0) return 0;
-  Pair& p = pairs_[static_cast<size_t>(k)];
-  for (int32_t r = p.oldest; r >= 0; r = readings_[static_cast<size_t>(r)].newer) {
-    if (!FaceDirectionsAgree(readings_[static_cast<size_t>(r)].direction, directionFaceTwo, tolerance_)) continue;
-    Take(p, r);
-    return readings_[static_cast<size_t>(r)].obs;
-  }
-  return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(k)].faceOne, false, directionFaceTwo, true);
+}
+
+int32_t TFacePairing::TakeFaceOne(int32_t station, std::string_view target, double directionFaceOne) {
+  const int32_t k = PairOf(station, target);
+  if (k < 0) return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(k)].faceTwo, false, directionFaceOne, false);
+}
+
+std::vector<TFacePairing::Waiting> TFacePairing::WaitingFaceTwo() const {
+  std::vector<Waiting> w;
+  for (const Reading& r : readings_)
+    if (r.faceTwo && r.open) w.push_back(Waiting{r.obs, r.line});
+  return w;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/angutils.h"  // IsPackedDms, the one rule for packed angles
 #include "common/kvmx_types.h"
 #include "common/vsstring.h"  // ParseNumber
 
@@ -81,9 +82,6 @@ inline bool HasValue(double v) { return v != kJkvNoValue; }
 std::string_view TrimBlanks(std::string_view s);
 // The words of a line: runs of blanks and tabs separate them.
 std::vector<std::string_view> SplitBlanks(std::string_view s);
-
-// A packed DDD.MMSS value whose minutes and seconds are below 60 (any number of degrees).
-bool IsPackedDms(double v);
 
 // A point number as the record keeps it: upper-cased (as the coordinate list does), at most
 // kJkvPszLen characters. A code stored without the point-sign mapping, upper-cased and cut.
@@ -177,17 +175,27 @@ inline constexpr double kFaceAnyTolerance = std::numeric_limits<double>::infinit
 // face-II reading, which observation it belongs to (TakeFaceTwo). The answer is the nearest
 // preceding face-I reading of the same station and target that has no face II yet and whose
 // direction agrees with the face-II direction minus 180 within the format's own tolerance
-// (FaceDirectionsAgree); 0 when there is none, and the reader then stores the face-II reading
-// as an observation of its own. A reading that was taken cannot be taken again, so repeated
-// rounds to the same target stay separate observations. Whether a reading is face II at all is
-// the format's business (a tag, or IsFaceTwoZenith for formats that tell faces by the zenith).
+// (FaceDirectionsAgree); 0 when there is none.
 //
-// TakeFirst answers the earliest open reading instead of the nearest: for formats that write the
-// face readings of a station apart from their observations, in the same order (GeoProfi's T1 and
-// T2 lines). Station and target are compared exactly, as the reader stored them.
+// Observers alternate the order of the faces, so a face II may come first. The reader then
+// stores it as an observation and lets it wait (AddFaceTwo); a face-I reading asks first
+// whether a face II of its station and target waits for it (TakeFaceOne: the earliest waiting
+// one that agrees) and completes that observation instead of opening one. Read in file order
+// this pairs each face II with the nearest open face I before it, else with the first open one
+// after it: the same pairs as a first pass over the face-I readings and a second over the
+// face-II readings, in one pass. A reading that was taken cannot be taken again, so repeated
+// rounds to the same target stay separate observations; what still waits at the end
+// (WaitingFaceTwo) had no face I at all. Whether a reading is face II is the format's business
+// (a tag, or IsFaceTwoZenith for formats that tell faces by the zenith).
 //
-// Lookups go through a hash of (station, target), so a record of 50000 observations pairs in
-// linear time. The object belongs to one import; nothing is kept between imports.
+// TakeFirst answers the earliest open face-I reading instead of the nearest: for formats that
+// pair a face II only with face-I readings before it, in their order (SDR's F2 records), or write
+// the face readings of a station apart from their observations (GeoProfi's T1 and T2 lines).
+// Station and target are compared exactly, as the reader stored them.
+//
+// Lookups go through a hash of (station, target), and each (station, target) keeps its open
+// readings in order, so a record of 50000 observations pairs in linear time. The object belongs
+// to one import; nothing is kept between imports.
 class TFacePairing {
  public:
   explicit TFacePairing(double toleranceDeg = kFaceAnyTolerance) : tolerance_(toleranceDeg) {}
@@ -195,26 +203,42 @@ class TFacePairing {
   void AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction);
   // The nearest preceding open face-I reading that the face-II reading pairs with, or 0.
   int32_t TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo);
-  // The earliest open reading of the station and target that agrees, or 0.
+  // The earliest open face-I reading of the station and target that agrees, or 0.
   int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
+  // A face-II reading stored as observation obs without its face I (line: where the file has it,
+  // for the reader's note); it waits for a face-I reading after it.
+  void AddFaceTwo(int32_t station, std::string_view target, int32_t obs, double directionFaceTwo, size_t line = 0);
+  // The earliest waiting face-II reading that the face-I reading completes, or 0.
+  int32_t TakeFaceOne(int32_t station, std::string_view target, double directionFaceOne);
+  struct Waiting {
+    int32_t obs;
+    size_t line;
+  };
+  // The face-II readings that no face I completed, in the order they came.
+  std::vector<Waiting> WaitingFaceTwo() const;
   void Clear();
   // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
   void Reserve(size_t pairs);
 
  private:
-  // The open readings of one (station, target), linked newest to oldest and back; a reading
-  // that is taken leaves its chain.
+  // The open readings of one (station, target) and one face, linked oldest to newest and back;
+  // a reading that is taken leaves its chain.
   struct Reading {
     int32_t obs;
     double direction;
     int32_t older, newer;  // -1 at the ends
+    size_t line;
+    bool faceTwo, open;
+  };
+  struct Chain {
+    int32_t newest = -1, oldest = -1;
   };
   struct Pair {
     size_t hash;
     size_t keyAt;  // the target's text in keys_
     uint32_t keyLen;
     int32_t station;
-    int32_t newest, oldest;  // its open readings, -1 when none
+    Chain faceOne, faceTwo;  // open face-I readings; face-II readings waiting for a face I
   };
   // The table holds small slots only, so that it stays in the cache; the pairs themselves lie in
   // the order they came, and a face II mostly asks for one of the latest.
@@ -225,6 +249,8 @@ class TFacePairing {
   static size_t Hash(int32_t station, std::string_view target);
   // The pair's index, or -1 when it has none (yet).
   int32_t PairOf(int32_t station, std::string_view target) const;
+  // The pair's index, made when it has none.
+  int32_t MakePair(int32_t station, std::string_view target);
   bool Is(const Pair& p, int32_t station, std::string_view target) const {
     return p.station == station && p.keyLen == target.size() &&
            std::string_view(keys_).substr(p.keyAt, p.keyLen) == target;
@@ -232,7 +258,11 @@ class TFacePairing {
   // The slot of the pair, or the free slot where it would go.
   size_t Find(int32_t station, std::string_view target, size_t hash) const;
   void Grow(size_t slots);
-  void Take(Pair& p, int32_t r);
+  void Append(Chain& c, const Reading& r);
+  void Take(Chain& c, int32_t r);
+  // The first reading of the chain, from its newest or its oldest end, whose direction agrees
+  // with dirOther by the face rule; taken. 0 when none does.
+  int32_t TakeFrom(Chain& c, bool fromNewest, double dirOther, bool chainIsFaceOne);
   double tolerance_;
   std::vector<Slot> slots_;  // open addressing, a power of two in size, at most half used
   std::vector<Pair> pairs_;

@@ -6,6 +6,7 @@
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/vsstring.h"
+#include "kvmx/face_reading.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
 
@@ -48,7 +49,7 @@ bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
         FailImport(FileName, n,
                    "GSI-16 sor (\"*\" kezdetű); a Leica 1610 fájl 8 karakteres GSI szavakból áll. A fájlt a "
                    "Leica/Wild (*.gsi) formátummal olvassa be.");
-      if (!SplitGsiBlock(line, words, bad)) FailImport(FileName, n, "nem GSI szó: " + bad);
+      if (!SplitGsiBlock(line, 8, words, bad)) FailImport(FileName, n, "nem GSI szó: " + bad);
       for (const TGsiWord& w : words)
         if (w.raw.size() > 8)
           FailImport(FileName, n,
@@ -106,6 +107,7 @@ bool ImportLeica1610Mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
       }
     }
     ComputeFaceMeans(Rec);
+    NoteUnpairedFaceTwo(Rec, pairing, FileName);
     return Rec.ApCount > 0 && Rec.MpCount > 0;
   });
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
@@ -41,25 +42,46 @@ bool ParseGsiWord(std::string_view word, TGsiWord& w) {
   return true;
 }
 
-bool SplitGsiBlock(std::string_view line, std::vector<TGsiWord>& words, std::string& bad) {
+bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
   words.clear();
+  bad.clear();
+  bool whole = true;
   // Words are separated by blanks, commas and control characters (NUL included).
   auto separator = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
-  size_t p = 0;
+  // What a word begins with as instruments write it: two digits of the index, a sign at 7.
+  auto wordStart = [](std::string_view t) {
+    return t.size() >= 7 && t[0] >= '0' && t[0] <= '9' && t[1] >= '0' && t[1] <= '9' && (t[6] == '+' || t[6] == '-');
+  };
   const size_t n = line.size();
+  const size_t full = 7 + dataWidth;
+  size_t p = 0;
   while (p < n) {
     while (p < n && separator(line[p])) ++p;
     if (p >= n) break;
     const size_t b = p;
     while (p < n && !separator(line[p])) ++p;
+    // A word cut short by a blank in its data: the word's own width holds, when the width ends the
+    // word (a separator or the end of the line follows) and no word begins inside it.
+    if (p - b < full && b + full <= n && (b + full == n || separator(line[b + full])) &&
+        wordStart(line.substr(b, p - b))) {
+      bool inner = false;
+      for (size_t q = p; q < b + full && !inner;) {
+        while (q < b + full && separator(line[q])) ++q;
+        const size_t s = q;
+        while (q < b + full && !separator(line[q])) ++q;
+        if (q > s && wordStart(line.substr(s, q - s))) inner = true;
+      }
+      if (!inner) p = b + full;
+    }
     TGsiWord w;
     if (!ParseGsiWord(line.substr(b, p - b), w)) {
-      bad = std::string(line.substr(b, p - b));
-      return false;
+      if (whole) bad = std::string(line.substr(b, p - b));
+      whole = false;
+      continue;
     }
     words.push_back(w);
   }
-  return true;
+  return whole;
 }
 
 const TGsiWord* FindGsiWord(const std::vector<TGsiWord>& words, int32_t index) {
@@ -103,13 +125,13 @@ double GsiAngleToDeg(const TGsiWord& w) {
     case '5': return v / 10000.0 * 360.0 / 6400.0;
     case '4':
     case '.': {
-      // DDDMMSSs: minutes and seconds below 60.
+      // DDDMMSSs, minutes and seconds as DmsPartsInRange takes them (a rounded 60 is carried).
       int64_t i = 0;
       if (DigitsValue(w.data, i) && i < 1000000000000) {
         // In integers, which give below 10^12 exactly what the floating-point steps further
         // down give: the same degrees, minutes and tenths of seconds, the same sum.
         const int64_t mm = i / 1000 % 100, ss10 = i % 1000;
-        if (mm >= 60 || ss10 >= 600)
+        if (!DmsPartsInRange(static_cast<double>(mm), static_cast<double>(ss10) / 10.0))
           throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
                             ") nem fok-perc-másodperc érték");
         return static_cast<double>(i / 100000) + static_cast<double>(mm) / 60.0 +
@@ -118,7 +140,7 @@ double GsiAngleToDeg(const TGsiWord& w) {
       const double a = std::fabs(v);
       const double mm = std::fmod(std::floor(a / 1000.0 + 1e-9), 100.0);
       const double ss = std::fmod(a, 1000.0) / 10.0;
-      if (mm >= 60.0 || ss >= 60.0)
+      if (!DmsPartsInRange(mm, ss))
         throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
                           ") nem fok-perc-másodperc érték");
       // From the digits themselves: the packed form DDD.MMSSs would round its seconds.
@@ -279,6 +301,24 @@ bool BlankLine(std::string_view l) {
   return true;
 }
 
+// A line with a piece that is no GSI word: a station line is still read without it, so that its
+// sightings are not filed under the station before; any other line is left out. The note says which.
+bool KeepStationLine(const std::string& file, size_t line, const std::string& bad, bool station) {
+  NoteGsiSkipped(file, line, "nem GSI szó: " + Text(bad) +
+                                 (station ? "; az álláspont e nélkül olvasva" : "; a sor kimaradt"));
+  return station;
+}
+
+// A GSI-8 station: a code block of kind 02, or a measurement block with station words only.
+bool IsGsi8Station(const std::vector<TGsiWord>& words) {
+  if (words.empty()) return false;
+  if (words[0].index == 41) {
+    const std::string_view r1 = words[0].raw;
+    return words.size() > 1 && r1.size() >= 2 && r1.substr(r1.size() - 2) == "02";
+  }
+  return words[0].index == 11 && GetGsiLineType(words) == Gsi16Kind::Station;
+}
+
 bool ReadGsi16(const std::string& file, TJkv& rec) {
   const std::string bytes = ReadFileBytes(file);
   const std::vector<std::string_view> lines = RawLineViews(bytes);
@@ -301,7 +341,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       std::vector<TGsiWord> w;
       std::string b;
       for (std::string_view l : lines)
-        if (SplitGsiBlock(WithoutStar(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
+        if (SplitGsiBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
           hasStationBlocks = 1;
           break;
         }
@@ -316,10 +356,9 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     ++n;
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) continue;
-    if (!SplitGsiBlock(body, words, bad)) {
-      NoteGsiSkipped(file, n, "nem GSI szó: " + Text(bad));
+    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+        !KeepStationLine(file, n, bad, GetGsiLineType(words) == Gsi16Kind::Station))
       continue;
-    }
     try {
       const Gsi16Kind kind = GetGsiLineType(words);
       if (kind == Gsi16Kind::Station) {
@@ -344,10 +383,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
           }
         }
         r.jel = TrimSpaces(CutChars(code, kJkvJelLen));
-        if (StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n) == TFaceStored::Alone) {
-          errors += std::to_string(n) + ". sor: " + Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
-          errors += std::string(body) + "\r\n\r\n";
-        }
+        StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
       } else if (!words.empty() && words[0].index == 41) {
         // Code blocks: 41 data 2 or 21 a station (42 number, 43 instrument height, 44 signal
         // height of the following measurements; 45, a date, is not read), 41 data 3 a target
@@ -375,6 +411,12 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   }
   ComputeFaceMeans(rec);
   skipped.Note(file);
+  // A face II that no face I before or after it took: the error list, in the order of the lines.
+  for (const TFacePairing::Waiting& w : pairing.WaitingFaceTwo()) {
+    errors += std::to_string(w.line) + ". sor: " +
+              Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
+    errors += std::string(WithoutStar(lines[w.line - 1])) + "\r\n\r\n";
+  }
   if (!errors.empty()) {
     // Next to the field book; a folder the user cannot write to does not cost the import.
     const std::string list = file + ".hiba.txt";
@@ -412,10 +454,9 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
     // begin with "*") reads right, and nothing of it is kept for the next file.
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
-    if (!SplitGsiBlock(body, words, bad)) {
-      NoteGsiSkipped(file, n, "nem GSI szó: " + Text(bad));
+    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+        !KeepStationLine(file, n, bad, IsGsi8Station(words)))
       return true;
-    }
     if (words.empty()) return true;  // control characters only (an end-of-file mark)
     try {
       TJkvMp* last = rec.MpCount > 0 ? &rec.Mp[rec.MpCount] : nullptr;
@@ -485,6 +526,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
   });
   ComputeFaceMeans(rec);
   skipped.Note(file);
+  NoteUnpairedFaceTwo(rec, pairing, file);
   return rec.ApCount > 0 && rec.MpCount > 0;
 }
 

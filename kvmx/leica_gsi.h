@@ -28,9 +28,13 @@ struct TGsiWord {
 // False when the text is no GSI word (shorter than 7 characters, or no two-digit index).
 bool ParseGsiWord(std::string_view word, TGsiWord& w);
 
-// The words of a block (separated by blanks and commas). False when one of them is no GSI word;
-// bad then holds it.
-bool SplitGsiBlock(std::string_view line, std::vector<TGsiWord>& words, std::string& bad);
+// The words of a block, separated by blanks and commas. A word's data is dataWidth characters
+// (8, or 16 in a line that begins with "*"), blanks included, so a point number "STNC (1)" is
+// one word; a word written shorter ends at the next separator. A piece that is no GSI word is
+// left out and the rest is still read; false when there was one, bad then holds the first.
+bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad);
+// The data width of a line as the file has it: 16 when it begins with "*", else 8.
+inline size_t GsiDataWidth(std::string_view rawLine) { return !rawLine.empty() && rawLine[0] == '*' ? 16 : 8; }
 
 // The first word of the block with that index, or nullptr.
 const TGsiWord* FindGsiWord(const std::vector<TGsiWord>& words, int32_t index);

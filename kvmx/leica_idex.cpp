@@ -308,6 +308,7 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
       }
     }
     ComputeFaceMeans(Rec);
+    NoteUnpairedFaceTwo(Rec, pairing, FileName);
     DebugLogFmt("idex.import_idex_mjk(%s)-> nap=%d, nmp=%d", FileName.c_str(), Rec.ApCount, Rec.MpCount);
     return Rec.ApCount > 0 && Rec.MpCount > 0;
   });

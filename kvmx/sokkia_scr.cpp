@@ -7,6 +7,7 @@
 #include "common/gama_debug.h"
 #include "common/importnote.h"
 #include "common/vsstring.h"
+#include "kvmx/face_reading.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
 
@@ -142,47 +143,21 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
                          field(lay.zen) + ") nem értelmezhető, a mérés kimaradt");
         continue;
       }
-      int32_t ap = k;
-      if (k == 0) {
-        ap = kJkvNoStation;
+      if (k == 0)
         AddImportSkipped(name + " " + std::to_string(lineNo) +
                          ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
-      }
-      if (IsFaceTwoZenith(zen)) {
-        if (const int32_t j = pairing.TakeFaceTwo(ap, psz, hz)) {
-          TJkvMp& m = Rec.Mp[j];
-          m.L2 = hz;
-          m.Z2 = zen;
-          m.T2 = dist;
-          continue;
-        }
-      }
-      TJkvMp& m = AddObservation(Rec, FileName, lineNo);
-      m.Ap = ap;
-      m.Psz = psz;
-      m.Jel = StoredCode(field(4));
-      m.Jm = jm;
-      m.Apt = MatchRptFelt(m.Psz, m.Jel) ? 1 : 0;
-      if (IsFaceTwoZenith(zen)) {
-        // Face II without its face I: an observation of its own, reduced to face I.
-        m.L1 = m.Z1 = m.T1 = kJkvNoValue;
-        m.L2 = hz;
-        m.Z2 = zen;
-        m.T2 = dist;
-        double l = HasValue(hz) ? std::fmod(hz + 180.0, 360.0) : kJkvNoValue;
-        m.L = l;
-        m.Z = 360.0 - zen;
-        m.T = dist;
-      } else {
-        m.L1 = m.L = hz;
-        m.Z1 = m.Z = zen;
-        m.T1 = m.T = dist;
-        m.L2 = m.Z2 = m.T2 = kJkvNoValue;
-        pairing.AddFaceOne(ap, psz, Rec.MpCount, hz);
-      }
+      TFaceReading r;
+      r.psz = psz;
+      r.jel = StoredCode(field(4));
+      r.l = hz;
+      r.z = zen;
+      r.t = dist;
+      r.jm = jm;
+      StoreFaceReading(Rec, pairing, k, r, true, FileName, lineNo);
     }
     if (Rec.ApCount == 0) return false;
     ComputeFaceMeans(Rec);
+    NoteUnpairedFaceTwo(Rec, pairing, FileName);
     return true;
   });
 }

@@ -174,6 +174,48 @@ std::string_view RecordOf(const std::string& raw) {
   return l;
 }
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsWellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A record as its columns stand. The instrument counts columns in characters; a tool that saved
+// the file as UTF-8 (a header whose date names the month in another alphabet) gives some of them
+// two or three bytes, which would move every later column. A line with such letters that is
+// well-formed UTF-8 is read one byte a character, in code page 1250 like the rest of the file
+// (letters the code page lacks become "?").
+std::string_view ByCharacters(std::string_view line, std::string& store) {
+  if (IsAscii(line) || !IsWellFormedUtf8(line)) return line;
+  store = Utf8ToCp1250(line);
+  return store;
+}
+
 // The text of n characters from column c (1-based), shorter when the line ends earlier, trimmed.
 std::string Field(std::string_view line, size_t c, size_t n) {
   if (c - 1 >= line.size()) return std::string();
@@ -218,6 +260,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
   std::string recorder, instrument;
   size_t lineNo = 0;
   std::string_view line;
+  std::string columns;  // a UTF-8 line as one byte a character
 
   auto number = [&](FieldPos p, double empty) {
     const std::string s = Field(line, p.col, p.len);
@@ -238,7 +281,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
 
   for (const std::string& raw : lines) {
     ++lineNo;
-    line = RecordOf(raw);
+    line = ByCharacters(RecordOf(raw), columns);
     if (line.size() < 4) continue;
     const int type = RecordType(line);
     if (type < 0) {

@@ -59,6 +59,12 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
         FailImport(FileName, n, "a(z) " + std::to_string(k) + ". mező nem szám: '" + f[k - 1] + "'");
       return v;
     };
+    auto angle = [&](size_t k) {
+      const double v = number(k);
+      if (!IsPackedDms(v))
+        FailImport(FileName, n, "a(z) " + std::to_string(k) + ". mező nem DDD.MMSS alakú szög: '" + f[k - 1] + "'");
+      return DmsToDeg(v);
+    };
     if (rec == "JOB") {
       if (n == lines.size()) FailImport(FileName, n, "a JOB sor után hiányzik a munka neve");
       const std::vector<std::string> next = SplitCommaText(Cp1250ToUtf8(lines[n]));
@@ -100,20 +106,19 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
       r.psz = StoredPointName(f[1]);
       r.jel = CutChars(signs.Map(f[2]), kJkvJelLen);
       r.jm = number(4);
-      r.l = DmsToDeg(number(5));
-      r.z = DmsToDeg(number(6));
+      r.l = angle(5);
+      r.z = angle(6);
       if (!bkb) r.t = number(9);
       r.apt = bkb ? 1 : 0;
       if (ap == 0) skip("mérés álláspont nélkül, álláspont nélküli mérésként olvasva");
       const TFaceStored how = StoreFaceReading(Rec, pairing, ap, r, false, FileName, n);
-      if (how == TFaceStored::Alone)
-        skip("a(z) " + r.psz + " pont II. távcsőállású mérése nem párosítható, önálló mérésként olvasva");
-      else if (how == TFaceStored::Paired)
+      if (how == TFaceStored::Paired || how == TFaceStored::Completed)
         DebugLogFmt("surveystar.getmpid(jkv,%d,%s,%0.4f)", ap, r.psz.c_str(), r.l);
       DebugLog(bkb ? "import_surveystar_mjk_t1.BKB.ok" : "import_surveystar_mjk_t1.SS||SO.ok");
     }
   }
   ComputeFaceMeans(Rec);
+  NoteUnpairedFaceTwo(Rec, pairing, FileName);
   return Rec.ApCount > 0 && Rec.MpCount > 0;
 }
 

@@ -168,6 +168,7 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
     }
   }
   ComputeFaceMeans(Rec);
+  NoteUnpairedFaceTwo(Rec, pairing, FileName);
   return Rec.ApCount > 0 && Rec.MpCount > 0;
 }
 

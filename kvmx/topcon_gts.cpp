@@ -1,5 +1,6 @@
 #include "kvmx/topcon_gts.h"
 
+#include <utility>
 #include <vector>
 
 #include "common/angutils.h"
@@ -178,6 +179,11 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
                          " pontra mért irány vagy zenitszög hiányzik, a mérés kimaradt");
         continue;
       }
+      if (units.degrees)
+        for (const auto& [k, v] : {std::pair{1, l}, std::pair{2, z}})
+          if (!IsPackedDms(v))
+            FailImport(FileName, n, "a(z) " + rec + " sor " + std::to_string(k) + ". mezője nem DDD.MMSS alakú szög: '" +
+                                        field(static_cast<size_t>(k)) + "'");
       TFaceReading r;
       r.psz = target;
       r.l = GtsAngleToDeg(units.degrees, l);
@@ -197,6 +203,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
     }
   }
   ComputeFaceMeans(Rec);
+  NoteUnpairedFaceTwo(Rec, pairing, FileName);
   DebugLog("kvmx.import_gts_mjk.end");
   return Rec.ApCount > 0 && Rec.MpCount > 0;
 }

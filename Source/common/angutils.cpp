@@ -24,16 +24,29 @@ double PackDms(long double a) {
   return static_cast<double>(d + mm / 100 + s / 10000);
 }
 
-// Degrees of a packed DDD.MMSS value, the seconds rounded to hundredths.
-long double UnpackDms(double packed) {
-  if (!std::isfinite(packed)) return packed;
+// The parts of a packed DDD.MMSS value: the magnitude written with six decimals, which rounds
+// the seconds to hundredths.
+struct PackedParts {
+  long double d = 0;
+  int m = 0, s100 = 0;
+};
+
+PackedParts SplitPacked(double packed) {
+  PackedParts p;
   const std::string t = RealToText(0, 6, std::fabs(packed));
   const size_t point = t.find('.');
-  long double d = 0;
-  for (size_t i = 0; i < point; ++i) d = d * 10 + (t[i] - '0');
-  const int m = (t[point + 1] - '0') * 10 + (t[point + 2] - '0');
-  const int s100 = std::stoi(t.substr(point + 3, 4));
-  const long double deg = d + m / 60.0L + s100 / 100.0L / 3600.0L;
+  for (size_t i = 0; i < point; ++i) p.d = p.d * 10 + (t[i] - '0');
+  p.m = (t[point + 1] - '0') * 10 + (t[point + 2] - '0');
+  p.s100 = std::stoi(t.substr(point + 3, 4));
+  return p;
+}
+
+// Degrees of a packed DDD.MMSS value, the seconds rounded to hundredths; 60 minutes or seconds
+// carry by the sum itself.
+long double UnpackDms(double packed) {
+  if (!std::isfinite(packed)) return packed;
+  const PackedParts p = SplitPacked(packed);
+  const long double deg = p.d + p.m / 60.0L + p.s100 / 100.0L / 3600.0L;
   return packed < 0 ? -deg : deg;
 }
 
@@ -73,6 +86,16 @@ double DegToDms(double deg) { return PackDms(deg); }
 
 double DmsToRad(double packed) { return static_cast<double>(UnpackDms(packed) * kPi / 180); }
 double DmsToDeg(double packed) { return static_cast<double>(UnpackDms(packed)); }
+
+bool DmsPartsInRange(double minutes, double seconds) {
+  return minutes >= 0 && minutes <= 60 && seconds >= 0 && seconds < 61;
+}
+
+bool IsPackedDms(double packed) {
+  if (!std::isfinite(packed)) return false;
+  const PackedParts p = SplitPacked(packed);
+  return DmsPartsInRange(p.m, p.s100 / 100.0);
+}
 
 void SplitAngleDms(double deg, int16_t& d, int16_t& m, double& s) {
   d = WholeInt16(deg);

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "common/angutils.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv {
@@ -422,7 +423,7 @@ bool ParseDms(const std::string& t, double& deg) {
       !ToNumber(s, sec))
     return false;
   const double mi = std::strtod(m.c_str(), nullptr);
-  if (mi >= 60 || sec >= 60) return false;
+  if (!DmsPartsInRange(mi, sec)) return false;  // a rounded 60 carries: 187-33-60.00 is 187°34'00"
   deg = std::strtod(d.c_str(), nullptr) + mi / 60.0 + sec / 3600.0;
   if (neg) deg = -deg;
   return true;

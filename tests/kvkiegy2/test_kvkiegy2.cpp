@@ -1307,5 +1307,50 @@ TEST(GkfFile, TheConstrainedPointsFlagRoundTrips) {
   }
 }
 
+// A direction written with a rounded 60 in its seconds, 187-33-60.00, is 187°34'00": the network
+// adjusts to the same point as the network with that direction in gon, and to the point the
+// observations were made from. Sixty-one seconds or minutes are no angle.
+TEST(GkfFile, SixtySecondsInAnAngleCarry) {
+  // A(0,0), B(0,100) fixed, P(60,80) adjusted; x north, y east, directions clockwise from north.
+  const double kGon = 400.0 / 360.0;
+  const double orientA = 90.0 - (187.0 + 34.0 / 60.0);  // A's zero direction: A->B reads 187°34'00"
+  const double dirAP = std::atan2(80.0, 60.0) / kRho - orientA;
+  const double dirBP = 360.0 + std::atan2(-20.0, 60.0) / kRho - 270.0;  // B->A reads 0
+  auto network = [&](const std::string& dirAB) {
+    std::ostringstream f;
+    f << std::fixed << std::setprecision(12)
+      << "<?xml version=\"1.0\"?>\n<gama-local xmlns=\"http://www.gnu.org/software/gama/gama-local\">\n<network>\n"
+         "<parameters sigma-apr=\"10\" conf-pr=\"0.95\" tol-abs=\"1000\" sigma-act=\"apriori\"/>\n"
+         "<points-observations direction-stdev=\"10\" distance-stdev=\"5\">\n"
+         "<point id=\"A\" x=\"0\" y=\"0\" fix=\"xy\"/>\n<point id=\"B\" x=\"0\" y=\"100\" fix=\"xy\"/>\n"
+         "<point id=\"P\" x=\"60.3\" y=\"79.6\" adj=\"xy\"/>\n"
+         "<obs from=\"A\">\n<direction to=\"B\" val=\""
+      << dirAB << "\"/>\n<direction to=\"P\" val=\"" << dirAP * kGon << "\"/>\n<distance to=\"P\" val=\"100\"/>\n</obs>\n"
+      << "<obs from=\"B\">\n<direction to=\"A\" val=\"0\"/>\n<direction to=\"P\" val=\"" << dirBP * kGon
+      << "\"/>\n<distance to=\"P\" val=\"" << std::sqrt(4000.0) << "\"/>\n</obs>\n"
+      << "</points-observations>\n</network>\n</gama-local>\n";
+    return f.str();
+  };
+  std::ostringstream gon;
+  gon << std::fixed << std::setprecision(12) << (187.0 + 34.0 / 60.0) * kGon;
+  const Outcome sixty = AdjustFile(WriteText("hatvan.gkf", network("187-33-60.00")));
+  const Outcome ingon = AdjustFile(WriteText("ujfok.gkf", network(gon.str())));
+  ASSERT_TRUE(sixty.ok) << sixty.r.Error;
+  ASSERT_TRUE(ingon.ok) << ingon.r.Error;
+  const tpoint* p = Find(sixty, "P");
+  const tpoint* q = Find(ingon, "P");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  EXPECT_NEAR(p->x, 60.0, 1e-6);
+  EXPECT_NEAR(p->y, 80.0, 1e-6);
+  EXPECT_NEAR(p->x, q->x, 1e-9);
+  EXPECT_NEAR(p->y, q->y, 1e-9);
+  for (const char* bad : {"187-33-61.00", "187-61-00.00"}) {
+    const Outcome run = AdjustFile(WriteText("rossz_szog.gkf", network(bad)));
+    EXPECT_FALSE(run.ok) << bad;
+    EXPECT_NE(run.r.Error.find("hibás szög"), std::string::npos) << run.r.Error;
+  }
+}
+
 }  // namespace
 }  // namespace kv

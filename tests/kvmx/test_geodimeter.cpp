@@ -95,7 +95,7 @@ TEST(JobUnits, AnglesAndDistances) {
   EXPECT_NEAR(JobAngleToDeg("12.5", "4113"), 12.5, 1e-12);
   EXPECT_NEAR(JobAngleToDeg("1600", "4114"), 90.0, 1e-12);
   EXPECT_NEAR(JobDistanceToMetres("100", "4122"), 100 * kFoot, 1e-12);
-  for (auto [value, units] : {std::pair{"1", "4115"}, {"12.6000", "4112"}, {"12.0060", "4112"}, {"360.0000", "4112"},
+  for (auto [value, units] : {std::pair{"1", "4115"}, {"12.6100", "4112"}, {"12.0061", "4112"}, {"360.0000", "4112"},
                               {"x", "4111"}, {"1", "41"}}) {
     EXPECT_THROW(JobAngleToDeg(value, units), FormatError) << value << " " << units;
   }

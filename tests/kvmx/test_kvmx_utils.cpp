@@ -147,6 +147,55 @@ TEST(FacePairing, NearestPrecedingOpenReadingWithinTolerance) {
   }
 }
 
+// Face II read first: it waits, and the first face I after it that agrees completes it. The steps
+// are what StoreFaceReading does: a face II asks for an open face I, else waits; a face I asks
+// for a waiting face II, else opens.
+TEST(FacePairing, FaceTwoFirstWaitsForTheFaceOneAfterIt) {
+  struct Step {
+    int face;  // 1 or 2
+    const char* target;
+    double direction;
+    int32_t expect;  // the observation the reading goes into (a new one: the next number)
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int32_t> waiting;  // face-II readings left without a face I
+  } cases[] = {
+      {"II then I", {{2, "A", 190, 1}, {1, "A", 10, 1}}, {}},
+      {"I then II", {{1, "A", 10, 1}, {2, "A", 190, 1}}, {}},
+      {"alternating targets", {{1, "A", 10, 1}, {2, "A", 190, 1}, {2, "B", 250, 2}, {1, "B", 70, 2}}, {}},
+      {"rounds in reverse stay apart",
+       {{2, "A", 190, 1}, {1, "A", 10, 1}, {2, "A", 190, 2}, {1, "A", 10, 2}}, {}},
+      {"first round II-I, second I-II",
+       {{2, "A", 190, 1}, {1, "A", 10, 1}, {1, "A", 10, 2}, {2, "A", 190, 2}}, {}},
+      {"a face I before it is taken first", {{1, "A", 10, 1}, {2, "A", 190, 1}, {2, "A", 190, 2}, {1, "A", 10, 2}}, {}},
+      {"the earliest waiting one agrees first",
+       {{2, "A", 190, 1}, {2, "A", 250, 2}, {1, "A", 70, 2}, {1, "A", 10, 1}}, {}},
+      {"out of tolerance waits on", {{2, "A", 190, 1}, {1, "A", 13, 2}}, {1}},
+      {"other target leaves it waiting", {{2, "A", 190, 1}, {1, "B", 10, 2}, {2, "C", 5, 3}}, {1, 3}},
+  };
+  for (const auto& c : cases) {
+    TFacePairing p(2.0);
+    int32_t next = 0;
+    for (const Step& s : c.steps) {
+      int32_t got = s.face == 2 ? p.TakeFaceTwo(1, s.target, s.direction) : p.TakeFaceOne(1, s.target, s.direction);
+      if (got == 0) {
+        got = ++next;
+        if (s.face == 2) p.AddFaceTwo(1, s.target, got, s.direction, 100 + static_cast<size_t>(got));
+        else p.AddFaceOne(1, s.target, got, s.direction);
+      }
+      EXPECT_EQ(got, s.expect) << c.name;
+    }
+    std::vector<int32_t> waiting;
+    for (const TFacePairing::Waiting& w : p.WaitingFaceTwo()) {
+      waiting.push_back(w.obs);
+      EXPECT_EQ(w.line, 100 + static_cast<size_t>(w.obs)) << c.name;
+    }
+    EXPECT_EQ(waiting, c.waiting) << c.name;
+  }
+}
+
 TEST(FacePairing, TakeFirstGoesInOrder) {
   TFacePairing p;
   p.AddFaceOne(1, "A", 4, kJkvNoValue);

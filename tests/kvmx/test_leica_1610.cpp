@@ -59,7 +59,7 @@ TEST_F(Leica1610, LineKinds) {
   auto kind = [](const char* line) {
     std::vector<TGsiWord> w;
     std::string bad;
-    EXPECT_TRUE(SplitGsiBlock(line, w, bad));
+    EXPECT_TRUE(SplitGsiBlock(line, 8, w, bad));
     return GetLeica1610LineType(w);
   };
   EXPECT_EQ(kind("410001+00000001 42....+00000100 43....+000000FA"), TLeica1610Line::Station);

@@ -19,6 +19,7 @@ using kvtest::Dms;
 namespace {
 
 constexpr double kS = 1.0 / 3600.0;  // one arc second in degrees
+constexpr double N = kJkvNoValue;
 
 // A fixture copied into the scratch folder, so that the error list lands there.
 std::string Copy(const std::string& rel) {
@@ -284,6 +285,13 @@ TEST_F(LeicaGsi, BadContentFailsWithItsLine) {
        "2. sor", "nem szögegység"},
       {"410001+00000002 42....+00000100\r\n110002+00000101 21.324+00000000 31..02+00012345\r\n", "2. sor",
        "nem hosszegység"},
+      // 60 is a rounded reading and carries; 61 seconds or minutes is no angle.
+      {"*110001+0000000000000100 88..10+0000000000001560\r\n*110002+0000000000000101 21.324+0000000009018610\r\n",
+       "2. sor", "nem fok-perc-másodperc érték"},
+      {"*110001+0000000000000100 88..10+0000000000001560\r\n*110002+0000000000000101 22.324+0000000009061000\r\n",
+       "2. sor", "nem fok-perc-másodperc érték"},
+      {"410001+00000002 42....+00000100\r\n110002+00000101 21.324+35959610\r\n", "2. sor",
+       "nem fok-perc-másodperc érték"},
   };
   for (const auto& c : cases) {
     const std::string file = kvtest::Scratch("rossz.gsi");
@@ -324,4 +332,123 @@ TEST_F(LeicaGsi, EndOfFileMarkIsNoBlock) {
     EXPECT_EQ(b.MpCount, a.MpCount) << rel;
     EXPECT_EQ(ImportSkippedCount(), 0u) << rel;
   }
+}
+
+// The layout: a station and one target read in face II first, then in face I. Either
+// order gives one observation holding both faces.
+TEST_F(LeicaGsi, FaceTwoBeforeFaceOneMakesOneObservation) {
+  const std::string station =
+      "*110001+0000000000000ST1 84..10+0000000001000000 85..10+0000000005000000 86..10+0000000000100000 "
+      "88..10+0000000000001500\r\n";
+  const std::string faceTwo =
+      "*110002+00000000000000P1 21.324+0000000027000000 22.324+0000000027000000 31..00+0000000000010000 "
+      "87..10+0000000000001500\r\n";
+  const std::string faceOne =
+      "*110003+00000000000000P1 21.324+0000000009000000 22.324+0000000009000000 31..00+0000000000010000 "
+      "87..10+0000000000001500\r\n";
+  TJkv first[2];
+  for (int swap = 0; swap < 2; ++swap) {
+    const std::string file = kvtest::Scratch("sorrend.gsi");
+    kvtest::WriteBytes(file, station + (swap ? faceOne + faceTwo : faceTwo + faceOne));
+    TJkv& r = first[swap];
+    ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+    ASSERT_EQ(r.ApCount, 1) << swap;
+    ASSERT_EQ(r.MpCount, 1) << swap;
+    const TJkvMp& m = r.Mp[1];
+    EXPECT_EQ(m.Psz, "P1");
+    EXPECT_NEAR(m.L1, 90.0, 1e-12);
+    EXPECT_NEAR(m.L2, 270.0, 1e-12);
+    EXPECT_NEAR(m.L, 90.0, 1e-12);
+    EXPECT_NEAR(m.Z1, 90.0, 1e-12);
+    EXPECT_NEAR(m.Z2, 270.0, 1e-12);
+    EXPECT_NEAR(m.Z, 90.0, 1e-12);
+    EXPECT_NEAR(m.T, 10.0, 1e-12);
+    EXPECT_NEAR(m.Jm, 1.5, 1e-12);
+    EXPECT_TRUE(ui.shown.empty()) << swap;  // no error list
+    EXPECT_FALSE(std::filesystem::exists(file + ".hiba.txt"));
+  }
+  EXPECT_TRUE(JkvEqual(first[0], first[1]));
+}
+
+// A monitoring round as observers take it: faces in either order, a second round to the same
+// target in reverse order, seconds that read 60, and a station whose number holds a blank.
+TEST_F(LeicaGsi, Gsi16AlternatingFacesSixtySecondsAndBlankInStation) {
+  const std::string file = Copy("gsi/valtott16.gsi");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 2);
+  EXPECT_EQ(r.Ap[1].Psz, "ST1");
+  EXPECT_EQ(r.Ap[2].Psz, "STNC (1)");  // the word's 16 characters, blank included
+  EXPECT_NEAR(r.Ap[2].H, 1.6, 1e-12);
+  ASSERT_EQ(r.MpCount, 5);
+  const struct {
+    const char* psz;
+    int32_t ap;
+    double l1, l2, l, z, t;
+  } want[] = {
+      {"A", 1, 10, Dms(190.0002), Dms(10.0001), 90, 20.001},             // face I, then II
+      {"P1", 1, 90, 270, 90, 90, 10.001},                                 // face II, then I
+      {"B", 1, Dms(10.1900), Dms(190.1902), Dms(10.1901), Dms(90.0002), 30},  // 10-18-60.0 is 10-19-00
+      {"A", 1, Dms(10.0002), Dms(190.0004), Dms(10.0003), 90, 20},        // round 2, II first: its own
+      {"P2", 2, N, N, 45, 91, 15},                                        // 90-60-00 is 91-00-00
+  };
+  for (int j = 1; j <= 5; ++j) {
+    const auto& w = want[j - 1];
+    const TJkvMp& m = r.Mp[j];
+    EXPECT_EQ(m.Psz, w.psz) << j;
+    EXPECT_EQ(m.Ap, w.ap) << j;
+    EXPECT_TRUE(kvtest::Near(m.L1, w.l1, 1e-9)) << j << " " << m.L1;
+    EXPECT_TRUE(kvtest::Near(m.L2, w.l2, 1e-9)) << j << " " << m.L2;
+    EXPECT_NEAR(m.L, w.l, 1e-9) << j;
+    EXPECT_NEAR(m.Z, w.z, 1e-9) << j;
+    EXPECT_NEAR(m.T, w.t, 1e-9) << j;
+  }
+  EXPECT_EQ(ImportSkippedCount(), 0u) << ImportNoteText();
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The same in GSI-8: 8 data characters a word, a code-block station "STNC (1)".
+TEST_F(LeicaGsi, Gsi8AlternatingFacesSixtySecondsAndBlankInStation) {
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(Data("gsi/valtott8.gsi"), r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 2);
+  EXPECT_EQ(r.Ap[1].Psz, "ST1");
+  EXPECT_EQ(r.Ap[2].Psz, "STNC (1)");
+  EXPECT_NEAR(r.Ap[2].H, 1.48, 1e-12);
+  ASSERT_EQ(r.MpCount, 3);
+  const TJkvMp& p1 = r.Mp[1];  // face II first
+  EXPECT_NEAR(p1.L1, 90.0, 1e-12);
+  EXPECT_NEAR(p1.L2, 270.0, 1e-12);
+  EXPECT_NEAR(p1.Z, 90.0, 1e-12);
+  EXPECT_NEAR(p1.T1, 10.002, 1e-12);
+  EXPECT_NEAR(p1.T2, 10.0, 1e-12);
+  EXPECT_NEAR(p1.T, 10.001, 1e-9);
+  const TJkvMp& b = r.Mp[2];  // 190-18-60.0 in face II, then face I
+  EXPECT_NEAR(b.L2, Dms(190.19), 1e-9);
+  EXPECT_NEAR(b.L, Dms(10.19), 1e-9);
+  EXPECT_NEAR(b.Z, Dms(90.0002), 1e-9);
+  EXPECT_EQ(r.Mp[3].Psz, "P2");
+  EXPECT_EQ(r.Mp[3].Ap, 2);
+  EXPECT_EQ(ImportSkippedCount(), 0u) << ImportNoteText();
+}
+
+// A piece that is no GSI word in a station line: the station is still read, so its sightings
+// stay with it, and the note names the piece.
+TEST_F(LeicaGsi, UnreadablePieceOfAStationLineKeepsTheStation) {
+  const std::string file = kvtest::Scratch("darab.gsi");
+  kvtest::WriteBytes(file,
+                     "*110001+0000000000000ST1 88..10+0000000000001500\r\n"
+                     "*110002+000000000000000A 21.324+0000000001000000 22.324+0000000009000000\r\n"
+                     "*110003+0000000000000ST2 (x) 88..10+0000000000001500\r\n"
+                     "*110004+000000000000000B 21.324+0000000001000000 22.324+0000000009000000\r\n");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 2);
+  EXPECT_EQ(r.Ap[2].Psz, "ST2");
+  ASSERT_EQ(r.MpCount, 2);
+  EXPECT_EQ(r.Mp[2].Ap, 2);
+  ASSERT_EQ(ImportSkippedCount(), 1u);
+  EXPECT_NE(ImportSkippedTexts()[0].find("darab.gsi 3. sor: nem GSI szó: (x); az álláspont e nélkül olvasva"),
+            std::string::npos)
+      << ImportSkippedTexts()[0];
 }

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/fileutils.h"
@@ -468,4 +469,40 @@ TEST_F(SokkiaSdr, Sdr20WriterWritesEveryStation) {
   TJkv back;
   ASSERT_TRUE(import_sdr_mjk(file, back, true)) << ImportNoteText();
   ExpectSameRecord(back, Expected(src, {1, 2, 3}, file));
+}
+
+// A header saved as UTF-8 with the month in another alphabet: its two-byte letters do not move
+// the unit digits, which stand at their columns counted in characters. The file reads as the same
+// file with "JAN" does, but for the date, which names no month it knows (the moment of reading).
+TEST_F(SokkiaSdr, Utf8HeaderColumnsCountCharacters) {
+  const std::string jan = ReadFileBytes(Data("sdr/sdr33_gon_lab.sdr"));
+  ASSERT_EQ(jan.substr(0, 48), "00NMSDR33 V04-04.02     05-JAN-98 17:45 221111\r\n");
+  const std::string body = jan.substr(48);
+  TJkv want;
+  ASSERT_TRUE(import_sdr33_mjk(Data("sdr/sdr33_gon_lab.sdr"), want, true));
+
+  const std::string file = kvtest::Scratch("utf8_fejlec.sdr");
+  kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     05-\xD0\xA7\xD0\x95\xD0\x92-98 17:45 221111\r\n" + body);
+  TJkv r;
+  const double before = Now();
+  ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
+  EXPECT_GE(r.Ap[1].Datum, before);
+  r.Ap[1].Datum = want.Ap[1].Datum;
+  r.Header[0] = want.Header[0];
+  r.Ap[1].Mjk = want.Ap[1].Mjk;
+  EXPECT_TRUE(JkvEqual(r, want));
+  EXPECT_NEAR(r.Mp[1].L1, 90, kEps);  // gon
+  EXPECT_NEAR(r.Mp[1].T1, 328.084 * 0.3048, kEps);  // feet
+
+  // A unit digit that is truly unknown is still refused, by its column in characters.
+  kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     05-\xD0\xA7\xD0\x95\xD0\x92-98 17:45 721111\r\n" + body);
+  EXPECT_FALSE(import_sdr33_mjk(file, r, true));
+  EXPECT_NE(ImportFailureText().find("utf8_fejlec.sdr 1. sor"), std::string::npos) << ImportFailureText();
+  EXPECT_NE(ImportFailureText().find("a szögek mértékegysége (41. oszlop: '7') ismeretlen"), std::string::npos)
+      << ImportFailureText();
+
+  // Code page 1250 letters are one byte each and stay where they are.
+  kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     05-\xC1PR-98 17:45 221111\r\n" + body);
+  ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
+  EXPECT_NEAR(r.Mp[1].L1, 90, kEps);
 }

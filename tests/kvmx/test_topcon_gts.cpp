@@ -91,7 +91,10 @@ TEST_F(Gts, FieldBook) {
   EXPECT_NEAR(alone.Z, 90.0, 1e-9);
   EXPECT_EQ(alone.L2, 50.0);
   EXPECT_EQ(r.Mp[6].L2, kJkvNoValue);
-  EXPECT_EQ(ImportSkippedCount(), 1u);  // the DATE line
+  // The DATE line, and the face II that found no face I, kept on its own.
+  ASSERT_EQ(ImportSkippedCount(), 2u);
+  EXPECT_NE(ImportSkippedTexts()[1].find("23. sor: a(z) 100 pont II. távcsőállású"), std::string::npos)
+      << ImportSkippedTexts()[1];
 }
 
 // UNITS F,G written after the first reading still holds for it: feet become metres, gon degrees.
