@@ -1,8 +1,10 @@
 // Every check of "Vizsgálatok" on a job of 2000 stations, 50 000 observations and 10^5 points,
-// and the coordinate identity check on lists of 10^4, 10^5 and 10^6 points.
+// each check's growth from a job of 1000 stations to one of 2000 (the exponent of the time's
+// growth; 1 is linear), and the coordinate identity check on lists of 10^4, 10^5 and 10^6 points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -28,7 +30,8 @@ struct Job {
   TApIDList ids;
   TVizsgalEnv env{jkv, koord, opt, limits, 0, [] { return 46000.5; }};
 
-  Job() {
+  // stations stations, 25 observations and 50 points a station.
+  explicit Job(int stations = 2000) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> dy(600000, 700000), dx(200000, 300000), off(-150, 150);
     auto point = [&](const std::string& psz, double y, double x, uint8_t apt) {
@@ -42,7 +45,7 @@ struct Job {
     };
     // 2000 stations, each with 5 orienting directions to base points and 20 detail points, a
     // third of the detail numbers repeated at the next station.
-    for (int s = 1; s <= 2000; ++s) {
+    for (int s = 1; s <= stations; ++s) {
       const double sy = dy(rng), sx = dx(rng);
       point("S" + std::to_string(s), sy, sx, 1);
       TJkvAp& ap = jkv.Ap[s];
@@ -67,14 +70,56 @@ struct Job {
         m.T = std::hypot(ty - sy, tx - sx) + 0.01;
       }
     }
-    jkv.ApCount = 2000;
-    while (koord.Count() < 100000) point("U" + std::to_string(koord.Count()), dy(rng), dx(rng), koord.Count() % 2);
+    jkv.ApCount = stations;
+    while (koord.Count() < 50 * stations) point("U" + std::to_string(koord.Count()), dy(rng), dx(rng), koord.Count() % 2);
   }
 };
 
 Job& TheJob() {
   static Job job;
   return job;
+}
+
+Job& HalfJob() {
+  static Job job(1000);
+  return job;
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A check's processor time on the job of 1000 stations and on the one of 2000, each the best of
+// seven runs taken in turns (so that a busy machine weighs on both alike), and the exponent of the
+// growth: log2 of their ratio.
+template <typename F>
+void Growth(benchmark::State& state, F check) {
+  double b1 = 1e30, b2 = 1e30;
+  auto once = [&](Job& j, double& best) {
+    const double a = ThreadSeconds();
+    TCheckReport r = check(j);
+    benchmark::DoNotOptimize(r.Lines.size());
+    best = std::min(best, ThreadSeconds() - a);
+  };
+  auto best = [&](Job& j) {
+    if (&j == &HalfJob()) {
+      for (int k = 0; k < 7; ++k) {
+        once(HalfJob(), b1);
+        once(TheJob(), b2);
+      }
+    }
+    return &j == &HalfJob() ? b1 : b2;
+  };
+  double t1 = 0, t2 = 0;
+  for (auto _ : state) {
+    t1 = best(HalfJob());
+    t2 = best(TheJob());
+  }
+  state.counters["ms_1000"] = t1 * 1e3;
+  state.counters["ms_2000"] = t2 * 1e3;
+  state.counters["exponent"] = std::log2(t2 / t1);
 }
 
 template <typename F>
@@ -179,6 +224,28 @@ void BM_CoordIdentity(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
   state.SetComplexityN(state.range(0));
 }
+
+// The growth of every check from 1000 to 2000 stations.
+#define KV_GROWTH(name, call)                                                         \
+  void BM_Growth_##name(benchmark::State& s) {                                         \
+    Growth(s, [](Job& j) { return call; });                                            \
+  }                                                                                    \
+  BENCHMARK(BM_Growth_##name)->Iterations(1)->Unit(benchmark::kMillisecond);
+KV_GROWTH(Distances, CheckDistancesReport(j.env, j.ids, "10*SQRT({T}/1000)/100"))
+KV_GROWTH(Orientation, CheckOrientationReport(j.env, j.ids, "20/sqrt({t})"))
+KV_GROWTH(OrientationCount, CheckOrientationCountReport(j.env, j.ids, 6))
+KV_GROWTH(OrientationLength, CheckOrientationLengthReport(j.env, j.ids, 120, 30))
+KV_GROWTH(IrregularDetail, CheckIrregularDetailReport(j.env, j.ids, "{t}"))
+KV_GROWTH(Collimation, CheckCollimationReport(j.env, j.ids, 5))
+KV_GROWTH(IndexError, CheckIndexErrorReport(j.env, j.ids, 5))
+KV_GROWTH(StationCoords, CheckStationCoordsReport(j.env, j.ids))
+KV_GROWTH(SightedBaseCoords, CheckSightedCoordsReport(j.env, j.ids, 1))
+KV_GROWTH(SightedDetailCoords, CheckSightedCoordsReport(j.env, {}, 0))
+KV_GROWTH(UnmeasuredBase, CheckUnmeasuredReport(j.env, 1))
+KV_GROWTH(UnmeasuredDetail, CheckUnmeasuredReport(j.env, 0))
+KV_GROWTH(RepeatedDetail, CheckRepeatedDetailReport(j.env, j.ids))
+KV_GROWTH(JkvConsistency, CheckJkvConsistencyReport(j.env))
+#undef KV_GROWTH
 
 BENCHMARK(BM_Distances)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Orientation)->Unit(benchmark::kMillisecond);

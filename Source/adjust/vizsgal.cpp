@@ -1,6 +1,7 @@
 #include "adjust/vizsgal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,72 @@ std::string WithDistance(std::string text, const std::string& value) {
   for (size_t p = text.find("{T}"); p != std::string::npos; p = text.find("{T}", p + value.size()))
     text.replace(p, 3, value);
   return text;
+}
+
+// A set of names (views into the stores, which outlive it) in one flat table: open addressing
+// with linear probing at most half full, each slot with a part of its name's hash, so that a
+// look-up is one hash and mostly one probe that reads no name but its own, and building it
+// allocates once, however many names there are.
+class TNameTable {
+ public:
+  explicit TNameTable(size_t expected) {
+    size_t cap = 16;
+    while (cap < 2 * expected + 2) cap <<= 1;
+    slots_.resize(cap);
+    mask_ = cap - 1;
+  }
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  // The slot of name: its value (0 = new) is the caller's.
+  int32_t& Slot(std::string_view name) {
+    const size_t h = Hash(name);
+    const uint32_t tag = Tag(h);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Entry& e = slots_[i];
+      if (e.tag == 0) {
+        e = Entry{name.data(), static_cast<uint32_t>(name.size()), tag, 0};
+        return e.value;
+      }
+      if (e.tag == tag && Same(e, name)) return e.value;
+    }
+  }
+  bool Has(std::string_view name, size_t h) const {
+    const uint32_t tag = Tag(h);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Entry& e = slots_[i];
+      if (e.tag == 0) return false;
+      if (e.tag == tag && Same(e, name)) return true;
+    }
+  }
+  bool Has(std::string_view name) const { return Has(name, Hash(name)); }
+  // Fetches the slot of a hash some look-ups ahead of its turn.
+  void Prefetch(size_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+
+ private:
+  struct Entry {
+    const char* data;
+    uint32_t size;
+    uint32_t tag;  // 0: free
+    int32_t value;
+  };
+  // The upper half of the hash, never 0 (the lower half chooses the slot).
+  static uint32_t Tag(size_t h) { return static_cast<uint32_t>(static_cast<uint64_t>(h) >> 32) | 1u; }
+  static bool Same(const Entry& e, std::string_view name) {
+    return e.size == name.size() && std::string_view(e.data, e.size) == name;
+  }
+  std::vector<Entry> slots_;
+  size_t mask_ = 0;
+};
+
+// The chosen station ids as a table by id.
+std::vector<char> ChosenStations(const TApIDList& ids, int32_t apCount) {
+  std::vector<char> chosen(static_cast<size_t>(std::max(apCount, 0)) + 1, 0);
+  for (int32_t id : ids)
+    if (id >= 1 && id <= apCount) chosen[static_cast<size_t>(id)] = 1;
+  return chosen;
+}
+
+bool IsChosen(const std::vector<char>& chosen, int32_t id) {
+  return id >= 1 && static_cast<size_t>(id) < chosen.size() && chosen[static_cast<size_t>(id)] != 0;
 }
 
 // A position of the coordinate identity check.
@@ -421,10 +488,10 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
     out.push_back(std::move(title));
     out.push_back(EqualsLine());
   };
-  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
+  const std::vector<char> chosen = ChosenStations(ids, copy.ApCount);
   const auto by = ObservationsByStation(copy);
   for (int32_t st = 1; st <= copy.ApCount; ++st) {
-    if (!chosen.count(st)) continue;
+    if (!IsChosen(chosen, st)) continue;
     const TJkvAp& ap = copy.Ap[st];
     Progress progress("Vizsgálat: " + ap.Psz, copy.MpCount);
     TKoord s;
@@ -558,11 +625,11 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
   Ctx c{env};
   Report rep("Szabálytalan részetmérés");
   std::vector<std::string>& out = rep.Lines();
-  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
+  const std::vector<char> chosen = ChosenStations(ids, env.Jkv.ApCount);
   const auto by = ObservationsByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   for (int32_t st = 1; st <= env.Jkv.ApCount; ++st) {
-    if (!chosen.count(st)) continue;
+    if (!IsChosen(chosen, st)) continue;
     const TJkvAp& ap = env.Jkv.Ap[st];
     TKoord s;
     if (!c.Find(ap.Psz, s)) {
@@ -700,14 +767,33 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
 
 TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
   Report rep(flag == 1 ? "Nem mért alappontok" : "Nem mért részetpontok");
-  std::unordered_set<std::string_view> named;
-  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) named.insert(env.Jkv.Mp[j].Psz);
-  for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) named.insert(env.Jkv.Ap[i].Psz);
+  TNameTable named(static_cast<size_t>(std::max(env.Jkv.MpCount, 0) + std::max(env.Jkv.ApCount, 0)));
+  // Each slot is fetched some names before it is filled.
+  constexpr int32_t kAhead = 32;
+  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
+    if (j + kAhead <= env.Jkv.MpCount) named.Prefetch(TNameTable::Hash(env.Jkv.Mp[j + kAhead].Psz));
+    named.Slot(env.Jkv.Mp[j].Psz);
+  }
+  for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) {
+    if (i + kAhead <= env.Jkv.ApCount) named.Prefetch(TNameTable::Hash(env.Jkv.Ap[i + kAhead].Psz));
+    named.Slot(env.Jkv.Ap[i].Psz);
+  }
   Progress progress(kCheckProgress, env.Koord.Count());
+  // The list's names are hashed a block ahead and their slots fetched, so that the look-ups do
+  // not wait for memory one after the other.
+  constexpr int32_t kBlock = 64;
+  std::array<size_t, kBlock> hashes{};
   for (int32_t i = 0; i < env.Koord.Count(); ++i) {
     progress.Step(i);
+    if (i % kBlock == 0) {
+      const int32_t end = std::min(env.Koord.Count(), i + kBlock);
+      for (int32_t k = i; k < end; ++k) {
+        hashes[static_cast<size_t>(k - i)] = TNameTable::Hash(env.Koord[k].Psz);
+        named.Prefetch(hashes[static_cast<size_t>(k - i)]);
+      }
+    }
     const TKoord& p = env.Koord[i];
-    if (p.Apt != flag || named.count(p.Psz)) continue;
+    if (p.Apt != flag || named.Has(p.Psz, hashes[static_cast<size_t>(i % kBlock)])) continue;
     rep.Lines().push_back(L(p.Psz, 14) + " " + L(p.Jel, 9) + " " + RealToText(14, 3, p.Y) + " " +
                           RealToText(14, 3, p.X) + " " + RealToText(14, 3, p.Z) + " " + R(VetuletName(p.Vetulet), 3));
   }
@@ -720,16 +806,23 @@ TCheckReport CheckRepeatedDetailReport(TVizsgalEnv& env, const TApIDList& ids) {
   Ctx c{env};
   Report rep("Többször előforduló részletpontok", Report::Close);
   std::vector<std::string>& out = rep.Lines();
-  const std::unordered_set<int32_t> chosen(ids.begin(), ids.end());
-  // Each detail number's observations in record order, and each observation's place in its list.
-  std::unordered_map<std::string_view, std::vector<int32_t>> byNumber;
-  std::vector<uint32_t> place(static_cast<size_t>(std::max(env.Jkv.MpCount, 0)) + 1, 0);
-  for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
-    const TJkvMp& m = env.Jkv.Mp[j];
-    if (m.Apt != 0) continue;
-    std::vector<int32_t>& v = byNumber[m.Psz];
-    place[static_cast<size_t>(j)] = static_cast<uint32_t>(v.size());
-    v.push_back(j);
+  const std::vector<char> chosen = ChosenStations(ids, env.Jkv.ApCount);
+  // Each detail observation's next one of the same number in record order (0: none), found in
+  // one pass from the end with a table of the last one seen of each number.
+  const int32_t mpCount = std::max(env.Jkv.MpCount, 0);
+  std::vector<int32_t> next(static_cast<size_t>(mpCount) + 1, 0);
+  {
+    TNameTable seen(static_cast<size_t>(mpCount));
+    // The slots a block ahead are fetched before they are needed.
+    constexpr int32_t kAhead = 32;
+    for (int32_t j = mpCount; j >= 1; --j) {
+      if (j > kAhead) seen.Prefetch(TNameTable::Hash(env.Jkv.Mp[j - kAhead].Psz));
+      const TJkvMp& m = env.Jkv.Mp[j];
+      if (m.Apt != 0) continue;
+      int32_t& later = seen.Slot(m.Psz);
+      next[static_cast<size_t>(j)] = later;
+      later = j;
+    }
   }
   auto stationLine = [&](int32_t ap) {
     const TJkvAp& a = c.StationOf(ap);
@@ -739,14 +832,13 @@ TCheckReport CheckRepeatedDetailReport(TVizsgalEnv& env, const TApIDList& ids) {
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   for (int32_t i = 1; i <= env.Jkv.MpCount; ++i) {
     const TJkvMp& m = env.Jkv.Mp[i];
-    if (m.Apt != 0 || !chosen.count(m.Ap)) continue;
+    if (m.Apt != 0 || !IsChosen(chosen, m.Ap)) continue;
     progress.Step(i);
-    const std::vector<int32_t>& v = byNumber[m.Psz];
-    const size_t k = place[static_cast<size_t>(i)];
-    if (k + 1 >= v.size()) continue;
+    if (next[static_cast<size_t>(i)] == 0) continue;
     out.push_back("Részletpont: " + L(m.Psz, 15) + L(m.Jel, 15));
     out.push_back(stationLine(m.Ap));
-    for (size_t q = k + 1; q < v.size(); ++q) out.push_back(stationLine(env.Jkv.Mp[v[q]].Ap));
+    for (int32_t q = next[static_cast<size_t>(i)]; q != 0; q = next[static_cast<size_t>(q)])
+      out.push_back(stationLine(env.Jkv.Mp[q].Ap));
     ++groups;
   }
   if (groups == 0) {

@@ -5,8 +5,11 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <array>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/angutils.h"
@@ -14,9 +17,11 @@
 #include "common/binio.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
 #include "core/kvkjfile.h"
+#include "exchange/textout.h"
 #include "kvmx/sokkia_sdr.h"
 #include "kvvetulet/kvvetulet.h"
 
@@ -117,23 +122,69 @@ bool Milli(double value, int64_t& out) {
   const double m = std::fabs(value) * 1000.0;
   if (!std::isfinite(m) || m >= 9.2e18) return false;
   const int saved = std::fegetround();
+  if (saved == FE_TONEAREST) {
+    out = static_cast<int64_t>(std::nearbyint(m));
+    return true;
+  }
   std::fesetround(FE_TONEAREST);
   out = static_cast<int64_t>(std::nearbyint(m));
   std::fesetround(saved);
   return true;
 }
 
-std::string GsiDigits(double value, size_t width) {
-  int64_t m = 0;
-  Milli(value, m);
-  return std::string(value >= 0 ? "+" : "-") + ZeroPad(std::to_string(m), width);
+size_t DigitCount(uint64_t v) {
+  size_t n = 1;
+  for (; v >= 10; v /= 10) ++n;
+  return n;
 }
 
-// The digits a GSI value needs, 0 when it has none that fit 64 bits.
+// The sign and the digits of |value| x 1000, padded with zeros in front to width (a longer
+// number keeps its first width digits), written in place.
+void PutGsiDigits(TTextOut& out, double value, size_t width) {
+  int64_t m = 0;
+  Milli(value, m);
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* b = end;
+  uint64_t u = static_cast<uint64_t>(m);
+  do {
+    *--b = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const size_t n = static_cast<size_t>(end - b);
+  out.Char(value >= 0 ? '+' : '-');
+  if (n < width) out.Buffer().append(width - n, '0');
+  out.Bytes(std::string_view(b, std::min(n, width)));
+}
+
+std::string GsiDigits(double value, size_t width) {
+  std::string s;
+  TTextOut out([&s](std::string_view d) { s.append(d); }, TTextOut::Encoding::Raw);
+  PutGsiDigits(out, value, width);
+  out.Flush();
+  return s;
+}
+
+// The digits a GSI value needs, SIZE_MAX when it has none that fit 64 bits.
 size_t GsiDigitCount(double value) {
   int64_t m = 0;
   if (!Milli(value, m)) return SIZE_MAX;
-  return std::to_string(m).size();
+  return DigitCount(static_cast<uint64_t>(m));
+}
+
+// ZeroPad(text, width) written in place.
+void PutZeroPad(TTextOut& out, std::string_view text, size_t width) {
+  const size_t len = IsAscii(text) ? text.size() : Utf8Length(text);
+  if (len >= width) {
+    if (len == text.size()) {
+      out.Text(text.substr(0, width));
+    } else {
+      out.Text(Utf8Left(text, width));
+    }
+    return;
+  }
+  out.Buffer().append(width - len, '0');
+  out.Text(text);
 }
 
 std::string Fixed(double v, int decimals) { return RealToText(0, decimals, v); }
@@ -144,18 +195,27 @@ std::string DateText(const TKoordExportSettings& s, double d) {
 
 // A field that its reader would split (a separator, a blank or a control character) or that
 // holds a double quote goes in double quotes with inner quotes doubled; others stay as they are.
-std::string Quoted(const std::string& text, char sep) {
-  bool need = false;
+bool NeedsQuotes(std::string_view text, char sep) {
   for (unsigned char c : text)
-    if (c == static_cast<unsigned char>(sep) || c <= ' ' || c == '"') need = true;
-  if (!need) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
+    if (c == static_cast<unsigned char>(sep) || c <= ' ' || c == '"') return true;
+  return false;
 }
+
+void PutQuoted(TTextOut& out, std::string_view text, bool need) {
+  if (!need) {
+    out.Text(text);
+    return;
+  }
+  out.Char('"');
+  for (size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1)) {
+    out.Text(text.substr(0, q + 1));
+    out.Char('"');
+  }
+  out.Text(text);
+  out.Char('"');
+}
+
+void PutQuoted(TTextOut& out, std::string_view text, char sep) { PutQuoted(out, text, NeedsQuotes(text, sep)); }
 
 bool HasBlankOrComma(const std::string& t) {
   for (unsigned char c : t)
@@ -182,14 +242,20 @@ std::string WithoutLeadingZeros(const std::string& t) {
   return i == std::string::npos ? std::string() : t.substr(i);
 }
 
+// The text without the blanks at its end.
+std::string WithoutEndBlanks(std::string_view t) {
+  const size_t e = t.find_last_not_of(' ');
+  return std::string(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Format 0: the coordinate-list file. The records are kept as references until the end, when
 // the count is known; they go through the list file's own record writer into one zlib stream.
 
 class KvkjWriter : public TKoordWriter {
  public:
-  void Record(const TKoord& p, int32_t, std::string&) override { points_.push_back(&p); }
-  void Trailer(std::string& out) override {
+  void Record(const TKoord& p, int32_t, TTextOut&) override { points_.push_back(&p); }
+  void Trailer(TTextOut& out) override {
     ZDeflater z(-1, 8 + points_.size() * kKoordRecordSize);
     BinWriter head;
     head.Bytes("QKJ3");
@@ -203,7 +269,7 @@ class KvkjWriter : public TKoordWriter {
       for (size_t j = i; j < end; ++j) WriteKoordRecord(w, *points_[j]);
       z.Write(w.Data());
     }
-    out = z.Finish();
+    out.Bytes(z.Finish());
   }
 
  private:
@@ -214,10 +280,16 @@ class KvkjWriter : public TKoordWriter {
 class TextWriter : public TKoordWriter {
  public:
   TextWriter(int layout, const TKoordExportSettings& s) : layout_(layout), d_(s.Maxtiz) {}
-  void Record(const TKoord& p, int32_t, std::string& out) override {
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
     // An empty number stays a field of its own, or the readers would take Y for the number.
-    out += p.Psz.empty() ? std::string("\"\"") : Quoted(p.Psz, ',');
-    auto num = [&](double v) { out += "  " + Fixed(v, d_); };
+    if (p.Psz.empty())
+      out.Bytes("\"\"");
+    else
+      PutQuoted(out, p.Psz, ',');
+    auto num = [&](double v) {
+      out.Bytes("  ");
+      out.Fixed(v, d_);
+    };
     switch (layout_) {
       case 1: num(p.Y); num(p.X); break;
       case 2: num(p.Y); num(p.X); num(p.Z); break;
@@ -228,14 +300,19 @@ class TextWriter : public TKoordWriter {
         double phi = 0, lam = 0, h = 0;
         EurToWgs(p.X, p.Y, p.Z, &phi, &lam, &h);
         const bool dms = layout_ == 6;
-        out += "  " + Fixed(dms ? RadToDms(phi) : RadToDeg(phi), 10);
-        out += "  " + Fixed(dms ? RadToDms(lam) : RadToDeg(lam), 10);
+        out.Bytes("  ");
+        out.Fixed(dms ? RadToDms(phi) : RadToDeg(phi), 10);
+        out.Bytes("  ");
+        out.Fixed(dms ? RadToDms(lam) : RadToDeg(lam), 10);
         num(h);
         break;
       }
     }
-    if (layout_ >= 3) out += " " + Quoted(p.Jel, ',');
-    out += '\n';
+    if (layout_ >= 3) {
+      out.Char(' ');
+      PutQuoted(out, p.Jel, ',');
+    }
+    out.Eol();
   }
 
  private:
@@ -246,18 +323,71 @@ class TextWriter : public TKoordWriter {
 // Format 12: CSV with ";".
 class CsvWriter : public TKoordWriter {
  public:
-  explicit CsvWriter(const TKoordExportSettings& s) : s_(s) {}
-  void Header(std::string& out) override { out += "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz\n"; }
-  void Record(const TKoord& p, int32_t, std::string& out) override {
+  explicit CsvWriter(const TKoordExportSettings& s) : s_(s) {
+    // The names of the projections and sources, and the last date, are written as often as there
+    // are points: their fields are made once.
+    for (size_t i = 0; i < vet_.size(); ++i) vet_[i] = Field(VetuletName(static_cast<int32_t>(i)));
+    for (size_t i = 0; i < src_.size(); ++i) src_[i] = Field(KrdSrcName(static_cast<int32_t>(i)));
+  }
+  void Header(TTextOut& out) override {
+    out.Text("Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
+    out.Eol();
+  }
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
     const int d = s_.Maxtiz;
-    out += Quoted(p.Psz, ';') + ';' + Fixed(p.Y, d) + ';' + Fixed(p.X, d) + ';' + Fixed(p.Z, d) + ';' +
-           Quoted(p.Jel, ';') + ';' + Quoted(VetuletName(p.Vetulet), ';') + ';' +
-           Quoted(KrdSrcName(p.Forras), ';') + ';' + Quoted(DateText(s_, p.Datum), ';') + ';' +
-           Quoted(p.Mjk, ';') + ';' + Quoted(p.Szjk, ';') + ';' + Quoted(p.ErPsz, ';') + '\n';
+    Put(out, p.Psz);
+    out.Char(';');
+    out.Fixed(p.Y, d);
+    out.Char(';');
+    out.Fixed(p.X, d);
+    out.Char(';');
+    out.Fixed(p.Z, d);
+    out.Char(';');
+    Put(out, p.Jel);
+    out.Char(';');
+    if (p.Vetulet >= 0 && static_cast<size_t>(p.Vetulet) < vet_.size())
+      out.Text(vet_[p.Vetulet]);
+    else
+      Put(out, VetuletName(p.Vetulet));
+    out.Char(';');
+    if (p.Forras < src_.size())
+      out.Text(src_[p.Forras]);
+    else
+      Put(out, KrdSrcName(p.Forras));
+    out.Char(';');
+    if (!haveDate_ || std::memcmp(&p.Datum, &date_, sizeof date_) != 0) {
+      date_ = p.Datum;
+      haveDate_ = true;
+      dateText_ = Field(DateText(s_, p.Datum));
+    }
+    out.Text(dateText_);
+    out.Char(';');
+    Put(out, p.Mjk);
+    out.Char(';');
+    Put(out, p.Szjk);
+    out.Char(';');
+    Put(out, p.ErPsz);
+    out.Eol();
   }
 
  private:
+  // A delimited file needs quotes only for what it cannot hold otherwise: the separator, a quote
+  // and a line end. Spreadsheet and GIS readers that do not strip quotes would show them.
+  static bool Needs(std::string_view t) { return t.find_first_of(";\"\r\n") != std::string_view::npos; }
+  static void Put(TTextOut& out, std::string_view t) { PutQuoted(out, t, Needs(t)); }
+  static std::string Field(const std::string& t) {
+    std::string f;
+    TTextOut out([&f](std::string_view d) { f.append(d); }, TTextOut::Encoding::Raw);
+    Put(out, t);
+    out.Flush();
+    return f;
+  }
   const TKoordExportSettings& s_;
+  std::array<std::string, 7> vet_;
+  std::array<std::string, 20> src_;
+  double date_ = 0;
+  bool haveDate_ = false;
+  std::string dateText_;
 };
 
 // Format 8: GeoProfi, fixed columns, two decimals, the code right after the height.
@@ -276,30 +406,39 @@ class GeoProfiWriter : public TKoordWriter {
       return "A(z) \"" + p.Psz + "\" pontszám idézőjellel (\") kezdődik, amit a GeoProfi formátum nem tud tárolni.";
     return {};
   }
-  void Record(const TKoord& p, int32_t, std::string& out) override {
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
     // A value wider than its field keeps one blank before it, so fields never run together.
-    auto left = [&](const std::string& t, int w) {
-      const std::string r = PadLeft(t, w);
-      out += r.size() == t.size() ? " " + t : r;
+    auto left = [&](double v, int w) {
+      num_.clear();
+      AppendRealToText(num_, 0, 2, v);
+      out.Blanks(std::max<ptrdiff_t>(1, static_cast<ptrdiff_t>(w) + 1 - static_cast<ptrdiff_t>(num_.size())));
+      out.Bytes(num_);
     };
-    out += PadRight(p.Psz + ",", 12);
-    left(Fixed(p.Y, 2), 10);
-    left(Fixed(p.X, 2), 10);
-    left(Fixed(p.Z, 2), 8);
-    out += p.Jel + '\n';
+    out.Text(p.Psz);
+    out.Char(',');
+    const size_t len = Utf8Length(p.Psz) + 1;
+    if (len <= 12) out.Blanks(12 - len + 1);
+    left(p.Y, 10);
+    left(p.X, 10);
+    left(p.Z, 8);
+    out.Text(p.Jel);
+    out.Eol();
   }
+
+ private:
+  std::string num_;
 };
 
 // Format 10: Sokkia SDR33, long records, easting first.
 class SdrWriter : public TKoordWriter {
  public:
   explicit SdrWriter(const TKoordExportSettings& s) : s_(s) {}
-  void Header(std::string& out) override {
+  void Header(TTextOut& out) override {
     // The date in the form of our SDR readers, whatever the locale, so the order flag stays at
     // character 45.
-    out += "00NMSDR33 V04-04.00     " + PadRight(FormatSdrDate(s_.Now ? s_.Now : Now()), 15) + "111121\n";
-    out += "10NM" + PadRight(Utf8Left(s_.MunkaterNev, 15), 15) + (s_.Sdr3D ? "121111" : "111111") + "\n";
-    out += "13NMKovandor SDR-KJ Export v1.1\n";
+    out.Text("00NMSDR33 V04-04.00     " + PadRight(FormatSdrDate(s_.Now ? s_.Now : Now()), 15) + "111121\n");
+    out.Text("10NM" + PadRight(Utf8Left(s_.MunkaterNev, 15), 15) + (s_.Sdr3D ? "121111" : "111111") + "\n");
+    out.Text("13NMKovandor SDR-KJ Export v1.1\n");
   }
   static std::string Code(const TKoord& p) { return Utf8Left(p.Jel, 16); }
   // Every field is 16 characters: the number keeps one blank after it, the code is cut to the
@@ -317,6 +456,9 @@ class SdrWriter : public TKoordWriter {
   }
   std::string ReadBackPsz(const TKoord& p) const override { return TrimSpaces(p.Psz); }
   std::string Changed(const TKoord& p) const override {
+    // Most points: no blank at either end and a code that fits.
+    auto edges = [](std::string_view t) { return !t.empty() && (t.front() == ' ' || t.back() == ' '); };
+    if (!edges(p.Psz) && !edges(p.Jel) && p.Jel.size() <= 16) return {};
     std::string why;
     if (TrimSpaces(p.Psz) != p.Psz)
       why = p.Psz + ": a pontszám \"" + TrimSpaces(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
@@ -330,10 +472,24 @@ class SdrWriter : public TKoordWriter {
     }
     return why;
   }
-  void Record(const TKoord& p, int32_t, std::string& out) override {
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
     const int d = s_.SdrPrec;
-    out += "08KI" + PadRight(p.Psz, 15) + PadRight(Fixed(p.Y, d), 15) + PadRight(Fixed(p.X, d), 15) +
-           PadRight(Fixed(s_.Sdr3D ? p.Z : 0.0, d), 15) + Code(p) + '\n';
+    out.Bytes("08KI");
+    out.PadRight(p.Psz, 15);
+    auto num = [&](double v) {
+      const size_t b = out.Buffer().size();
+      out.Fixed(v, d);
+      const size_t len = out.Buffer().size() - b;
+      if (len <= 15) out.Blanks(15 - len + 1);
+    };
+    num(p.Y);
+    num(p.X);
+    num(s_.Sdr3D ? p.Z : 0.0);
+    if (p.Jel.size() <= 16)
+      out.Text(p.Jel);
+    else
+      out.Text(Code(p));
+    out.Eol();
   }
 
  private:
@@ -343,9 +499,45 @@ class SdrWriter : public TKoordWriter {
 // Format 11: Geodimeter labels.
 class AreWriter : public TKoordWriter {
  public:
-  void Record(const TKoord& p, int32_t, std::string& out) override {
-    out += "5=" + p.Psz + "\n4=" + p.Jel + "\n37=" + Fixed(p.X, 3) + "\n38=" + Fixed(p.Y, 3) + "\n";
-    if (p.Z != 0) out += "39=" + Fixed(p.Z, 3) + "\n";
+  // A line is its label, "=" and the value: the readers stop at a value that holds "=" and drop
+  // the blanks at the end of a value.
+  std::string Check(const TKoord& p) const override {
+    if (p.Psz.find('=') != std::string::npos || p.Jel.find('=') != std::string::npos)
+      return "A(z) \"" + p.Psz + "\" pont száma vagy kódja (kód: " + p.Jel +
+             ") egyenlőségjelet (=) tartalmaz, amit a Geodimeter ARE/JOB formátum nem tud tárolni: az olvasók "
+             "az ilyen sornál megállnak.";
+    return {};
+  }
+  std::string NumberLoss() const override { return "az ARE sor nem őrzi meg a pontszám végén álló szóközöket"; }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutEndBlanks(p.Psz); }
+  std::string Changed(const TKoord& p) const override {
+    auto endBlank = [](std::string_view t) { return !t.empty() && t.back() == ' '; };
+    if (!endBlank(p.Psz) && !endBlank(p.Jel)) return {};
+    std::string why = p.Psz + ": ";
+    if (endBlank(p.Psz)) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    if (endBlank(p.Jel)) {
+      if (endBlank(p.Psz)) why += "; ";
+      why += "a kód \"" + WithoutEndBlanks(p.Jel) +
+             "\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)";
+    }
+    return why;
+  }
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
+    auto line = [&out](const char* label, std::string_view text) {
+      out.Bytes(label);
+      out.Text(text);
+      out.Eol();
+    };
+    auto num = [&out](const char* label, double v) {
+      out.Bytes(label);
+      out.Fixed(v, 3);
+      out.Eol();
+    };
+    line("5=", p.Psz);
+    line("4=", p.Jel);
+    num("37=", p.X);
+    num("38=", p.Y);
+    if (p.Z != 0) num("39=", p.Z);
   }
 };
 
@@ -367,19 +559,28 @@ class IdexWriter : public TKoordWriter {
              ") idézőjelet (\") tartalmaz, amit a Leica IDEX formátum nem tud tárolni.";
     return {};
   }
-  void Header(std::string& out) override {
-    out += "HEADER\n  VERSION      1.31\n  SYSTEM       \"Kovandor: Koordináta Export 1.2\"\n"
+  void Header(TTextOut& out) override {
+    out.Text("HEADER\n  VERSION      1.31\n  SYSTEM       \"Kovandor: Koordináta Export 1.2\"\n"
            "  SEPARATOR    ','\n  TERMINATOR   ';'\n  UNITS\n    LINEAR     METRE\n  END UNITS\n"
            "  PROJECT\n    NAME           \"" + s_.MunkaterNev + "\" \n  END PROJECT\nEND HEADER \n\n\n"
-           "DATABASE\n  POINTS (PointNo,PointID,Code,East,North,Elevation,CLASS)\n";
+           "DATABASE\n  POINTS (PointNo,PointID,Code,East,North,Elevation,CLASS)\n");
   }
-  void Record(const TKoord& p, int32_t written, std::string& out) override {
-    char no[16];
-    std::snprintf(no, sizeof no, "%5d", written);
-    out += std::string(no) + ", \"" + p.Psz + "\", \"" + p.Jel + "\", " + Fixed(p.Y, 3) + ", " +
-           Fixed(p.X, 3) + ", " + Fixed(p.Z, 3) + ", FIX;\n";
+  void Record(const TKoord& p, int32_t written, TTextOut& out) override {
+    out.Fixed(written, 0, 5);  // "%5d"
+    out.Bytes(", \"");
+    out.Text(p.Psz);
+    out.Bytes("\", \"");
+    out.Text(p.Jel);
+    out.Bytes("\", ");
+    out.Fixed(p.Y, 3);
+    out.Bytes(", ");
+    out.Fixed(p.X, 3);
+    out.Bytes(", ");
+    out.Fixed(p.Z, 3);
+    out.Bytes(", FIX;");
+    out.Eol();
   }
-  void Trailer(std::string& out) override { out += "  END POINTS\nEND DATABASE\n"; }
+  void Trailer(TTextOut& out) override { out.Text("  END POINTS\nEND DATABASE\n"); }
 
  private:
   const TKoordExportSettings& s_;
@@ -409,6 +610,8 @@ class GsiWriter : public TKoordWriter {
   std::string NumberLoss() const override { return "a GSI szó nem őrzi meg a pontszám elején álló nullákat"; }
   std::string ReadBackPsz(const TKoord& p) const override { return WithoutLeadingZeros(p.Psz); }
   std::string Changed(const TKoord& p) const override {
+    // Most points: no leading zero and a code that fits the word.
+    if ((p.Psz.empty() || p.Psz[0] != '0') && (p.Jel.empty() || p.Jel[0] != '0') && p.Jel.size() <= w_) return {};
     std::string why;
     const std::string psz = WithoutLeadingZeros(p.Psz);
     if (psz != p.Psz) why = p.Psz + ": a pontszám \"" + psz + "\" alakban olvasható vissza (" + NumberLoss() + ")";
@@ -421,18 +624,32 @@ class GsiWriter : public TKoordWriter {
     }
     return why;
   }
-  void Record(const TKoord& p, int32_t written, std::string& out) override {
+  // Each word is built in place in the output.
+  void Record(const TKoord& p, int32_t written, TTextOut& out) override {
+    if (w_ == 16) out.Char('*');
     // Positions above 9999 keep their last four digits.
-    const std::string pos = ZeroPad(std::to_string(written % 10000), 4);
-    if (w_ == 16) out += '*';
-    out += "11" + pos + "+" + ZeroPad(p.Psz, w_) + " ";
-    if (!p.Jel.empty()) out += "71....+" + ZeroPad(p.Jel, w_) + " ";
-    const char* unit = tenth_ ? "16" : "10";
+    const int pos = written % 10000;
+    const char head[] = {'1', '1', static_cast<char>('0' + pos / 1000), static_cast<char>('0' + pos / 100 % 10),
+                         static_cast<char>('0' + pos / 10 % 10), static_cast<char>('0' + pos % 10), '+'};
+    out.Bytes(std::string_view(head, sizeof head));
+    PutZeroPad(out, p.Psz, w_);
+    out.Char(' ');
+    if (!p.Jel.empty()) {
+      out.Bytes("71....+");
+      PutZeroPad(out, p.Jel, w_);
+      out.Char(' ');
+    }
     const double f = tenth_ ? 10.0 : 1.0;
-    out += std::string("81..") + unit + GsiDigits(p.Y * f, w_) + " ";
-    out += std::string("82..") + unit + GsiDigits(p.X * f, w_) + " ";
-    out += std::string("83..") + unit + GsiDigits(p.Z * f, w_) + " ";
-    out += '\n';
+    auto word = [&](const char* index, double v) {
+      out.Bytes(index);
+      out.Bytes(tenth_ ? "16" : "10");
+      PutGsiDigits(out, v * f, w_);
+      out.Char(' ');
+    };
+    word("81..", p.Y);
+    word("82..", p.X);
+    word("83..", p.Z);
+    out.Eol();
   }
 
  private:
@@ -457,81 +674,97 @@ class DxfWriter : public TKoordWriter {
                ") \"^\" vagy \"%%\" jelet tartalmaz, amit a DXF olvasók vezérlőjelként értenek.";
     return {};
   }
-  void Header(std::string& out) override {
+  void Header(TTextOut& out) override {
     // The template's lines, whatever their line ends; the export writes CR LF.
+    std::string t;
     for (char c : s_.DxfTemplate)
-      if (c != '\r') out += c;
-    if (!out.empty() && out.back() != '\n') out += '\n';
+      if (c != '\r') t += c;
+    if (!t.empty() && t.back() != '\n') t += '\n';
+    out.Text(t);
   }
-  void Record(const TKoord& p, int32_t, std::string& out) override {
+  void Record(const TKoord& p, int32_t, TTextOut& out) override {
     const int P = s_.DxfPrec, M = s_.Maxtiz, Q = s_.DxfMagPrec;
     const double H = s_.TextHeight;
-    auto line = [&](const std::string& t) {
-      out += t;
-      out += '\n';
+    auto line = [&](std::string_view t) {
+      out.Text(t);
+      out.Eol();
+    };
+    auto num = [&](double v, int decimals) {
+      out.Fixed(v, decimals);
+      out.Eol();
     };
     if (!s_.DxfAttrib) {
       for (const char* t : {" 0", "POINT", " 8", "Kovandor_PT", "10"}) line(t);
-      line(Fixed(p.Y, P));
+      num(p.Y, P);
       line("20");
-      line(Fixed(p.X, P));
+      num(p.X, P);
       line("30");
-      line(Fixed(s_.Dxf3D ? p.Z : 0.0, P));
-      auto label = [&](const char* layer, const std::string& text, double x) {
+      num(s_.Dxf3D ? p.Z : 0.0, P);
+      // text: the label; none for the height with Q decimals.
+      auto label = [&](const char* layer, const std::string_view* text, double x) {
         for (const char* t : {" 0", "TEXT", " 8"}) line(t);
         line(layer);
         line(" 1");
-        line(text);
+        if (text)
+          line(*text);
+        else
+          num(p.Z, Q);
         line("10");
-        line(Fixed(p.Y, M));
+        num(p.Y, M);
         line("20");
-        line(Fixed(x, M));
+        num(x, M);
         line("30");
-        line(Fixed(s_.Dxf3D ? p.Z : 0.0, M));
+        num(s_.Dxf3D ? p.Z : 0.0, M);
         line("40");
         line(h_);
       };
-      if (s_.DxfPsz) label("Kovandor_Psz", p.Psz, p.X);
-      if (s_.DxfJel) label("Kovandor_Kod", p.Jel, p.X - 1);
-      if (s_.DxfMag) label("Kovandor_Mag", Fixed(p.Z, Q), p.X - 2);
+      const std::string_view psz = p.Psz, jel = p.Jel;
+      if (s_.DxfPsz) label("Kovandor_Psz", &psz, p.X);
+      if (s_.DxfJel) label("Kovandor_Kod", &jel, p.X - 1);
+      if (s_.DxfMag) label("Kovandor_Mag", nullptr, p.X - 2);
       return;
     }
     for (const char* t : {"  0", "INSERT", "  8", "KOVANDOR_PT", "66", "     1", " 2", "KOVANDOR_PONT", "10"})
       line(t);
-    line(Fixed(p.Y, P));
+    num(p.Y, P);
     line("20");
-    line(Fixed(p.X, P));
+    num(p.X, P);
     if (s_.Dxf3D) {
       line("30");
-      line(Fixed(p.Z, P));
+      num(p.Z, P);
     }
-    auto attrib = [&](const char* layer, double x, const std::string& text, const char* tag) {
+    // text: the attribute's value; none for the height with Q decimals.
+    auto attrib = [&](const char* layer, double x, const std::string_view* text, const char* tag) {
       for (const char* t : {" 0", "ATTRIB", " 8"}) line(t);
       line(layer);
       line("10");
-      line(Fixed(p.Y + H / 2, P));
+      num(p.Y + H / 2, P);
       line("20");
-      line(Fixed(x, P));
+      num(x, P);
       if (s_.Dxf3D) {
         line("30");
-        line(Fixed(p.Z, P));
+        num(p.Z, P);
       }
       line("40");
       line(h_);
       line("  1");
-      line(text);
+      if (text)
+        line(*text);
+      else
+        num(p.Z, Q);
       line(" 2");
       line(tag);
       line("70");
       line("     0");
     };
-    attrib("KOVANDOR_PSZ", p.X, s_.DxfPsz ? p.Psz.str() : std::string(), "PSZ");
-    attrib("KOVANDOR_KOD", p.X - H, s_.DxfJel ? p.Jel.str() : std::string(), "JEL");
-    attrib("KOVANDOR_MAG", p.X - 2 * H, s_.DxfMag ? Fixed(p.Z, Q) : std::string(), "MAG");
+    const std::string_view empty, psz = p.Psz, jel = p.Jel;
+    attrib("KOVANDOR_PSZ", p.X, s_.DxfPsz ? &psz : &empty, "PSZ");
+    attrib("KOVANDOR_KOD", p.X - H, s_.DxfJel ? &jel : &empty, "JEL");
+    attrib("KOVANDOR_MAG", p.X - 2 * H, s_.DxfMag ? nullptr : &empty, "MAG");
     line(" 0");
     line("SEQEND");
   }
-  void Trailer(std::string& out) override { out += " 0\nENDSEC\n 0\nEOF\n"; }
+  void Trailer(TTextOut& out) override { out.Text(" 0\nENDSEC\n 0\nEOF\n"); }
 
  private:
   const TKoordExportSettings& s_;
@@ -540,14 +773,16 @@ class DxfWriter : public TKoordWriter {
 
 // XML output: pugixml writes LF; the files end their lines with CR LF.
 struct CrLfWriter : pugi::xml_writer {
-  std::string& out;
-  explicit CrLfWriter(std::string& o) : out(o) {}
+  TTextOut& out;
+  explicit CrLfWriter(TTextOut& o) : out(o) {}
   void write(const void* data, size_t size) override {
-    const char* c = static_cast<const char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      if (c[i] == '\n') out += '\r';
-      out += c[i];
+    std::string_view c(static_cast<const char*>(data), size);
+    for (size_t nl; (nl = c.find('\n')) != std::string_view::npos; c.remove_prefix(nl + 1)) {
+      out.Bytes(c.substr(0, nl));
+      out.Bytes("\r\n");
     }
+    out.Bytes(c);
+    out.MaybeFlush();
   }
 };
 
@@ -556,9 +791,9 @@ struct CrLfWriter : pugi::xml_writer {
 class XmlWriter : public TKoordWriter {
  public:
   explicit XmlWriter(const TKoordExportSettings& s) : s_(s) {}
-  void Trailer(std::string& out) override {
-    out += decl_;
-    out += "\r\n";
+  void Trailer(TTextOut& out) override {
+    out.Bytes(decl_);
+    out.Bytes("\r\n");
     CrLfWriter w(out);
     doc_.save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
   }
@@ -603,7 +838,7 @@ class LandXmlWriter : public XmlWriter {
     app.append_attribute("manufacturerURL") = s.ManufacturerUrl.c_str();
     points_ = root.append_child("CgPoints");
   }
-  void Record(const TKoord& p, int32_t, std::string&) override {
+  void Record(const TKoord& p, int32_t, TTextOut&) override {
     pugi::xml_node n = points_.append_child("CgPoint");
     n.append_attribute("name") = p.Psz.c_str();
     n.append_attribute("code") = p.Jel.c_str();
@@ -655,7 +890,7 @@ class KmlWriter : public XmlWriter {
     Child(folder_, "visibility", "1");
     Child(folder_, "open", "1");
   }
-  void Record(const TKoord& p, int32_t, std::string&) override {
+  void Record(const TKoord& p, int32_t, TTextOut&) override {
     double phi = 0, lam = 0, h = 0;
     EurToWgs(p.X, p.Y, p.Z, &phi, &lam, &h);
     const std::string lat = Fixed(RadToDeg(phi), 6), lon = Fixed(RadToDeg(lam), 6), hh = Fixed(h, 3);
@@ -727,27 +962,46 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
   if (!why.empty()) return why;
   const std::string name = kKoordExportNames[static_cast<int>(f)];
   const bool csv = f == KoordExportFormat::Csv;
-  // Where the readers change numbers: the first number seen for each read-back form.
+  // Where the readers change numbers, two numbers read back alike only where one of them is
+  // changed: the read-back forms of the changed numbers are gathered first, so that only the
+  // points that may clash are kept in memory, however long the list.
   const bool numbersChange = !w->NumberLoss().empty();
-  std::unordered_map<std::string, const TKoordText*> readBack;
-  for (const TKoord& p : items) {
+  std::unordered_set<std::string> changedForms;
+  size_t refusedAt = items.size();
+  for (size_t i = 0; i < items.size() && why.empty(); ++i) {
+    const TKoord& p = items[i];
     if (!MatchKoordFilter(filter, p)) continue;
     // A line end or a tab splits a record in every line-oriented format and is no character of
     // XML text.
     if (HasControl(p.Psz) || HasControl(p.Jel) ||
         (csv && (HasControl(p.Mjk) || HasControl(p.Szjk) || HasControl(p.ErPsz))))
-      return "A(z) \"" + Shown(p.Psz) + "\" pont adatai vezérlőkaraktert (például sorvéget vagy tabulátort) "
-             "tartalmaznak, amit a(z) " + name + " formátum nem tud tárolni.";
-    why = w->Check(p);
-    if (!why.empty()) return why;
+      why = "A(z) \"" + Shown(p.Psz) + "\" pont adatai vezérlőkaraktert (például sorvéget vagy tabulátort) "
+            "tartalmaznak, amit a(z) " + name + " formátum nem tud tárolni.";
+    else
+      why = w->Check(p);
+    if (!why.empty()) {
+      refusedAt = i;
+      break;
+    }
     if (!numbersChange) continue;
-    auto [it, fresh] = readBack.try_emplace(w->ReadBackPsz(p), &p.Psz);
+    std::string back = w->ReadBackPsz(p);
+    if (back != p.Psz.view()) changedForms.insert(std::move(back));
+  }
+  if (changedForms.empty()) return why;
+  // The first number seen for each of those forms, in list order, up to the first refusal.
+  std::unordered_map<std::string, const TKoordText*> readBack;
+  for (size_t i = 0; i < refusedAt; ++i) {
+    const TKoord& p = items[i];
+    if (!MatchKoordFilter(filter, p)) continue;
+    std::string back = w->ReadBackPsz(p);
+    if (!changedForms.count(back)) continue;
+    auto [it, fresh] = readBack.try_emplace(std::move(back), &p.Psz);
     if (!fresh && *it->second != p.Psz)
       return "A(z) \"" + *it->second + "\" és a(z) \"" + p.Psz + "\" pontszám a(z) " + name +
              " fájlból egyformán, \"" + it->first + "\" alakban olvasható vissza (" + w->NumberLoss() +
              "), ezért a két pont nem menthető egy fájlba.";
   }
-  return {};
+  return why;
 }
 
 int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords& items, const TKoordFelt& filter,
@@ -758,29 +1012,11 @@ int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords
   const std::string refused = CheckKoordExport(f, items, filter, s);
   if (!refused.empty()) throw KoordExportRefused(refused);
 
-  const bool binary = f == KoordExportFormat::Kovandor;
-  const bool xml = IsXml(f);
-  AtomicFileWriter out(file);
-  // Text is collected in UTF-8 with LF and written out in the file's encoding now and then.
-  std::string buf;
-  auto emit = [&](bool force) {
-    if (buf.empty() || (!force && buf.size() < (size_t(1) << 20))) return;
-    if (binary || xml) {
-      out.Write(buf);
-    } else {
-      std::string enc = Utf8ToCp1250(buf);
-      std::string crlf;
-      crlf.reserve(enc.size() + enc.size() / 16);
-      for (char c : enc) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-      }
-      out.Write(crlf);
-    }
-    buf.clear();
-  };
-  w->Header(buf);
-  emit(false);
+  const bool raw = f == KoordExportFormat::Kovandor || IsXml(f);
+  AtomicFileWriter file_out(file);
+  TTextOut out([&file_out](std::string_view d) { file_out.Write(d); },
+               raw ? TTextOut::Encoding::Raw : TTextOut::Encoding::Cp1250CrLf);
+  w->Header(out);
   const int64_t n = static_cast<int64_t>(items.size());
   int32_t written = 0;
   for (int64_t i = 0; i < n; ++i) {
@@ -792,12 +1028,12 @@ int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords
       std::string c = w->Changed(p);
       if (!c.empty()) changes->Add(std::move(c));
     }
-    w->Record(p, written, buf);
-    emit(false);
+    w->Record(p, written, out);
+    out.MaybeFlush();
   }
-  w->Trailer(buf);
-  emit(true);
-  out.Commit();
+  w->Trailer(out);
+  out.Flush();
+  file_out.Commit();
   if (progress) progress(n, n);
   return written;
 }

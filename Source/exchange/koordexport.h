@@ -2,9 +2,10 @@
 // formats, walked once in list order.
 //
 // Every format is one writer with the same shape: a header, one record per point that passes the
-// filter, a trailer. The writers produce UTF-8 text; the export turns it into the file's own
-// encoding (code page 1250, UTF-8 for the XML formats) with CR LF line ends and writes the file
-// atomically, so a failed or refused export leaves no half file and keeps the one it would replace.
+// filter, a trailer. The writers hand UTF-8 texts and numbers to one buffered writer (TTextOut),
+// which keeps the file's own encoding (code page 1250, UTF-8 for the XML formats) and CR LF line
+// ends and streams to the file, written atomically, so a failed or refused export leaves no half
+// file and keeps the one it would replace.
 // Nothing here shows a window.
 #pragma once
 
@@ -96,6 +97,8 @@ inline std::string ZeroPad16(std::string_view t) { return ZeroPad(t, 16); }
 std::string GsiValue8(double value);
 std::string GsiValue16(double value);
 
+class TTextOut;
+
 // One format's writer. Check gives the refusal text for a point (empty when it can be written);
 // Record appends the point's lines. written is the 1-based position among the written points.
 class TKoordWriter {
@@ -103,7 +106,7 @@ class TKoordWriter {
   virtual ~TKoordWriter() = default;
   // The refusal of what the header carries (the workspace name); empty when it can be written.
   virtual std::string CheckHeader() const { return {}; }
-  virtual void Header(std::string& out) { (void)out; }
+  virtual void Header(TTextOut& out) { (void)out; }
   virtual std::string Check(const TKoord& p) const { (void)p; return {}; }
   // Where the format's readers change a point number (leading zeros, end blanks): the number
   // as they read it back, and why, so that two numbers that read back alike are refused.
@@ -113,8 +116,8 @@ class TKoordWriter {
   // The line of TKoordExportChanges for a point written otherwise than stored; empty when the
   // point reads back whole.
   virtual std::string Changed(const TKoord& p) const { (void)p; return {}; }
-  virtual void Record(const TKoord& p, int32_t written, std::string& out) = 0;
-  virtual void Trailer(std::string& out) { (void)out; }
+  virtual void Record(const TKoord& p, int32_t written, TTextOut& out) = 0;
+  virtual void Trailer(TTextOut& out) { (void)out; }
 };
 std::unique_ptr<TKoordWriter> MakeKoordWriter(KoordExportFormat f, const TKoordExportSettings& s);
 

@@ -166,6 +166,7 @@ bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view tex
 }
 
 void TTextLines::Assign(std::string text) {
+  nul_ = false;
   raw_.reset();
   str_ = std::move(text);
   starts_.clear();
@@ -175,6 +176,7 @@ void TTextLines::Assign(std::string text) {
 
 void TTextLines::FindLineEnds(size_t from, size_t to) {
   const char* const base = Data();
+  if (!nul_ && from < to && std::memchr(base + from, '\0', to - from)) nul_ = true;
   if (starts_.empty() && from < to) starts_.push_back(0);
   while (from < to) {
     const void* nl = std::memchr(base + from, '\n', to - from);
@@ -190,6 +192,7 @@ void TTextLines::EndLines(size_t n) {
 }
 
 void TTextLines::clear() {
+  nul_ = false;
   str_.clear();
   raw_.reset();
   starts_.clear();
@@ -470,6 +473,9 @@ std::vector<std::string> FirstDataFieldsOf(const Lines& lines, const TTxtLayout&
   return SplitCommaText(lines[i], l.Sep);
 }
 
+bool MayHoldNul(const TTextLines& lines) { return lines.MayHoldNul(); }
+bool MayHoldNul(const std::vector<std::string>&) { return true; }
+
 template <class Lines>
 TImportCount ImportDelimitedLinesOf(const Lines& lines, const TTxtLayout& l, const TImportParams& par,
                                     const TKoordSink& sink, const std::string& fileName) {
@@ -488,11 +494,13 @@ TImportCount ImportDelimitedLinesOf(const Lines& lines, const TTxtLayout& l, con
   std::vector<std::string_view> f;
   std::string scratch;
   TKoord p;
+  // A text read whole says whether any line holds a NUL: most need no look for one.
+  const bool nul = MayHoldNul(lines);
   for (size_t ln = static_cast<size_t>(std::max(0, l.HeaderLines)); ln < lines.size(); ++ln) {
     Step(par, ln, lines.size());
     const std::string_view line = lines[ln];
     if (IsBlankLine(line)) continue;
-    if (SkipNulLine(fileName, ln + 1, line)) continue;
+    if (nul && SkipNulLine(fileName, ln + 1, line)) continue;
     ++c.Read;
     SplitCommaFields(line, l.Sep, f, scratch);
     if (f.size() < need || l.ColPsz < 1 || l.ColY < 1 || l.ColX < 1) {
@@ -517,7 +525,12 @@ TImportCount ImportDelimitedLinesOf(const Lines& lines, const TTxtLayout& l, con
       }
     }
     if (l.ColJel > 0 && f.size() >= static_cast<size_t>(l.ColJel)) {
-      p.Jel = Utf8Left(f[l.ColJel - 1], kJelLen);
+      // A code of fewer bytes than the field has characters goes in without a text of its own.
+      const std::string_view code = f[l.ColJel - 1];
+      if (code.size() < kJelLen)
+        p.Jel = code.empty() ? std::string_view("") : code;  // an empty view may have no data at all
+      else
+        p.Jel = Utf8Left(code, kJelLen);
     } else {
       p.Jel = jelDefault;
     }

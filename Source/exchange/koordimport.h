@@ -110,6 +110,8 @@ class TTextLines {
   size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   bool empty() const { return size() == 0; }
   std::string_view operator[](size_t i) const;
+  // False when no line holds a NUL byte (found while the text was split).
+  bool MayHoldNul() const { return nul_; }
 
  private:
   // The file reader fills a buffer of its own piece by piece, splitting as it goes.
@@ -122,6 +124,7 @@ class TTextLines {
   std::string str_;
   std::unique_ptr<char[]> raw_;  // when set, the text instead of str_
   std::vector<size_t> starts_;   // where line i begins; the last entry one past the last end
+  bool nul_ = false;             // a NUL byte among the bytes split
 };
 
 // The lines of a text file (cp1250 on disk, UTF-8 here), without line ends; false when the
@@ -147,6 +150,10 @@ TImportCount ImportDelimitedLines(const std::vector<std::string>& lines, const T
 // that of another point of this import: two points never become one.
 bool TakePointNumber(std::string_view text, std::string& psz, const std::string& fileLabel, size_t line);
 inline bool TakePointNumber(std::string_view text, TKoordText& psz, const std::string& fileLabel, size_t line) {
+  if (text.size() < kPszLen) {  // fewer bytes than the field has characters: nothing to cut
+    psz = text.empty() ? std::string_view("") : text;  // an empty view may have no data at all
+    return true;
+  }
   std::string number;
   const bool ok = TakePointNumber(text, number, fileLabel, line);
   psz = number;

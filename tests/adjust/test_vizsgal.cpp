@@ -182,6 +182,17 @@ TEST(Vizsgal, RepeatedDetailPointsAndOrphans) {
   j.Obs(b, "600", 0, 90, 10, 0);
   TCheckReport r = kv::CheckRepeatedDetailReport(j.env, {a, b, c});
   EXPECT_TRUE(Has(r, "Többször előforduló pontszámok:       2"));
+  // Each chosen occurrence that has later ones: its station, then theirs in record order.
+  // Number and code each in a field of 16 characters.
+  auto field = [](std::string t) { return t + std::string(16 - t.size(), ' '); };
+  auto station = [&](const char* psz, const char* mjk) { return "  Álláspont: " + field(psz) + field("") + mjk; };
+  const std::string head = "Részletpont: " + field("500") + field("");
+  const std::vector<std::string> groups = {head, station("A", "M1"), station("B", "M2"), station("C", "M3"),
+                                           head, station("B", "M2"), station("C", "M3")};
+  auto at = std::find(r.Lines.begin(), r.Lines.end(), head);
+  ASSERT_NE(at, r.Lines.end());
+  ASSERT_GE(static_cast<size_t>(r.Lines.end() - at), groups.size());
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<ptrdiff_t>(groups.size())), groups);
   // Unchosen first occurrence: reported from the next chosen one only.
   r = kv::CheckRepeatedDetailReport(j.env, {b, c});
   EXPECT_TRUE(Has(r, "Többször előforduló pontszámok:       1"));

@@ -289,8 +289,15 @@ TEST(KoordExportText, CsvAndQuoting) {
   auto l = Lines(Export(KoordExportFormat::Csv, {a, b}, s, "a.csv"));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
-  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;\"2026. 12. 15.\";M1;;");
-  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;\"" + KrdSrcName(2) + "\";\"2026. 12. 15.\";;;");
+  // Quotes only where the field holds the separator or a quote; a blank needs none.
+  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;2026. 12. 15.;M1;;");
+  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;Poláris pont;2026. 12. 15.;;;");
+  TKoord c = Pt("C 3", 7, 8, 9, "Adott pont");
+  c.Mjk = " lap ";
+  c.ErPsz = "\"";
+  l = Lines(Export(KoordExportFormat::Csv, {c}, s, "b.csv"));
+  EXPECT_EQ(l[1], "C 3;7.000;8.000;9.000;Adott pont;EOV;Poláris pont;2026. 12. 15.; lap ;;\"\"\"\"");
+  // The blank-separated formats keep quoting a text with a blank.
   l = Lines(Export(KoordExportFormat::PszYXZKod, {Pt("A 1", 1, 2, 3, "X,Y"), b}, s, "q.dat"));
   EXPECT_EQ(l[0], "\"A 1\"  1.000  2.000  3.000 \"X,Y\"");
   EXPECT_EQ(l[1], "B2  4.000  5.000  6.000 K");
@@ -783,6 +790,10 @@ TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
   if (f == KoordExportFormat::Gsi8 || f == KoordExportFormat::Gsi16) {
     p.Psz = noZeros(p.Psz);
     p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
+  } else if (f == KoordExportFormat::Are) {
+    auto noEndBlanks = [](const std::string& t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+    p.Psz = noEndBlanks(p.Psz);
+    p.Jel = noEndBlanks(p.Jel);
   } else if (f == KoordExportFormat::Sdr) {
     p.Psz = TrimSpaces(p.Psz);
     p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
@@ -815,7 +826,8 @@ std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& 
     case F::Are: run(I::Geodimeter); break;
     case F::Gsi8: run(I::Gsi8); break;
     case F::Gsi16: run(I::Gsi16); break;
-    case F::Csv: return ImportCsv(file, par);
+    // Our delimited import splits at blanks as well (a field with one must be quoted for it),
+    // which the CSV leaves unquoted for the spreadsheets: the file is read as they read it.
     default: return std::nullopt;
   }
   return g.pts;
@@ -959,8 +971,60 @@ std::vector<TKoord> ParseKml(const fs::path& file) {
   return out;
 }
 
+// Semicolon CSV as spreadsheets read it: fields at ";", a field in double quotes may hold ";"
+// and doubled quotes; blanks belong to the field. One header line; number, Y, X, Z, code.
+std::vector<TKoord> ParseCsv(const fs::path& file) {
+  std::vector<TKoord> out;
+  const std::vector<std::string> l = Lines(file);
+  for (size_t i = 1; i < l.size(); ++i) {
+    std::vector<std::string> f(1);
+    bool quoted = false;
+    const std::string& line = l[i];
+    for (size_t k = 0; k < line.size(); ++k) {
+      const char c = line[k];
+      if (quoted) {
+        if (c != '"') f.back() += c;
+        else if (k + 1 < line.size() && line[k + 1] == '"') f.back() += line[++k];
+        else quoted = false;
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ';') {
+        f.emplace_back();
+      } else {
+        f.back() += c;
+      }
+    }
+    EXPECT_EQ(f.size(), 11u) << line;
+    if (f.size() == 11) out.push_back(Pt(f[0], Num(f[1]), Num(f[2]), Num(f[3]), f[4]));
+  }
+  return out;
+}
+
+// Geodimeter labels as a loader of the format reads them: a line is label=value, a value ends
+// without its end blanks, and a line with a second "=" stops the file. 5 starts a point.
+std::vector<TKoord> ParseAre(const fs::path& file) {
+  std::vector<TKoord> out;
+  for (const std::string& l : Lines(file)) {
+    const size_t eq = l.find('=');
+    EXPECT_NE(eq, std::string::npos) << l;
+    if (eq == std::string::npos || l.find('=', eq + 1) != std::string::npos) break;
+    const std::string label = l.substr(0, eq);
+    std::string value = l.substr(eq + 1);
+    value.erase(value.find_last_not_of(' ') + 1);
+    if (label == "5") out.push_back(Pt(value, 0, 0, 0, ""));
+    if (out.empty()) continue;
+    if (label == "4") out.back().Jel = value;
+    if (label == "37") out.back().X = Num(value);
+    if (label == "38") out.back().Y = Num(value);
+    if (label == "39") out.back().Z = Num(value);
+  }
+  return out;
+}
+
 std::optional<std::vector<TKoord>> ReadIndependent(KoordExportFormat f, const fs::path& file) {
   switch (f) {
+    case KoordExportFormat::Are: return ParseAre(file);
+    case KoordExportFormat::Csv: return ParseCsv(file);
     case KoordExportFormat::Idex: return ParseIdex(file);
     case KoordExportFormat::Gsi8: case KoordExportFormat::Gsi16: return ParseGsi(file);
     case KoordExportFormat::Sdr: return ParseSdr(file);
@@ -1020,6 +1084,10 @@ void CheckRoundTrip(const RoundTrip& c) {
     if (c.f == KoordExportFormat::Kovandor) {
       EXPECT_EQ(*own, std::vector<TKoord>(pts.begin(), pts.end()));
     } else {
+      // Our ARE reader keeps the blanks at the end of a value, which the format's other readers
+      // drop: what it reads is compared in their form.
+      if (c.f == KoordExportFormat::Are)
+        for (TKoord& p : *own) p = ReadBackAs(c.f, p);
       ExpectSame(want, *own, c.tol, c.z, c.jel);
     }
   }
@@ -1113,6 +1181,31 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, {Pt("0012", 1, 2, 3, ""), Pt("0012", 1, 2, 3, "", 1, 3)},
                              All(), Settings()),
             "");
+  // ARE: a value holding "=" stops the format's readers and is refused; blanks at the end of a
+  // number or code are dropped by them, which the closing message names.
+  const TKoords are = {Pt("trail ", 1, 2, 3, "K"), Pt("P3", 4, 5, 0, "trail "), Pt("P4 ", 1, 1, 1, "C ")};
+  ch = {};
+  EXPECT_EQ(ExportKoordFile(KoordExportFormat::Are, TempDir() / "a.are", are, All(), Settings(), {}, &ch), 3);
+  ASSERT_EQ(ch.Lines.size(), 3u);
+  EXPECT_EQ(ch.Lines[0], "trail : a pontszám \"trail\" alakban olvasható vissza (az ARE sor nem őrzi meg a "
+                         "pontszám végén álló szóközöket)");
+  EXPECT_EQ(ch.Lines[1], "P3: a kód \"trail\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló "
+                         "szóközöket)");
+  EXPECT_TRUE(ch.Lines[2].starts_with("P4 : a pontszám \"P4\" alakban")) << ch.Lines[2];
+  EXPECT_NE(ch.Lines[2].find("; a kód \"C\" alakban"), std::string::npos) << ch.Lines[2];
+  struct AreCase { TKoords pts; const char* mentions; };
+  const AreCase refusals[] = {
+      {{Pt("P1", 1, 1, 0, ""), Pt("P=1", 1, 1, 0, "")}, "\"P=1\" pont száma vagy kódja (kód: ) egyenlőségjelet (=)"},
+      {{Pt("A1", 1, 1, 0, "a=b")}, "\"A1\" pont száma vagy kódja (kód: a=b) egyenlőségjelet (=)"},
+      {{Pt("P3", 1, 1, 0, ""), Pt("P3 ", 2, 2, 0, "")}, "\"P3\" és a(z) \"P3 \" pontszám a(z) Geodimeter ARE/JOB"},
+  };
+  for (const AreCase& r : refusals) {
+    const std::string why = CheckKoordExport(KoordExportFormat::Are, r.pts, All(), Settings());
+    EXPECT_NE(why.find(r.mentions), std::string::npos) << why;
+    EXPECT_THROW(ExportKoordFile(KoordExportFormat::Are, TempDir() / "b.are", r.pts, All(), Settings()),
+                 KoordExportRefused);
+  }
+
   // The summary names the first twenty and counts the rest.
   TKoordExportChanges many;
   for (int i = 0; i < 23; ++i) many.Add("P" + std::to_string(i));

@@ -457,6 +457,14 @@ TEST(KoordImportBytes, NulLinesAreSkippedAndUtf16IsDecoded) {
     ExpectPoint(s, "3", 650002, 250002, 0, "", 1);
     EXPECT_TRUE(NoteMentions("nul.txt, 2. sor: a sor NUL karaktert tartalmaz")) << ImportNoteText();
     EXPECT_TRUE(NoteMentions("nul.txt, 4. sor"));
+    // The delimited import of the file read whole finds the NUL line as well.
+    TTextLines lines;
+    ASSERT_TRUE(ReadTextLines(f, lines));
+    Scratch d;
+    TTxtLayout lay;
+    lay.Sep = ',';
+    EXPECT_EQ(ImportDelimitedLines(lines, lay, TImportParams{}, d.sink, "nul.txt").Added, 2);
+    EXPECT_TRUE(NoteMentions("nul.txt, 2. sor: a sor NUL karaktert tartalmaz")) << ImportNoteText();
     EXPECT_EQ(SplitCommaText(std::string_view("a\0b,c", 5)), (std::vector<std::string>{"a", "b", "c"}));
   }
   std::u16string wide;
