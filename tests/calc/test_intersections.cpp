@@ -12,11 +12,13 @@
 #include "calc/egyir.h"
 #include "calc/elometszes.h"
 #include "calc/hatrametsz.h"
+#include "calc/kitmer.h"
 #include "calc/ivmetszes.h"
 #include "calc/oldalmetszes.h"
 #include "calc/szabadap.h"
 #include "calc_job.h"
 #include "common/datetime.h"
+#include "common/vsstring.h"
 #include "core/myinfolist.h"
 
 namespace {
@@ -530,6 +532,78 @@ TEST(TwoLines, IntersectionsAndParallels) {
     EXPECT_NEAR(p.Y, c.ok ? c.y : -1, 1e-9);
     EXPECT_NEAR(p.X, c.ok ? c.x : -1, 1e-9);
   }
+}
+
+// Distance of (y, x) from the line through a and b.
+double OffLine(const kv::TKoord& a, const kv::TKoord& b, double y, double x) {
+  const long double dy = (long double)b.Y - a.Y, dx = (long double)b.X - a.X;
+  return double(std::fabs(dy * ((long double)x - a.X) - dx * ((long double)y - a.Y)) / std::hypot(dy, dx));
+}
+
+TEST(TwoLines, PointLiesOnBothLinesAtEveryBearing) {
+  auto P = [](double y, double x) {
+    kv::TKoord p;
+    p.Y = y;
+    p.X = x;
+    return p;
+  };
+  // Line 1 a rounding residue off north, line 2 due east: the point is on the east line exactly.
+  {
+    kv::TKoord p;
+    ASSERT_TRUE(kv::IntersectLines(P(650123.456, 240000), P(650123.4560000001, 242000), P(650000, 241037.654),
+                                   P(651000, 241037.654), p));
+    EXPECT_EQ(p.X, 241037.654);
+    EXPECT_NEAR(p.Y, 650123.456, 1e-9);
+  }
+  // Lines through (650123.456, 240654.321) at bearings on and within 1e-9 rad of the axes, and
+  // between: the point is on both lines to rounding, and near the common point.
+  const double y0 = 650123.456, x0 = 240654.321;
+  std::vector<double> bearings;
+  for (int q = 0; q < 4; ++q)
+    for (double e : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 0.3, 0.71})
+      bearings.push_back(q * std::numbers::pi / 2 + e);
+  int checked = 0;
+  for (double b1 : bearings)
+    for (double b2 : bearings) {
+      if (std::fabs(std::sin(b1 - b2)) < 0.05) continue;
+      // Ends typed to the millimetre at 800 m and 1200 m from the common point, on both sides.
+      auto end = [&](double b, double d) {
+        return P(std::round((y0 + d * std::sin(b)) * 1000) / 1000, std::round((x0 + d * std::cos(b)) * 1000) / 1000);
+      };
+      const kv::TKoord a = end(b1, -800), b = end(b1, 1200), c = end(b2, 1200), d = end(b2, -800);
+      kv::TKoord p;
+      ASSERT_TRUE(kv::IntersectLines(a, b, c, d, p)) << b1 << " " << b2;
+      EXPECT_LT(OffLine(a, b, p.Y, p.X), 5e-10) << b1 << " " << b2;
+      EXPECT_LT(OffLine(c, d, p.Y, p.X), 5e-10) << b1 << " " << b2;
+      EXPECT_LT(std::hypot(p.Y - y0, p.X - x0), 0.01) << b1 << " " << b2;
+      ++checked;
+    }
+  EXPECT_GT(checked, 300);
+}
+
+// The chain of the program's own steps: an orthogonal point stored 0.01 mm off a north base line,
+// then the line from the base line's start through it cut by an east line.
+TEST(TwoLines, ChainThroughAnOrthogonalPoint) {
+  Job j;
+  j.Point("K", 680329.901, 154110.386);
+  j.Point("V", 680329.901, 156035.237);
+  j.Point("C", 680110.494, 154838.258);
+  j.Point("D", 680589.333, 154838.258);
+  kv::TOrthoLine o;
+  ASSERT_TRUE(kv::MakeBaseLine(j.env, "K", "V", o.Line, true));
+  ASSERT_TRUE(kv::ApplyOrthoLine(j.env, o, kv::RealToText(0, 3, o.Line.S)));
+  std::string next;
+  kv::TKoord n1;
+  ASSERT_TRUE(kv::OrthoPoint(j.env, o, "N1", "", false, "1095.25", "0", next, &n1));
+  kv::TKoord m;
+  ASSERT_TRUE(kv::LinesIntersection(j.env, {"K", "N1", "C", "D", "M1", "", false}, &m));
+  EXPECT_EQ(m.X, 154838.258);
+  kv::TKoord k;
+  ASSERT_TRUE(j.koord.FindPointVet("K", 0, k));
+  EXPECT_LT(OffLine(k, n1, m.Y, m.X), 5e-10);
+  // 0.00001 * 727.872 / 1095.25 west of the base line.
+  EXPECT_NEAR(m.Y, 680329.901 - 0.00001 * 727.872 / 1095.25, 1e-9);
+  EXPECT_EQ(j.log.Lines(1).back(), "Metszéspont: M1         680329.901 154838.258");
 }
 
 TEST(TwoLines, StoredReportedAndRefused) {
