@@ -144,6 +144,15 @@ TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
       {six + "1,5\n", 0, "7. sor: tizedesvessző a számban (a tizedesjel pont)"},
       {"52.684\n-71.194\n-13.975\nnan\n0.1063\n0.3729\n1\n", 0, "4. sor: nem számmal kezdődik"},
       {"52.684\n-71.194\n1e999\n0.312\n0.1063\n0.3729\n1\n", 0, "3. sor: nem számmal kezdődik"},
+      // Rotations and shifts beyond any datum of the region: a degree typed as seconds, an earth radius.
+      {"52.684\n-71.194\n-13.975\n0.312\n3600\n0.3729\n1\n", 0,
+       "5. sor: az elforgatás (3600\") nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb 60\"; az "
+       "elforgatás ívmásodpercben értendő)"},
+      {"52.684\n-71.194\n-13.975\n0.312\n0.1063\n-60.5\n1\n", 0, "6. sor: az elforgatás (-60.5\") nagyobb"},
+      {"52.684\n6378137\n-13.975\n0.312\n0.1063\n0.3729\n1\n", 0,
+       "2. sor: az eltolás (6378137 m) nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb 10000 m)"},
+      {"-10000.01\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n1\n", 0, "1. sor: az eltolás (-10000.01 m)"},
+      {"-10000\n-71.194\n-13.975\n0.312\n0.1063\n-60\n1\n", 1, ""},  // the limits themselves pass
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -152,7 +161,7 @@ TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
     if (c.m != 0) {
       Load7Prm(p, Write("s.par", c.text));
       EXPECT_DOUBLE_EQ(p.m, c.m);
-      EXPECT_EQ(p.dx, 52.684);
+      EXPECT_EQ(p.dx, c.text[0] == '-' ? -10000 : 52.684);
       continue;
     }
     try {
