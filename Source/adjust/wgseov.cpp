@@ -332,6 +332,12 @@ bool Fit(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm, bool r
   size_t m = 0;
   for (const TWgsEovPoint& p : points) m += p.In != 0;
   if (points.size() < 4 || m < 4) return false;
+  // Points left out get their residuals through the engine too: one that no number can hold is
+  // refused by name before any sentence.
+  for (const TWgsEovPoint& p : points)
+    for (double c : {p.Y, p.X, p.H, p.Xw, p.Yw, p.Zw})
+      if (!std::isfinite(c))
+        throw FormatError(KozosPontNonFiniteText(p.Psz));
   std::vector<double> w, v;
   w.reserve(3 * m);
   v.reserve(3 * m);

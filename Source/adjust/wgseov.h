@@ -117,7 +117,8 @@ inline constexpr size_t kAutoPoints = 8;
 // Fits prm's centroids and matrices from the points marked in, then every point's residuals and
 // distance, and prm's mean errors. False (points and prm untouched) with fewer than 4 points or
 // fewer than 4 marked in, or when the points do not determine the matrices (rank-deficient).
-// Throws jengine::JError when the engine is not there.
+// Throws jengine::JError when the engine is not there, and FormatError naming a point, in or out,
+// whose coordinates are no finite number (before any sentence is sent).
 bool FitParams(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm);
 // Residuals of every point under prm (no distances, no mean errors).
 void ComputeResiduals(jengine::TJDLLServer& j, TWgsEovPoints& points, const TWgsEovPrm& prm);

@@ -60,6 +60,8 @@ bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored) {
       MsgError(calc::NotStoredText(*psz));
       return false;
     }
+  for (const TKoord* Q : {&K1, &V1, &K2, &V2})
+    if (!calc::TakeInput(*Q)) return false;
   TKoord P;
   P.Psz = Utf8Left(in.Psz, 20);
   P.Jel = Utf8Left(in.Jel, 20);
@@ -71,6 +73,7 @@ bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored) {
     MsgError(kLinesParallel);
     return false;
   }
+  if (!calc::TakeResult(P)) return false;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   if (stored) *stored = P;
   double l, t1, t2;
