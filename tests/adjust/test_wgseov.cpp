@@ -330,6 +330,30 @@ TEST_F(Wgs, FitEdgeCases) {
   EXPECT_EQ(prm.R12[0][0], before.R12[0][0]);
 }
 
+// A common point that no number holds, in or out, is refused by its number before any sentence.
+TEST_F(Wgs, FitRefusesANonFiniteCommonPointInOrOut) {
+  for (int in : {1, 0})
+    for (int field = 0; field < 6; ++field) {
+      SCOPED_TRACE(std::to_string(in) + " " + std::to_string(field));
+      TWgsEovPoints pts = FromSeven(Helmert(), 650000, 200000, 6);
+      pts[5].Psz = "ROSSZ";
+      pts[5].In = in;
+      double* c[6] = {&pts[5].Y, &pts[5].X, &pts[5].H, &pts[5].Xw, &pts[5].Yw, &pts[5].Zw};
+      *c[field] = field % 2 ? INFINITY : std::nan("");
+      TWgsEovPrm prm;
+      prm.Name = "kept";
+      const TWgsEovPoints before = pts;
+      try {
+        FitParams(j, pts, prm);
+        ADD_FAILURE() << "fitted";
+      } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), KozosPontNonFiniteText("ROSSZ"));
+      }
+      EXPECT_EQ(prm.Name, "kept");
+      EXPECT_EQ(pts[0].Ey, before[0].Ey);
+    }
+}
+
 // A coordinate that is not finite never reaches the engine and never comes back as a result.
 TEST_F(Wgs, NonFiniteCoordinatesAndSetsAreRefused) {
   const double nan = std::nan(""), inf = INFINITY;

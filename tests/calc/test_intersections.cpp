@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -646,6 +647,65 @@ TEST(TwoLines, StoredReportedAndRefused) {
   EXPECT_FALSE(Stored(j, "M"));
   EXPECT_EQ(j.log.Count(1), 11);
   EXPECT_EQ(j.opt.StartPsz, "701");
+}
+
+// ---- numbers too large to compute with ----
+
+// "1e308" reads as a number; what it gives is no position: each computation refuses it by name
+// and nothing is stored, logged or saved.
+TEST(NonFinite, ComputationsRefuseWhatNoNumberHolds) {
+  const std::string tooLarge = " pont számított koordinátája nem véges szám (NaN vagy végtelen): a megadott adatokkal nem "
+                               "számítható, nincs tárolva";
+  struct Case {
+    const char* name;
+    std::function<bool(Job&)> run;
+    std::string message;
+  } cases[] = {
+      {"arc with distances 1e308",
+       [](Job& j) {
+         kv::TArcInput in{"A", "B", "P1", false, 1e308, 1e308, "", true};
+         return kv::ArcIntersection(j.env, in);
+       },
+       "A(z) P1" + tooLarge},
+      {"orthogonal point at abscissa 1e308 on a line measured half its length",
+       [](Job& j) {
+         kv::TOrthoLine o;
+         if (!kv::MakeBaseLine(j.env, "A", "B", o.Line, true) || !kv::ApplyOrthoLine(j.env, o, "7")) return true;
+         j.log.ClearPage(1);
+         std::string next;
+         return kv::OrthoPoint(j.env, o, "P1", "", false, "1e308", "5", next);
+       },
+       "A(z) P1" + tooLarge},
+      {"two lines through a point at infinity",
+       [](Job& j) { return kv::LinesIntersection(j.env, {"A", "INF", "B", "C", "P1", "", false}); },
+       "A(z) INF pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+      {"arc from a point that is not a number",
+       [](Job& j) {
+         kv::TArcInput in{"NAN", "B", "P1", false, 10, 10, "", true};
+         return kv::ArcIntersection(j.env, in);
+       },
+       "A(z) NAN pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+      {"base line to a point at infinity",
+       [](Job& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "A", "INF", l, true);
+       },
+       "A(z) INF pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job j;
+    j.Point("A", 1000, 1000);
+    j.Point("B", 1000, 1014);
+    j.Point("C", 1010, 1000);
+    j.Point("INF", HUGE_VAL, 2000);
+    j.Point("NAN", std::nan(""), 2000);
+    EXPECT_FALSE(c.run(j));
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_FALSE(Stored(j, "P1"));
+    EXPECT_EQ(j.log.Count(0) + j.log.Count(1), 0);
+    EXPECT_EQ(j.saves, 0);
+  }
 }
 
 // ---- free station ----
