@@ -290,6 +290,10 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
     return TKiegyOutcome::EngineFailed;
   }
   step("Kiegyenlített koordináták lekérdezése");
+  if (!TakeAdjustedCoords(coords)) {
+    step("Hiba");
+    return TKiegyOutcome::EngineFailed;
+  }
   TKoords points;
   TYXZArray sigmas;
   const double now = env.Now ? env.Now() : Now();
@@ -359,7 +363,19 @@ bool RunPointAdjustment(const TGkf& net, TGkfAdjustResult& res, tcoordinates& co
     }
   }
   if (!ok) MsgInfoCaption("Kezelhetetlen hiba", "Hálózat kiegyenlítés");
-  return ok;
+  return ok && TakeAdjustedCoords(coords);
+}
+
+bool TakeAdjustedCoords(const tcoordinates& coords) {
+  for (const auto& list : coords.points)
+    for (const tpoint& t : list)
+      if (!t.id.empty() && !(std::isfinite(t.y) && std::isfinite(t.x) && std::isfinite(t.z))) {
+        MsgError("A kiegyenlítés a(z) " + t.id +
+                 " pontra nem véges számot (NaN vagy végtelen) adott: a mért adatok vagy az előzetes koordináták "
+                 "túl nagyok, semmi sincs tárolva");
+        return false;
+      }
+  return true;
 }
 
 TKoord AdjustedKoord(const tpoint& t, double z, int32_t vetulet, double date, uint8_t source, std::string jel) {

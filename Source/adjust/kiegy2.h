@@ -136,6 +136,9 @@ bool RunPointAdjustment(const TGkf& net, TGkfAdjustResult& res, tcoordinates& co
 
 // An adjusted point as the list stores it: a base point of the projection with the given height,
 // date, source and code.
+// Where the engine's coordinates are taken: false, with the point named, when one of them is no
+// finite number (nothing may be stored or reported then).
+bool TakeAdjustedCoords(const tcoordinates& coords);
 TKoord AdjustedKoord(const tpoint& t, double z, int32_t vetulet, double date, uint8_t source, std::string jel);
 
 // The report lines onto the base-point page of the log; with reduction, the reduction lines of

@@ -134,6 +134,7 @@ bool DeriveHighPoint(TTajPolEnv& env, const TJkvIndex& idx, const std::string& h
         "koordinátáit!");
     return false;
   }
+  if (!TakeAdjustedCoords(coords)) return false;
   TKoords points;
   const double now = env.Now ? env.Now() : Now();
   for (const tpoint& t : coords.points[2]) {

@@ -25,13 +25,26 @@ double EotrGridSpacing(int scaleIndex) {
   return scaleIndex >= 0 && scaleIndex < 10 ? h[scaleIndex] : 100;
 }
 
-bool InEovRange(double y, double x) { return y >= 384000 && y <= 960000 && x >= 32000 && x <= 384000; }
+bool InEovRange(double y, double x) {
+  return y >= 384000 && y <= kEovEastEdge && x >= 32000 && x <= kEovNorthEdge;
+}
 
 bool InRefusedEotrCell(double y, double x) { return y >= 864000 && (x < 96000 || x >= 352000); }
 
-void EovToEotr(int digits, std::string& sheet, double y, double x) { sheet = EotrSheetNumber(digits, y, x); }
+namespace {
 
-std::string EovToEotr(int digits, double y, double x) { return EotrSheetNumber(digits, y, x); }
+// A position on the east or north edge of the system belongs to the last sheet inside it: the
+// sheet east or north of the edge lies outside. A centimetre in keeps it in the easternmost
+// (northernmost) sheet at every scale, the smallest being 93.75 m by 62.5 m.
+double InsideEdge(double v, double edge) { return v == edge ? edge - 0.01 : v; }
+
+}  // namespace
+
+void EovToEotr(int digits, std::string& sheet, double y, double x) { sheet = EovToEotr(digits, y, x); }
+
+std::string EovToEotr(int digits, double y, double x) {
+  return EotrSheetNumber(digits, InsideEdge(y, kEovEastEdge), InsideEdge(x, kEovNorthEdge));
+}
 
 std::string EotrErrorText(int code) { return "Érvénytelen szelvényszám [" + std::to_string(code) + "]"; }
 

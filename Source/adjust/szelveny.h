@@ -19,6 +19,8 @@ class TKoordList;
 extern const char* const kEotrScaleTexts[10];
 double EotrGridSpacing(int scaleIndex);
 
+inline constexpr double kEovEastEdge = 960000;   // Y
+inline constexpr double kEovNorthEdge = 384000;  // X
 // Within the EOV range of the position page (384 000 <= Y <= 960 000, 32 000 <= X <= 384 000).
 bool InEovRange(double y, double x);
 // East of Y 864 000 the rows 0, 1, 10 and 11 get bases that read back as other sheets: such
@@ -26,6 +28,7 @@ bool InEovRange(double y, double x);
 bool InRefusedEotrCell(double y, double x);
 extern const char* const kNotEov;  // "Nem EOV koordináta"
 
+// A position on the east or north edge gets the last sheet inside the system.
 void EovToEotr(int digits, std::string& sheet, double y, double x);
 std::string EovToEotr(int digits, double y, double x);
 // 0 when valid; 1 for a bad base (not decimal digits, empty or longer than three), 2 for a

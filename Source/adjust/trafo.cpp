@@ -308,12 +308,25 @@ void ApplyItrPrm(const TKoord& p, const TItrPrm& prm, int32_t target, TKoord& q,
   FillProduced(p, q, target, today);
 }
 
+std::string KozosPontNonFiniteText(const std::string& psz) {
+  return "A(z) " + psz +
+         " közös pont koordinátája nem véges szám (NaN vagy végtelen): javítsa vagy törölje a pontot, "
+         "a paraméterek nem számíthatók";
+}
+
 TFitResult FitParams(jengine::TJDLLServer& j, const TKozosPontList& points, TTrafoPrm& prm,
                      std::vector<std::string>* sentences) {
   if (points.size() <= 2) return TFitResult::NoFit;
   size_t m = 0;
   for (const TKozosPont& p : points) m += p.In;
   if (m < 2) return TFitResult::NoFit;
+  // Every point, in or out, is sent to the engine (the residuals of those left out too): one that
+  // no number can hold is refused by name before any sentence, not in the engine's words.
+  for (const TKozosPont& p : points)
+    if (!std::isfinite(p.Y1) || !std::isfinite(p.X1) || !std::isfinite(p.Y2) || !std::isfinite(p.X2)) {
+      MsgError(KozosPontNonFiniteText(p.Psz));
+      return TFitResult::Failed;
+    }
   std::string k1 = "k1=. " + std::to_string(m) + " 2 $ ";
   std::string k2 = "k2=. " + std::to_string(m) + " 2 $ ";
   for (const TKozosPont& p : points) {
@@ -343,6 +356,8 @@ TFitResult FitParams(jengine::TJDLLServer& j, const TKozosPontList& points, TTra
   ok = ok && s1.Data.size() == 2 && s2.Data.size() == 2 && r12.Rank() == 2 && r21.Rank() == 2 &&
        r12.Data.size() == 4 && r21.Data.size() == 4;
   if (ok) {
+    for (double v : s1.Data) ok = ok && std::isfinite(v);
+    for (double v : s2.Data) ok = ok && std::isfinite(v);
     for (double v : r12.Data) ok = ok && std::isfinite(v);
     for (double v : r21.Data) ok = ok && std::isfinite(v);
   }

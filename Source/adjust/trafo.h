@@ -121,9 +121,12 @@ enum class TFitResult {
   Fitted,
 };
 extern const char* const kFitFailed;  // what the user is told for Failed
+// What the user is told for a common point, in or out, whose coordinates are no finite number.
+std::string KozosPontNonFiniteText(const std::string& psz);
 
 // Fits prm's centroids and matrices from the included points (mean errors and residuals follow
-// with ComputeResiduals). Every sentence sent is appended to sentences when given. prm is
+// with ComputeResiduals). A point, in or out, that is no finite number gives Failed with its own
+// message before any sentence is sent. Every sentence sent is appended to sentences when given. prm is
 // untouched unless the result is Fitted. Throws jengine::JError only when the engine is not there.
 TFitResult FitParams(jengine::TJDLLServer& j, const TKozosPontList& points, TTrafoPrm& prm,
                      std::vector<std::string>* sentences = nullptr);

@@ -138,6 +138,10 @@ bool TransformPoints(TTranszfEnv& env, jengine::TJDLLServer* j, const TTranszfSe
       case pkItr: ApplyItrPrm(p, set.Itr, dst, q, today); break;
       default: ApplyAllPrm(p, set.All, q, dst, today); break;
     }
+    if (!std::isfinite(q.Y) || !std::isfinite(q.X)) {
+      MsgError("A(z) " + name + " pont transzformált koordinátája nem véges szám (NaN vagy végtelen), nincs tárolva");
+      continue;
+    }
     env.Log.AddTrf(PadRight(name, 10) + PadLeft(RealToText(0, mt, p.Y), 10) + PadLeft(RealToText(0, mt, p.X), 10) +
                    PadLeft(RealToText(0, mt, q.Y), 10) + PadLeft(RealToText(0, mt, q.X), 10));
     env.Koord.AddOrMergePoint(q, env.Opt, src);

@@ -202,6 +202,17 @@ void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file) {
     throw fail(6, "a méretarány (" + Plain(p.m) + ") nem 1 körüli szorzó (legfeljebb " + Plain(k7PrmMaxScalePpm) +
                       " ppm eltéréssel); ppm-ben megadva a szám után álljon \"ppm\"");
   if (ppm) p.m = 1 + p.m * 1e-6;
+  // Shifts and rotations between the datums of the region stay well inside these: a rotation of
+  // a degree typed as seconds, or a shift of an earth radius, would move points by kilometres.
+  for (size_t i = 0; i < 3; ++i)
+    if (!(std::fabs(*v[i]) <= k7PrmMaxShift))
+      throw fail(i, "az eltolás (" + Plain(*v[i]) + " m) nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb " +
+                        Plain(k7PrmMaxShift) + " m)");
+  for (size_t i = 3; i < 6; ++i)
+    if (!(std::fabs(*v[i]) <= k7PrmMaxRotationSec))
+      throw fail(i, "az elforgatás (" + Plain(*v[i]) +
+                        "\") nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb " +
+                        Plain(k7PrmMaxRotationSec) + "\"; az elforgatás ívmásodpercben értendő)");
   for (size_t i = 0; i < 5 && 7 + i < lines.size(); ++i) p.Texts[i] = Cp1250ToUtf8(lines[7 + i]);
   prm = std::move(p);
 }
@@ -321,6 +332,12 @@ bool Fit(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm, bool r
   size_t m = 0;
   for (const TWgsEovPoint& p : points) m += p.In != 0;
   if (points.size() < 4 || m < 4) return false;
+  // Points left out get their residuals through the engine too: one that no number can hold is
+  // refused by name before any sentence.
+  for (const TWgsEovPoint& p : points)
+    for (double c : {p.Y, p.X, p.H, p.Xw, p.Yw, p.Zw})
+      if (!std::isfinite(c))
+        throw FormatError(KozosPontNonFiniteText(p.Psz));
   std::vector<double> w, v;
   w.reserve(3 * m);
   v.reserve(3 * m);

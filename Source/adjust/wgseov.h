@@ -66,11 +66,14 @@ struct TSevenPrm {
   std::string Texts[5];  // súlypont Y, súlypont X, várható átlagos hiba, alkalmazhatóság, várható legnagyobb hiba
 };
 inline constexpr double k7PrmMaxScalePpm = 500;
+inline constexpr double k7PrmMaxShift = 10000;       // metres, each of dx, dy, dz
+inline constexpr double k7PrmMaxRotationSec = 60;    // arc seconds, each of rx, ry, rz
 inline constexpr const char* k7PrmFilter = "BL-Trafo paraméterfájlok (*.ppr;*.par)|*.ppr;*.par";
 // Seven lines beginning with numbers, then up to five text lines. Throws FileError / FormatError
 // (naming the line) also for a decimal comma in a number and for a scale that is no factor within
 // k7PrmMaxScalePpm of 1 (a scale line saying "ppm" gives the deviation in ppm, stored as the
-// factor); prm is written only on success.
+// factor), a shift beyond k7PrmMaxShift or a rotation beyond k7PrmMaxRotationSec; prm is written
+// only on success.
 void Load7Prm(TSevenPrm& prm, const std::filesystem::path& file);
 // The 7-parameter grid's rows 1..12 (label, value), in the grid's order.
 std::vector<std::array<std::string, 2>> SevenPrmGridRows(const TSevenPrm& prm);
@@ -114,7 +117,8 @@ inline constexpr size_t kAutoPoints = 8;
 // Fits prm's centroids and matrices from the points marked in, then every point's residuals and
 // distance, and prm's mean errors. False (points and prm untouched) with fewer than 4 points or
 // fewer than 4 marked in, or when the points do not determine the matrices (rank-deficient).
-// Throws jengine::JError when the engine is not there.
+// Throws jengine::JError when the engine is not there, and FormatError naming a point, in or out,
+// whose coordinates are no finite number (before any sentence is sent).
 bool FitParams(jengine::TJDLLServer& j, TWgsEovPoints& points, TWgsEovPrm& prm);
 // Residuals of every point under prm (no distances, no mean errors).
 void ComputeResiduals(jengine::TJDLLServer& j, TWgsEovPoints& points, const TWgsEovPrm& prm);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/kvmx_types.h"
+#include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
 #include "core/options.h"
@@ -60,6 +62,35 @@ inline std::string NumIn(double v, int w, int d) {
 // "A(z) %s pont koordinátája nincs tárolva"
 inline std::string NotStoredText(const std::string& psz) {
   return "A(z) " + psz + " pont koordinátája nincs tárolva";
+}
+
+// A position no number can hold (NaN or infinite) is never stored nor shown: "1e308" reads as a
+// number, and a distance or an abscissa of that size overflows the computation.
+inline bool FinitePos(const TKoord& p) { return std::isfinite(p.Y) && std::isfinite(p.X) && std::isfinite(p.Z); }
+inline bool FiniteValues(std::initializer_list<double> v) {
+  for (double d : v)
+    if (!std::isfinite(d)) return false;
+  return true;
+}
+inline std::string NonFiniteResultText(const std::string& psz) {
+  return "A(z) " + psz +
+         " pont számított koordinátája nem véges szám (NaN vagy végtelen): a megadott adatokkal nem számítható, "
+         "nincs tárolva";
+}
+inline std::string NonFiniteInputText(const std::string& psz) {
+  return "A(z) " + psz + " pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele";
+}
+// Where a computation takes its point: true when it is finite, else the refusal is shown.
+inline bool TakeResult(const TKoord& p) {
+  if (FinitePos(p)) return true;
+  MsgError(NonFiniteResultText(p.Psz));
+  return false;
+}
+// A given point taken from the list: true when it is finite, else the refusal is shown.
+inline bool TakeInput(const TKoord& p) {
+  if (FinitePos(p)) return true;
+  MsgError(NonFiniteInputText(p.Psz));
+  return false;
 }
 
 }  // namespace kv::calc

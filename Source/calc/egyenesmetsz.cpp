@@ -13,13 +13,31 @@ using calc::Find;
 using calc::Fix;
 
 bool IntersectLines(const TKoord& A, const TKoord& B, const TKoord& C, const TKoord& D, TKoord& P) {
-  const double y1 = A.Y, x1 = A.X, y2 = B.Y, x2 = B.X, y3 = C.Y, x3 = C.X, y4 = D.Y, x4 = D.X;
-  const double den = (x2 - x1) * (y4 - y3) - (x4 - x3) * (y2 - y1);
-  const double lengths = std::hypot(y2 - y1, x2 - x1) * std::hypot(y4 - y3, x4 - x3);
+  // A + t (B - A) = C + u (D - C): both parameters from one determinant, so neither line's
+  // bearing decides which coordinate difference is divided by.
+  const double dy1 = B.Y - A.Y, dx1 = B.X - A.X, dy2 = D.Y - C.Y, dx2 = D.X - C.X;
+  const double wy = C.Y - A.Y, wx = C.X - A.X;
+  const double den = dx1 * dy2 - dx2 * dy1;
+  const double lengths = std::hypot(dy1, dx1) * std::hypot(dy2, dx2);
   if (!(std::fabs(den) > kLinesParallelShare * lengths)) return false;
-  const double y = ((x3 - x1) * (y2 - y1) * (y4 - y3) + (x2 - x1) * (y4 - y3) * y1 - (x4 - x3) * (y2 - y1) * y3) / den;
+  const double t = (wx * dy2 - wy * dx2) / den;
+  const double u = (wx * dy1 - wy * dx1) / den;
+  // The point from the line whose start lies nearer to it: the shorter step adds less rounding.
+  double y, x;
+  if (std::fabs(t) * std::hypot(dy1, dx1) <= std::fabs(u) * std::hypot(dy2, dx2)) {
+    y = A.Y + t * dy1;
+    x = A.X + t * dx1;
+  } else {
+    y = C.Y + u * dy2;
+    x = C.X + u * dx2;
+  }
+  // A line along an axis holds its coordinate exactly.
+  if (dy1 == 0) y = A.Y;
+  else if (dy2 == 0) y = C.Y;
+  if (dx1 == 0) x = A.X;
+  else if (dx2 == 0) x = C.X;
   P.Y = y;
-  P.X = y2 != y1 ? x1 + (x2 - x1) * (y - y1) / (y2 - y1) : x3 + (x4 - x3) * (y - y3) / (y4 - y3);
+  P.X = x;
   return true;
 }
 
@@ -42,6 +60,8 @@ bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored) {
       MsgError(calc::NotStoredText(*psz));
       return false;
     }
+  for (const TKoord* Q : {&K1, &V1, &K2, &V2})
+    if (!calc::TakeInput(*Q)) return false;
   TKoord P;
   P.Psz = Utf8Left(in.Psz, 20);
   P.Jel = Utf8Left(in.Jel, 20);
@@ -53,6 +73,7 @@ bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored) {
     MsgError(kLinesParallel);
     return false;
   }
+  if (!calc::TakeResult(P)) return false;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   if (stored) *stored = P;
   double l, t1, t2;

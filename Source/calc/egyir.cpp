@@ -130,6 +130,10 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
     }
     TKoord P;
     kvmath::rec(Kp, x, bearing, P);
+    if (!calc::FinitePos(P)) {
+      errors.push_back(calc::NonFiniteResultText(T));
+      continue;
+    }
     P.Psz = T;
     P.Jel = m.Jel;
     P.Apt = 0;

@@ -88,6 +88,7 @@ bool ForwardIntersection(TTajPolEnv& env, const std::string& aPsz, const std::st
     MsgError(calc::NotStoredText(bPsz));
     return false;
   }
+  if (!calc::TakeInput(A) || !calc::TakeInput(B)) return false;
   double AB, theta, thetaBA;
   kvmath::pol(A, B, AB, theta);
   kvmath::pol(B, A, AB, thetaBA);
@@ -185,6 +186,7 @@ bool ForwardIntersection(TTajPolEnv& env, const std::string& aPsz, const std::st
     P.Forras = 4;
     P.Datum = calc::TodayOf(env);
     P.Vetulet = env.Vetulet;
+    if (!calc::TakeResult(P)) return false;
     env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
     calc::SaveList(env);
     if (stored) stored->push_back(P);

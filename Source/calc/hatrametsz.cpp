@@ -48,6 +48,8 @@ bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mp
       MsgError(calc::NotStoredText(m->Psz));
       return false;
     }
+  for (const TKoord* p : {&A, &K, &B})
+    if (!calc::TakeInput(*p)) return false;
   const double alfa = ResectionAngle(mA.L, mK.L), beta = ResectionAngle(mK.L, mB.L);
   if (std::fabs(std::sin(DegToRad(alfa))) < kResectionMinSin || std::fabs(std::sin(DegToRad(beta))) < kResectionMinSin) {
     MsgError(kResectionBadAngle);
@@ -76,6 +78,7 @@ bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mp
   P.Vetulet = env.Vetulet;
   P.Forras = 5;
   P.Datum = calc::TodayOf(env);
+  if (!calc::TakeResult(P)) return false;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   calc::SaveList(env);
   if (stored) *stored = P;

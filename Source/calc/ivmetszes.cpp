@@ -31,6 +31,7 @@ bool ArcIntersection(TTajPolEnv& env, TArcInput& in, TKoord* stored) {
   TKoord A, B;
   if (!Find(env, in.A, A)) return MsgError(calc::NotStoredText(in.A)), false;
   if (!Find(env, in.B, B)) return MsgError(calc::NotStoredText(in.B)), false;
+  if (!calc::TakeInput(A) || !calc::TakeInput(B)) return false;
   TKoord P;
   P.Z = 0;
   P.Apt = in.Apt ? 1 : 0;
@@ -66,6 +67,7 @@ bool ArcIntersection(TTajPolEnv& env, TArcInput& in, TKoord* stored) {
   P.Forras = 6;
   P.Datum = calc::TodayOf(env);
   P.Jel = Utf8Left(in.Jel, 20);
+  if (!calc::TakeResult(P)) return false;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   calc::SaveList(env);
   if (stored) *stored = P;

@@ -26,10 +26,19 @@ bool MakeBaseLine(const TTajPolEnv& env, const std::string& kp, const std::strin
     if (warn) MsgError("A kezdőpont megegyezik a végponttal");
     return false;
   }
+  for (const TKoord* Q : {&K, &V})
+    if (!calc::FinitePos(*Q)) {
+      if (warn) MsgError(calc::NonFiniteInputText(Q->Psz));
+      return false;
+    }
   double s, b;
   kvmath::pol(K, V, s, b);
   if (!(s > 0)) {
     if (warn) MsgError("A kezdőpont és a végpont egy helyen van");
+    return false;
+  }
+  if (!std::isfinite(s)) {
+    if (warn) MsgError("Az alapvonal hossza nem véges szám (NaN vagy végtelen): a pontjai túl messze vannak");
     return false;
   }
   line = {K, V, s, b, true};
@@ -74,6 +83,10 @@ bool SettingOutMeasures(TTajPolEnv& env, const TBaseLine& line, const std::vecto
     double d, beta, a, b;
     kvmath::pol(line.K, P, d, beta);
     BaseLineMeasures(line, P, a, b);
+    if (!calc::FiniteValues({d, beta, a, b})) {
+      MsgError(calc::NonFiniteInputText(P.Psz));
+      return false;
+    }
     out.push_back(head(P) + R(env, 10, a) + R(env, 10, b) + RealToText(9, 4, DegToDms(RadToDeg(beta))) +
                   R(env, 9, d));
   }
@@ -92,6 +105,10 @@ bool BearingAndDistance(TTajPolEnv& env, const std::string& a, const std::string
   }
   double d, beta;
   kvmath::pol(A, B, d, beta);
+  if (!calc::FiniteValues({d, beta})) {
+    MsgError(calc::NonFiniteInputText(calc::FinitePos(A) ? B.Psz : A.Psz));
+    return false;
+  }
   bearing = calc::Ang(env, RadToDeg(beta));
   distance = Fix(env, d);
   if (!log) return true;
@@ -148,6 +165,7 @@ bool OrthoPoint(TTajPolEnv& env, const TOrthoLine& o, const std::string& psz, co
   double s, phi;
   kvmath::pol_yx(0, 0, a, b, s, phi);
   kvmath::rec(o.Line.K, k * s, o.Line.B - std::numbers::pi / 2 + phi, P);
+  if (!calc::TakeResult(P)) return false;
   env.Log.AddRpt(PadLeft(P.Psz, 10) + " " + PadLeft(Fix(env, a), 10) + " " + PadLeft(Fix(env, b), 10) + " " +
                  PadLeft(Fix(env, P.Y), 10) + " " + PadLeft(Fix(env, P.X), 10) + "   " + P.Jel);
   P.Forras = 12;

@@ -51,6 +51,7 @@ bool SideIntersection(TTajPolEnv& env, const std::string& p, const std::string& 
   TKoord A, B;
   if (!Find(env, a, A)) return MsgError(calc::NotStoredText(a)), false;
   if (!Find(env, b, B)) return MsgError(calc::NotStoredText(b)), false;
+  if (!calc::TakeInput(A) || !calc::TakeInput(B)) return false;
   double AB, theta;
   kvmath::pol(A, B, AB, theta);
   const double dAP = AB * std::sin(DegToRad(g.Beta)) / std::sin(DegToRad(g.Gamma));
@@ -63,6 +64,7 @@ bool SideIntersection(TTajPolEnv& env, const std::string& p, const std::string& 
   P.Vetulet = env.Vetulet;
   P.Datum = calc::TodayOf(env);
   P.Forras = 7;
+  if (!calc::TakeResult(P)) return false;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   if (stored) *stored = P;
 

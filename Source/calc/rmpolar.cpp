@@ -73,7 +73,12 @@ void PolarDetailStation(TTajPolEnv& env, const TStationIndex& index, int32_t st,
       errors.push_back("Nincs mért távolság" + where + m.Psz);
       continue;
     }
-    out.push_back(StoreDetailPoint(env, S, ap, m, heights, today));
+    std::string line = StoreDetailPoint(env, S, ap, m, heights, today);
+    if (line.empty()) {
+      errors.push_back("A számított koordináta nem véges szám (NaN vagy végtelen), nincs tárolva" + where + m.Psz);
+      continue;
+    }
+    out.push_back(std::move(line));
     ap.RpCalc = 1;
   }
   out.push_back(DashLine());

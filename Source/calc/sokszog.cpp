@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calc/calcutil.h"
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/gama_debug.h"
@@ -187,7 +188,22 @@ void TSokszogSzamitas::PlacePoints(int last, double zaroY, double zaroX) {
   }
 }
 
-void TSokszogSzamitas::Finish() { Szamitva = true; }
+bool TSokszogSzamitas::Finish() {
+  // Legs or given points too large to compute with leave no traverse to show or store.
+  const size_t n = Pontok.size() - 1;
+  for (size_t i = 0; i <= n; ++i) {
+    const TSokszogPont& p = Pontok[i];
+    if (calc::FiniteValues({p.Koord.Y, p.Koord.X, p.Elore, p.Hatra, p.Toresszog, p.Iranyszog})) continue;
+    const bool given = i == 0 || (i == n && Tipus != kSvFree);
+    return Fail(given ? calc::NonFiniteInputText(p.Psz) : calc::NonFiniteResultText(p.Psz));
+  }
+  if (!calc::FiniteValues({SzogZaro, ZaroY, ZaroX, HosszZaro, Meretarany}))
+    return Fail("A sokszögvonal záróhibái nem véges számok (NaN vagy végtelen): a mért adatokkal nem számítható");
+  if (!calc::FiniteValues({SzogHatar, HosszHatar}))
+    return Fail("A sokszögvonal hibahatára nem véges szám (NaN vagy végtelen): ellenőrizze a hibahatár képleteit");
+  Szamitva = true;
+  return true;
+}
 
 bool TSokszogSzamitas::ComputeBothEndsOriented() {
   if (!Gather()) return false;
@@ -218,8 +234,7 @@ bool TSokszogSzamitas::ComputeBothEndsOriented() {
   const TKoord end = e;
   PlacePoints(n, ZaroY, ZaroX);
   Pontok[static_cast<size_t>(n)].Koord = end;
-  Finish();
-  return true;
+  return Finish();
 }
 
 bool TSokszogSzamitas::ComputeStartOriented() {
@@ -238,8 +253,7 @@ bool TSokszogSzamitas::ComputeStartOriented() {
   Meretarany = 1;
   PlacePoints(n, ZaroY, ZaroX);
   Pontok[static_cast<size_t>(n)].Koord = end;
-  Finish();
-  return true;
+  return Finish();
 }
 
 bool TSokszogSzamitas::ComputeFitted() {
@@ -268,8 +282,7 @@ bool TSokszogSzamitas::ComputeFitted() {
   Pontok[0].Toresszog = Pontok[0].Iranyszog = rot;
   Legs(Meretarany);
   PlacePoints(n - 1, 0, 0);
-  Finish();
-  return true;
+  return Finish();
 }
 
 bool TSokszogSzamitas::ComputeFree() {
@@ -280,8 +293,7 @@ bool TSokszogSzamitas::ComputeFree() {
   Meretarany = 1;
   Legs(1);
   PlacePoints(n, 0, 0);
-  Finish();
-  return true;
+  return Finish();
 }
 
 std::vector<TSokszogRow> TSokszogSzamitas::Rows() const {

@@ -86,7 +86,8 @@ class TSokszogSzamitas {
   // Points 1 .. last from point 0 along the legs with the misclosures spread by length.
   void PlacePoints(int last, double zaroY, double zaroX);
   std::string Caption() const { return TraverseCaption(Tipus); }
-  void Finish();
+  // Szamitva, unless a point or a misclosure is no finite number (refused with its message).
+  bool Finish();
 
   TTajPolEnv env_;
   std::vector<double> dy_, dx_;

@@ -110,6 +110,8 @@ void ComputeFreeStation(const TTajPolEnv& env, TFreeStation& fs) {
   }
   fs.Num = std::to_string(fs.UsedCount);
   fs.Fit = HelmertFit(local, known, used, fs.a, fs.b, fs.c, fs.d);
+  // Distances or points too large to compute with leave no station.
+  if (fs.Fit == 0 && !calc::FiniteValues({fs.a, fs.b, fs.c, fs.d})) fs.Fit = kFreeStationNonFinite;
   if (fs.Fit != 0) fs.a = fs.b = fs.c = fs.d = 0;
   fs.Memo = {"Helmert=" + std::to_string(fs.Fit), Printf("a=%0.6f", fs.a), Printf("b=%0.6f", fs.b),
              Printf("c=%0.3f", fs.c), Printf("d=%0.3f", fs.d),
@@ -147,6 +149,12 @@ void ComputeFreeStation(const TTajPolEnv& env, TFreeStation& fs) {
 bool AcceptFreeStation(TTajPolEnv& env, const TFreeStation& fs, TKoord* stored) {
   if (fs.UsedCount <= 1) {
     ShowMessage(kFreeStationTooFew);
+    return false;
+  }
+  if (fs.Fit == kFreeStationNonFinite) {
+    const TJkv& r = env.Jkv;
+    MsgError(calc::NonFiniteResultText(fs.Station >= 1 && fs.Station <= r.ApCount ? std::string(r.Ap[fs.Station].Psz)
+                                                                                : std::string("szabad álláspont")));
     return false;
   }
   if (fs.Fit != 0) {

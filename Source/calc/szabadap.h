@@ -32,7 +32,7 @@ struct TFreeStation {
   int32_t Station = 0;
   std::vector<TFreeStationRow> Rows;
   int UsedCount = 0;
-  int Fit = 1;  // HelmertFit's answer
+  int Fit = 1;  // HelmertFit's answer, or kFreeStationNonFinite
   double a = 0, b = 0, c = 0, d = 0, sy = 0, sx = 0;
   std::string Num, Y, X, Sy, Sx;  // the result edits
   std::vector<std::string> Memo;  // the transformation parameters
@@ -47,5 +47,8 @@ void ComputeFreeStation(const TTajPolEnv& env, TFreeStation& fs);
 bool AcceptFreeStation(TTajPolEnv& env, const TFreeStation& fs, TKoord* stored = nullptr);
 
 inline constexpr const char* kFreeStationTooFew = "Túl kevés a számításba bevolt pont!";
+
+// The fit's answer when its parameters are no finite numbers.
+inline constexpr int kFreeStationNonFinite = 2;
 
 }  // namespace kv

@@ -293,6 +293,7 @@ std::string StoreDetailPoint(TTajPolEnv& env, const TKoord& S, const TJkvAp& ap,
       hasZ = true;
     }
   }
+  if (!calc::FinitePos(P)) return {};
   NamePoint(P, env, m.Psz, m.Jel, 0, 11, today);
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   return DetailPointLine(env, m, t, mark, P, hasZ);
@@ -368,6 +369,7 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
     if (!NoValue(dh)) P.Z = dh + S.Z;
   }
   NamePoint(P, env, m.Psz, m.Jel, 1, 2, TodayOf(env));
+  if (!calc::TakeResult(P)) return false;
   m.Suly = kJkvExcluded;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   SaveList(env);
@@ -411,13 +413,19 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
        DetailReportHead(env, st, OrientingObservations(env.Jkv, st), GetStationMjk(st, env.Jkv), {}))
     env.Log.AddRpt(line);
   const double today = TodayOf(env);
+  std::string refused;
   for (int32_t j = 1; j <= env.Jkv.MpCount; ++j) {
     TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0) continue;
     Ui().PumpMessages();
     if (m.T <= 0 || NoValue(m.L) || NoValue(m.Z)) continue;
-    env.Log.AddRpt(StoreDetailPoint(env, S, ap, m, env.Opt.CalcRptZ, today));
+    const std::string line = StoreDetailPoint(env, S, ap, m, env.Opt.CalcRptZ, today);
+    if (line.empty()) refused += (refused.empty() ? "" : ", ") + m.Psz;
+    else env.Log.AddRpt(line);
   }
+  if (!refused.empty())
+    MsgError("Ezeknek a pontoknak a számított koordinátája nem véges szám (NaN vagy végtelen), nincsenek tárolva: " +
+             refused);
   env.Log.AddRpt(DashLine());
   ap.RpCalc = 1;
   SaveList(env);
@@ -496,6 +504,7 @@ bool ComputeEccentricStation(TTajPolEnv& env, int32_t st, int32_t centreMp, TKoo
   kvmath::rec(C, e, delta, E);
   NamePoint(E, env, ap.Psz, ap.Jel, 1, 2, TodayOf(env));
   E.Z = 0;
+  if (!calc::TakeResult(E)) return false;
   env.Log.AddLine(PadRight(E.Psz, 10) + PadRight(E.Jel, 10) + std::string(11, ' ') + PadLeft(Fix(env, e), 10) +
                   PadLeft(Ang(env, RadToDeg(delta)), 10) + PadLeft(Fix(env, E.Y), 11) + PadLeft(Fix(env, E.X), 11));
   env.Koord.AddOrMergePoint(E, env.Opt, env.Vetulet);

@@ -106,7 +106,8 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st, cons
 std::vector<std::string> DetailReportHead(TTajPolEnv& env, int32_t st, const std::vector<int32_t>& orienting,
                                           const std::string& job, const TOrientationReportLayout& layout);
 // Polar detail point m of the oriented station ap (coordinates S) into the coordinate list, with
-// its height when heights is set and one can be computed; sets m.Tir. Returns the point's report line.
+// its height when heights is set and one can be computed; sets m.Tir. Returns the point's report
+// line, or an empty text (nothing stored) when the computed point is no finite number.
 std::string StoreDetailPoint(TTajPolEnv& env, const TKoord& S, const TJkvAp& ap, TJkvMp& m, bool heights,
                              double today);
 // The whole orientation report ("Elfogad") onto the base-point page. False (nothing written) when

@@ -24,10 +24,24 @@ struct TAreaResult {
   bool Ok = false;
   double Area = 0;
   std::string Missing;  // the first number not in the coordinate list (empty: none missing)
+  std::string Unusable;  // the first point whose coordinate is not finite or too large to compute with
+  // The exact area of the stored coordinates, Twice / (2 * 10^Scale) square metres, when each of
+  // them is a decimal of at most nine places (Exact); the shoelace sum is then taken in integers.
+  bool Exact = false;
+  unsigned __int128 Twice = 0;
+  int Scale = 0;
 };
 
+// The area's text with the given decimals (printf's "%w.df"), from the exact sum when there is one.
+std::string AreaValueText(const TAreaResult& r, int width, int decimals);
+// The area's whole number, an exact half to the even neighbour: from the exact sum when there is
+// one, else from the value shown with the given decimals.
+double WholeArea(const TAreaResult& r, int decimals);
+// The sum of areas, exact when every part is and the sum fits.
+TAreaResult SumAreaResults(const std::vector<TAreaResult>& parts);
+
 // The area |s| / 2 of the fan from the first point. A shape without points, or one with a point
-// the list does not hold, has no area (Ok false). With log, the shape's block goes to the area
+// the list does not hold or whose coordinate is not finite, has no area (Ok false). With log, the shape's block goes to the area
 // page of the log (nothing is written for a shape without an area).
 TAreaResult ComputeArea(TTajPolEnv& env, const std::string& name, const std::vector<std::string>& points, bool log);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "calc/calcutil.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
@@ -226,6 +227,11 @@ bool ComputeTrigLine(TTajPolEnv& env, THalo& halo, int lineType, int weightType,
   for (size_t i = 1; i < pts.size(); ++i)
     if (!(out.Closed && i + 1 == pts.size())) pts[i].Z = pts[i - 1].Z + halo[i - 1].Dm;
   if (out.Closed) pts.back().Z = h2;
+  // A height difference or a given height too large to compute with gives no line.
+  for (const TKoord& p : pts)
+    if (!calc::FinitePos(p)) return refuse(calc::NonFiniteResultText(p.Psz), false);
+  if (!calc::FiniteValues({sumDm, sumT, sumSuly, w, limit}))
+    return refuse("A vonal eltérése vagy hibahatára nem véges szám (NaN vagy végtelen): a vonal nem számítható", false);
   // report
   const int D = env.Opt.Maxtiz;
   const double now = env.Now ? env.Now() : Now();
@@ -397,10 +403,14 @@ TTrigMean TrigMean(const std::vector<TTrigDir>& dirs) {
     MsgError("A távolságok négyzetösszege = 0");
     return r;
   }
-  r.ok = true;
   r.Mean = swm / sw;
   r.Limit = sumTv * 3 / 10000;
   r.Spread = mx - mn;
+  if (!calc::FiniteValues({r.Mean, r.Limit, r.Spread})) {
+    MsgError("A számított magasság nem véges szám (NaN vagy végtelen): a mért adatokkal nem számítható");
+    return r;
+  }
+  r.ok = true;
   r.OverLimit = std::fabs(r.Spread) > r.Limit;
   return r;
 }

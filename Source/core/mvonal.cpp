@@ -181,12 +181,48 @@ bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
     MsgError(kMvZeroLength);
     return false;
   }
+  if (!std::isfinite(line.Hossz)) {
+    MsgError("A mérési vonal mért hossza nem véges szám (NaN vagy végtelen), a pontjai nem számíthatók");
+    return false;
+  }
+  for (const TKoord* Q : {&K, &V})
+    if (!std::isfinite(Q->Y) || !std::isfinite(Q->X)) {
+      MsgError(MvNonFiniteText(Q->Psz, false));
+      return false;
+    }
   double D, T;
   kvmath::pol(K, V, D, T);
+  // Ends at one position have no direction: every point would land on the start.
+  if (!(D > 0)) {
+    MsgError(kMvSamePlace);
+    return false;
+  }
   const double m = D / line.Hossz;
+  const double now = env.Now ? env.Now() : Now();
+  // Every point first: a measure too large to compute with refuses the line before anything is
+  // logged or stored.
+  std::vector<TKoord> pts;
+  pts.reserve(line.Pontok.size());
+  for (const TMvPont& p : line.Pontok) {
+    double r, phi;
+    kvmath::pol_yx(0, 0, p.A, p.B, r, phi);
+    TKoord P;
+    kvmath::rec(K, m * r, T - std::numbers::pi / 2 + phi, P);
+    if (!std::isfinite(P.Y) || !std::isfinite(P.X)) {
+      MsgError(MvNonFiniteText(p.Psz, true));
+      return false;
+    }
+    P.Psz = p.Psz;
+    P.Jel = p.Jel;
+    P.Z = 0;
+    P.Apt = 0;
+    P.Vetulet = env.Vetulet;
+    P.Datum = now;
+    P.Forras = 12;
+    pts.push_back(std::move(P));
+  }
   const int dec = env.Opt.Maxtiz;
   auto F = [&](double v) { return Fmt("%12.*f", v, dec); };
-  const double now = env.Now ? env.Now() : Now();
   std::vector<std::string> head{"",
                                 FormatDateTime(now),
                                 "Ortogonálisan bemért pontok számítása",
@@ -204,18 +240,9 @@ bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
                                 DashLine()};
   env.Log.AddLines(npRpt, head);
   auto R = [&](double v) { return RealToText(0, dec, v); };
-  for (TMvPont& p : line.Pontok) {
-    double r, phi;
-    kvmath::pol_yx(0, 0, p.A, p.B, r, phi);
-    TKoord P;
-    kvmath::rec(K, m * r, T - std::numbers::pi / 2 + phi, P);
-    P.Psz = p.Psz;
-    P.Jel = p.Jel;
-    P.Z = 0;
-    P.Apt = 0;
-    P.Vetulet = env.Vetulet;
-    P.Datum = now;
-    P.Forras = 12;
+  for (size_t i = 0; i < line.Pontok.size(); ++i) {
+    TMvPont& p = line.Pontok[i];
+    const TKoord& P = pts[i];
     env.Log.AddRpt(PadLeft(p.Psz, 10) + " " + PadLeft(R(p.A), 10) + " " + PadLeft(R(p.B), 10) + " " +
                    PadLeft(R(P.Y), 10) + " " + PadLeft(R(P.X), 10) + "   " + p.Jel);
     p.Y = P.Y;
@@ -225,6 +252,11 @@ bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
     if (env.SaveKoord) env.SaveKoord();
   }
   return true;
+}
+
+std::string MvNonFiniteText(const std::string& psz, bool computed) {
+  return "A(z) " + psz + (computed ? " pont számított" : " pont") +
+         " koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható";
 }
 
 bool CalcMvonal(int32_t index) {

@@ -69,8 +69,9 @@ struct TMvCalcEnv {
 
 // Computes the points of line index of lines: scaled by the ratio of the computed and the measured
 // length, logged on the detail page, stored (source 12) with the list saved after each. False
-// when a line point is not in the coordinate list (nothing happens) or, with a message, when the
-// measured length is 0.
+// when a line point is not in the coordinate list (nothing happens) or, with a message and
+// nothing logged or stored, when the measured length is 0, the ends stand at one position, or a
+// line point or a computed point is no finite number.
 bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env);
 bool CalcMvonal(int32_t index);
 
@@ -86,5 +87,8 @@ bool ImportMvonalak(const std::filesystem::path& file, std::vector<TMvonal>& lin
 bool ImportMvonalak(const std::filesystem::path& file);
 
 inline constexpr const char* kMvZeroLength = "A mérési vonal mért hossza 0, a pontjai nem számíthatók";
+inline constexpr const char* kMvSamePlace = "A kezdőpont és a végpont egy helyen van";
+// The refusal of a line point (computed false) or a computed point that is no finite number.
+std::string MvNonFiniteText(const std::string& psz, bool computed);
 
 }  // namespace kv

@@ -275,6 +275,43 @@ TEST(Kiegy2, EngineFailureIsShownAndStoresNothing) {
   EXPECT_EQ(job.log.Count(0), 0);
 }
 
+// The engine's coordinates are taken only when every one of them is a finite number.
+TEST(Kiegy2, AdjustedCoordinatesThatAreNoNumberAreRefusedByName) {
+  auto point = [](const std::string& id, double y, double x, double z) {
+    tpoint t;
+    t.id = id;
+    t.y = y;
+    t.x = x;
+    t.z = z;
+    return t;
+  };
+  struct Case {
+    tpoint bad;
+    bool ok;
+  } cases[] = {
+      {point("", std::nan(""), 0, 0), true},  // a skipped row
+      {point("N1", std::nan(""), 5, 0), false},
+      {point("N1", 5, HUGE_VAL, 0), false},
+      {point("N1", 5, 5, -HUGE_VAL), false},
+      {point("N1", 1e308, -1e308, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad.id);
+    ScriptedUiPort port;
+    UiPortScope scope(port);
+    tcoordinates coords;
+    coords.points[0] = {point("A", 1000, 2000, 100)};
+    coords.points[2] = {point("P", 1100, 2100, 0), c.bad};
+    EXPECT_EQ(TakeAdjustedCoords(coords), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(port.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+    EXPECT_NE(port.Texts(MsgKind::Error)[0].find("a(z) N1 pontra nem véges számot"), std::string::npos);
+  }
+}
+
 TEST(Kiegy2, SaveWritesAGkfFileWithoutAdjusting) {
   Job job;
   const TKiegyPoints pts = FillKiegyPoints(job.Env());

@@ -54,6 +54,38 @@ TEST(MapSheet, WorkedNumbersAndCorners) {
   EXPECT_DOUBLE_EQ(llX, 32000 + 16000);
 }
 
+// Positions on the east and north edges of the system belong to the last sheets inside it, at
+// every scale: the easternmost (2, 4) and northernmost (1, 2) quadrants.
+TEST(MapSheet, EastAndNorthEdgesBelongToTheLastSheetInside) {
+  struct Case {
+    int digits;
+    double y, x;
+    const char* sheet;
+  };
+  const std::vector<Case> cases{
+      {0, 960000, 200000, "511"},          {3, 960000, 200000, "511-424"},     {9, 960000, 200000, "511-424-444444"},
+      {0, 648000, 384000, "105"},          {3, 648000, 384000, "105-211"},     {9, 648000, 384000, "105-211-111111"},
+      {0, 959999.99, 200000, "511"},
+      {0, 384000, 32000, "00"},            {1, 384000, 32000, "00-3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.digits) + " " + std::to_string(c.y) + " " + std::to_string(c.x));
+    const std::string s = EovToEotr(c.digits, c.y, c.x);
+    EXPECT_EQ(s, c.sheet);
+    double llY, llX, urY, urX;
+    int d;
+    ASSERT_EQ(EotrToEov(s, llY, llX, urY, urX, d), 0);
+    EXPECT_LE(llY, c.y);
+    EXPECT_LE(c.y, urY);
+    EXPECT_LE(llX, c.x);
+    EXPECT_LE(c.x, urX);
+    EXPECT_LE(urY, 960000);
+    EXPECT_LE(urX, 384000);
+  }
+  // The north-east corner lies in a refused cell, as every position east of Y 864 000 north of X 352 000.
+  EXPECT_TRUE(InRefusedEotrCell(960000, 384000));
+}
+
 TEST(MapSheet, InvalidNumbers) {
   struct Case {
     const char* sheet;

@@ -297,6 +297,34 @@ TEST_F(Fit, TooFewOrCollinearPointsGiveNoParameters) {
   EXPECT_EQ(port.Texts(MsgKind::Error)[0], kFitFailed);
 }
 
+// A common point that no number holds, marked in or out, is refused by its number before the
+// engine hears of it (a point marked out would otherwise fail there, in the engine's words,
+// when its residuals are computed).
+TEST_F(Fit, NonFiniteCommonPointsAreRefusedBeforeAnySentence) {
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    for (bool in : {true, false})
+      for (int field = 0; field < 4; ++field) {
+        SCOPED_TRACE(std::to_string(bad) + (in ? " in " : " out ") + std::to_string(field));
+        ScriptedUiPort p;
+        UiPortScope scope(p);
+        TKozosPontList pts = ExactPoints();
+        TKozosPont q = pts[1];
+        q.Psz = "ROSSZ";
+        q.In = in;
+        double* c[4] = {&q.Y1, &q.X1, &q.Y2, &q.X2};
+        *c[field] = bad;
+        pts.insert(pts.begin() + 2, q);
+        TTrafoPrm prm = SomeSet();
+        const TTrafoPrm before = prm;
+        std::vector<std::string> sent;
+        EXPECT_EQ(FitParams(j, pts, prm, &sent), TFitResult::Failed);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(prm, before);
+        EXPECT_EQ(p.Texts(MsgKind::Error), std::vector<std::string>{KozosPontNonFiniteText("ROSSZ")});
+        EXPECT_NE(KozosPontNonFiniteText("ROSSZ").find("A(z) ROSSZ közös pont"), std::string::npos);
+      }
+}
+
 TEST_F(Fit, ReportLines) {
   TKozosPontList pts = ExactPoints();
   pts.resize(3);

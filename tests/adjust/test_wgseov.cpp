@@ -144,6 +144,15 @@ TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
       {six + "1,5\n", 0, "7. sor: tizedesvessző a számban (a tizedesjel pont)"},
       {"52.684\n-71.194\n-13.975\nnan\n0.1063\n0.3729\n1\n", 0, "4. sor: nem számmal kezdődik"},
       {"52.684\n-71.194\n1e999\n0.312\n0.1063\n0.3729\n1\n", 0, "3. sor: nem számmal kezdődik"},
+      // Rotations and shifts beyond any datum of the region: a degree typed as seconds, an earth radius.
+      {"52.684\n-71.194\n-13.975\n0.312\n3600\n0.3729\n1\n", 0,
+       "5. sor: az elforgatás (3600\") nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb 60\"; az "
+       "elforgatás ívmásodpercben értendő)"},
+      {"52.684\n-71.194\n-13.975\n0.312\n0.1063\n-60.5\n1\n", 0, "6. sor: az elforgatás (-60.5\") nagyobb"},
+      {"52.684\n6378137\n-13.975\n0.312\n0.1063\n0.3729\n1\n", 0,
+       "2. sor: az eltolás (6378137 m) nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb 10000 m)"},
+      {"-10000.01\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n1\n", 0, "1. sor: az eltolás (-10000.01 m)"},
+      {"-10000\n-71.194\n-13.975\n0.312\n0.1063\n-60\n1\n", 1, ""},  // the limits themselves pass
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -152,7 +161,7 @@ TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
     if (c.m != 0) {
       Load7Prm(p, Write("s.par", c.text));
       EXPECT_DOUBLE_EQ(p.m, c.m);
-      EXPECT_EQ(p.dx, 52.684);
+      EXPECT_EQ(p.dx, c.text[0] == '-' ? -10000 : 52.684);
       continue;
     }
     try {
@@ -319,6 +328,30 @@ TEST_F(Wgs, FitEdgeCases) {
   }
   EXPECT_FALSE(FitParams(j, line, prm));
   EXPECT_EQ(prm.R12[0][0], before.R12[0][0]);
+}
+
+// A common point that no number holds, in or out, is refused by its number before any sentence.
+TEST_F(Wgs, FitRefusesANonFiniteCommonPointInOrOut) {
+  for (int in : {1, 0})
+    for (int field = 0; field < 6; ++field) {
+      SCOPED_TRACE(std::to_string(in) + " " + std::to_string(field));
+      TWgsEovPoints pts = FromSeven(Helmert(), 650000, 200000, 6);
+      pts[5].Psz = "ROSSZ";
+      pts[5].In = in;
+      double* c[6] = {&pts[5].Y, &pts[5].X, &pts[5].H, &pts[5].Xw, &pts[5].Yw, &pts[5].Zw};
+      *c[field] = field % 2 ? INFINITY : std::nan("");
+      TWgsEovPrm prm;
+      prm.Name = "kept";
+      const TWgsEovPoints before = pts;
+      try {
+        FitParams(j, pts, prm);
+        ADD_FAILURE() << "fitted";
+      } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), KozosPontNonFiniteText("ROSSZ"));
+      }
+      EXPECT_EQ(prm.Name, "kept");
+      EXPECT_EQ(pts[0].Ey, before[0].Ey);
+    }
 }
 
 // A coordinate that is not finite never reaches the engine and never comes back as a result.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <optional>
 
@@ -12,11 +13,13 @@
 #include "calc/egyir.h"
 #include "calc/elometszes.h"
 #include "calc/hatrametsz.h"
+#include "calc/kitmer.h"
 #include "calc/ivmetszes.h"
 #include "calc/oldalmetszes.h"
 #include "calc/szabadap.h"
 #include "calc_job.h"
 #include "common/datetime.h"
+#include "common/vsstring.h"
 #include "core/myinfolist.h"
 
 namespace {
@@ -532,6 +535,78 @@ TEST(TwoLines, IntersectionsAndParallels) {
   }
 }
 
+// Distance of (y, x) from the line through a and b.
+double OffLine(const kv::TKoord& a, const kv::TKoord& b, double y, double x) {
+  const long double dy = (long double)b.Y - a.Y, dx = (long double)b.X - a.X;
+  return double(std::fabs(dy * ((long double)x - a.X) - dx * ((long double)y - a.Y)) / std::hypot(dy, dx));
+}
+
+TEST(TwoLines, PointLiesOnBothLinesAtEveryBearing) {
+  auto P = [](double y, double x) {
+    kv::TKoord p;
+    p.Y = y;
+    p.X = x;
+    return p;
+  };
+  // Line 1 a rounding residue off north, line 2 due east: the point is on the east line exactly.
+  {
+    kv::TKoord p;
+    ASSERT_TRUE(kv::IntersectLines(P(650123.456, 240000), P(650123.4560000001, 242000), P(650000, 241037.654),
+                                   P(651000, 241037.654), p));
+    EXPECT_EQ(p.X, 241037.654);
+    EXPECT_NEAR(p.Y, 650123.456, 1e-9);
+  }
+  // Lines through (650123.456, 240654.321) at bearings on and within 1e-9 rad of the axes, and
+  // between: the point is on both lines to rounding, and near the common point.
+  const double y0 = 650123.456, x0 = 240654.321;
+  std::vector<double> bearings;
+  for (int q = 0; q < 4; ++q)
+    for (double e : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 0.3, 0.71})
+      bearings.push_back(q * std::numbers::pi / 2 + e);
+  int checked = 0;
+  for (double b1 : bearings)
+    for (double b2 : bearings) {
+      if (std::fabs(std::sin(b1 - b2)) < 0.05) continue;
+      // Ends typed to the millimetre at 800 m and 1200 m from the common point, on both sides.
+      auto end = [&](double b, double d) {
+        return P(std::round((y0 + d * std::sin(b)) * 1000) / 1000, std::round((x0 + d * std::cos(b)) * 1000) / 1000);
+      };
+      const kv::TKoord a = end(b1, -800), b = end(b1, 1200), c = end(b2, 1200), d = end(b2, -800);
+      kv::TKoord p;
+      ASSERT_TRUE(kv::IntersectLines(a, b, c, d, p)) << b1 << " " << b2;
+      EXPECT_LT(OffLine(a, b, p.Y, p.X), 5e-10) << b1 << " " << b2;
+      EXPECT_LT(OffLine(c, d, p.Y, p.X), 5e-10) << b1 << " " << b2;
+      EXPECT_LT(std::hypot(p.Y - y0, p.X - x0), 0.01) << b1 << " " << b2;
+      ++checked;
+    }
+  EXPECT_GT(checked, 300);
+}
+
+// The chain of the program's own steps: an orthogonal point stored 0.01 mm off a north base line,
+// then the line from the base line's start through it cut by an east line.
+TEST(TwoLines, ChainThroughAnOrthogonalPoint) {
+  Job j;
+  j.Point("K", 680329.901, 154110.386);
+  j.Point("V", 680329.901, 156035.237);
+  j.Point("C", 680110.494, 154838.258);
+  j.Point("D", 680589.333, 154838.258);
+  kv::TOrthoLine o;
+  ASSERT_TRUE(kv::MakeBaseLine(j.env, "K", "V", o.Line, true));
+  ASSERT_TRUE(kv::ApplyOrthoLine(j.env, o, kv::RealToText(0, 3, o.Line.S)));
+  std::string next;
+  kv::TKoord n1;
+  ASSERT_TRUE(kv::OrthoPoint(j.env, o, "N1", "", false, "1095.25", "0", next, &n1));
+  kv::TKoord m;
+  ASSERT_TRUE(kv::LinesIntersection(j.env, {"K", "N1", "C", "D", "M1", "", false}, &m));
+  EXPECT_EQ(m.X, 154838.258);
+  kv::TKoord k;
+  ASSERT_TRUE(j.koord.FindPointVet("K", 0, k));
+  EXPECT_LT(OffLine(k, n1, m.Y, m.X), 5e-10);
+  // 0.00001 * 727.872 / 1095.25 west of the base line.
+  EXPECT_NEAR(m.Y, 680329.901 - 0.00001 * 727.872 / 1095.25, 1e-9);
+  EXPECT_EQ(j.log.Lines(1).back(), "Metszéspont: M1         680329.901 154838.258");
+}
+
 TEST(TwoLines, StoredReportedAndRefused) {
   Job j;
   j.Point("1", 0, 0);
@@ -572,6 +647,65 @@ TEST(TwoLines, StoredReportedAndRefused) {
   EXPECT_FALSE(Stored(j, "M"));
   EXPECT_EQ(j.log.Count(1), 11);
   EXPECT_EQ(j.opt.StartPsz, "701");
+}
+
+// ---- numbers too large to compute with ----
+
+// "1e308" reads as a number; what it gives is no position: each computation refuses it by name
+// and nothing is stored, logged or saved.
+TEST(NonFinite, ComputationsRefuseWhatNoNumberHolds) {
+  const std::string tooLarge = " pont számított koordinátája nem véges szám (NaN vagy végtelen): a megadott adatokkal nem "
+                               "számítható, nincs tárolva";
+  struct Case {
+    const char* name;
+    std::function<bool(Job&)> run;
+    std::string message;
+  } cases[] = {
+      {"arc with distances 1e308",
+       [](Job& j) {
+         kv::TArcInput in{"A", "B", "P1", false, 1e308, 1e308, "", true};
+         return kv::ArcIntersection(j.env, in);
+       },
+       "A(z) P1" + tooLarge},
+      {"orthogonal point at abscissa 1e308 on a line measured half its length",
+       [](Job& j) {
+         kv::TOrthoLine o;
+         if (!kv::MakeBaseLine(j.env, "A", "B", o.Line, true) || !kv::ApplyOrthoLine(j.env, o, "7")) return true;
+         j.log.ClearPage(1);
+         std::string next;
+         return kv::OrthoPoint(j.env, o, "P1", "", false, "1e308", "5", next);
+       },
+       "A(z) P1" + tooLarge},
+      {"two lines through a point at infinity",
+       [](Job& j) { return kv::LinesIntersection(j.env, {"A", "INF", "B", "C", "P1", "", false}); },
+       "A(z) INF pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+      {"arc from a point that is not a number",
+       [](Job& j) {
+         kv::TArcInput in{"NAN", "B", "P1", false, 10, 10, "", true};
+         return kv::ArcIntersection(j.env, in);
+       },
+       "A(z) NAN pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+      {"base line to a point at infinity",
+       [](Job& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "A", "INF", l, true);
+       },
+       "A(z) INF pont koordinátája nem véges szám (NaN vagy végtelen), nem számítható vele"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job j;
+    j.Point("A", 1000, 1000);
+    j.Point("B", 1000, 1014);
+    j.Point("C", 1010, 1000);
+    j.Point("INF", HUGE_VAL, 2000);
+    j.Point("NAN", std::nan(""), 2000);
+    EXPECT_FALSE(c.run(j));
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_FALSE(Stored(j, "P1"));
+    EXPECT_EQ(j.log.Count(0) + j.log.Count(1), 0);
+    EXPECT_EQ(j.saves, 0);
+  }
 }
 
 // ---- free station ----

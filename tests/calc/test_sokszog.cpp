@@ -42,6 +42,29 @@ TEST(Traverse, ExactObservationsGiveThePointsBackForEveryKind) {
   }
 }
 
+// Legs of 1e308 m put the points at infinity: no kind computes, nothing can be accepted.
+TEST(Traverse, LegsTooLargeToComputeWithAreRefused) {
+  for (int32_t kind : {kv::kSvBothEnds, kv::kSvStartOnly, kv::kSvFitted, kv::kSvFree}) {
+    SCOPED_TRACE(kind);
+    Trav t;
+    t.Measure();
+    for (int32_t j = 1; j <= t.jkv.MpCount; ++j) {
+      const std::string& to = t.jkv.Mp[j].Psz;
+      const std::string& from = t.jkv.Ap[t.jkv.Mp[j].Ap].Psz;
+      if ((from == "P1" && to == "P2") || (from == "P2" && to == "P1")) t.jkv.Mp[j].T = 1e308;
+    }
+    auto sv = t.Sv(kind);
+    EXPECT_FALSE(sv.Compute());
+    EXPECT_FALSE(sv.Szamitva);
+    const auto errors = t.port.Texts(kv::MsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nem véges szám (NaN vagy végtelen)"), std::string::npos) << errors[0];
+    EXPECT_FALSE(sv.Accept("1", "", ""));
+    EXPECT_EQ(t.koord.Count(), 2);
+    EXPECT_EQ(t.log.Count(0), 0);
+  }
+}
+
 TEST(Traverse, MisclosuresOfAllFourKinds) {
   Trav t;
   t.Measure(2, 20, 1, 0.05);

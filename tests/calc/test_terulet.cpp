@@ -130,6 +130,93 @@ TEST(Area, NationalGridSizeShapesRoundAsTheLogShows) {
   }
 }
 
+std::string W20(const std::string& t) { return std::string(20 - t.size(), ' ') + t; }
+
+// Exact halves of large areas, typed in millimetres at national-grid size: the whole number goes
+// to the even neighbour and the shown value is the exact half. The areas are worked out by hand
+// from the typed decimals (twice the area in square millimetres, halved).
+TEST(Area, ExactHalvesOfLargeAreasGoToTheEvenNeighbour) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> corners;
+    const char* shown;
+    double whole;
+  };
+  const std::vector<Case> cases{
+      // 12 m x 1180 m strip: 2A = 14155 m^2 exactly.
+      {"strip", {{565503.403, 267036.077}, {565515.384, 267037.994}, {565500.772, 268217.110}}, "7077.5000000", 7078},
+      // 1001 m x 250 m - 0.5 m^2: rectangles of 250 250.5 and 250 249.5 by 0.001 m steps.
+      {"rect odd", {{650000.000, 240000.000}, {650250.000, 240000.000}, {650250.000, 241002.002}, {650000.000, 241002.002}},
+       "250500.5000000", 250500},
+      {"rect even", {{650000.000, 240000.000}, {650250.000, 240000.000}, {650250.000, 241002.006}, {650000.000, 241002.006}},
+       "250501.5000000", 250502},
+      // A right triangle of legs 1000.001 and 999.999 (2A = 999999.999999 m^2), reversed order.
+      {"triangle", {{700000.000, 200000.000}, {700000.000, 200999.999}, {701000.001, 200000.000}},
+       "499999.9999995", 500000},
+      // 10^6 m^2 and a half: 2000 x 500.00025 is off the millimetre grid, so 2000.001 x 500.
+      {"half square km", {{600000.000, 100000.000}, {602000.001, 100000.000}, {602000.001, 100500.000}, {600000.000, 100500.000}},
+       "1000000.5000000", 1000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaJob j;
+    j.opt.Maxtiz = 3;
+    j.Shape("A", c.corners);
+    kv::TAreaShapes shapes(j.kvdr);
+    shapes.Refresh();
+    kv::TAreaResult r = kv::ComputeArea(j.env, "A", *shapes.Find("A"), true);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_TRUE(r.Exact);
+    EXPECT_EQ(kv::AreaValueText(r, 0, 7), c.shown);
+    EXPECT_EQ(kv::WholeArea(r, 7), c.whole);
+    const std::string rounded = kv::RealToText(20, 0, c.whole);
+    EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Terület:", 10) + W20(c.shown) + rounded);
+  }
+  // Typed to the tenth of a millimetre and a half of 10^5 m^2: 2A = 200001 m^2.
+  AreaJob j;
+  j.Shape("B", {{650000.0000, 240000.0000}, {650200.0002, 240000.0000}, {650200.0002, 240500.0000},
+                {650000.0000, 240500.0000}});
+  j.Shape("C", {{650000.0000, 250000.0000}, {650001.0000, 250000.0000}, {650001.0000, 250001.0000}});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  kv::TAreaResult b = kv::ComputeArea(j.env, "B", *shapes.Find("B"), false);
+  kv::TAreaResult c = kv::ComputeArea(j.env, "C", *shapes.Find("C"), false);
+  EXPECT_EQ(kv::AreaValueText(b, 0, 5), "100000.10000");
+  EXPECT_EQ(kv::WholeArea(b, 5), 100000);
+  EXPECT_EQ(kv::AreaValueText(c, 0, 5), "0.50000");
+  EXPECT_EQ(kv::WholeArea(c, 5), 0);
+  // The totals' value is the exact sum; the rounded total the sum of the whole numbers.
+  kv::ComputeAndLogAreas(j.env, shapes, {"B", "C"});
+  EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Összesen:", 10) + W20("100000.60000") +
+                                        kv::RealToText(20, 0, 100000));
+}
+
+// A coordinate no number can hold leaves the shape without an area, named in the message.
+TEST(Area, NonFiniteOrHugeCoordinatesHaveNoArea) {
+  AreaJob j;
+  j.Shape("OK", {{0, 0}, {0, 10}, {10, 10}});
+  j.Shape("NAN", {{0, 0}, {std::nan(""), 10}, {10, 10}});
+  j.Shape("INF", {{0, 0}, {0, HUGE_VAL}, {10, 10}});
+  j.Shape("BIG", {{0, 0}, {1e308, 1}, {10, 1e308}});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  for (const char* bad : {"NAN", "INF", "BIG"}) {
+    kv::TAreaResult r = kv::ComputeArea(j.env, bad, *shapes.Find(bad), true);
+    EXPECT_FALSE(r.Ok) << bad;
+    EXPECT_EQ(r.Unusable, std::string(bad) + "_2");
+  }
+  EXPECT_EQ(j.log.Count(4), 0);
+  EXPECT_EQ(kv::SumAreas(j.env, shapes, {"OK", "NAN", "INF", "BIG"}), 50);
+  kv::ComputeAndLogAreas(j.env, shapes, {"OK", "NAN"});
+  ASSERT_EQ(j.port.Texts(kv::MsgKind::Error).size(), 1u);
+  EXPECT_NE(j.port.Texts(kv::MsgKind::Error)[0].find("NAN: a(z) NAN_2 pont koordinátája nem véges vagy túl nagy szám"),
+            std::string::npos);
+  for (std::string_view line : j.log.Lines(4)) {
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+  }
+}
+
 TEST(Area, BlocksAndTotalsAgainstFixture) {
   AreaJob j;
   j.koord.Clear();

@@ -1,6 +1,7 @@
 // The measurement lines' computation and their *.kvmva text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "common/atomicfile.h"
@@ -87,6 +88,43 @@ TEST(CalcMvonal, ScaledOrthogonalPoints) {
   EXPECT_EQ(s.port.Texts(MsgKind::Error), std::vector<std::string>{kMvZeroLength});
   EXPECT_EQ(s.log.Count(1), before);
   EXPECT_LT(s.koord.IndexOfPoint("3", 0), 0);
+}
+
+// Lines that cannot be computed are refused whole: nothing logged, no point stored, nothing saved.
+TEST(CalcMvonal, RefusedLinesLeaveNoTrace) {
+  struct Case {
+    const char* name;
+    std::string k, v;
+    double hossz;
+    double a, b;
+    std::string message;
+  } cases[] = {
+      {"ends at one position", "K", "K2", 100, 50, 10, kMvSamePlace},
+      {"abscissa too large once scaled", "K", "V", 50, 1e308, 0, "A(z) M0 pont számított koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható"},
+      {"measured length that overflows the scale", "K", "V", 1e-320, 50, 10,
+       "A(z) M1 pont számított koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható"},
+      {"line point at infinity", "K", "INF", 100, 50, 10,
+       "A(z) INF pont koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható"},
+      {"measured length not a number", "K", "V", std::nan(""), 50, 10,
+       "A mérési vonal mért hossza nem véges szám (NaN vagy végtelen), a pontjai nem számíthatók"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stores s;
+    s.Point("K", 650000.125, 240000.5);
+    s.Point("K2", 650000.125, 240000.5);
+    s.Point("V", 650100, 240000.5);
+    s.Point("INF", HUGE_VAL, 240000.5);
+    std::vector<TMvonal> lines{{c.k, c.v, c.hossz, {{"M1", "", 10, 1, 0, 0}, {"M0", "", c.a, c.b, 0, 0}}, false}};
+    EXPECT_FALSE(CalcMvonal(lines, 0, s.env));
+    EXPECT_EQ(s.port.Texts(MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_EQ(s.log.Count(1), 0);
+    EXPECT_LT(s.koord.IndexOfPoint("M0", 0), 0);
+    EXPECT_LT(s.koord.IndexOfPoint("M1", 0), 0);
+    EXPECT_EQ(s.saves, 0);
+    EXPECT_FALSE(lines[0].Szamitva);
+    EXPECT_EQ(lines[0].Pontok[0].Y, 0);
+  }
 }
 
 TEST(Kvmva, TextRoundTripQuotesWhatWouldSplit) {
