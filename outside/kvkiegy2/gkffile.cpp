@@ -633,7 +633,9 @@ struct Reader {
         case TGkfObsKind::HDiff:
           if (!has) {  // sigma-apr · sqrt(length), which the engine forms itself
             if (!(net.hdiffs[p.ref.index].length > 0))
-              Fail(p.node, "a magasságkülönbségnek nincs középhibája (stdev) és hossza (dist) sem");
+              Fail(p.node, "a(z) " + net.hdiffs[p.ref.index].from + " - " + net.hdiffs[p.ref.index].to +
+                               " magasságkülönbségnek nincs középhibája (stdev), hossza (dist), és csoportjának " +
+                               "kovariancia mátrixa (cov-mat) sem");
             s = 0, has = true;
           }
           netDefault = 0;
