@@ -23,6 +23,46 @@ namespace {
 // Dense methods serve up to these sizes; a bigger network goes to the sparse Cholesky.
 constexpr int kDenseMaxUnknowns = 1500;
 constexpr double kDenseMaxDesign = 6e6;  // rows × columns for svd and QR
+// Iterations at most while the corrections shrink, whatever the options ask.
+constexpr int kMaxIterations = 60;
+
+// The unknowns that carry the direction a singular normal matrix does not see, largest share
+// first: a few steps of inverse iteration on the normal matrix shifted by a trace of its
+// diagonal, which any method can afford and which finds the same unknowns whichever method
+// failed (reduced indices; empty when even that fails).
+std::vector<int> WeakUnknowns(const SpMat& A) {
+  const SpMat N = A.transpose() * A;
+  const Eigen::Index n = N.cols();
+  if (n == 0) return {};
+  const Vec d = N.diagonal();
+  const double big = std::max(d.maxCoeff(), 1e-300);
+  std::vector<Eigen::Triplet<double>> tr;
+  tr.reserve(static_cast<size_t>(n));
+  for (Eigen::Index k = 0; k < n; ++k) tr.emplace_back(k, k, 1e-10 * std::max(d(k), big * 1e-6));
+  SpMat S(n, n);
+  S.setFromTriplets(tr.begin(), tr.end());
+  Eigen::SimplicialLDLT<SpMat, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(N + S);
+  if (ldlt.info() != Eigen::Success) return {};
+  // a start that no motion of the network is orthogonal to
+  Vec v(n);
+  uint32_t seed = 12345;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    v(k) = 0.5 + static_cast<double>(seed >> 8) / 16777216.0;
+  }
+  for (int it = 0; it < 3; ++it) {
+    v = ldlt.solve(v);
+    const double nv = v.norm();
+    if (!(nv > 0) || !std::isfinite(nv)) return {};
+    v /= nv;
+  }
+  const double top = v.cwiseAbs().maxCoeff();
+  std::vector<int> out;
+  for (Eigen::Index k = 0; k < n; ++k)
+    if (std::fabs(v(k)) >= 0.2 * top) out.push_back(static_cast<int>(k));
+  std::stable_sort(out.begin(), out.end(), [&](int a, int b) { return std::fabs(v(a)) > std::fabs(v(b)); });
+  return out;
+}
 
 }  // namespace
 
@@ -305,19 +345,59 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     if (p.conXY) constrainedRow[static_cast<size_t>(p.ix)] = constrainedRow[static_cast<size_t>(p.iy)] = 1;
     if (p.conZ) constrainedRow[static_cast<size_t>(p.iz)] = 1;
   }
-  auto unknownName = [&](int k) {
-    for (const Pt& p : net.pts)
-      if (p.ix == k || p.iy == k || p.iz == k) return "A(z) " + p.id + " pont";
-    for (const St& s : net.sts)
-      if (s.io == k) return "A(z) " + net.pts[static_cast<size_t>(s.pt)].id + " álláspont tájékozása";
-    return std::string("Egy ismeretlen");
-  };
 
   SpMat A;
   Vec l;
   Mat Gn, B, K;
   std::vector<int> reducedOf(static_cast<size_t>(n));
   std::vector<int> fullOf;
+  // What a singular normal matrix (reduced design Ar) leaves undetermined, named: the points (or
+  // orientations) of its weak direction, the same for every method; the index the method
+  // reported where that finds nothing.
+  std::vector<int> ownerOf(static_cast<size_t>(n), -1);  // point of an unknown, or -2 - station
+  for (size_t i = 0; i < net.pts.size(); ++i)
+    for (int k : {net.pts[i].ix, net.pts[i].iy, net.pts[i].iz})
+      if (k >= 0) ownerOf[static_cast<size_t>(k)] = static_cast<int>(i);
+  for (size_t i = 0; i < net.sts.size(); ++i)
+    if (net.sts[i].io >= 0) ownerOf[static_cast<size_t>(net.sts[i].io)] = -2 - static_cast<int>(i);
+  auto singular = [&](const SpMat& Ar, int bad) {
+    std::vector<int> weak = WeakUnknowns(Ar);
+    if (weak.empty() && bad >= 0) weak.push_back(bad);
+    std::vector<int> points, stations;
+    bool onlyZ = true;
+    for (int rk : weak) {
+      const int k = fullOf[static_cast<size_t>(rk)];
+      const int o = ownerOf[static_cast<size_t>(k)];
+      if (o >= 0) {
+        if (std::find(points.begin(), points.end(), o) == points.end()) points.push_back(o);
+        onlyZ = onlyZ && net.pts[static_cast<size_t>(o)].iz == k;
+      } else if (o <= -2 && std::find(stations.begin(), stations.end(), -2 - o) == stations.end()) {
+        stations.push_back(-2 - o);
+      }
+    }
+    std::string why;
+    if (!points.empty()) {
+      constexpr size_t kNamed = 8;
+      std::string names;
+      for (size_t i = 0; i < points.size() && i < kNamed; ++i)
+        names += (i ? ", " : "") + net.pts[static_cast<size_t>(points[i])].id;
+      if (points.size() > kNamed) names += " és további " + std::to_string(points.size() - kNamed);
+      const Pt& first = net.pts[static_cast<size_t>(points[0])];
+      std::string reason;
+      if (onlyZ)
+        reason = "a magasságmérései nem kötik adott magasságú ponthoz";
+      else
+        reason = pointReason(first, false);
+      why = "A(z) " + names + " pont" + (onlyZ ? " magassága" : "") + " nem határozható meg" +
+            (reason.empty() ? std::string() : ": " + reason);
+    } else if (!stations.empty()) {
+      why = "A(z) " + net.pts[static_cast<size_t>(net.sts[static_cast<size_t>(stations[0])].pt)].id +
+            " álláspont tájékozása nem határozható meg";
+    } else {
+      why = "A normálegyenlet szinguláris";
+    }
+    return why + " (a hálózat nem egyenlíthető ki)";
+  };
   std::unique_ptr<Solver> solver;
   const int maxIt = opt.MaxIterations ? opt.MaxIterations : 6;
   std::vector<double> shift(static_cast<size_t>(n), 0);
@@ -394,16 +474,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     int bad = -1;
     if (!solver->Factor(Ar, bad)) {
-      std::string why;
-      if (bad >= 0) {
-        const int k = fullOf[static_cast<size_t>(bad)];
-        for (const Pt& p : net.pts)
-          if (p.ix == k || p.iy == k) why = pointReason(p, false);
-        why = unknownName(k) + " nem határozható meg" + (why.empty() ? std::string() : ": " + why);
-      } else {
-        why = "A normálegyenlet szinguláris";
-      }
-      r.Error = why + " (a hálózat nem egyenlíthető ki)";
+      r.Error = singular(Ar, bad);
       return false;
     }
     const Vec dxr = solver->Solve(Ar, lsolve);
@@ -442,13 +513,16 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     for (St& s : net.sts)
       if (s.io >= 0) s.ori += dx(s.io);
+    const double previous = it == 0 ? HUGE_VAL : lastMax;
     lastMax = mx;
     r.iterations = it + 1;
     if (mx < 1e-7) {
       r.converged = true;
       break;
     }
-    if (it + 1 >= maxIt) break;
+    // past the iterations asked for, go on as long as the corrections still shrink (a start
+    // far from the solution converges late, but it converges)
+    if (it + 1 >= maxIt && (!(mx < 0.7 * previous) || it + 1 >= kMaxIterations)) break;
   }
   if (!r.converged && lastMax > 1e-4) {
     char buf[160];
@@ -501,7 +575,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     int bad = -1;
     if (!solver->Factor(Ar, bad)) {
-      r.Error = "A normálegyenlet szinguláris (a hálózat nem egyenlíthető ki)";
+      r.Error = singular(Ar, bad);
       return false;
     }
     solver->PrepareInverse();

@@ -45,6 +45,13 @@ std::string Fixed(double v, int decimals) {
 }
 
 constexpr int kLenDec = 6;   // metres
+
+// What a local network can hold: coordinates and heights within a million kilometres keep
+// micrometres in a double; no sight reaches ten thousand kilometres, no height difference a
+// hundred.
+constexpr double kMaxCoordinate = 1e9;
+constexpr double kMaxLength = 1e7;
+constexpr double kMaxHeightDiff = 1e5;
 constexpr int kAngDec = 9;   // gon
 
 std::string Gon(double deg, bool direction) {
@@ -359,7 +366,7 @@ bool savetofile(const TGkf& net, const std::string& fileName, std::string* error
       Attr(e, "from", h.from);
       Attr(e, "to", h.to);
       Attr(e, "val", Fixed(h.dh, kLenDec));
-      Attr(e, "dist", Fixed(h.length, kLenDec));
+      if (h.length > 0) Attr(e, "dist", Fixed(h.length, kLenDec));
       if (!inCov && h.stdev > 0) Attr(e, "stdev", Fixed(h.stdev, 6));
     };
     std::vector<size_t> plain;
@@ -399,6 +406,13 @@ bool ToNumber(const std::string& t, double& v) {
   char* end = nullptr;
   v = std::strtod(t.c_str(), &end);
   return end == t.c_str() + t.size() && std::isfinite(v);
+}
+
+// A number as a message shows it: "-5", "1e+300".
+std::string Short(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
 }
 
 bool AllDigits(const std::string& t) {
@@ -502,10 +516,31 @@ struct Reader {
     if (!Num(n, "val", v)) Fail(n, std::string("hiányzó érték a(z) ") + n.name() + " elemben");
     return v;
   }
+  // A measured length (distance, slope distance): positive and within a local network's reach.
+  double Length(const pugi::xml_node& n) const {
+    const double v = Value(n);
+    if (!(v > 0))
+      Fail(n, std::string("a(z) <") + n.name() + "> mérés értéke (" + Short(v) + ") nem pozitív: a hossz csak " +
+                  "pozitív lehet");
+    if (v > kMaxLength)
+      Fail(n, std::string("a(z) <") + n.name() + "> mérés értéke (" + Short(v) + ") túl nagy: helyi hálózatban " +
+                  "legfeljebb " + Short(kMaxLength) + " m lehet");
+    return v;
+  }
+  // A coordinate or a height difference within the bound of the engine.
+  void Bounded(const pugi::xml_node& n, const char* name, double v, double bound, const std::string& what) const {
+    if (std::fabs(v) > bound)
+      Fail(n, what + " (" + name + "=" + Short(v) + ") túl nagy: legfeljebb " + Short(bound) + " m lehet");
+  }
 
   void Parameters(const pugi::xml_node& par) {
+    // algorithm, language, encoding, angles (the unit of the output), latitude, ellipsoid and
+    // cov-band steer only how gama-local solves and writes its own output: read and passed over
+    // ("angular" was written by earlier versions of the program)
     Attributes(par, {"sigma-apr", "conf-pr", "tol-abs", "sigma-act", "update-constrained-coordinates", "algorithm",
-                     "language", "encoding", "angular", "latitude", "ellipsoid", "cov-band"});
+                     "language", "encoding", "angles", "angular", "latitude", "ellipsoid", "cov-band"});
+    double ignored = 0;
+    Num(par, "latitude", ignored);
     Num(par, "sigma-apr", net.sigma_apr);
     Num(par, "conf-pr", net.conf_pr);
     Num(par, "tol-abs", net.tol_abs);
@@ -599,7 +634,9 @@ struct Reader {
         case TGkfObsKind::HDiff:
           if (!has) {  // sigma-apr · sqrt(length), which the engine forms itself
             if (!(net.hdiffs[p.ref.index].length > 0))
-              Fail(p.node, "a magasságkülönbségnek nincs középhibája (stdev) és hossza (dist) sem");
+              Fail(p.node, "a(z) " + net.hdiffs[p.ref.index].from + " - " + net.hdiffs[p.ref.index].to +
+                               " magasságkülönbségnek nincs középhibája (stdev), hossza (dist), és csoportjának " +
+                               "kovariancia mátrixa (cov-mat) sem");
             s = 0, has = true;
           }
           netDefault = 0;
@@ -714,11 +751,11 @@ struct Reader {
         if (own != from) Num(o, "from_dh", h);
         const int32_t st = station(own, own == from || k == "s-distance" || k == "z-angle" ? h : 0);
         if (k == "distance") {
-          p.length = Value(o);
+          p.length = Length(o);
           p.ref = {TGkfObsKind::Distance, net.distances.size()};
           adddistance(net, {Text(o, "to", true), p.length, st});
         } else if (k == "s-distance") {
-          p.length = Value(o);
+          p.length = Length(o);
           p.ref = {TGkfObsKind::SDistance, net.sdistances.size()};
           addsdistance(net, {Text(o, "to", true), p.length, th, st});
         } else if (k == "z-angle") {
@@ -756,7 +793,10 @@ struct Reader {
       h.from = Text(o, "from", true);
       h.to = Text(o, "to", true);
       h.dh = Value(o);
-      Num(o, "dist", h.length);
+      Bounded(o, "val", h.dh, kMaxHeightDiff, "a <dh> magasságkülönbség értéke");
+      if (Num(o, "dist", h.length) && (!(h.length >= 0) || h.length > kMaxLength / 1000))
+        Fail(o, "a <dh> magasságkülönbség hossza (dist=" + Short(h.length) + ") hibás: 0 és " +
+                    Short(kMaxLength / 1000) + " km közötti lehet");
       Pending p;
       p.node = o;
       p.ref = {TGkfObsKind::HDiff, net.hdiffs.size()};
@@ -775,6 +815,9 @@ struct Reader {
     const bool hx = Num(e, "x", p.x), hy = Num(e, "y", p.y);
     p.HasXY = hx && hy;
     p.HasZ = Num(e, "z", p.z);
+    Bounded(e, "x", p.x, kMaxCoordinate, "a(z) " + p.id + " pont koordinátája");
+    Bounded(e, "y", p.y, kMaxCoordinate, "a(z) " + p.id + " pont koordinátája");
+    Bounded(e, "z", p.z, kMaxCoordinate, "a(z) " + p.id + " pont magassága");
     p.fix = Trim(e.attribute("fix").value());
     p.adj = Trim(e.attribute("adj").value());
     static const std::set<std::string> kinds = {"", "xy", "XY", "z", "Z", "xyz", "XYZ", "xyZ", "XYz"};
@@ -802,7 +845,10 @@ struct Reader {
   }
 
   void Network(const pugi::xml_node& nw) {
-    Attributes(nw, {"axes-xy", "angles"});
+    // the epoch of the observations means nothing to a local adjustment: read and passed over
+    Attributes(nw, {"axes-xy", "angles", "epoch"});
+    double epoch = 0;
+    Num(nw, "epoch", epoch);
     if (nw.attribute("axes-xy")) {
       static const std::set<std::string> axes = {"ne", "sw", "es", "wn", "en", "nw", "se", "ws"};
       net.axes_xy = Trim(nw.attribute("axes-xy").value());

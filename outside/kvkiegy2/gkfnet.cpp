@@ -2,6 +2,7 @@
 // linearised row.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "kvkiegy2/gkfnet.h"
 
@@ -23,6 +24,16 @@ double NormAngle(double a) {  // to (-pi, pi]
   if (a > kPi) a -= 2 * kPi;
   return a;
 }
+
+std::string Short(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+// The bounds of a local network (as the file reader keeps them).
+constexpr double kMaxCoordinate = 1e9;
+constexpr double kMaxLength = 1e7;
 
 }  // namespace
 
@@ -144,6 +155,12 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     q.conZ = q.adjZ && Has(p.adj, 'Z');
     q.hasXY = p.HasXY;
     q.hasZ = p.HasZ;
+    if ((p.HasXY && !(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate)) ||
+        (p.HasZ && !(std::fabs(p.z) <= kMaxCoordinate))) {
+      r.Error = "A(z) " + p.id + " pont koordinátái (" + Short(p.x) + ", " + Short(p.y) + ", " + Short(p.z) +
+                ") hibásak: legfeljebb " + Short(kMaxCoordinate) + " m lehetnek";
+      return false;
+    }
     // what a point without a position carries means nothing
     q.x = q.x0 = p.HasXY ? p.x : 0;
     q.y = q.y0 = p.HasXY ? p.y : 0;
@@ -195,6 +212,15 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
   auto add = [&](Kind k, int st, const std::string& target, double value, double th, double sigma, size_t src) {
     Ob o{k, st, net.sts[static_cast<size_t>(st)].pt, -1, value, th, sigma, src};
     if (!point(target, o.to)) return false;
+    if ((k == kDist || k == kSDist) && !(value > 0 && value <= kMaxLength)) {
+      r.Error = "A(z) " + net.pts[static_cast<size_t>(o.from)].id + " - " + target + " távolság (" + Short(value) +
+                " m) hibás: 0-nál nagyobb és legfeljebb " + Short(kMaxLength) + " m lehet";
+      return false;
+    }
+    if (!std::isfinite(value)) {
+      r.Error = "A(z) " + net.pts[static_cast<size_t>(o.from)].id + " - " + target + " mérés értéke hibás";
+      return false;
+    }
     if (o.to == o.from) {
       r.Error = "Az álláspont és az irányzott pont azonos: " + target;
       return false;
@@ -236,6 +262,11 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
              i))
       return false;
   }
+  // height differences whose variance a cov-mat block gives need neither a deviation nor a length
+  std::vector<char> hdiffInBlock(g.hdiffs.size(), 0);
+  for (const TGkfCovMat& cm : g.covmats)
+    for (const TGkfObsRef& ref : cm.obs)
+      if (ref.kind == TGkfObsKind::HDiff && ref.index < g.hdiffs.size()) hdiffInBlock[ref.index] = 1;
   firstRow[kHDiff] = net.obs.size();
   for (size_t i = 0; i < g.hdiffs.size(); ++i) {
     const TGkfHDiff& h = g.hdiffs[i];
@@ -243,8 +274,12 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     if (!point(h.from, o.from) || !point(h.to, o.to)) return false;
     if (h.stdev > 0) {
       o.sigma = h.stdev / 1000.0;
+    } else if (hdiffInBlock[i]) {
+      o.sigma = 1e-3;  // the block's diagonal replaces it below
     } else if (!(h.length > 0)) {
-      r.Error = "A(z) " + h.from + " - " + h.to + " magasságkülönbség hossza 0";
+      r.Error = "A(z) " + h.from + " - " + h.to +
+                " magasságkülönbségnek nincs középhibája: sem saját középhibája, sem hossza (hossza 0), sem " +
+                "kovariancia mátrixa nincs";
       return false;
     } else {
       o.sigma = g.sigma_apr / 1000.0 * std::sqrt(h.length);
