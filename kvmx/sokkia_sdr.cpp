@@ -412,9 +412,10 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
 uint8_t GetSdrPointIdMode(const std::string& file, size_t* lineNo) {
   if (lineNo) *lineNo = 0;
   size_t n = 0;
+  std::string columns;
   for (const std::string& raw : ReadRawLines(file)) {
     ++n;
-    const std::string_view line = RecordOf(raw);
+    const std::string_view line = ByCharacters(RecordOf(raw), columns);
     if (line.size() < 4 || RecordType(line) != 10) continue;
     if (lineNo) *lineNo = n;
     const char c = Column(line, 21);

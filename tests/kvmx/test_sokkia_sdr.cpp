@@ -501,6 +501,14 @@ TEST_F(SokkiaSdr, Utf8HeaderColumnsCountCharacters) {
   EXPECT_NE(ImportFailureText().find("a szögek mértékegysége (41. oszlop: '7') ismeretlen"), std::string::npos)
       << ImportFailureText();
 
+  // The job record too: a job name in UTF-8 leaves the point-number mode in column 21.
+  const std::string job = "10NMLAB             121111\r\n";
+  ASSERT_EQ(body.substr(0, job.size()), job);
+  kvtest::WriteBytes(file, jan.substr(0, 48) + "10NM\xD0\x9C\xD0\xA3\xD0\x9D\xD0\x9A\xD0\x90           121111\r\n" +
+                               body.substr(job.size()));
+  ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
+  EXPECT_EQ(r.MpCount, want.MpCount);
+
   // Code page 1250 letters are one byte each and stay where they are.
   kvtest::WriteBytes(file, "00NMSDR33 V04-04.02     05-\xC1PR-98 17:45 221111\r\n" + body);
   ASSERT_TRUE(import_sdr33_mjk(file, r, true)) << ImportNoteText();
