@@ -58,6 +58,7 @@ bool OrientedStation(TTajPolEnv& env, const TJkvAp& ap, const char* notOriented,
     MsgError(kNoStationCoords);
     return false;
   }
+  if (!calc::TakeInput(S)) return false;
   if (NoValue(ap.Zk)) {
     MsgError(notOriented);
     return false;
@@ -144,7 +145,8 @@ TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<i
     o.Rows.push_back(std::move(r));
   }
   TKoord S;
-  if (!Find(env, ap.Psz, S)) return o;
+  // A position no number holds is no position: such a station or target counts as not stored.
+  if (!Find(env, ap.Psz, S) || !calc::FiniteValues({S.Y, S.X})) return o;
   o.StationKnown = true;
 
   // First pass: orientation angles and the weighted vector sum of the included directions.
@@ -160,13 +162,14 @@ TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<i
     TJkvMp& m = env.Jkv.Mp[r.Mp];
     const bool included = m.Suly != kJkvExcluded;
     TKoord T;
-    if (!Find(env, m.Psz, T)) {
+    double d = 0, b = 0;
+    const bool found = Find(env, m.Psz, T);
+    if (found) kvmath::pol(S, T, d, b);
+    if (!found || !calc::FiniteValues({d, b})) {
       r.State = TOrientState::NoCoords;
       continue;
     }
     r.State = included ? TOrientState::Included : TOrientState::Excluded;
-    double d, b;
-    kvmath::pol(S, T, d, b);
     r.IranySzog = Ang(env, RadToDeg(b));
     m.Tir = RadToDeg(b) - m.L;
     if (m.Tir < 0) m.Tir += 360;

@@ -126,6 +126,26 @@ TEST_F(Job, PointWithoutFiniteCoordinatesIsSkippedWithAMessage) {
   EXPECT_NEAR(q.Y, 650500, 1e-9);
 }
 
+// A finite point that the set carries beyond any number is not stored nor logged.
+TEST_F(Job, ResultThatIsNoFiniteNumberIsNotStored) {
+  Point("BIG", 1e308, 2000, 1);
+  Point("1", 1000, 2000, 1);
+  TTranszfSet set;
+  set.Kind = pkItr;
+  set.Name = "x.prm";
+  const double p[6] = {650000, 200000, 10, 0, 0, 1};
+  std::copy(p, p + 6, set.Itr.P);
+  ASSERT_TRUE(TransformPoints(env, &j, set, 1, 0, {"BIG", "1"}));
+  EXPECT_EQ(port.Texts(MsgKind::Error),
+            std::vector<std::string>{
+                "A(z) BIG pont transzformált koordinátája nem véges szám (NaN vagy végtelen), nincs tárolva"});
+  TKoord q;
+  EXPECT_FALSE(koord.FindPointVet("BIG", 0, q));
+  ASSERT_TRUE(koord.FindPointVet("1", 0, q));
+  EXPECT_DOUBLE_EQ(q.Y, 660000);
+  for (std::string_view line : Trf()) EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+}
+
 TEST_F(Job, KvtrSetRunsBackwardsFromItsTarget) {
   Point("E1", 650500, 200500, 0);
   TTranszfSet set;

@@ -708,6 +708,28 @@ TEST(NonFinite, ComputationsRefuseWhatNoNumberHolds) {
   }
 }
 
+// An orienting target that no number holds takes no part: the station is oriented on the others.
+TEST(NonFinite, OrientationLeavesOutTargetsThatAreNoPosition) {
+  Job j;
+  j.Point("S", 1000, 1000);
+  j.Point("N", 1000, 1100);
+  j.Point("E", 1100, 1000);
+  j.Point("INF", HUGE_VAL, 1000);
+  j.Point("NAN", 1100, std::nan(""));
+  const int st = j.Station("S");
+  j.Obs(st, "N", 10);
+  j.Obs(st, "E", 100);
+  j.Obs(st, "INF", 50);
+  j.Obs(st, "NAN", 60);
+  const kv::TOrientation o = kv::ComputeOrientation(j.env, st);
+  ASSERT_EQ(o.Rows.size(), 4u);
+  EXPECT_EQ(o.Used, 2);
+  EXPECT_EQ(o.Rows[2].State, kv::TOrientState::NoCoords);
+  EXPECT_EQ(o.Rows[3].State, kv::TOrientState::NoCoords);
+  EXPECT_NEAR(o.Zk, 350, 1e-9);
+  EXPECT_TRUE(std::isfinite(j.jkv.Ap[st].Zk));
+}
+
 // ---- free station ----
 
 TEST(FreeStation, HelmertCarriesTheLocalOrigin) {
