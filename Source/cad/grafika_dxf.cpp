@@ -1,6 +1,7 @@
 #include "cad/grafika_dxf.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -71,6 +72,63 @@ std::string Scale(double v) {
   std::string s = F(v, 6);
   while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
   return s;
+}
+
+double Read(const std::string& s) {
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+struct V3 {
+  double X, Y, Z;
+};
+double Dot(V3 a, V3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+V3 Cross(V3 a, V3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+V3 Unit(V3 a) {
+  const double l = std::sqrt(Dot(a, a));
+  return {a.X / l, a.Y / l, a.Z / l};
+}
+
+// An insert as CAD programs take it: insertion point and scales in the object coordinate system
+// of its extrusion, turned about it.
+struct InsertPlacement {
+  double X, Y, Z, Sx, Sy, RotDeg;
+  std::string Nx, Ny, Nz;  // the extrusion as written; empty for the drawing's own plane
+};
+
+// The placement of a background block as an insert. A plain insert turns, scales and mirrors its
+// block; one that lay tilted in the source file (its extrusion off the vertical) is seen from
+// above with its axes no longer at right angles, which no planar insert gives. Such a one is
+// stood up again: its axes get heights that make them perpendicular in space (the least tilt
+// that does), and the insert is written in the object coordinates of the plane they span.
+// Seen from above it lands where it was read.
+InsertPlacement BlockPlacement(const TTransform2D& t) {
+  const double su = std::hypot(t.A, t.B), sv = std::hypot(t.C, t.D), c = t.A * t.C + t.B * t.D;
+  if (!(std::fabs(c) > 1e-12 * su * sv) || !(su > 0) || !(sv > 0)) {
+    // The x axis's image gives the turn and the x scale, the rest of the placement the y scale.
+    const double sy = su > 0 ? t.Det() / su : 0;
+    return {t.E, t.F, 0, su, sy, DegOf(std::atan2(t.B, t.A)), {}, {}, {}};
+  }
+  const double h = std::sqrt(std::fabs(c));
+  const V3 u{t.A, t.B, h}, v{t.C, t.D, -c / h};
+  const V3 n0 = Unit(Cross(u, v));
+  // The frame is worked from the extrusion as the file will hold it, so a reader that takes
+  // the rounded numbers puts the insertion point where this one does.
+  InsertPlacement p{};
+  p.Nx = F(n0.X, 12), p.Ny = F(n0.Y, 12), p.Nz = F(n0.Z, 12);
+  const V3 n = Unit({Read(p.Nx), Read(p.Ny), Read(p.Nz)});
+  // The arbitrary-axis rule of the object coordinate system.
+  const V3 ax = Unit(std::fabs(n.X) < 1.0 / 64 && std::fabs(n.Y) < 1.0 / 64 ? Cross({0, 1, 0}, n)
+                                                                            : Cross({0, 0, 1}, n));
+  const V3 ay = Cross(n, ax);
+  const double rot = std::atan2(Dot(u, ay), Dot(u, ax));
+  p.Sx = std::hypot(Dot(u, ax), Dot(u, ay));
+  p.Sy = -Dot(v, ax) * std::sin(rot) + Dot(v, ay) * std::cos(rot);
+  p.RotDeg = DegOf(rot);
+  const V3 at{t.E, t.F, 0};
+  p.X = Dot(at, ax), p.Y = Dot(at, ay), p.Z = Dot(at, n);
+  return p;
 }
 
 // The angle, in degrees, of the x axis of a placement: from the image of (0, 0) to that of (10, 0).
@@ -170,7 +228,20 @@ TColor DxfIndexColor(int index) {
   return static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
-std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
+std::string DxfLeftOutNote(const TDxfLeftOut& left) {
+  if (left.Total() == 0) return {};
+  std::string kinds;
+  const std::pair<int64_t, const char*> parts[] = {
+      {left.Arcs, "ív"}, {left.Circles, "kör"}, {left.Ellipses, "ellipszis"}, {left.Polylines, "vonallánc"}};
+  for (const auto& [n, what] : parts) {
+    if (n == 0) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+  }
+  return std::to_string(left.Total()) + " objektum nem került a fájlba: " + kinds + ".";
+}
+
+std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut* left) {
+  TDxfLeftOut skipped;
   DxfOut o;
   o.Ls("999", "Kovandor DXF Export v2.1");
   // Other readers take texts without a declared code page for their own one.
@@ -222,11 +293,12 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
         o.L("  2");
         o.T(name);
         if (!program[static_cast<size_t>(ob.Block)]) {
-          // A background file's block keeps its own size, turn and mirroring: the x axis's
-          // image gives the turn and the x scale, the rest of the placement the y scale.
-          const TTransform2D t = ob.Placement();
-          const double sx = std::hypot(t.A, t.B), sy = sx > 0 ? t.Det() / sx : 0;
-          o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", Scale(sx), " 42", Scale(sy), " 50", F(AxisAngle(t), 4));
+          // A background file's block keeps its own size, turn, mirroring and tilt.
+          const InsertPlacement p = BlockPlacement(ob.Placement());
+          o.Ls(" 10", F(p.X, 3), " 20", F(p.Y, 3));
+          if (!p.Nx.empty()) o.Ls(" 30", F(p.Z, 3));
+          o.Ls(" 41", Scale(p.Sx), " 42", Scale(p.Sy), " 50", F(p.RotDeg, 4));
+          if (!p.Nx.empty()) o.Ls("210", p.Nx, "220", p.Ny, "230", p.Nz);
           break;
         }
         o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", gs, " 42", gs, " 50",
@@ -274,15 +346,29 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env) {
         break;
       }
       default:
-        break;  // areas, measuring shapes, curves of backgrounds
+        // Areas and measuring shapes of the program's own are not written by design; curves and
+        // polylines of backgrounds are not written either, and the user is told how many.
+        if (ob.Layer < kFirstBackgroundLayer) break;
+        if (ob.Kind == TObjKind::Arc)
+          ++skipped.Arcs;
+        else if (ob.Kind == TObjKind::Circle)
+          ++skipped.Circles;
+        else if (ob.Kind == TObjKind::Ellipse)
+          ++skipped.Ellipses;
+        else if (ob.Kind == TObjKind::Polyline || ob.Kind == TObjKind::Polygon)
+          ++skipped.Polylines;
+        break;
     }
   }
   o.Ls("0", "ENDSEC", "0", "EOF");
+  if (left) *left = skipped;
   return std::move(o.Str());
 }
 
-void ExportDxf(const std::filesystem::path& file, const TDrawing& cad, const TDxfExportEnv& env) {
-  WriteFileAtomic(file, BuildDxf(cad, env));
+TDxfLeftOut ExportDxf(const std::filesystem::path& file, const TDrawing& cad, const TDxfExportEnv& env) {
+  TDxfLeftOut left;
+  WriteFileAtomic(file, BuildDxf(cad, env, &left));
+  return left;
 }
 
 int TBackgroundLayers::Take() {

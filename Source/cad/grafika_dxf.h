@@ -35,10 +35,19 @@ struct TDxfExportEnv {
 cad::TPoint2D ExportedBlockPosition(const std::string& block, cad::TPoint2D at,
                                     const std::function<void(TKoord& p, double y, double x)>& nearest);
 
-// The whole file in code page 1250 with CR LF line ends.
-std::string BuildDxf(const cad::TDrawing& cad, const TDxfExportEnv& env);
+// Objects of background drawings on visible layers that the file has no entity for: curves and
+// polylines are not written.
+struct TDxfLeftOut {
+  int64_t Arcs = 0, Circles = 0, Ellipses = 0, Polylines = 0;
+  int64_t Total() const { return Arcs + Circles + Ellipses + Polylines; }
+};
+// "6 objektum nem került a fájlba: 2 ív, 1 kör, 3 vonallánc."; empty when nothing was left out.
+std::string DxfLeftOutNote(const TDxfLeftOut& left);
+
+// The whole file in code page 1250 with CR LF line ends; what it leaves out goes to left.
+std::string BuildDxf(const cad::TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut* left = nullptr);
 // Written whole (atomically). Throws FileError.
-void ExportDxf(const std::filesystem::path& file, const cad::TDrawing& cad, const TDxfExportEnv& env);
+TDxfLeftOut ExportDxf(const std::filesystem::path& file, const cad::TDrawing& cad, const TDxfExportEnv& env);
 
 // Background drawings take layers from 32 up, apart from the program's own; each file keeps
 // its layers for the run.
@@ -67,9 +76,11 @@ inline constexpr int64_t kDxfMaxBlockElems = 1000000;  // elements and inserts o
 
 // Reads file into the drawing as a background: layer names up to 31 characters, the file layer
 // named after the file. Objects get ids from nextId on. Model space only; every insert keeps its
-// whole placement (uneven and mirrored scales, its extrusion), the texts and attributes of its
-// block become texts of the drawing, and curves are cut into chords within kCurveTolerance.
-// Whatever follows the EOF record is not read. A file that cannot be read, is damaged or needs
+// whole placement (uneven and mirrored scales, its extrusion), the texts of its block, its
+// attributes (in each cell of a multiple insert) and its block's constant attribute definitions
+// become texts of the drawing, and curves are cut into chords within kCurveTolerance. Lines may
+// end in LF, CR LF or CR, and a leading UTF-8 byte order mark makes the texts UTF-8. Whatever
+// follows the EOF record is not read; a binary DXF is refused. A file that cannot be read, is damaged or needs
 // more than the bounds adds nothing and says why in Error, with the line where it can; no layer
 // free refuses it too. Blocks of the file become source blocks (a name the drawing already has
 // gets a suffix).

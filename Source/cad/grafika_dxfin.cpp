@@ -103,6 +103,9 @@ constexpr size_t kMaxLine = 4096;
 // Outline points of the whole file, curves and polylines together.
 constexpr int64_t kDxfMaxPoints = 20000000;
 
+// How a binary DXF file begins.
+constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+
 // "a 19. sorban", "az 5. sorban".
 std::string InLine(int64_t n) {
   const std::string d = std::to_string(n);
@@ -188,14 +191,17 @@ class Pairs {
   bool Is0(std::string_view name) const { return g_.Code == 0 && SameName(Trim(g_.Value), name); }
 
  private:
+  // A line ends at LF, CR LF or a lone CR (older Mac writers): each is one line.
   bool Line(std::string_view& out) {
     if (pos_ >= d_.size()) return false;
-    const size_t e = d_.find('\n', pos_);
+    const size_t e = d_.find_first_of("\r\n", pos_);
     const size_t end = e == std::string_view::npos ? d_.size() : e;
     out = d_.substr(pos_, end - pos_);
-    pos_ = e == std::string_view::npos ? d_.size() : e + 1;
+    if (e == std::string_view::npos)
+      pos_ = d_.size();
+    else
+      pos_ = e + (d_[e] == '\r' && e + 1 < d_.size() && d_[e + 1] == '\n' ? 2 : 1);
     ++line_;
-    if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
     if (out.size() > kMaxLine) Fail("Túl hosszú sor " + InLine(line_));
     return true;
   }
@@ -293,8 +299,6 @@ struct RawText {
   double Height = 0, Rot = 0;
   uint8_t H = jhLeft, V = jvBottom;
   std::string Layer;  // raw name
-  bool Def = false;   // a changeable attribute's definition: shown when the insert has no value
-  std::string Tag;
   TTransform2D T;
 };
 struct RawRef {
@@ -351,6 +355,14 @@ class Reader {
   std::vector<int32_t> AddedIndex;
 
   void Read(std::string_view data) {
+    if (data.substr(0, kBinarySentinel.size()) == kBinarySentinel)
+      Fail("A fájl bináris DXF; a program csak szöveges (ASCII) DXF fájlt olvas be");
+    // An editor that saved the file as UTF-8 marks it so; its texts are UTF-8 whatever the
+    // header says.
+    if (data.substr(0, 3) == "\xEF\xBB\xBF") {
+      data.remove_prefix(3);
+      bom_ = true;
+    }
     Pairs in(data);
     bool any = false;
     while (in.Next()) {
@@ -566,8 +578,10 @@ class Reader {
       if (r.Type == "ATTDEF") {
         const int flags = r.Int(70);
         if (flags & 1) return;  // invisible
-        t.Def = (flags & 2) == 0;
-        t.Tag = UpperCaseKv(Text(std::string(Trim(r.Str(2)))));
+        // In a block a definition is the template of each insert's attribute: its value is
+        // what the insert's ATTRIB says, and without one nothing is shown. A constant one has
+        // no ATTRIB and is drawn in every insert.
+        if (b && (flags & 2) == 0) return;
       }
       return PutText(std::move(t), b);
     }
@@ -659,7 +673,6 @@ class Reader {
     Followers(in, "ATTRIB", [&](const Record& a) {
       RawText t;
       if ((a.Int(70) & 1) || !TextOf(a, t) || a.Int(67) == 1) return;
-      t.Tag = UpperCaseKv(Text(std::string(Trim(a.Str(2)))));
       t.T = toBlock * OcsOf(a, a.Num(30));
       ref.Attribs.push_back(std::move(t));
     });
@@ -679,7 +692,11 @@ class Reader {
         one.Line = ref.Line;
         one.Layer = ref.Layer;
         one.T = place * Move({j * cs, i * rs}) * TTransform2D{sx, 0, 0, sy, 0, 0};
-        if (i == 0 && j == 0) one.Attribs = std::move(ref.Attribs);
+        // The attributes stand where the first cell has them; each cell carries them along by
+        // its own offset, as it carries the block.
+        const TPoint2D off = place.Turn({j * cs, i * rs});
+        one.Attribs = ref.Attribs;
+        for (RawText& a : one.Attribs) a.T = Move(off) * a.T;
         if (b)
           b->Refs.push_back(std::move(one));
         else {
@@ -803,15 +820,9 @@ class Reader {
       cad_.CurrentLayer = LayerOf(r.Layer);
       Points(4);
       Keep(cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, r.T));
-      std::unordered_set<std::string> given;
-      for (const RawText& a : r.Attribs) {
-        given.insert(a.Tag);
-        AddText(a, a.T, a.Layer);
-      }
-      for (const auto& [text, m] : texts_[r.Key]) {
-        if (text->Def && given.count(text->Tag)) continue;
+      for (const RawText& a : r.Attribs) AddText(a, a.T, a.Layer);
+      for (const auto& [text, m] : texts_[r.Key])
         AddText(*text, r.T * m, text->Layer == "0" ? r.Layer : text->Layer);
-      }
     }
   }
 
@@ -921,7 +932,7 @@ class Reader {
 
   std::string Text(const std::string& raw) const {
     TextCode code = TextCode::Cp1250;
-    if (!version_.empty() && version_ >= "AC1021")
+    if (bom_ || (!version_.empty() && version_ >= "AC1021"))
       code = TextCode::Utf8;
     else if (codepage_ == "ANSI_1252" || codepage_ == "ISO8859_1" || codepage_ == "ISO8859-1")
       code = TextCode::Latin1;
@@ -938,6 +949,7 @@ class Reader {
   uint8_t fileLayer_;
   int32_t& nextId_;
   std::string version_, codepage_;
+  bool bom_ = false;
   std::unordered_map<std::string, uint8_t> layerOf_;
   std::map<std::string, ImportBlock> blocks_;
   std::vector<RawRef> refs_;

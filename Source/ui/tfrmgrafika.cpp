@@ -411,18 +411,20 @@ namespace {
 
 constexpr const char* kDxfFilter = "DXF fájlok (*.dxf)|*.dxf";
 
-std::string SavedMessage(const std::string& file) {
-  return "A Grafika ablak tartalma elmentve a(z) " + file + " fájlba.";
+std::string SavedMessage(const std::string& file, const TDxfLeftOut& left) {
+  const std::string note = DxfLeftOutNote(left);
+  return "A Grafika ablak tartalma elmentve a(z) " + file + " fájlba." + (note.empty() ? "" : "\n" + note);
 }
 
 }  // namespace
 
-bool TfrmGrafika::ExportDxf(const std::string& file) {
+bool TfrmGrafika::ExportDxf(const std::string& file, TDxfLeftOut* left) {
   TDxfExportEnv env;
   env.GraphScale = Options.GraphScale;
   env.Nearest = [](TKoord& p, double y, double x) { FindNearestPoint(p, y, x); };
   try {
-    kv::ExportDxf(file, CAD, env);
+    const TDxfLeftOut l = kv::ExportDxf(file, CAD, env);
+    if (left) *left = l;
   } catch (const std::exception& e) {
     MsgError(e.what());
     return false;
@@ -440,7 +442,8 @@ void TfrmGrafika::actSaveExecute() {
   req.overwritePrompt = true;
   std::string file;
   if (!RunFileSaveDialog(req, file)) return;
-  if (ExportDxf(file)) MsgInfo(SavedMessage(file));
+  TDxfLeftOut left;
+  if (ExportDxf(file, &left)) MsgInfo(SavedMessage(file, left));
 }
 
 bool TfrmGrafika::LoadBackground(const std::string& file) {

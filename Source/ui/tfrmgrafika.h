@@ -80,7 +80,7 @@ class TfrmGrafika : public QMainWindow {
   void TBXItem27Click();
   void TBXItem21Click();
   // The writers and the reader behind them (no dialogs): false after a message.
-  bool ExportDxf(const std::string& file);
+  bool ExportDxf(const std::string& file, TDxfLeftOut* left = nullptr);
   bool LoadBackground(const std::string& file);
   void SetupLayers();
   void DrawTraversesAndAreas() { Plan.DrawTraversesAndAreas(); }

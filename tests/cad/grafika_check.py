@@ -6,6 +6,7 @@
   background F  writes a background drawing with ezdxf (R2010, UTF-8 texts)
   kvie FILE     the entries of a *.kvie archive, read with struct and zlib only
   audit FILE    the entities of every layout and block before and after ezdxf's audit, and its fixes
+  exploded FILE the lines of each model-space insert where ezdxf puts them, seen from above
 """
 import struct
 import sys
@@ -50,6 +51,16 @@ def audit(path):
     before = count()
     auditor = doc.audit()
     print("entities %d fixes %d errors %d kept %d" % (before, len(auditor.fixes), len(auditor.errors), count()))
+
+
+def exploded(path):
+    import ezdxf
+    doc = ezdxf.readfile(path)
+    for e in doc.modelspace().query("INSERT"):
+        for v in e.virtual_entities():
+            if v.dxftype() == "LINE":
+                s, t = v.dxf.start, v.dxf.end
+                print("LINE %s %.6f %.6f %.6f %.6f" % (e.dxf.name, s[0], s[1], t[0], t[1]))
 
 
 def palette():
@@ -108,5 +119,7 @@ if __name__ == "__main__":
         background(sys.argv[2])
     elif cmd == "audit":
         audit(sys.argv[2])
+    elif cmd == "exploded":
+        exploded(sys.argv[2])
     elif cmd == "kvie":
         kvie(sys.argv[2])

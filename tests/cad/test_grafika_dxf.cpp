@@ -216,7 +216,8 @@ TEST_F(Dxfs, ExtrudedArcAndCircle) {
 // ---- texts -------------------------------------------------------------------------------------
 
 // A land-register block: its lot number an attribute, its constant title a TEXT, a paragraph
-// MTEXT, a definition with no value given. The insert is turned by 90 degrees and doubled.
+// MTEXT, a definition with no value given (the template of an attribute the insert does not
+// carry: nothing is shown for it). The insert is turned by 90 degrees and doubled.
 TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
   const std::string body =
       Dxf({"0 TEXT", "8 0", "10 0", "20 -1", "40 0.5", "1 FOLD", "0 MTEXT", "8 Irat", "10 1", "20 0", "40 0.25",
@@ -235,7 +236,7 @@ TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
   ASSERT_EQ(Load(file).Error, "");
   std::map<std::string, const TObject*> texts;
   for (const TObject* o : Live(TObjKind::VectText)) texts[o->Text] = o;
-  ASSERT_EQ(texts.size(), 4u) << "the title, the paragraphs, the lot number and the definition without a value";
+  ASSERT_EQ(texts.size(), 3u) << "the title, the paragraphs and the lot number";
   // (0, -1) turned by 90 and doubled is (2, 0) from the insertion point; height 0.5 doubled.
   const TObject* title = texts["FOLD"];
   ASSERT_TRUE(title);
@@ -251,8 +252,8 @@ TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
   ASSERT_TRUE(texts.count("123/4")) << "the attribute's value, not its definition's default";
   EXPECT_EQ(d.Layers[texts["123/4"]->Layer].Name, "Hrsz");
   EXPECT_NEAR(texts["123/4"]->Height, 2, 1e-12);
-  ASSERT_TRUE(texts.count("nincs"));
-  ExpectNear(texts["nincs"]->Origin, {48, 50});
+  EXPECT_FALSE(texts.count("nincs")) << "a definition's default is no value";
+  EXPECT_FALSE(texts.count("0")) << "the lot number's default";
 }
 
 // A mirrored text stays readable over the place the mirrored one covers: its end where the
@@ -266,6 +267,67 @@ TEST_F(Dxfs, MirroredTextIsReadable) {
   EXPECT_NEAR(t.Rotation, 0, 1e-12);
   EXPECT_EQ(t.HorzJust, jhRight);
   EXPECT_NEAR(t.Height, 1, 1e-12);
+}
+
+// A point symbol with three attributes: its number and height changeable (defaults "0/0" and
+// "-"), its kind constant ("K", flag 2). What CAD programs show: the values the insert's ATTRIBs
+// give, in every cell of a multiple insert, and constant definitions in every insert; the
+// defaults of changeable ones never.
+TEST_F(Dxfs, AttributesAsCadProgramsShowThem) {
+  const std::string pont = Block(
+      "PONT", Dxf({"0 ATTDEF", "8 0", "10 0", "20 0", "40 1", "1 0/0", "3 Szám", "2 NR", "70 0", "0 ATTDEF", "8 0",
+                   "10 0", "20 2", "40 1", "1 K", "3 Fajta", "2 TIPUS", "70 2", "0 ATTDEF", "8 0", "10 0", "20 -2",
+                   "40 1", "1 -", "2 MAG", "70 8"}));
+  auto attrib = [](const char* tag, const char* value, double x, double y, double rot = 0) {
+    return Dxf({"0 ATTRIB", "8 0", "10 " + std::to_string(x), "20 " + std::to_string(y), "40 1",
+                std::string("1 ") + value, std::string("2 ") + tag, "70 0", "50 " + std::to_string(rot)});
+  };
+  const std::string seqend = Dxf({"0 SEQEND", "8 0"});
+  // 2 x 2 cells, columns 5 apart, rows 3.
+  const std::string grid = Dxf({"66 1", "70 2", "71 2", "44 5", "45 3"});
+  const struct {
+    const char* name;
+    std::string inserts;
+    std::vector<std::string> texts;  // "value x y"
+  } cases[] = {
+      {"an insert without attributes", Insert("PONT", 10, 20), {"K 10.000 22.000"}},
+      {"2 x 2 cells, the number given",
+       Insert("PONT", 100, 200, 1, 1, 0, grid) + attrib("NR", "A1", 100, 200) + seqend,
+       {"A1 100.000 200.000", "A1 100.000 203.000", "A1 105.000 200.000", "A1 105.000 203.000", "K 100.000 202.000",
+        "K 100.000 205.000", "K 105.000 202.000", "K 105.000 205.000"}},
+      // Turned by 90 the columns run north (0, 5) and the rows west (-3, 0); the kind's (0, 2)
+      // turns to (-2, 0).
+      {"2 x 2 cells turned by 90",
+       Insert("PONT", 100, 200, 1, 1, 90, grid) + attrib("NR", "A1", 100, 200, 90) + seqend,
+       {"A1 97.000 200.000", "A1 97.000 205.000", "A1 100.000 200.000", "A1 100.000 205.000", "K 95.000 200.000",
+        "K 95.000 205.000", "K 98.000 200.000", "K 98.000 205.000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(kBlocks + pont + kEnd + kEntities + c.inserts + kEnd + kEof).Error, "");
+    std::vector<std::string> got;
+    for (const TObject* o : Live(TObjKind::VectText)) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, " %.3f %.3f", o->Origin.X, o->Origin.Y);
+      got.push_back(o->Text + buf);
+    }
+    std::vector<std::string> want = c.texts;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  // A survey sheet's 5 x 5 multiple insert with both changeable values given: 25 of each, and
+  // the constant kind in each cell.
+  Reset();
+  free = {};
+  const std::string cells = Insert("PONT", 0, 0, 1, 1, 0, Dxf({"66 1", "70 5", "71 5", "44 10", "45 10"})) +
+                            attrib("NR", "12", 0, 0) + attrib("MAG", "101.5", 0, -2) + seqend;
+  ASSERT_EQ(Load(kBlocks + pont + kEnd + kEntities + cells + kEnd + kEof).Error, "");
+  std::map<std::string, int> count;
+  for (const TObject* o : Live(TObjKind::VectText)) ++count[o->Text];
+  EXPECT_EQ(count, (std::map<std::string, int>{{"12", 25}, {"101.5", 25}, {"K", 25}}));
 }
 
 // ---- curves ------------------------------------------------------------------------------------
@@ -391,6 +453,57 @@ TEST_F(Dxfs, TextAfterEofAndLooseLayouts) {
   EXPECT_EQ(Live(TObjKind::Line)[1]->Points[0], (TPoint2D{1.5, 2}));
 }
 
+// Line ends of every system alike, a byte order mark before the first pair, and a binary DXF
+// told for what it is.
+TEST_F(Dxfs, LineEndsByteOrderMarkAndBinaryFiles) {
+  // A line and a text "Kőház" in UTF-8 bytes; a bad number on line 16 for the line count.
+  const std::string pairs[] = {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.5", "20", "2",
+                               "11", "3", "21", "4", "0", "TEXT", "8", "0", "10", "0", "20", "0", "40", "1",
+                               "1", "K\xC5\x91h\xC3\xA1z", "0", "ENDSEC", "0", "EOF"};
+  auto file = [&](const char* eol, bool badNumberOnLine16 = false) {
+    std::string out;
+    for (size_t i = 0; i < std::size(pairs); ++i) out += (badNumberOnLine16 && i == 15 ? "x" : pairs[i]) + eol;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* textValue;
+  } cases[] = {
+      {"CR LF", file("\r\n"), "KĹ\u2018hĂˇz"},  // no code page declared: 1250, as written
+      {"LF", file("\n"), "KĹ\u2018hĂˇz"},
+      {"CR", file("\r"), "KĹ\u2018hĂˇz"},
+      {"byte order mark, CR LF", "\xEF\xBB\xBF" + file("\r\n"), "Kőház"},
+      {"byte order mark, CR", "\xEF\xBB\xBF" + file("\r"), "Kőház"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    const TDxfImportResult r = Load(c.text);
+    ASSERT_EQ(r.Error, "");
+    ASSERT_EQ(Live(TObjKind::Line).size(), 1u);
+    EXPECT_EQ(Live(TObjKind::Line)[0]->Points[0], (TPoint2D{1.5, 2}));
+    EXPECT_EQ(Live(TObjKind::Line)[0]->Points[1], (TPoint2D{3, 4}));
+    ASSERT_EQ(Live(TObjKind::VectText).size(), 1u);
+    EXPECT_EQ(Live(TObjKind::VectText)[0]->Text, c.textValue);
+  }
+  // Lines are counted alike too: the bad number stands on line 16 whatever ends it.
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(eol[0] == '\r' && eol[1] ? "CR LF" : eol[0] == '\r' ? "CR" : "LF");
+    Reset();
+    free = {};
+    EXPECT_EQ(Load(file(eol, true)).Error, "Hibás szám a 16. sorban");
+    EXPECT_EQ(Load("\xEF\xBB\xBF" + file(eol, true)).Error, "Hibás szám a 16. sorban");
+  }
+  // The sentinel of a binary DXF, then the first pair as such a file holds it (code 0 as a
+  // 16-bit number, "SECTION" ended by a zero byte).
+  const std::string binary = std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0", 10);
+  Reset();
+  EXPECT_EQ(Load(binary).Error, "A fájl bináris DXF; a program csak szöveges (ASCII) DXF fájlt olvas be");
+  EXPECT_EQ(d.ObjectsCount(), 0);
+}
+
 // ---- written files -----------------------------------------------------------------------------
 
 TKoord Pt(const std::string& psz, double y, double x) {
@@ -454,6 +567,112 @@ TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
     EXPECT_GT(n, 300u);
     EXPECT_NE(out.find("Feature Count: " + std::to_string(n)), std::string::npos) << n << "\n" << out;
   }
+}
+
+// Background inserts written by "DXF mentés" and read again land where the source file put
+// them: mirrored, unevenly scaled and turned, and tilted ones (an extrusion off the vertical,
+// which seen from above leaves the block's axes no longer at right angles). The block is a line
+// of 10 m along its x axis and one of 5 m along its y axis; the images of (0, 0), (10, 0) and
+// (0, 5) are worked from the object coordinate system of each extrusion.
+TEST_F(Dxfs, BackgroundInsertsWrittenBackLandWhereTheyWereRead) {
+  const std::string vonal =
+      Block("VONAL", Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 10", "21 0", "0 LINE", "8 0", "10 0", "20 0",
+                          "11 0", "21 5"}));
+  const double c40 = std::cos(40 * M_PI / 180), s40 = std::sin(40 * M_PI / 180);
+  const double c15 = std::cos(15 * M_PI / 180), s15 = std::sin(15 * M_PI / 180);
+  const double c30 = std::cos(30 * M_PI / 180), s30 = std::sin(30 * M_PI / 180);
+  const double c25 = std::cos(25 * M_PI / 180), s25 = std::sin(25 * M_PI / 180);
+  // Extrusion (0, 0.6, 0.8): its x axis is world (-1, 0, 0), its y axis (0, -0.8, 0.6); seen from
+  // above (x, y) lies at (-x, -0.8 y). Extrusion (0.6, 0, 0.8): x axis (0, 1, 0), y axis
+  // (-0.8, 0, 0.6); (x, y) lies at (-0.8 y, x).
+  const std::string tiltY = Dxf({"210 0", "220 0.6", "230 0.8"}), tiltX = Dxf({"210 0.6", "220 0", "230 0.8"});
+  const struct {
+    const char* name;
+    std::string insert;
+    TPoint2D origin, xEnd, yEnd;
+  } cases[] = {
+      {"mirrored", Insert("VONAL", 100, 200, -1, 1), {100, 200}, {90, 200}, {100, 205}},
+      {"scaled (2, 0.5), turned by 30", Insert("VONAL", 50, 60, 2, 0.5, 30), {50, 60},
+       {50 + 20 * c30, 60 + 20 * s30}, {50 - 2.5 * s30, 60 + 2.5 * c30}},
+      // In object coordinates the ends are (100 + 10 cos 40, 50 + 10 sin 40) and
+      // (100 - 5 sin 40, 50 + 5 cos 40).
+      {"tilted (0, 0.6, 0.8), turned by 40", Insert("VONAL", 100, 50, 1, 1, 40, tiltY), {-100, -40},
+       {-100 - 10 * c40, -0.8 * (50 + 10 * s40)}, {-100 + 5 * s40, -0.8 * (50 + 5 * c40)}},
+      // At national-grid coordinates, so that the rounding of what is written shows.
+      {"tilted (0.6, 0, 0.8), turned by 15", Insert("VONAL", 650020, 240030, 1, 1, 15, tiltX), {-192024, 650020},
+       {-0.8 * (240030 + 10 * s15), 650020 + 10 * c15}, {-0.8 * (240030 + 5 * c15), 650020 - 5 * s15}},
+      // In object coordinates the ends are (-10 cos 25, -10 sin 25) and (-10 sin 25, 10 cos 25).
+      {"tilted, mirrored, scaled (-1, 2) and turned by 25", Insert("VONAL", 0, 0, -1, 2, 25, tiltY), {0, 0},
+       {10 * c25, 8 * s25}, {10 * s25, -8 * c25}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    id = 0;
+    ASSERT_EQ(Load(kBlocks + vonal + kEnd + kEntities + c.insert + kEnd + kEof).Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    const TTransform2D read = Live(TObjKind::Block)[0]->Placement();
+    ExpectNear(read.Apply({0, 0}), c.origin);
+    ExpectNear(read.Apply({10, 0}), c.xEnd);
+    ExpectNear(read.Apply({0, 5}), c.yEnd);
+
+    const std::string written = BuildDxf(d, {1, {}});
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(written, "vissza.dxf").Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    const TTransform2D back = Live(TObjKind::Block)[0]->Placement();
+    // Coordinates are written to the millimetre.
+    ExpectNear(back.Apply({0, 0}), c.origin, 1e-3);
+    ExpectNear(back.Apply({10, 0}), c.xEnd, 1e-3);
+    ExpectNear(back.Apply({0, 5}), c.yEnd, 1e-3);
+
+    // Another reader puts the lines there too.
+    if (Have(kPython + " -c 'import ezdxf'")) {
+      const fs::path f = dir / "vissza.dxf";
+      const std::string out = Shell(kPython + " " + kCheck.string() + " exploded " + f.string() + " 2>&1");
+      double v[8];
+      ASSERT_EQ(std::sscanf(out.c_str(), "LINE VONAL %lf %lf %lf %lf\nLINE VONAL %lf %lf %lf %lf", &v[0], &v[1],
+                            &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+                8)
+          << out;
+      ExpectNear({v[0], v[1]}, c.origin, 1e-3);
+      ExpectNear({v[2], v[3]}, c.xEnd, 1e-3);
+      ExpectNear({v[4], v[5]}, c.origin, 1e-3);
+      ExpectNear({v[6], v[7]}, c.yEnd, 1e-3);
+    }
+  }
+}
+
+// What "DXF mentés" leaves out of a background is counted: curves and polylines of visible
+// layers. A file switched off and the program's own areas are left out as they always are.
+TEST_F(Dxfs, WhatTheWriterLeavesOutIsCounted) {
+  const std::string shown =
+      kEntities +
+      Dxf({"0 ARC", "8 0", "10 0", "20 0", "40 1", "50 0", "51 90", "0 ARC", "8 0", "10 5", "20 0", "40 1", "50 0",
+           "51 180", "0 CIRCLE", "8 0", "10 0", "20 0", "40 2", "0 ELLIPSE", "8 0", "10 0", "20 0", "11 4", "21 0",
+           "40 0.5", "0 LWPOLYLINE", "8 0", "90 2", "70 0", "10 0", "20 0", "10 1", "20 1", "0 LWPOLYLINE", "8 0",
+           "90 3", "70 1", "10 0", "20 0", "10 1", "20 0", "10 1", "20 1", "0 LINE", "8 0", "10 0", "20 0", "11 1",
+           "21 1", "0 TEXT", "8 0", "10 0", "20 0", "40 1", "1 felirat"}) +
+      kEnd + kEof;
+  d.CurrentLayer = 2;
+  d.AddPolyline(++id, {{0, 0}, {10, 0}, {10, 10}}, true);  // an area of the job
+  TDxfLeftOut left;
+  BuildDxf(d, {1, {}}, &left);
+  EXPECT_EQ(left.Total(), 0);
+  EXPECT_EQ(DxfLeftOutNote(left), "");
+
+  ASSERT_EQ(Load(shown, "latszik.dxf").Error, "");
+  const TDxfImportResult off = Load(kEntities + Dxf({"0 CIRCLE", "8 0", "10 0", "20 0", "40 9"}) + kEnd + kEof,
+                                    "kikapcsolt.dxf");
+  ASSERT_EQ(off.Error, "");
+  d.Layers[off.Layers[0]].Visible = false;
+  const std::string dxf = BuildDxf(d, {1, {}}, &left);
+  EXPECT_EQ(DxfLeftOutNote(left), "6 objektum nem került a fájlba: 2 ív, 1 kör, 1 ellipszis, 2 vonallánc.");
+  EXPECT_NE(dxf.find("LINE\r\n  8\r\nlatszik.dxf"), std::string::npos);
+  EXPECT_NE(dxf.find("felirat"), std::string::npos);
+  EXPECT_EQ(ExportDxf(dir / "ki.dxf", d, {1, {}}).Circles, 1);
 }
 
 }  // namespace

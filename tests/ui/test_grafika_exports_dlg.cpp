@@ -97,6 +97,20 @@ TEST_F(GrafikaExports, DxfSaveAsksAndSaysWhereItWrote) {
   EXPECT_NE(ReadFileBytes(f).find("INSERT"), std::string::npos);
 }
 
+// A background's circle has no entity in the file: the closing message says so.
+TEST_F(GrafikaExports, DxfSaveNamesWhatItLeftOut) {
+  Answer(kDlgFileOpen, Background("utak.dxf"));
+  form->actLoadDxf->trigger();
+  ASSERT_EQ(form->BackgroundFiles.size(), 1u);
+  const fs::path f = dir / "rajz.dxf";
+  Answer(kDlgFileSave, f);
+  form->actSave->trigger();
+  EXPECT_EQ(port.Texts(MsgKind::Info),
+            std::vector<std::string>{"A Grafika ablak tartalma elmentve a(z) " + f.string() +
+                                     " fájlba.\n1 objektum nem került a fájlba: 1 kör."});
+  EXPECT_NE(ReadFileBytes(f).find("650050.000"), std::string::npos) << "the background's line is written";
+}
+
 TEST_F(GrafikaExports, KmlRefusedBeforeTheDialogOutsideEovAndWithoutTables) {
   const fs::path f = dir / "x.kml";
   Answer(kDlgFileSave, f);
