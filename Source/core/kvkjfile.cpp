@@ -309,8 +309,14 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
 TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
-  ZInflater z([&in](char* buf, size_t n) { return in.Read(buf, n); });
-  return Decode(z, in.Size(), file.string(), image, std::move(storage));
+  return ReadKvkjFrom([&in](char* buf, size_t n) { return in.Read(buf, n); }, in.Size(), file.string(), image,
+                      std::move(storage));
+}
+
+TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
+                     TKvkjImageSum* image, TKoords storage) {
+  ZInflater z(source);
+  return Decode(z, size, what, image, std::move(storage));
 }
 
 namespace {
