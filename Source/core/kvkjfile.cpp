@@ -259,8 +259,12 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
   const double today = Today();
   TRecordDecoder decoder;
   std::string buf;
+  // The batches start small and double up to kBatchRecords: a short file never clears a large
+  // buffer for the count it claims, a long one soon reads in full batches.
+  size_t most = 64;
   for (size_t done = 0; done < static_cast<size_t>(n);) {
-    const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
+    const size_t batch = std::min({most, kBatchRecords, static_cast<size_t>(n) - done});
+    most = std::min(2 * most, kBatchRecords);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
     sum.AddCrc(buf);

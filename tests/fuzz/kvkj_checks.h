@@ -86,7 +86,8 @@ inline void CheckKvkjBytes(std::string_view bytes) {
     return;
   }
   // The oldest layout ("Kovandor100") generates the numbers it lacks, anew on every read.
-  const bool numbers = !bytes.empty() && kv::ZDecompress(bytes).starts_with("QKJ");
+  char magic[3] = {};
+  const bool numbers = kv::ZInflater(bytes).Read(magic, 3) == 3 && std::string_view(magic, 3) == "QKJ";
   if (!SameRecords(list.Items(), items, numbers)) KvkjFail("the load gives other records");
 
   std::map<std::pair<std::string, int32_t>, int32_t> first;
