@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -47,25 +46,6 @@ bool Answers(const sockaddr_un& addr) {
   return ok;
 }
 
-// One command line from an accepted connection; the sender writes it and closes.
-std::string ReadCommand(int fd) {
-  std::string line;
-  char buf[64];
-  while (line.size() < 256) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 500) <= 0) break;  // a silent sender is given up
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    line.append(buf, size_t(n));
-    if (line.find('\n') != std::string::npos) break;
-  }
-  line = line.substr(0, line.find('\n'));
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  for (char& c : line) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return line;
-}
-
 }  // namespace
 
 std::string CompanionSocketPath(const std::string& windowClass) {
@@ -104,7 +84,7 @@ bool TCompanionListener::Listen(const std::string& windowClass) {
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0 ||
       lstat(path.c_str(), &st) != 0) {
     close(fd);
     return false;
@@ -125,20 +105,46 @@ void TCompanionListener::Stop() {
   path_.clear();
 }
 
-std::vector<std::string> TCompanionListener::TakeCommands() {
-  std::vector<std::string> out;
-  if (fd_ < 0) return out;
+int TCompanionListener::Accept() {
+  if (fd_ < 0) return -1;
   for (;;) {
-    const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) {
-      if (errno == EINTR) continue;
-      break;  // EAGAIN: nobody else waits
-    }
-    std::string line = ReadCommand(c);
-    close(c);
-    if (!line.empty()) out.push_back(std::move(line));
+    const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0 && errno == EINTR) continue;
+    return c;  // -1 with EAGAIN: nobody else waits
   }
-  return out;
+}
+
+namespace {
+constexpr size_t kMaxCommand = 256;
+}  // namespace
+
+TCompanionConnection::TCompanionConnection(int fd) : fd_(fd) {
+  if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+TCompanionConnection::~TCompanionConnection() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TCompanionConnection::Feed(std::string& command) {
+  command.clear();
+  if (fd_ < 0) return true;
+  char buf[64];
+  for (;;) {
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;  // the rest is still coming
+    if (n <= 0) return true;  // closed before a whole line, or failed: nothing
+    line_.append(buf, size_t(n));
+    if (const size_t end = line_.find('\n'); end != std::string::npos) {
+      std::string line = line_.substr(0, end);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      for (char& c : line) c = char(std::toupper(static_cast<unsigned char>(c)));
+      command = std::move(line);
+      return true;
+    }
+    if (line_.size() > kMaxCommand) return true;  // no command is this long
+  }
 }
 
 }  // namespace kv

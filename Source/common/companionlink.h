@@ -39,15 +39,35 @@ class TCompanionListener {
   const std::string& Path() const { return path_; }
   // The listening descriptor (non-blocking); readable when a sender connects.
   int Fd() const { return fd_; }
-  // Accepts every waiting connection and returns the command lines they sent, in order
-  // (upper-cased words without line ends; probes send nothing and give no line). A sender that
-  // keeps silent is given up after a short time.
-  std::vector<std::string> TakeCommands();
+  // The next waiting connection, non-blocking, for a TCompanionConnection; -1 when none waits.
+  int Accept();
 
  private:
   int fd_ = -1;
   std::string path_;
   unsigned long long dev_ = 0, ino_ = 0;  // the socket file this listener made
+};
+
+// One sender's connection, read without ever waiting: the listener's owner watches Fd() and
+// calls Feed whenever it is readable, and gives a connection that has not finished within
+// kCompanionReadTimeoutMs up (a silent or dripping sender holds nothing up but itself).
+inline constexpr int kCompanionReadTimeoutMs = 1000;
+class TCompanionConnection {
+ public:
+  explicit TCompanionConnection(int fd);  // takes the descriptor over
+  ~TCompanionConnection();
+  TCompanionConnection(const TCompanionConnection&) = delete;
+  TCompanionConnection& operator=(const TCompanionConnection&) = delete;
+  int Fd() const { return fd_; }
+  // Takes what has arrived. True once the connection is over: command then holds the line sent
+  // (upper-cased, without its line end and trailing blanks) when a whole line came, and is empty
+  // when the sender closed before its line end (a probe), sent more than a command's length
+  // without one, or the connection failed. False while the line is still coming.
+  bool Feed(std::string& command);
+
+ private:
+  int fd_ = -1;
+  std::string line_;
 };
 
 }  // namespace kv

@@ -76,8 +76,19 @@ TWorkspaceLock& TWorkspaceLock::operator=(TWorkspaceLock&& o) noexcept {
 bool TWorkspaceLock::Acquire(const fs::path& file) {
   Release();
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0)
-    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(errno) + ")");
+  if (fd < 0) {
+    const int err = errno;
+    // Something else has the lock file's name, most likely the folder of a workspace whose name
+    // ends in ".lock" (made before such names were refused).
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw FileError("A munkaterület nem zárolható, mert a zárolófájlja helyén " +
+                      std::string(S_ISDIR(st.st_mode) ? "egy mappa" : "egy nem közönséges fájl") + " áll: " +
+                      file.string() + "\nEz valószínűleg egy „" + file.filename().string() +
+                      "” nevű munkaterületé. A munkaterületek neve nem végződhet így: .lock; nevezze át azt a "
+                      "munkaterületet (a mappáját és a .mkt fájlját), majd próbálja újra.");
+    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(err) + ")");
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
@@ -117,6 +128,29 @@ std::string WorkspaceNameRefusal(std::string_view name) {
   if (name == "." || name.back() == '.' || name.back() == ' ')
     return "A munkaterület neve nem végződhet pontra vagy szóközre.";
   if (chars > kMaxNameChars) return "A munkaterület neve legfeljebb " + std::to_string(kMaxNameChars) + " karakter lehet.";
+  return {};
+}
+
+std::string WorkspaceNewNameRefusal(std::string_view name) {
+  if (std::string why = WorkspaceNameRefusal(name); !why.empty()) return why;
+  // Beside <name>.mkt and <name>/ the workspaces folder holds the program's own <name>.lock, the
+  // backups <name>.kvbk and their work folders: a workspace named like one of them would take
+  // another's place (the folder of "W.lock" where W's lock goes).
+  const auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+  };
+  const std::string low = lower(name);
+  for (const char* suffix : kWorkspaceOwnSuffixes)
+    if (low.ends_with(suffix))
+      return std::string("A munkaterület neve nem végződhet így: ") + suffix +
+             "\nEzekre végződnek a Kovandor saját fájljai a munkaterületek mellett (.mkt, .lock, .kvbk), és egy "
+             "ilyen nevű munkaterület egy másikéval ütközne.";
+  if (low.starts_with(kBackupWorkPrefix))
+    return std::string("A munkaterület neve nem kezdődhet így: ") + kBackupWorkPrefix +
+           "\nÍgy kezdődnek a Kovandor biztonsági mentéseinek munkamappái.";
   return {};
 }
 
@@ -178,8 +212,10 @@ int RemoveStalePrivateFolders(const fs::path& parent, const std::string& prefix,
     if (!fs::is_directory(e.symlink_status(ec))) continue;
     const int fd = ::open(e.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a run is using it
-      ::close(fd);
+    // Only the user's own: a folder of that name made by someone else is none of ours.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);  // another's, or a run is using it
       continue;
     }
     const std::string tempPrefix = "." + fileName + ".";
@@ -188,8 +224,8 @@ int RemoveStalePrivateFolders(const fs::path& parent, const std::string& prefix,
     for (const fs::directory_entry& i : inside) {
       const std::string n = i.path().filename().string();
       std::error_code e2;
-      const bool named = n == fileName || (n.starts_with(tempPrefix) && IsSiblingTempName(n) &&
-                                           n.size() == tempPrefix.size() + 12 + 4);
+      const bool named = fileName.empty() || n == fileName ||
+                         (n.starts_with(tempPrefix) && IsSiblingTempName(n) && n.size() == tempPrefix.size() + 12 + 4);
       if (!named || !fs::is_regular_file(i.symlink_status(e2))) {
         ours = false;
         break;
@@ -202,6 +238,10 @@ int RemoveStalePrivateFolders(const fs::path& parent, const std::string& prefix,
     ::close(fd);
   }
   return removed;
+}
+
+int RemoveStaleBackupFolders(const fs::path& folder) {
+  return folder.empty() ? 0 : RemoveStalePrivateFolders(folder, kBackupWorkPrefix, "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +262,7 @@ std::vector<std::string> BackupWorkspaceNames(const TZLBArchive& z) {
     const std::string file = r.string();
     if (file.size() > 4 && file.ends_with(".mkt")) {
       const std::string stem = file.substr(0, file.size() - 4);
-      if (WorkspaceNameRefusal(stem).empty() && known.insert(stem).second) names.push_back(stem);
+      if (WorkspaceNewNameRefusal(stem).empty() && known.insert(stem).second) names.push_back(stem);
     }
   }
   if (names.empty())
@@ -270,12 +310,21 @@ TWorkspaceLocks::~TWorkspaceLocks() {
     if (locks_[i].Held() && !fs::exists(projects_ / (names_[i] + ".mkt"), ec)) fs::remove(locks_[i].File(), ec);
 }
 
-std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& z, const fs::path& projects) {
+std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& z, const fs::path& projects,
+                                                const std::function<bool(int64_t, int64_t)>& progress) {
   z.ExtractWithPath = true;
   z.VerifyFileCRC = true;
   BackupWorkspaceNames(z);
+  struct Restore {
+    TZLBArchive& z;
+    std::function<bool(int64_t, int64_t)> was;
+    ~Restore() { z.OnExtractStep = std::move(was); }
+  } restore{z, z.OnExtractStep};
+  z.OnExtractStep = progress;
   try {
     z.ExtractAll(projects.string());
+  } catch (const Cancelled&) {
+    throw Cancelled("A visszaállítás megszakítva: a munkaterület fájljai nem változtak.");
   } catch (const std::exception& e) {
     std::string text = e.what();
     if (text.find("A kibontás elmaradt") == std::string::npos && text.find("A visszaállítás elmaradt") == std::string::npos)

@@ -5,7 +5,9 @@
 // so neither writes over a workspace that another copy holds.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@
 namespace kv {
 
 class TZLBArchive;
+
+// The private folder of a backup being written, beside its target: kBackupWorkPrefix + 6 letters.
+inline constexpr const char* kBackupWorkPrefix = ".kvbk-";
 
 // One copy of the program at a time writes a workspace: it holds an advisory lock (flock) on
 // <projects>/<name>.lock, beside the .mkt and outside the folder a backup takes. The kernel frees
@@ -46,6 +51,14 @@ std::string WorkspaceHeldMessage(const std::string& name);
 // Why name cannot name a workspace (Hungarian), empty when it can: it must stay a plain file
 // name inside the workspaces folder on Linux and on Windows, in code page 1250.
 std::string WorkspaceNameRefusal(std::string_view name);
+// The endings of the program's own files beside the workspaces (<name>.mkt, <name>.lock,
+// <name>.kvbk), compared without regard to case.
+inline constexpr const char* kWorkspaceOwnSuffixes[] = {".mkt", ".lock", ".kvbk"};
+// WorkspaceNameRefusal, and for a workspace about to be made (created or restored) also a name
+// that ends in one of kWorkspaceOwnSuffixes or begins with kBackupWorkPrefix: its files would
+// take the place of another workspace's lock, description or backup. Workspaces made before keep
+// opening under WorkspaceNameRefusal alone.
+std::string WorkspaceNewNameRefusal(std::string_view name);
 
 // Removes the temporary files that a save killed half way left of workspace name: the files
 // named as the program's own (IsSiblingTempName) in its folder and below, and those of its .mkt
@@ -69,11 +82,18 @@ class TPrivateFolder {
   int fd_ = -1;
 };
 
-// Removes every folder <parent>/<prefix>XXXXXX that no run holds and that holds nothing but the
-// file fileName and its temporary files (what a run making fileName puts there): the folders that
-// runs killed while making that file left behind. Returns how many went.
+// Removes every folder <parent>/<prefix>XXXXXX of the user's own that no run holds and that holds
+// nothing but the file fileName and its temporary files (what a run making fileName puts there;
+// with an empty fileName, nothing but regular files): the folders that runs killed while making
+// that file left behind. A link, a folder of another user or one holding a folder is left alone.
+// Returns how many went.
 int RemoveStalePrivateFolders(const std::filesystem::path& parent, const std::string& prefix,
                               const std::string& fileName);
+
+// What killed backups left in folder (RemoveStalePrivateFolders with kBackupWorkPrefix, any
+// target): the backup manager clears its workspaces folder and its archive's folder at start, the
+// main program the workspaces folder and the workspace's own folder when it opens one.
+int RemoveStaleBackupFolders(const std::filesystem::path& folder);
 
 // The workspaces a backup restores, in archive order: the stems of its top-level .mkt entries.
 // Every entry is checked: it must name a file inside the workspaces folder and belong to one of
@@ -97,7 +117,10 @@ class TWorkspaceLocks {
 
 // Restores the open archive into projects, all or nothing, with its paths and every CRC-32
 // checked; the caller holds the locks of BackupWorkspaceNames. Returns the entries' names. On
-// any error the workspaces' files stay as they were and the error says so.
-std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& archive, const std::filesystem::path& projects);
+// any error the workspaces' files stay as they were and the error says so. progress hears of the
+// bytes written against their total now and then (TZLBArchive::OnExtractStep); its false cancels
+// the restore, which then throws Cancelled with everything as it was.
+std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& archive, const std::filesystem::path& projects,
+                                                const std::function<bool(int64_t, int64_t)>& progress = {});
 
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iosfwd>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,12 @@
 #include <vector>
 
 namespace kv {
+
+// A long extraction cancelled by the user (OnExtractStep), after it undid what it had done.
+class Cancelled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 enum class TFileCompressionLevel : uint8_t { fcNone = 0, fcFastest = 1, fcDefault = 2, fcMaximum = 3 };
 
@@ -95,6 +102,11 @@ class TZLBArchive {
   std::function<void(const std::string& name)> OnStreamExtracted;
   std::function<void(const std::string& msg)> OnErrorLogged;  // a problem with one file of a list
   std::function<void(const std::string& msg, int percentage)> OnProgress;
+  // The progress of a whole extraction (ExtractAll, ExtractEntriesWhole) in bytes of the entries
+  // written so far (each entry counts a little more than its size) against their total; called
+  // now and then rather than for every piece. Returning false cancels the extraction: everything
+  // is left as it was before and Cancelled is thrown.
+  std::function<bool(int64_t done, int64_t total)> OnExtractStep;
 
   // Closes the current archive and opens fileName, checking it and loading the directory;
   // false only for an empty name. Errors throw (and leave the archive closed).
@@ -133,8 +145,11 @@ class TZLBArchive {
   // Writes every entry to a file below destFolder, all or nothing: every name is checked first
   // (one that would leave destFolder, or that names a folder, stops the call before anything is
   // written), then every entry is unpacked (and its CRC-32 checked with VerifyFileCRC) beside
-  // its place, and only when all are whole do they replace the files there. On any error the
-  // files below destFolder stay as they were and the folders made for the call are removed.
+  // its place, and only when all are whole do they replace the files there. On any error, and
+  // when OnExtractStep cancels, the files below destFolder stay as they were and the folders made
+  // for the call are removed. The unpacked files are made durable together (one flush of their
+  // file system) before they go in, and the folders they went into after: a crash never leaves a
+  // half file, and the cost does not grow with one wait a file.
   void ExtractAll(const std::string& destFolder);
   // The same for chosen entries: (entry index, target file) pairs.
   void ExtractEntriesWhole(const std::vector<std::pair<int, std::filesystem::path>>& jobs);
@@ -165,6 +180,7 @@ class TZLBArchive {
 
  private:
   struct Source;
+  struct Reader;  // the archive's descriptor and an inflater, kept over many entries
   using Sink = std::function<void(const char*, size_t)>;
 
   void NeedOpen() const;
@@ -174,10 +190,12 @@ class TZLBArchive {
   std::string EntryKey(std::string_view name, bool dropDrive) const;
   void SplitSourceName(const std::string& source, std::string& path, std::string& name) const;
   std::filesystem::path ResolveSource(const std::string& source) const;
-  uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink);
+  uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader* reader = nullptr);
   void WriteEntryToFile(const TZLBEntry& e, const std::filesystem::path& target);
-  // The entry unpacked into a new file beside target (flushed, not yet renamed): its name.
-  std::string WriteEntryBeside(const TZLBEntry& e, const std::filesystem::path& target);
+  // The entry unpacked into a new file beside target (not yet renamed; flushed when flush): its
+  // name.
+  std::string WriteEntryBeside(const TZLBEntry& e, const std::filesystem::path& target, bool flush,
+                               Reader* reader = nullptr, const std::function<void(size_t)>& written = {});
   void AddSources(std::vector<Source>& sources, bool logFailures);
   void ReopenAfterChange(bool wasNew);
 

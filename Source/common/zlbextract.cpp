@@ -4,13 +4,19 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/errors.h"
 #include "common/fileutils.h"
@@ -22,16 +28,30 @@ namespace kv {
 namespace fs = std::filesystem;
 using namespace zlb;
 
-uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink) {
-  Fd fd(OpenRegular(fileName_));
-  if (!fd.ok()) throw FileError(Fmt(kCannotOpen, fileName_));
+struct TZLBArchive::Reader {
+  Fd fd;
+  z_stream zs{};
+  bool inflating = false;  // zs is set up
+  ~Reader() {
+    if (inflating) inflateEnd(&zs);
+  }
+};
+
+uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader* reader) {
+  Reader own;
+  Reader& r = reader ? *reader : own;
+  if (!r.fd.ok()) {
+    r.fd.fd = OpenRegular(fileName_);
+    if (!r.fd.ok()) throw FileError(Fmt(kCannotOpen, fileName_));
+  }
+  const int fd = r.fd.fd;
   uint32_t crc = 0;
   char in[kPiece];
   const std::string caption = caption_;
   if (e.IsStored) {
     for (int64_t done = 0; done < e.Size;) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kPiece), e.Size - done));
-      if (!ReadAt(fd.fd, int64_t(e.Offset) + done, in, n)) throw FormatError(kCorrupted);
+      if (!ReadAt(fd, int64_t(e.Offset) + done, in, n)) throw FormatError(kCorrupted);
       crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(in), uInt(n)));
       sink(in, n);
       done += int64_t(n);
@@ -40,18 +60,21 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink) {
     return crc;
   }
   if (int64_t(e.Size) > int64_t(e.Stored) * kMaxRatio + 1024) throw FormatError(kCorrupted);
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
-  struct End {
-    z_stream* z;
-    ~End() { inflateEnd(z); }
-  } end{&zs};
+  z_stream& zs = r.zs;
+  if (!r.inflating) {
+    zs = z_stream{};
+    if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
+    r.inflating = true;
+  } else if (inflateReset(&zs) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  zs.avail_in = 0;
   char out[kPiece];
   int64_t read = 0, done = 0;
   while (done < e.Size) {
     if (zs.avail_in == 0 && read < e.Stored) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kPiece), e.Stored - read));
-      if (!ReadAt(fd.fd, int64_t(e.Offset) + read, in, n)) throw FormatError(kCorrupted);
+      if (!ReadAt(fd, int64_t(e.Offset) + read, in, n)) throw FormatError(kCorrupted);
       read += int64_t(n);
       zs.next_in = reinterpret_cast<Bytef*>(in);
       zs.avail_in = uInt(n);
@@ -75,10 +98,30 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink) {
   return crc;
 }
 
-std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& target) {
+namespace {
+
+[[noreturn]] void WriteFailed(const fs::path& target, int err) {
+  throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
+}
+
+// rename() that swaps the two names instead, so the file replaced stays under the other name;
+// false (errno set) where the file system cannot swap.
+bool ExchangeNames(const char* from, const char* to) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0;
+#else
+  errno = EINVAL;
+  return false;
+#endif
+}
+
+}  // namespace
+
+std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& target, bool flush, Reader* reader,
+                                          const std::function<void(size_t)>& written) {
   std::string temp;
   Fd fd(CreateSibling(target, temp));
-  if (!fd.ok()) throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(errno) + ")");
+  if (!fd.ok()) WriteFailed(target, errno);
   struct Unlink {
     std::string name;
     bool keep = false;
@@ -87,19 +130,24 @@ std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& ta
     }
   } guard{temp};
   SetStep(Fmt(kExtractCaption, e.Name), 0);
-  const uint32_t crc = ReadEntryData(e, [&](const char* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t w = ::write(fd.fd, data + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(w < 0 ? errno : ENOSPC) + ")");
-      done += size_t(w);
-    }
-  });
+  const uint32_t crc = ReadEntryData(
+      e,
+      [&](const char* data, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+          ssize_t w = ::write(fd.fd, data + done, n - done);
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) WriteFailed(target, w < 0 ? errno : ENOSPC);
+          done += size_t(w);
+        }
+        if (written) written(n);
+      },
+      reader);
   if (VerifyFileCRC && crc != e.Crc) throw FormatError(Fmt(kBadCrc, e.Name));
-  if (::fsync(fd.fd) != 0)
-    throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(errno) + ")");
+  if (flush && ::fsync(fd.fd) != 0) WriteFailed(target, errno);
+  const int rc = ::close(fd.fd);
+  fd.fd = -1;
+  if (rc != 0) WriteFailed(target, errno);
   guard.keep = true;
   return temp;
 }
@@ -107,97 +155,158 @@ std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& ta
 void TZLBArchive::WriteEntryToFile(const TZLBEntry& e, const fs::path& target) {
   // Written beside the target and renamed over it: a damaged entry never leaves half a file in
   // place of a good one, and a link at the target is replaced rather than written through.
-  const std::string temp = WriteEntryBeside(e, target);
+  const std::string temp = WriteEntryBeside(e, target, true);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
+    WriteFailed(target, err);
   }
+  SyncFolder(target.parent_path());
 }
 
 void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>>& jobs) {
   NeedOpen();
   // One file per target, the last entry for it winning as it would when written one by one.
-  std::map<fs::path, size_t> last;
+  // Names are compared as strings: a folder's name sorts before the names below it.
+  std::vector<std::string> targets(jobs.size());
+  std::unordered_map<std::string, size_t> last;
+  last.reserve(jobs.size());
   for (size_t k = 0; k < jobs.size(); ++k) {
     if (jobs[k].first < 0 || jobs[k].first >= int(entries_.size())) throw std::out_of_range(kBadIndex);
-    last[jobs[k].second.lexically_normal()] = k;
+    targets[k] = jobs[k].second.lexically_normal().native();
+    last[targets[k]] = k;
   }
   // A name that another entry needs as its folder cannot be a file as well.
-  std::set<fs::path> folders;
-  for (const auto& [target, k] : last)
-    for (fs::path p = target.parent_path(); !p.empty() && folders.insert(p).second && p != p.root_path();
-         p = p.parent_path()) {
-    }
+  std::unordered_set<std::string> folderSet;
   for (const auto& [target, k] : last) {
-    if (!folders.count(target)) continue;
+    for (fs::path p = fs::path(target).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+      if (!folderSet.insert(p.native()).second) break;
+  }
+  for (const auto& [target, k] : last) {
+    if (!folderSet.count(target)) continue;
     const TZLBEntry& e = entries_[size_t(jobs[k].first)];
     throw FormatError(Fmt(kNotAFile, e.Path + e.Name));
   }
-  // What is on the disk: no target may be a folder.
-  for (const auto& [target, k] : last) {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(target, ec))) throw FileError(Fmt(kTargetIsFolder, target.string()));
-  }
+  std::vector<std::string> folders(folderSet.begin(), folderSet.end());
+  std::sort(folders.begin(), folders.end());  // a parent before its children
 
   struct Staged {
-    fs::path target;
-    std::string temp;  // the entry's bytes, beside the target
-    std::string old;   // a second name of the file it replaces, to put it back
+    std::string target;
+    std::string temp;  // the entry's bytes beside the target; after a swap, the file it replaced
+    std::string old;   // a second name of the file it replaces (where names cannot be swapped)
     bool hadOld = false;
+    bool swapped = false;
     bool placed = false;
   };
   std::vector<Staged> staged;
-  std::vector<fs::path> made;  // folders made here, parents first
+  staged.reserve(last.size());
+  // What is on the disk: no target may be a folder.
+  int64_t total = 0;
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    if (last[targets[k]] != k) continue;
+    struct stat st{};
+    const bool exists = ::lstat(targets[k].c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw FileError(Fmt(kTargetIsFolder, targets[k]));
+    staged.push_back({targets[k], {}, {}, exists, false, false});
+    total += int64_t(entries_[size_t(jobs[k].first)].Size) + int64_t(kPiece);
+  }
+
+  // The caller hears of the progress now and then; a cancel undoes everything.
+  using Clock = std::chrono::steady_clock;
+  int64_t done = 0;
+  Clock::time_point nextReport = Clock::now();
+  auto report = [&](bool always) {
+    if (!OnExtractStep) return;
+    const Clock::time_point now = Clock::now();
+    if (!always && now < nextReport) return;
+    nextReport = now + std::chrono::milliseconds(50);
+    if (!OnExtractStep(done, total)) throw Cancelled("A kibontás megszakítva: a fájlok nem változtak.");
+  };
+
+  std::vector<std::string> made;  // folders made here, parents first
+  std::set<std::string> parents;  // the folders whose entries change
+  size_t written = 0;             // staged entries whose temporary file exists
   auto undo = [&] {
-    for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-      if (it->placed) {
-        if (!it->old.empty()) {
-          if (::rename(it->old.c_str(), it->target.c_str()) == 0) it->old.clear();
-        } else if (!it->hadOld) {
-          ::unlink(it->target.c_str());
+    for (size_t i = written; i-- > 0;) {
+      Staged& st = staged[i];
+      if (st.placed) {
+        if (st.swapped) {
+          if (ExchangeNames(st.temp.c_str(), st.target.c_str())) st.swapped = false;
+        } else if (!st.old.empty()) {
+          if (::rename(st.old.c_str(), st.target.c_str()) == 0) st.old.clear();
+        } else if (!st.hadOld) {
+          ::unlink(st.target.c_str());
         }
       }
-      if (!it->temp.empty()) ::unlink(it->temp.c_str());
-      if (!it->old.empty()) ::unlink(it->old.c_str());
+      if (!st.temp.empty()) ::unlink(st.temp.c_str());
+      if (!st.old.empty()) ::unlink(st.old.c_str());
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
   };
   try {
-    for (const fs::path& f : folders) {  // in path order: a parent before its children
-      std::error_code ec;
-      const fs::file_status st = fs::status(f, ec);
-      if (fs::is_directory(st)) continue;
-      if (fs::exists(st) || !fs::create_directory(f, ec) || ec) throw FileError(Fmt(kFolderError, f.string()));
+    report(true);
+    for (const std::string& f : folders) {
+      struct stat st{};
+      if (::stat(f.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) continue;
+        throw FileError(Fmt(kFolderError, f));
+      }
+      if (::mkdir(f.c_str(), 0777) != 0) throw FileError(Fmt(kFolderError, f));
       made.push_back(f);
     }
-    for (size_t k = 0; k < jobs.size(); ++k) {
-      const fs::path target = jobs[k].second.lexically_normal();
-      if (last[target] != k) continue;
-      staged.push_back({target, {}, {}, false, false});
-      staged.back().temp = WriteEntryBeside(entries_[size_t(jobs[k].first)], target);
-    }
-    // Every entry is whole beside its place: now they go in. A file that is replaced keeps a
-    // second name until all are in, so a failure on the way puts every one back.
-    SetStep(kMoveCaption, 0);
+    // Every entry unpacked beside its place, without a wait for the disk between them.
+    Reader reader;
+    size_t k = 0;
     for (Staged& st : staged) {
-      std::error_code ec;
-      st.hadOld = fs::exists(fs::symlink_status(st.target, ec));
+      while (last[targets[k]] != k) ++k;
+      const TZLBEntry& e = entries_[size_t(jobs[k].first)];
+      ++k;
+      st.temp = WriteEntryBeside(e, st.target, false, &reader, [&](size_t n) {
+        done += int64_t(n);
+        report(false);
+      });
+      ++written;
+      done += int64_t(kPiece);
+      report(false);
+    }
+    report(true);
+    // All of them reach the disk together: one flush of each file system they are on.
+    SetStep(kMoveCaption, 0);
+    for (const Staged& st : staged) parents.insert(fs::path(st.target).parent_path().native());
+    for (const std::string& f : made) parents.insert(fs::path(f).parent_path().native());
+    std::set<dev_t> flushed;
+    for (const std::string& f : parents) {
+      struct stat st{};
+      if (::stat(f.c_str(), &st) != 0 || !flushed.insert(st.st_dev).second) continue;
+      Fd dir(::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (dir.ok() && ::syncfs(dir.fd) != 0) WriteFailed(f, errno);
+    }
+    // Now they go in. A file that is replaced keeps a name until all are in, so a failure on
+    // the way puts every one back.
+    for (Staged& st : staged) {
       if (st.hadOld) {
-        for (int attempt = 0; attempt < 100 && st.old.empty(); ++attempt) {
-          std::string name;
-          const int fd = CreateSibling(st.target, name);
-          if (fd < 0) break;
-          ::close(fd);
-          ::unlink(name.c_str());
-          if (::link(st.target.c_str(), name.c_str()) == 0)
-            st.old = name;
-          else if (errno != EEXIST)
-            break;  // a file system without hard links: replaced without a way back
+        if (ExchangeNames(st.temp.c_str(), st.target.c_str())) {
+          st.swapped = true;
+          st.placed = true;
+          continue;
+        }
+        if (errno == ENOENT) {
+          st.hadOld = false;  // gone meanwhile: nothing to keep
+        } else {
+          for (int attempt = 0; attempt < 100 && st.old.empty(); ++attempt) {
+            std::string name;
+            const int fd = CreateSibling(st.target, name);
+            if (fd < 0) break;
+            ::close(fd);
+            ::unlink(name.c_str());
+            if (::link(st.target.c_str(), name.c_str()) == 0)
+              st.old = std::move(name);
+            else if (errno != EEXIST)
+              break;  // a file system without hard links: replaced without a way back
+          }
         }
       }
-      if (::rename(st.temp.c_str(), st.target.c_str()) != 0)
-        throw FileError("Nem sikerült a fájl írása: " + st.target.string() + " (" + std::strerror(errno) + ")");
+      if (::rename(st.temp.c_str(), st.target.c_str()) != 0) WriteFailed(st.target, errno);
       st.temp.clear();
       st.placed = true;
     }
@@ -206,12 +315,12 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
     Idle();
     throw;
   }
-  for (Staged& st : staged)
+  // What the new files replaced goes; the renames survive a crash once their folders are flushed.
+  for (Staged& st : staged) {
+    if (st.swapped) ::unlink(st.temp.c_str());
     if (!st.old.empty()) ::unlink(st.old.c_str());
-  // The renames survive a crash once their folders are flushed.
-  std::set<fs::path> parents;
-  for (const Staged& st : staged) parents.insert(st.target.parent_path());
-  for (const fs::path& p : parents) SyncFolder(p);
+  }
+  for (const std::string& f : parents) SyncFolder(f);
 }
 
 void TZLBArchive::ExtractAll(const std::string& destFolder) {

@@ -326,15 +326,21 @@ bool ZInflater::MoreInput() {
     return zs.avail_in > 0;
   }
   if (sourceDone_) return false;
-  constexpr size_t kSourcePiece = size_t(256) << 10;
-  piece_.resize(kSourcePiece);
-  piece_.resize(source_(piece_.data(), piece_.size()));
-  if (piece_.empty()) {
+  // The buffer starts small and doubles while the source fills it, up to kLargest: a small
+  // stream never pays for a large buffer, a large one soon reads in large pieces, and the buffer
+  // is never cleared or shrunk between pieces.
+  constexpr size_t kFirst = size_t(4) << 10, kLargest = size_t(256) << 10;
+  if (pieceCap_ == 0 || (pieceLen_ == pieceCap_ && pieceCap_ < kLargest)) {
+    pieceCap_ = pieceCap_ == 0 ? kFirst : 2 * pieceCap_;
+    piece_.reset(new char[pieceCap_]);
+  }
+  pieceLen_ = source_(piece_.get(), pieceCap_);
+  if (pieceLen_ == 0) {
     sourceDone_ = true;
     return false;
   }
-  zs.next_in = reinterpret_cast<Bytef*>(piece_.data());
-  zs.avail_in = uInt(piece_.size());
+  zs.next_in = reinterpret_cast<Bytef*>(piece_.get());
+  zs.avail_in = uInt(pieceLen_);
   return true;
 }
 

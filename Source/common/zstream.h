@@ -107,7 +107,8 @@ class ZInflater {
   std::unique_ptr<Stream> s_;
   std::string_view data_;
   Source source_;
-  std::string piece_;  // the source's last piece
+  std::unique_ptr<char[]> piece_;  // the source's last piece
+  size_t pieceCap_ = 0, pieceLen_ = 0;
   bool sourceDone_ = false;
   size_t fed_ = 0;
   size_t total_ = 0;

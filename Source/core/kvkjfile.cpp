@@ -259,8 +259,12 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
   const double today = Today();
   TRecordDecoder decoder;
   std::string buf;
+  // The batches start small and double up to kBatchRecords: a short file never clears a large
+  // buffer for the count it claims, a long one soon reads in full batches.
+  size_t most = 64;
   for (size_t done = 0; done < static_cast<size_t>(n);) {
-    const size_t batch = std::min(kBatchRecords, static_cast<size_t>(n) - done);
+    const size_t batch = std::min({most, kBatchRecords, static_cast<size_t>(n) - done});
+    most = std::min(2 * most, kBatchRecords);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
     sum.AddCrc(buf);
@@ -309,8 +313,14 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
 TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
-  ZInflater z([&in](char* buf, size_t n) { return in.Read(buf, n); });
-  return Decode(z, in.Size(), file.string(), image, std::move(storage));
+  return ReadKvkjFrom([&in](char* buf, size_t n) { return in.Read(buf, n); }, in.Size(), file.string(), image,
+                      std::move(storage));
+}
+
+TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
+                     TKvkjImageSum* image, TKoords storage) {
+  ZInflater z(source);
+  return Decode(z, size, what, image, std::move(storage));
 }
 
 namespace {

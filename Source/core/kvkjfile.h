@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,16 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
 // image is given. Throws FileError when the file cannot be read.
 // storage: a vector whose memory the records may take over (its content is dropped).
 TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr, TKoords storage = {});
+// The same read from any source of the file's bytes, a piece at a time (what ReadKvkjFile does
+// with the file): source fills up to n bytes of its buffer and returns how many, 0 at the end.
+// size: the file's length; what: the name in messages.
+TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
+                     TKvkjImageSum* image = nullptr, TKoords storage = {});
+// Helper threads of the coordinate list's storage and index (the faulting in of fresh storage
+// ahead of a load or of appends, the index's growth in pieces) are on by default. Off, for a
+// caller that must stay on one thread, the work is done by the thread that asks for it, as where
+// no thread is to be had; nothing else changes.
+void SetKoordHelperThreads(bool on);
 // The fingerprint of the image EncodeKvkj would compress for items.
 TKvkjImageSum KvkjImageSum(const TKoords& items);
 

@@ -37,7 +37,7 @@ bool TKoordList::Index::GrowInPieces(Slots& old, size_t cap) {
   const size_t m = old.size();
   if (cap != 2 * m || cap < kGrowInPiecesFrom) return false;
   static const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 2) return false;
+  if (cores < 2 || !kjparts::HelpersAllowed()) return false;
   const size_t pieces = cores >= 8 ? 8 : cores >= 4 ? 4 : 2;
   const size_t len = cap / pieces;
   Slots fresh = kjparts::Reserved<Slots>(cap);

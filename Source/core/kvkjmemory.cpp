@@ -2,6 +2,8 @@
 // writes that fill it.
 #include "core/kvkjparts.h"
 
+#include "core/kvkjfile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -25,6 +27,13 @@ size_t kjparts::AppendRoomBytes() {
   }();
   return bytes;
 }
+
+namespace {
+std::atomic<bool> g_helpers{true};
+}  // namespace
+
+void SetKoordHelperThreads(bool on) { g_helpers.store(on); }
+bool kjparts::HelpersAllowed() { return g_helpers.load(std::memory_order_relaxed); }
 
 unsigned kjparts::MoveHelpers() {
   static const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -86,7 +95,7 @@ struct TFillAhead::Worker {
 TFillAhead::TFillAhead(const void* p, size_t bytes, unsigned workers) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Small arrays are not worth a thread.
-  if (p == nullptr || bytes < kjparts::kFillAheadMin) return;
+  if (p == nullptr || bytes < kjparts::kFillAheadMin || !kjparts::HelpersAllowed()) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
   const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
@@ -143,6 +152,7 @@ TKoordList::AppendAhead::AppendAhead(const void* begin, const void* lim, unsigne
   done = std::vector<std::atomic<uint64_t>>(((limit - base + kChunk - 1) / kChunk + 63) / 64);
   next.store(base);
   end.store(base);
+  if (!kjparts::HelpersAllowed()) return;  // the appends fault their pages themselves
   try {
     for (unsigned i = 0; i < std::max(1u, workers); ++i) threads.emplace_back([this] { Run(); });
   } catch (const std::system_error&) {

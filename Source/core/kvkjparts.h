@@ -141,6 +141,8 @@ V Reserved(size_t cap) {
 
 // Helpers for faulting in at once the fresh storage a large array is moved into.
 unsigned MoveHelpers();
+// False once SetKoordHelperThreads(false) was called: no helper thread is started.
+bool HelpersAllowed();
 
 // Moves v into a new buffer of capacity cap (>= size) that got the hint before any write. The part
 // a large array is copied into is first faulted in on several threads: the kernel's zeroing of

@@ -48,7 +48,6 @@ TWorkspaceLock g_openLock;  // the open workspace's
 
 const char* const kBackupFilter = "Kovandor biztonsági mentés (*.kvbk)|*.kvbk";
 const char* const kBackupExt = ".kvbk";
-const char* const kBackupWork = ".kvbk-";  // the private folder of a backup being written
 
 bool RunFileDialog(const char* dialog, const FileDialogRequest& request, std::string& fileName) {
   const std::any a = Ui().RunDialog(dialog, request);
@@ -197,7 +196,7 @@ void ReleaseWorkspaceLock() { g_openLock.Release(); }
 
 bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
                      const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint) {
-  if (const std::string why = WorkspaceNameRefusal(Name); !why.empty()) {
+  if (const std::string why = WorkspaceNewNameRefusal(Name); !why.empty()) {
     MsgError(why);
     return false;
   }
@@ -312,6 +311,10 @@ bool OpenWorkspace(const std::string& Name) {
     MsgError(e.what());
     return false;
   }
+  // The work folders of backups killed half way, where backups go by default and inside the
+  // workspace; a backup under way holds its folder and keeps it.
+  RemoveStaleBackupFolders(fs::path(Options.Projects));
+  RemoveStaleBackupFolders(WorkspaceFolderPath(Name));
   Options.WorkspaceDir = AddBackslash(WorkspaceFolderPath(Name).string());
   TIniFile mkt(mktPath);
   if (Munkater.ReadMkt(mkt)) {
@@ -436,7 +439,7 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
   const fs::path projects(Options.Projects);
   const fs::path target = fs::absolute(archive);
   // What killed backups of this target left beside it goes first, so it is never taken in.
-  RemoveStalePrivateFolders(target.parent_path(), kBackupWork, target.filename().string());
+  RemoveStalePrivateFolders(target.parent_path(), kBackupWorkPrefix, target.filename().string());
 
   TZLBArchive z;
   z.CompressionLevel = TFileCompressionLevel::fcMaximum;
@@ -468,7 +471,7 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
       std::error_code e2;
       const fs::file_status st = d.symlink_status(e2);
       if (fs::is_directory(st)) {
-        if (!(fileName.starts_with(kBackupWork) && fileName.size() == std::string_view(kBackupWork).size() + 6))
+        if (!(fileName.starts_with(kBackupWorkPrefix) && fileName.size() == std::string_view(kBackupWorkPrefix).size() + 6))
           todo.emplace_back(d.path(), item);
       } else if (fs::is_regular_file(st)) {
         if (!IsSiblingTempName(fileName) && !SameFile(d.path(), target)) files.push_back(item);
@@ -480,7 +483,7 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
   std::sort(files.begin(), files.end());
 
   // Built in a private folder beside the target, then renamed over it.
-  TPrivateFolder work(target.parent_path(), kBackupWork);
+  TPrivateFolder work(target.parent_path(), kBackupWorkPrefix);
   const fs::path temp = work.Path() / target.filename();
   z.CreateArchive(temp.string());
   z.AddFile(name + ".mkt");
@@ -538,12 +541,12 @@ std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
   return BackupWorkspaceNames(z);
 }
 
-std::vector<std::string> RestoreBackup(const fs::path& archive) {
+std::vector<std::string> RestoreBackup(const fs::path& archive, const std::function<bool(int64_t, int64_t)>& progress) {
   if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
   fs::create_directories(fs::path(Options.Projects));
   TZLBArchive z;
   z.OpenArchive(archive.string());
-  return RestoreWorkspaceBackup(z, fs::path(Options.Projects));
+  return RestoreWorkspaceBackup(z, fs::path(Options.Projects), progress);
 }
 
 void RestoreWorkspace() {
@@ -589,8 +592,27 @@ void RestoreWorkspace() {
       MsgError(WorkspaceHeldMessage(held));
       return;
     }
-    const std::vector<std::string> list = RestoreBackup(file);
+    // A long restore shows its progress and can be cancelled, with nothing changed.
+    struct Bar {
+      bool shown = false;
+      ~Bar() {
+        if (shown) Ui().ProgressEnd();
+      }
+    } bar;
+    const std::vector<std::string> list = RestoreBackup(file, [&bar](int64_t done, int64_t total) {
+      if (!bar.shown) {
+        Ui().ProgressBegin("Munkaterület visszaállítása...", total);
+        bar.shown = true;
+      }
+      return Ui().ProgressStep(done);
+    });
+    if (bar.shown) {
+      Ui().ProgressEnd();
+      bar.shown = false;
+    }
     ShowInfoList(list, "Munkaterület visszaállítás", Options.Projects, file);
+  } catch (const Cancelled& e) {
+    MsgInfo(e.what());
   } catch (const std::exception& e) {
     MsgError(e.what());
   }

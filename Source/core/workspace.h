@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,9 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
                      const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint);
 // Takes the workspace's lock, reads <name>.mkt into Munkater and sets Options.WorkspaceDir;
 // loading the job files is the caller's. Having taken the lock from nobody, it first clears away
-// the temporary files that a killed save of the workspace left (RemoveStaleTempFiles). False after "Érvénytelen munkaterület", or after
+// the temporary files that a killed save of the workspace left (RemoveStaleTempFiles); and the work
+// folders of killed backups in the workspaces folder and the workspace's own folder go
+// (RemoveStaleBackupFolders). False after "Érvénytelen munkaterület", or after
 // WorkspaceHeldMessage with nothing read or written when another copy holds it. Every save of
 // the job files goes to Options.WorkspaceDir, which only this and CreateWorkspace set, each after
 // taking the lock: a copy cannot write a workspace it does not hold.
@@ -101,7 +104,9 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const std::fil
 std::vector<std::string> BackupWorkspaceNames(const std::filesystem::path& archive);
 // Restores the archive into the workspaces folder, all or nothing (RestoreWorkspaceBackup), and
 // returns its entries' names. The caller holds the workspaces' locks. Throws on any failure.
-std::vector<std::string> RestoreBackup(const std::filesystem::path& archive);
+// progress: as for RestoreWorkspaceBackup.
+std::vector<std::string> RestoreBackup(const std::filesystem::path& archive,
+                                       const std::function<bool(int64_t, int64_t)>& progress = {});
 
 // Saves the open workspace whole (record, log, coordinate list, settings): the main window's
 // SaveAll when one is registered.

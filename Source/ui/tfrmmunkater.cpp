@@ -135,7 +135,7 @@ void TfrmMunkater::btnOKClick() {
     return;
   }
   // The name becomes a folder and file names: refused here with the reason, the dialog stays.
-  if (const std::string why = WorkspaceNameRefusal(name); !why.empty()) {
+  if (const std::string why = WorkspaceNewNameRefusal(name); !why.empty()) {
     MsgWarning(why);
     edtNev->setFocus();
     return;

@@ -11,16 +11,19 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "common/errors.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
 #include "common/registry.h"
@@ -48,6 +51,8 @@ std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
+
+constexpr int kProgressSteps = 1000;
 
 enum Column { cName, cPath, cType, cSize, cStored, cRatio, cCrc, cCount };
 const char* const kHeaders[cCount] = {"Fájlnév", "Mappa", "Típus", "Eredeti méret", "Tömörített méret", "Arány", "CRC"};
@@ -261,6 +266,18 @@ void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { kv::Sh
 
 void TfrmKVBKManager::FormCreate(const QStringList& args) {
   std::error_code ec;
+  // The work folders that backups killed half way left where backups go: the main program's
+  // workspaces folder and the folder of the backup this start opens. A backup under way holds
+  // its folder and keeps it.
+  const fs::path ini = SettingsFolder() / "Kovandor.ini";
+  if (fs::is_regular_file(ini, ec)) {
+    const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
+    if (!projects.empty()) RemoveStaleBackupFolders(fs::path(projects));
+  }
+  if (!args.isEmpty()) {
+    const fs::path file = fs::absolute(fs::path(args.front().toStdString()), ec);
+    if (!ec) RemoveStaleBackupFolders(file.parent_path());
+  }
   if (!args.isEmpty() && fs::is_regular_file(fs::path(args.front().toStdString()), ec))
     Guarded([&] { LoadArchive(args.front().toStdString()); });
 }
@@ -345,8 +362,45 @@ void TfrmKVBKManager::tiRestoreClick() {
     Warn(caption, Q(WorkspaceHeldMessage(held)));
     return;
   }
-  RestoreWorkspaceBackup(ZLB, fs::path(projects));
-  kv::ShowMessage(this, QMessageBox::Information, caption, Q("Fájlok kibontva a(z) " + dest + " mappába"));
+  // A restore that takes longer than a moment shows its progress and can be cancelled; cancelled,
+  // it leaves every file as it was.
+  QString said = Q("Fájlok kibontva a(z) " + dest + " mappába");
+  {
+    QProgressDialog bar("Munkaterület visszaállítása...", "Mégsem", 0, kProgressSteps, this);
+    bar.setObjectName("dlgRestoreProgress");
+    bar.setWindowTitle(caption);
+    bar.setWindowModality(Qt::WindowModal);
+    bar.setMinimumDuration(500);
+    bar.setAutoClose(false);
+    bar.setAutoReset(false);
+    bar.setValue(0);
+    // The window's commands wait meanwhile: none may close or change the archive under the
+    // restore.
+    struct Idle {
+      QList<QAction*> actions;
+      QWidget* list;
+      ~Idle() {
+        for (QAction* a : actions) a->setEnabled(true);
+        list->setEnabled(true);
+      }
+    } idle{{}, List};
+    List->setEnabled(false);
+    for (QAction* a : findChildren<QAction*>())
+      if (a->isEnabled()) {
+        a->setEnabled(false);
+        idle.actions << a;
+      }
+    try {
+      RestoreWorkspaceBackup(ZLB, fs::path(projects), [&bar](int64_t done, int64_t total) {
+        bar.setValue(total > 0 ? int(std::min<int64_t>(done, total) * kProgressSteps / total) : kProgressSteps);
+        QCoreApplication::processEvents();
+        return !bar.wasCanceled();
+      });
+    } catch (const Cancelled& e) {
+      said = Q(e.what());
+    }
+  }  // the bar goes before the box
+  kv::ShowMessage(this, QMessageBox::Information, caption, said);
 }
 
 void TfrmKVBKManager::tiAboutClick() {

@@ -580,3 +580,51 @@ TEST_F(Zlb, AnythingButARegularFileIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Zlb, AWholeExtractionReportsItsProgressAndACancelChangesNothing) {
+  WriteFile(root / "ki/K1/K1.kvkj", "régi lista");
+  fs::create_symlink(root / "kint.txt", root / "ki/K1/K1.kvlg");  // a link is replaced, not written through
+  WriteFile(root / "kint.txt", "kint");
+  const std::vector<std::string> before = Files(root / "ki");
+  const std::string big = Compressible(20000);
+  WriteFile(P("a.kvbk"), BuildRaw({{"K1.kvkj", "K1\\", "új lista", false},
+                                   {"K1.kvlg", "K1\\", "napló", true},
+                                   {"nagy.txt", "K1\\uj\\mappa\\", big, false}}));
+  TZLBArchive z;
+  z.ExtractWithPath = true;
+  z.VerifyFileCRC = true;
+  ASSERT_TRUE(z.OpenArchive(P("a.kvbk")));
+  // Cancelled before anything is written, and once every entry is unpacked beside its place.
+  for (int cancelAt : {1, 2}) {
+    int calls = 0;
+    z.OnExtractStep = [&](int64_t, int64_t) { return ++calls < cancelAt; };
+    EXPECT_THROW(z.ExtractAll(P("ki")), kv::Cancelled) << cancelAt;
+    EXPECT_EQ(calls, cancelAt);
+    EXPECT_EQ(Files(root / "ki"), before) << cancelAt;  // no temporary file, no new folder
+    EXPECT_FALSE(fs::exists(root / "ki/K1/uj")) << cancelAt;
+    EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvkj"), "régi lista");
+    EXPECT_TRUE(fs::is_symlink(root / "ki/K1/K1.kvlg"));
+  }
+  // Not cancelled: the steps climb to the total, which counts every entry's bytes.
+  std::vector<std::pair<int64_t, int64_t>> steps;
+  z.OnExtractStep = [&](int64_t done, int64_t total) {
+    steps.emplace_back(done, total);
+    return true;
+  };
+  z.ExtractAll(P("ki"));
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.front().first, 0);
+  EXPECT_EQ(steps.back().first, steps.back().second);
+  EXPECT_GT(steps.back().second, int64_t(big.size()));
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].first, steps[i].first);
+  EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvkj"), "új lista");
+  EXPECT_FALSE(fs::is_symlink(root / "ki/K1/K1.kvlg"));
+  EXPECT_EQ(ReadFile(root / "ki/K1/K1.kvlg"), "napló");
+  EXPECT_EQ(ReadFile(root / "kint.txt"), "kint");
+  EXPECT_EQ(ReadFile(root / "ki/K1/uj/mappa/nagy.txt"), big);
+  EXPECT_EQ(Files(root / "ki"), (std::vector<std::string>{"K1/K1.kvkj", "K1/K1.kvlg", "K1/uj/mappa/nagy.txt"}));
+}
+
+}  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +268,32 @@ TEST_F(Bkman, RestoreLeavesAHeldOrDamagedWorkspaceAsItWas) {
   EXPECT_EQ(ReadFile(projects / "K1.mkt"), "[Munkater]");
   EXPECT_FALSE(fs::exists(projects / "K1/régi"));
   EXPECT_EQ(Files(projects), before);
+}
+
+TEST_F(Bkman, AtStartTheWorkFoldersOfKilledBackupsGo) {
+  const fs::path projects = root_ / "Munkater", elsewhere = root_ / "mentesek";
+  WriteFileAtomic(SettingsFolder() / "Kovandor.ini", "[Main]\r\nProjects=" + projects.string() + "\r\n");
+  // What backups killed half way leave: their private folder with the archive half written.
+  fs::create_directories(projects / ".kvbk-Ab12Cd");
+  WriteFileAtomic(projects / ".kvbk-Ab12Cd/K1.kvbk", "félig");
+  fs::create_directories(elsewhere / ".kvbk-xY9876");
+  WriteFileAtomic(elsewhere / ".kvbk-xY9876/.K1.kvbk.0123456789ab.tmp", "félig");
+  // One a backup is writing right now, and the user's own files.
+  fs::create_directories(projects / ".kvbk-Fut001");
+  WriteFileAtomic(projects / ".kvbk-Fut001/K1.kvbk", "most készül");
+  const int running = ::open((projects / ".kvbk-Fut001").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+  WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
+  WriteFileAtomic(elsewhere / "K1.kvbk", BuildRaw(kWorkspace));
+
+  TfrmKVBKManager started;
+  started.FormCreate({QString::fromStdString((elsewhere / "K1.kvbk").string())});
+  ::close(running);
+  EXPECT_EQ(started.Model()->rowCount(), 3);
+  EXPECT_FALSE(fs::exists(projects / ".kvbk-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(elsewhere / ".kvbk-xY9876"));
+  EXPECT_EQ(Files(projects), (std::vector<std::string>{".kvbk-Fut001/K1.kvbk", "K1.mkt"}));
+  EXPECT_EQ(Files(elsewhere), std::vector<std::string>{"K1.kvbk"});
 }
 
 TEST_F(Bkman, AFifoIsRefusedAtOnce) {

@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -337,6 +339,39 @@ TEST_F(KvkjFileTest, SavedListIsOneZlibStreamOnAnyThreadCount) {
       if (threads == 1) cutWhy = why;
       EXPECT_FALSE(why.empty());
       EXPECT_EQ(why, cutWhy);
+    }
+  }
+}
+
+// The load reads its source a piece at a time, in pieces of any size the source gives (the
+// inflater's buffer grows as it is filled): the records are those of the whole bytes' decode.
+TEST_F(KvkjFileTest, TheLoadReadsItsSourceInPiecesOfAnySize) {
+  TKoords items(20000, K12());
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> d(0, 1000);
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].Psz = "P" + std::to_string(i);
+    items[i].Y += d(rng);  // little to compress: a file of several pieces
+    items[i].X += d(rng);
+    items[i].Z = d(rng);
+  }
+  const std::string bytes = EncodeKvkj(items, 2);
+  ASSERT_GT(bytes.size(), size_t(300) << 10);
+  for (size_t most : {size_t(1), size_t(4093), size_t(1) << 20}) {
+    size_t at = 0, calls = 0;
+    const TKoords back = ReadKvkjFrom(
+        [&](char* buf, size_t n) {
+          ++calls;
+          const size_t k = std::min({n, most, bytes.size() - at});
+          std::memcpy(buf, bytes.data() + at, k);
+          at += k;
+          return k;
+        },
+        bytes.size(), "x.kvkj");
+    EXPECT_EQ(back, items) << most;
+    EXPECT_EQ(at, bytes.size()) << most;
+    if (most > (size_t(256) << 10)) {
+      EXPECT_LT(calls, 16u) << "the buffer doubles up to 256 KiB";
     }
   }
 }

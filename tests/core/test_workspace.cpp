@@ -798,3 +798,144 @@ TEST_F(Workspace, ABackupRemovesThePrivateFoldersOfKilledBackupsOfItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run of the program's, in a process of its own, that has made its private folder beside a
+// backup it writes (with the half-written backup in it) and waits; kill it to make it a killed
+// backup.
+struct BackupRun {
+  pid_t pid = -1;
+  fs::path folder;
+  explicit BackupRun(const fs::path& beside) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      kv::TPrivateFolder work(beside, kv::kBackupWorkPrefix);
+      std::ofstream(work.Path() / "K1.kvbk", std::ios::binary) << "félig";
+      const std::string p = work.Path().string() + "\n";
+      (void)!::write(ready[1], p.data(), p.size());
+      for (;;) ::pause();
+    }
+    std::string p;
+    for (char c; ::read(ready[0], &c, 1) == 1 && c != '\n';) p += c;
+    folder = p;
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  void Kill() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  ~BackupRun() { Kill(); }
+};
+
+TEST_F(Workspace, OpeningClearsAwayWhatKilledBackupsLeftAndNothingElse) {
+  ASSERT_TRUE(Create("K1"));
+  Close();
+  BackupRun killedBeside(projects), killedInside(projects / "K1"), running(projects);
+  ASSERT_TRUE(fs::is_directory(killedBeside.folder));
+  ASSERT_TRUE(fs::is_directory(killedInside.folder));
+  killedBeside.Kill();
+  killedInside.Kill();
+  EXPECT_TRUE(fs::exists(killedBeside.folder / "K1.kvbk"));  // a killed run leaves its folder behind
+  // Not to be touched: the name form, the owner, a folder inside, a link.
+  WriteFile(projects / ".kvbk-rovid/K1.kvbk", "");           // five letters: not mkdtemp's
+  WriteFile(projects / ".kvbk-Mappa1/al/K1.kvbk", "");       // holds a folder: not a backup's
+  WriteFile(projects / ".kvbk-Masik2/K1.kvbk", "");          // another user's
+  ASSERT_EQ(::chown((projects / ".kvbk-Masik2").c_str(), 4242, 4242), 0) << "the tests run as root";
+  WriteFile(root / "kint/fontos.txt", "marad");
+  fs::create_directory_symlink(root / "kint", projects / ".kvbk-Link01");
+  WriteFile(projects / "K1/sajat.txt", "marad");
+
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  EXPECT_FALSE(fs::exists(killedBeside.folder));
+  EXPECT_FALSE(fs::exists(killedInside.folder));
+  EXPECT_TRUE(fs::exists(running.folder / "K1.kvbk"));  // a backup under way keeps its folder
+  for (const char* kept : {".kvbk-rovid/K1.kvbk", ".kvbk-Mappa1/al/K1.kvbk", ".kvbk-Masik2/K1.kvbk",
+                           ".kvbk-Link01/fontos.txt", "K1/sajat.txt"})
+    EXPECT_TRUE(fs::exists(projects / kept)) << kept;
+  running.Kill();
+  Close();
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));  // the next open finds that one killed too
+  EXPECT_FALSE(fs::exists(running.folder));
+}
+
+TEST_F(Workspace, ANameEndingInTheProgramsOwnSuffixIsRefusedInEitherOrder) {
+  ASSERT_TRUE(Create("W"));
+  Close();
+  const std::vector<std::string> before = Tree(root);
+  // W first: a workspace named after W's lock, description or backup is refused, whatever the case.
+  for (const std::string name : {"W.lock", "W.LOCK", "W.mkt", "Mentes.Kvbk", ".kvbk-AbC123"}) {
+    port.shown.clear();
+    EXPECT_FALSE(Create(name)) << name;
+    ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u) << name;
+    const std::string said = port.Texts(MsgKind::Error)[0];
+    EXPECT_TRUE(said.starts_with("A munkaterület neve nem végződhet így: ") ||
+                said.starts_with("A munkaterület neve nem kezdődhet így: .kvbk-"))
+        << name << ": " << said;
+    EXPECT_EQ(Tree(root), before) << name;
+  }
+  EXPECT_TRUE(kv::OpenWorkspace("W"));  // its lock untouched
+  Close();
+  EXPECT_TRUE(kv::WorkspaceNewNameRefusal("Lockos utca").empty());
+  EXPECT_TRUE(kv::WorkspaceNewNameRefusal("mkt").empty());
+
+  // The other order: a "V.lock" made before such names were refused is in V's lock's place. V is
+  // refused with a message that says why, nothing is made, and V.lock itself still opens.
+  WriteFile(projects / "V.lock.mkt", "[Munkater]\r\n");
+  WriteFile(projects / "V.lock/V.lock.kvkj", "x");
+  const std::vector<std::string> withOld = Tree(root);
+  port.shown.clear();
+  EXPECT_FALSE(Create("V"));
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  const std::string said = port.Texts(MsgKind::Error)[0];
+  EXPECT_NE(said.find("zárolófájlja helyén egy mappa áll: " + (projects / "V.lock").string()), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("nem végződhet így: .lock"), std::string::npos) << said;
+  EXPECT_EQ(Tree(root), withOld);
+  EXPECT_TRUE(kv::OpenWorkspace("V.lock"));
+  Close();
+
+  // A backup that would make such a workspace is refused before anything is written.
+  WriteFile(root / "z.kvbk", kvtest::BuildRaw({{"X.lock.mkt", "", "[Munkater]", true},
+                                               {"X.lock.kvkj", "X.lock\\", "x", true}}));
+  fileChoice = (root / "z.kvbk").string();
+  port.shown.clear();
+  kv::RestoreWorkspace();
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("nincs benne munkaterület"), std::string::npos);
+  EXPECT_FALSE(fs::exists(projects / "X.lock.mkt"));
+}
+
+TEST_F(Workspace, ACancelledRestoreLeavesEveryFileAsItWas) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "eredeti");
+  const fs::path backup = root / "k1.kvbk";
+  kv::BackupWorkspace("K1", backup);
+  WriteFile(projects / "K1/K1.kvkj", "módosított");
+  Close();
+  const std::vector<std::string> tree = Tree(projects);
+  fileChoice = backup.string();
+  port.answers = {true};
+  port.cancelProgress = true;  // Mégsem on the progress bar
+  kv::RestoreWorkspace();
+  EXPECT_TRUE(port.Texts(MsgKind::Error).empty());
+  ASSERT_EQ(port.Texts(MsgKind::Info).size(), 1u);
+  EXPECT_EQ(port.Texts(MsgKind::Info)[0], "A visszaállítás megszakítva: a munkaterület fájljai nem változtak.");
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "módosított");
+  EXPECT_EQ(Tree(projects), tree);
+  EXPECT_TRUE(infoLists.empty());
+  // Not cancelled, it goes in.
+  port.cancelProgress = false;
+  port.answers = {true};
+  kv::RestoreWorkspace();
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "eredeti");
+  EXPECT_EQ(infoLists.size(), 1u);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The coordinate-list file over arbitrary bytes: decoded, loaded from the file, and a list read
+// The coordinate-list file over arbitrary bytes: decoded, loaded as from the file, and a list read
 // written and read back (kvkj_checks.h).
 #include "kvkj_checks.h"
 

@@ -1,14 +1,17 @@
-// What the coordinate-list targets check on every file's bytes beside "no crash": the load from
-// the file (read a piece at a time, into the storage the last load left) decides as the decode of
-// the bytes does and gives the same records; the list's index finds the first record of every
-// number and projection; and a list read is written and read back without losing anything.
+// What the coordinate-list targets check on every file's bytes beside "no crash": the load (the
+// bytes read a piece at a time, as from the file, into the storage the last load left) decides as
+// the decode of the bytes does and gives the same records; the list's index finds the first record
+// of every number and projection; and a list read is written and read back without losing
+// anything. All in memory and on one thread, so a target runs thousands of inputs a second: the
+// file itself and the threaded compressor and storage helpers have tests of their own.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,7 +20,6 @@
 #include "common/zstream.h"
 #include "core/kvkj.h"
 #include "core/kvkjfile.h"
-#include "fuzz_driver.h"
 
 namespace kvfuzz {
 
@@ -54,22 +56,39 @@ inline void CheckKvkjBytes(std::string_view bytes) {
     // a damaged file is refused with an error: that is the expected end
   }
 
-  // One list for every input, so each load refills the storage the one before left.
-  static kv::TKoordList list;
-  const std::filesystem::path file =
-      WriteInput("in.kvkj", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  std::filesystem::path aside;
-  const kv::KvkjLoad load = kv::LoadKoordListFrom(file, list, &aside);
-  std::error_code ec;
-  if (!aside.empty()) std::filesystem::remove(aside, ec);
-  if ((load == kv::KvkjLoad::Loaded) != decoded) KvkjFail("the file's load and the bytes' decode disagree");
+  // One list for every input, so each load refills the storage the one before left; no helper
+  // thread of its storage runs.
+  static kv::TKoordList list = [] {
+    kv::SetKoordHelperThreads(false);
+    return kv::TKoordList();
+  }();
+  // The bytes come the way a file's do, a piece at a time; the first pieces are small, so the
+  // header and the first records are split across them.
+  size_t at = 0, piece = 1;
+  const auto source = [&](char* buf, size_t n) {
+    const size_t k = std::min({n, piece, bytes.size() - at});
+    std::memcpy(buf, bytes.data() + at, k);
+    at += k;
+    piece = std::min<size_t>(piece * 3, 1 << 20);
+    return k;
+  };
+  list.Clear();
+  bool loaded = false;
+  try {
+    list.Assign(kv::ReadKvkjFrom(source, bytes.size(), "in.kvkj", nullptr, list.TakeStorage()));
+    loaded = true;
+  } catch (const std::exception&) {
+    list.Clear();
+  }
+  if (loaded != decoded) KvkjFail("the load and the bytes' decode disagree");
   if (!decoded) {
     if (!list.Empty()) KvkjFail("a refused file left records in the list");
     return;
   }
   // The oldest layout ("Kovandor100") generates the numbers it lacks, anew on every read.
-  const bool numbers = !bytes.empty() && kv::ZDecompress(bytes).starts_with("QKJ");
-  if (!SameRecords(list.Items(), items, numbers)) KvkjFail("the file's load gives other records");
+  char magic[3] = {};
+  const bool numbers = kv::ZInflater(bytes).Read(magic, 3) == 3 && std::string_view(magic, 3) == "QKJ";
+  if (!SameRecords(list.Items(), items, numbers)) KvkjFail("the load gives other records");
 
   std::map<std::pair<std::string, int32_t>, int32_t> first;
   for (int32_t i = 0; i < list.Count(); ++i) first.emplace(std::pair(list[i].Psz.str(), list[i].Vetulet), i);
@@ -77,8 +96,8 @@ inline void CheckKvkjBytes(std::string_view bytes) {
     if (list.IndexOfPoint(key.first, key.second) != index)
       KvkjFail("the index misses the first record of a number");
 
-  // Written (on more than one thread, the way a save does) and read back: nothing lost.
-  const kv::TKoords again = kv::DecodeKvkj(kv::EncodeKvkj(list.Items(), 3), "again.kvkj");
+  // Written and read back: nothing lost.
+  const kv::TKoords again = kv::DecodeKvkj(kv::EncodeKvkj(list.Items(), 1), "again.kvkj");
   if (!SameRecords(again, list.Items())) KvkjFail("a list written and read back differs");
 }
 
