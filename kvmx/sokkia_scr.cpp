@@ -145,7 +145,7 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
       int32_t ap = k;
       if (k == 0) {
         ap = kJkvNoStation;
-        AddImportSkipped(name + " " + std::to_string(lineNo) +
+        AddImportAssumed(name + " " + std::to_string(lineNo) +
                          ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
       }
       if (IsFaceTwoZenith(zen)) {
