@@ -69,7 +69,7 @@ bool ReadAutoGeo(const std::string& FileName, TJkv& Rec) {
     TJkvMp& m = AddObservation(Rec, FileName, n);
     if (Rec.ApCount == 0) {
       m.Ap = kJkvNoStation;
-      AddImportSkipped(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
+      AddImportAssumed(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
     } else {
       m.Ap = Rec.ApCount;
     }

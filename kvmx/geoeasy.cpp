@@ -107,13 +107,13 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
       if (orienting) l = reference;
       if (!HasValue(t) && HasValue(horizontal) && !SlopeFromHorizontal(horizontal, z, t)) {
         z = 90.0;
-        AddImportSkipped(file + " " + std::to_string(n) +
+        AddImportAssumed(file + " " + std::to_string(n) +
                          ". sor: vízszintes távolság zenitszög nélkül, ferde távolságként olvasva");
       }
       TJkvMp& m = AddObservation(Rec, FileName, n);
       if (Rec.ApCount == 0) {
         m.Ap = kJkvNoStation;
-        AddImportSkipped(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
+        AddImportAssumed(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
       } else {
         m.Ap = Rec.ApCount;
       }

@@ -144,7 +144,7 @@ bool import_scr_mjk(const std::string& FileName, TJkv& Rec, bool /*Flag*/) {
         continue;
       }
       if (k == 0)
-        AddImportSkipped(name + " " + std::to_string(lineNo) +
+        AddImportAssumed(name + " " + std::to_string(lineNo) +
                          ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
       TFaceReading r;
       r.psz = psz;

@@ -274,7 +274,7 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
   auto text = [&](FieldPos p) { return Cp1250ToUtf8(Field(line, p.col, p.len)); };
   auto station = [&]() {
     if (k > 0) return k;
-    AddImportSkipped(name + " " + std::to_string(lineNo) +
+    AddImportAssumed(name + " " + std::to_string(lineNo) +
                      ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
     return kJkvNoStation;
   };

@@ -53,6 +53,7 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
     if (f.empty()) continue;
     const std::string& rec = f[0];
     auto skip = [&](const std::string& why) { AddImportSkipped(file + " " + std::to_string(n) + ". sor: " + why); };
+    auto assumed = [&](const std::string& how) { AddImportAssumed(file + " " + std::to_string(n) + ". sor: " + how); };
     auto number = [&](size_t k) {
       double v = 0;
       if (!ParseNumber(f[k - 1], v))
@@ -110,7 +111,7 @@ bool ReadSurveyStar(const std::string& FileName, TJkv& Rec) {
       r.z = angle(6);
       if (!bkb) r.t = number(9);
       r.apt = bkb ? 1 : 0;
-      if (ap == 0) skip("mérés álláspont nélkül, álláspont nélküli mérésként olvasva");
+      if (ap == 0) assumed("mérés álláspont nélkül, álláspont nélküli mérésként olvasva");
       const TFaceStored how = StoreFaceReading(Rec, pairing, ap, r, false, FileName, n);
       if (how == TFaceStored::Paired || how == TFaceStored::Completed)
         DebugLogFmt("surveystar.getmpid(jkv,%d,%s,%0.4f)", ap, r.psz.c_str(), r.l);

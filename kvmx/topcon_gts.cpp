@@ -198,7 +198,7 @@ bool ReadGts(const std::string& FileName, TJkv& Rec) {
       r.jel = StoredCode(ctl.empty() ? targetCode : targetCode + " " + ctl);
       int32_t ap = Rec.ApCount;
       if (ap == 0)
-        AddImportSkipped(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
+        AddImportAssumed(file + " " + std::to_string(n) + ". sor: mérés az első álláspont előtt, álláspont nélküli mérésként olvasva");
       if (StoreFaceReading(Rec, pairing, ap, r, true, FileName, n) != TFaceStored::Paired) ctl.clear();
     }
   }

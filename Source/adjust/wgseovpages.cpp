@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "adjust/szelveny.h"
 #include "adjust/trafo.h"
 #include "common/angutils.h"
 #include "common/atomicfile.h"
@@ -66,6 +67,55 @@ bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, 
   if (!use.Current) return false;
   WgsXyzToEov(j, *use.Current, xw, yw, zw, y, x, h);
   return true;
+}
+
+namespace {
+
+// The table's points by squares of the reach's side: a position's points within reach lie in
+// its square and the eight around it.
+int64_t AreaIndex(double v) { return static_cast<int64_t>(std::floor(v / kWgsEovTableReach)); }
+int64_t AreaCell(int64_t i, int64_t k) { return i * (int64_t(1) << 32) + k; }
+int64_t AreaCell(double y, double x) { return AreaCell(AreaIndex(y), AreaIndex(x)); }
+
+}  // namespace
+
+TWgsEovArea::TWgsEovArea(const TWgsEovInUse& use) {
+  // The automatic sets come from the table; the 7-parameter set and the current set have no
+  // area of their own beyond the EOV range.
+  // A table too small for any automatic set says so itself, when the set cannot be fitted.
+  if ((use.Seven && use.SevenPrm) || !use.Auto || !use.Table || use.Table->size() < kAutoPoints) return;
+  byTable_ = true;
+  cells_.reserve(use.Table->size());
+  for (const TWgsEovBuiltinPoint& b : *use.Table)
+    if (std::isfinite(b.Y) && std::isfinite(b.X)) cells_.emplace_back(AreaCell(b.Y, b.X), &b);
+  std::sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::vector<const TWgsEovBuiltinPoint*> TWgsEovArea::Near(double y, double x) const {
+  std::vector<const TWgsEovBuiltinPoint*> out;
+  for (int di = -1; di <= 1; ++di)
+    for (int dk = -1; dk <= 1; ++dk) {
+      const int64_t cell = AreaCell(AreaIndex(y) + di, AreaIndex(x) + dk);
+      auto it = std::lower_bound(cells_.begin(), cells_.end(), cell,
+                                 [](const auto& e, int64_t c) { return e.first < c; });
+      for (; it != cells_.end() && it->first == cell; ++it) out.push_back(it->second);
+    }
+  return out;
+}
+
+std::string TWgsEovArea::Refusal(double y, double x) const {
+  if (!InEovRange(y, x))
+    return "kívül esik az EOV tartományán (Y 384 000 - 960 000 m, X 32 000 - 384 000 m)";
+  if (!byTable_) return {};
+  for (const TWgsEovBuiltinPoint* b : Near(y, x))
+    if (std::hypot(b->Y - y, b->X - x) <= kWgsEovTableReach) return {};
+  return "kívül esik az országos pontok területén (" + std::to_string(int(kWgsEovTableReach / 1000)) +
+         " km-en belül nincs beépített pont), automatikus paraméterkészlet nem számítható hozzá";
+}
+
+std::string WgsEovOutsideText(double y, double x, const std::string& refusal) {
+  return "A(z) Y=" + RealToText(0, 3, y) + ", X=" + RealToText(0, 3, x) + " pont " + refusal +
+         ", nem számítható át.";
 }
 
 void DistFromMean(TWgsEovPoints& points) {
@@ -315,8 +365,9 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
       env.Log.Reserve(npTrf, names.size() * perPoint + 32, names.size() * perPoint * kLineRoom);
       const int mt = env.Opt.Maxtiz;
       const int32_t from = fromEov ? 0 : kVetW84;
-      std::vector<std::string> noSet, nonFinite;
+      std::vector<std::string> noSet, nonFinite, outside;
       const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
+      const TWgsEovArea area(use);
       // The point-store question runs an event loop in the middle of a merge, and the list may
       // change under it: then every point is looked up when its turn comes and the log shows
       // its lines before the question. Without it the source points of a part are looked up
@@ -343,6 +394,10 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
           }
           if (fromEov) {
             double xw, yw, zw;
+            if (!area.Refusal(p.Y, p.X).empty()) {
+              outside.push_back(name);
+              continue;
+            }
             if (!EovToWgsInUse(j, use, p.Y, p.X, p.Z, xw, yw, zw, sets.get())) {
               noSet.push_back(name);
               continue;
@@ -365,6 +420,10 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
             double y, x, h;
             if (!WgsToEovInUse(j, use, p.X, p.Y, p.Z, y, x, h, sets.get())) {
               noSet.push_back(name);
+              continue;
+            }
+            if (!area.Refusal(y, x).empty()) {
+              outside.push_back(name);
               continue;
             }
             AppendPointLine(block.NewLine(), name, mt, {{13, p.X}, {12, p.Y}, {12, p.Z}, {12, y}, {12, x}, {8, h}});
@@ -392,6 +451,10 @@ void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovI
         MsgError("Ezekhez a pontokhoz nem határozható meg automatikus paraméterkészlet (kevés vagy egy egyenesbe eső "
                  "beépített pont), kimaradtak: " +
                  joined(noSet));
+      if (!outside.empty())
+        MsgError("Ezek a pontok kívül esnek az EOV tartományán (Y 384 000 - 960 000 m, X 32 000 - 384 000 m), "
+                 "automatikus paraméterkészlettel az országos pontok területén, kimaradtak: " +
+                 joined(outside));
       if (!nonFinite.empty())
         MsgError("Ezeknek a pontoknak a koordinátája nem véges szám (NaN vagy végtelen), kimaradtak: " +
                  joined(nonFinite));

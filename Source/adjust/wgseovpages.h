@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adjust/wgseov.h"
@@ -35,6 +36,25 @@ bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, 
                    double& x, double& h, TWgsEovAutoSets* sets = nullptr);
 // The automatic sets for a run of conversions with use, when it needs them.
 std::unique_ptr<TWgsEovAutoSets> AutoSetsFor(const TWgsEovInUse& use);
+
+// Where a conversion of the window gives a usable position: inside the EOV range (that of the
+// map sheets), and with automatic sets also within kWgsEovTableReach of a point of the national
+// table; farther out the set of the nearest table points is an extrapolation that gives numbers
+// far from any truth. The table must not change while this lives.
+class TWgsEovArea {
+ public:
+  explicit TWgsEovArea(const TWgsEovInUse& use);
+  // Why the EOV position (y, x) is outside (empty when inside): a phrase to follow the point.
+  std::string Refusal(double y, double x) const;
+
+ private:
+  std::vector<const TWgsEovBuiltinPoint*> Near(double y, double x) const;
+  bool byTable_ = false;
+  std::vector<std::pair<int64_t, const TWgsEovBuiltinPoint*>> cells_;  // sorted by cell
+};
+inline constexpr double kWgsEovTableReach = 20000;
+// "A(z) Y=..., X=... pont " + the refusal + ", nem számítható át."
+std::string WgsEovOutsideText(double y, double x, const std::string& refusal);
 
 // The common-point file of the user page: number, EOV Y X H, then WGS84 X Y Z or latitude,
 // longitude, height. Lines of fewer than seven fields are skipped; at most 20 points are read
@@ -65,7 +85,8 @@ TWgsListEnv GlobalWgsListEnv();
 // Converts the named points of EOV (fromEov) or W84 into the other system, stores and reports
 // them and saves the list (also with nothing to convert; an empty list writes no report).
 // Numbers no longer in the list are skipped silently; points for which no automatic set can be
-// fitted are skipped and named in one message at the end.
+// fitted and points outside the area of the conversion (TWgsEovArea, the source position of an
+// EOV point, the result of a W84 one) are skipped and named in one message at the end.
 void ConvertListPoints(TWgsListEnv& env, jengine::TJDLLServer& j, const TWgsEovInUse& use, bool fromEov,
                        const std::vector<std::string>& names);
 // "47-05-03.250000": whole degrees, minutes and seconds with six decimals.

@@ -1,6 +1,7 @@
 // kovandor: the main program. Start-up in order: splash, the write test of the settings folder,
 // the default settings files, the long-lived windows, the tips window and the workspace chooser;
-// the window's close saves the workspace and the settings.
+// the window's close saves the workspace and the settings. SIGTERM, SIGHUP and SIGINT close the
+// window the same way; the program then ends with the signal's status.
 //
 // Maintainer options: -KARBANTARTO (any case) shows the developer items; --screenshot <file>
 // saves a picture of the main window once it is up and ends the program (no tips, no chooser);
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QSplashScreen>
@@ -27,6 +29,7 @@
 #include "common/uiport.h"
 #include "core/hibahatar.h"
 #include "core/options.h"
+#include "ui/closesignals.h"
 #include "ui/mainwindows.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
   if (!kv::SettingsFolderWritable(settings)) {
     QApplication::restoreOverrideCursor();
     splash->hide();
-    kv::MsgError("Írásvédett meghajtó");
+    kv::MsgError(kv::SettingsFolderMessage(settings));
     delete splash;
     return 0;
   }
@@ -161,9 +164,19 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   std::unique_ptr<kv::TfrmSurface> surface;
+  // The signal whose close ended the program (0: none, or the close was refused).
+  int closedBySignal = 0;
   try {
     // 7. the long-lived windows, in their order
-    auto* main = kv::CreateMainWindows(port, surface, [splash] { splash->hide(); });
+    QPointer<kv::TfrmKovandor> main = kv::CreateMainWindows(port, surface, [splash] { splash->hide(); });
+    // Logout, shutdown or `kill`: the same close as "Kilépés", from the event loop. Dialogs left
+    // open are cancelled so that the close can come.
+    main->onCloseRefused = [&closedBySignal] { closedBySignal = 0; };
+    kv::TCloseSignals closeSignals([&closedBySignal, &main](int sig) {
+      closedBySignal = sig;
+      if (main) main->RequestClose(true);
+      else QCoreApplication::quit();
+    });
 
     // 8.
     QApplication::restoreOverrideCursor();
@@ -191,5 +204,6 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   kv::SetUiPort(nullptr);
+  if (closedBySignal) kv::ExitWithSignalStatus(closedBySignal);
   return rc;
 }

@@ -4,13 +4,61 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kv::cad {
 
 namespace {
 constexpr double kZoomStep = 1.5;
+
+// The whole drawing in the view. Zoomed out below the scale at which symbols and labels keep
+// their size (MinSymbolPixelsPerUnit), they grow about their points on the screen and stand out
+// of the drawing's bounds: the label of the topmost point above the top edge, the labels of the
+// easternmost ones beyond the right. The fit leaves room for the farthest of them on each side.
+void FitWhole(TViewport& v, const TDrawing& d) {
+  const TRect2D r = d.Extents();
+  if (!r.Valid()) return;
+  v.ZoomTo(r);
+  const double min = v.MinSymbolPixelsPerUnit;
+  if (!(min > v.PixelsPerUnit)) return;
+  // How far, in drawing units at their own scale, the growing objects reach from their points.
+  double left = 0, right = 0, top = 0, bottom = 0;
+  // Only what is small beside the drawing grows like a label (not a background file's insert).
+  const double small = 0.1 * std::max(r.Width(), r.Height());
+  for (const TObject& o : d.Objects()) {
+    if (o.Deleted || !o.Box.Valid() || o.Affine || o.Box.Width() > small || o.Box.Height() > small) continue;
+    TPoint2D at;
+    if (o.Kind == TObjKind::Text) {
+      if (o.Points.size() < 2) continue;
+      at = o.Anchored ? o.Anchor
+                      : TPoint2D{std::min(o.Points[0].X, o.Points[1].X), std::min(o.Points[0].Y, o.Points[1].Y)};
+    } else if (o.Kind == TObjKind::Block || o.Kind == TObjKind::VectText) {
+      at = o.Origin;
+    } else {
+      continue;
+    }
+    left = std::max(left, at.X - o.Box.Left);
+    right = std::max(right, o.Box.Right - at.X);
+    bottom = std::max(bottom, at.Y - o.Box.Bottom);
+    top = std::max(top, o.Box.Top - at.Y);
+  }
+  // Text is drawn a little taller than its height (the font's ascent).
+  top *= 1.25;
+  const double w = r.Width() * 1.05, h = r.Height() * 1.05;
+  const double roomX = v.Width - (left + right) * min, roomY = v.Height - (top + bottom) * min;
+  if (roomX <= v.Width * 0.25 || roomY <= v.Height * 0.25) return;  // a window too small for labels and drawing
+  const double sx = w > 0 ? roomX / w : std::numeric_limits<double>::infinity();
+  const double sy = h > 0 ? roomY / h : std::numeric_limits<double>::infinity();
+  const double ppu = std::min({sx, sy, v.PixelsPerUnit});
+  if (!(ppu > 0) || !std::isfinite(ppu)) return;
+  v.PixelsPerUnit = ppu;
+  const TPoint2D c = r.Center();
+  v.Center = {c.X + (right - left) * min / (2 * ppu), c.Y + (top - bottom) * min / (2 * ppu)};
 }
+
+}  // namespace
 
 TCadView::TCadView(TDrawing& drawing, TPaintSettings& paint, const TFontTable& fonts, QWidget* parent)
     : QWidget(parent), d_(drawing), paint_(paint), fonts_(fonts) {
@@ -22,8 +70,7 @@ TCadView::TCadView(TDrawing& drawing, TPaintSettings& paint, const TFontTable& f
 }
 
 void TCadView::ZoomExtents() {
-  const TRect2D r = d_.Extents();
-  if (r.Valid()) View.ZoomTo(r);
+  FitWhole(View, d_);
   // Until the user zooms or pans, the view keeps showing the whole drawing, also when the window
   // gets its size only later (a hidden window, a maximise).
   showingAll_ = true;
@@ -112,8 +159,7 @@ void TCadView::paintEvent(QPaintEvent*) {
 void TCadView::resizeEvent(QResizeEvent*) {
   View.Width = std::max(1, width());
   View.Height = std::max(1, height());
-  if (showingAll_)
-    if (const TRect2D r = d_.Extents(); r.Valid()) View.ZoomTo(r);
+  if (showingAll_) FitWhole(View, d_);
 }
 
 void TCadView::mousePressEvent(QMouseEvent* e) {

@@ -12,6 +12,8 @@ struct Note {
   size_t skippedCount = 0;
   std::vector<std::string> remarks;
   size_t remarkCount = 0;
+  std::vector<std::string> assumed;
+  size_t assumedCount = 0;
   std::string label;
   std::unordered_map<std::string, std::string> fullNames;  // stored point number -> as read
   int depth = 0;
@@ -37,6 +39,8 @@ void ClearImportNote() {
   n.skippedCount = 0;
   n.remarks.clear();
   n.remarkCount = 0;
+  n.assumed.clear();
+  n.assumedCount = 0;
   n.label.clear();
   n.fullNames.clear();
 }
@@ -56,6 +60,12 @@ void AddImportRemark(const std::string& text) {
   Note& n = TheNote();
   if (n.remarks.size() < kMaxSkipLines) n.remarks.push_back(text);
   ++n.remarkCount;
+}
+
+void AddImportAssumed(const std::string& text) {
+  Note& n = TheNote();
+  if (n.assumed.size() < kMaxSkipLines) n.assumed.push_back(text);
+  ++n.assumedCount;
 }
 
 void SetImportFileLabel(const std::string& label) { TheNote().label = label; }
@@ -87,6 +97,7 @@ bool ImportFailed() { return !TheNote().failure.empty(); }
 const std::string& ImportFailureText() { return TheNote().failure; }
 const std::vector<std::string>& ImportSkippedTexts() { return TheNote().skipped; }
 const std::vector<std::string>& ImportRemarkTexts() { return TheNote().remarks; }
+const std::vector<std::string>& ImportAssumedTexts() { return TheNote().assumed; }
 size_t ImportSkippedCount() { return TheNote().skippedCount; }
 
 namespace {
@@ -106,6 +117,7 @@ std::string ImportNoteText() {
   const Note& n = TheNote();
   std::string out = n.failure;
   AppendList(out, "Kihagyva:", n.skipped, n.skippedCount);
+  AppendList(out, "Feltételezéssel olvasva:", n.assumed, n.assumedCount);
   AppendList(out, "Megjegyzés:", n.remarks, n.remarkCount);
   return out;
 }

@@ -32,6 +32,12 @@ void SetImportFailure(const std::string& text);
 void AddImportSkipped(const std::string& text);
 inline constexpr size_t kMaxSkipLines = 20;
 
+// A line the reader read all the same by taking something the file does not say (a horizontal
+// distance without a zenith angle read as a slope distance at 90 degrees, an observation before
+// the first station kept without one). Listed like the skipped items, under a heading of its own:
+// the line is in the record, the user should only know what was assumed.
+void AddImportAssumed(const std::string& text);
+
 // A remark on what the reader changed while keeping it (a point number cut to its field). Listed
 // like the skipped items, under a heading of its own.
 void AddImportRemark(const std::string& text);
@@ -57,9 +63,11 @@ bool ImportFailed();
 const std::string& ImportFailureText();
 const std::vector<std::string>& ImportSkippedTexts();
 const std::vector<std::string>& ImportRemarkTexts();
+const std::vector<std::string>& ImportAssumedTexts();
 size_t ImportSkippedCount();
 
-// The text to show: the failure, then the skipped items (with a count of those not listed);
+// The text to show: the failure, then the skipped items, the lines read with an assumption and
+// the remarks (each with a count of those not listed);
 // empty when the import left nothing to say.
 std::string ImportNoteText();
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -65,7 +66,16 @@ TfrmFrpPrint::TfrmFrpPrint(QWidget* parent) : QDialog(parent) {
                                  QString::fromUtf8(kTifFilter)};
     dlg.setNameFilters(filters);
     if (!env.workspaceDir.isEmpty()) dlg.setDirectory(env.workspaceDir);
-    dlg.selectFile(BaseName(env) + QStringLiteral(" ment"));
+    // The workspace's name with the extension of the chosen type; another type changes the
+    // extension of the name in the field, whatever the user typed there.
+    static const char* const exts[] = {".kvdf", ".rtf", ".tif"};
+    dlg.selectFile(BaseName(env) + QString::fromLatin1(exts[0]));
+    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& filter) {
+      const qsizetype i = filters.indexOf(filter);
+      auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (i < 0 || !edit || edit->text().isEmpty()) return;
+      edit->setText(ChangeFileExt(edit->text(), QString::fromLatin1(exts[i])));
+    });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     file = dlg.selectedFiles().front();
     type = int(filters.indexOf(dlg.selectedNameFilter())) + 1;

@@ -13,11 +13,30 @@
 #include <climits>
 #include <stdexcept>
 
+#include "ui/eventpump.h"
 #include "uilang/messagebox.h"
 #include "ui/tfrmmyinfolist.h"
 #include "ui/tfrmmyinputbox.h"
 
 namespace kv {
+
+namespace {
+int g_pumpDepth = 0;
+bool g_closeWaiting = false;
+}  // namespace
+
+EventPumpScope::EventPumpScope() { ++g_pumpDepth; }
+EventPumpScope::~EventPumpScope() { --g_pumpDepth; }
+
+bool PumpEvents() {
+  const EventPumpScope scope;
+  QCoreApplication::processEvents();
+  return g_closeWaiting;
+}
+
+int EventPumpDepth() { return g_pumpDepth; }
+void SetCloseWaiting(bool waiting) { g_closeWaiting = waiting; }
+bool CloseWaiting() { return g_closeWaiting; }
 
 QWidget* ActiveParent() {
   if (QWidget* m = QApplication::activeModalWidget()) return m;
@@ -96,8 +115,8 @@ void QtUiPort::SetStatusTarget(QStatusBar* bar) {
 }
 
 bool QtUiPort::PumpMessages() {
-  QCoreApplication::processEvents();
-  return quitting_;
+  const bool closing = PumpEvents();
+  return quitting_ || closing;
 }
 
 void QtUiPort::ProgressBegin(const std::string& caption, int64_t max) {
@@ -110,6 +129,7 @@ void QtUiPort::ProgressBegin(const std::string& caption, int64_t max) {
   progress_->setMinimumDuration(400);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
+  const EventPumpScope scope;
   progress_->setValue(0);
 }
 
@@ -119,9 +139,13 @@ bool QtUiPort::ProgressStep(int64_t position) {
   if (progressMax_ > INT_MAX) v = static_cast<int64_t>(static_cast<double>(position) / progressMax_ * INT_MAX);
   if (v < 0) v = 0;
   if (v > progress_->maximum()) v = progress_->maximum();
-  progress_->setValue(static_cast<int>(v));
-  QCoreApplication::processEvents();
-  return !progress_->wasCanceled();
+  {
+    const EventPumpScope scope;  // a modal dialog dispatches events in setValue
+    progress_->setValue(static_cast<int>(v));
+  }
+  PumpEvents();
+  // The dialog may have gone while the events ran (the program closing).
+  return progress_ && !progress_->wasCanceled();
 }
 
 void QtUiPort::ProgressEnd() {

@@ -92,6 +92,21 @@ bool SettingsFolderWritable(const fs::path& folder) {
   return true;
 }
 
+std::string SettingsFolderMessage(const fs::path& folder) {
+  std::error_code ec;
+  const std::string name = folder.string();
+  if (!fs::exists(folder, ec))
+    return "A Kovandor beállításainak mappája nem létezik:\n" + name +
+           "\n\nHozza létre a mappát (például a \"mkdir -p '" + name +
+           "'\" paranccsal), vagy telepítse újra a programot, majd indítsa el újra a Kovandort.";
+  if (!fs::is_directory(folder, ec))
+    return "A Kovandor beállításainak mappája helyén egy fájl áll:\n" + name +
+           "\n\nNevezze át vagy törölje a fájlt, hozza létre helyette a mappát, majd indítsa el újra a Kovandort.";
+  return "Írásvédett meghajtó\n\nA Kovandor beállításainak mappájába nem lehet írni:\n" + name +
+         "\n\nAdjon írási jogot a mappára (például a \"chmod u+rwx '" + name +
+         "'\" paranccsal), vagy tegye írhatóvá a meghajtót, majd indítsa el újra a Kovandort.";
+}
+
 bool DefaultSettingsMissing(const fs::path& folder) {
   std::error_code ec;
   return !fs::exists(folder / "Kovandor.ini", ec) || !fs::exists(folder / "hibahatarok.ini", ec);

@@ -37,6 +37,9 @@ void SetMaintainerMode(bool on);
 
 // Creates and erases folder/kovandor.io; false when the file cannot be created.
 bool SettingsFolderWritable(const std::filesystem::path& folder);
+// What the user is told when the write test fails: "Írásvédett meghajtó", which folder is
+// missing or cannot be written, and how to make it right (the program never makes it itself).
+std::string SettingsFolderMessage(const std::filesystem::path& folder);
 
 // True when Kovandor.ini or hibahatarok.ini is missing from folder.
 bool DefaultSettingsMissing(const std::filesystem::path& folder);

@@ -53,6 +53,9 @@ void Cream(QWidget* w, const char* hint) {
   w->setToolTip(QString::fromUtf8(hint));
 }
 
+// The title page is Hungarian: its month and day names too.
+QLocale TitleLocale() { return QLocale(QLocale::Hungarian, QLocale::Hungary); }
+
 QDate DateOf(double dt) {
   int y = 0, m = 0, d = 0;
   DecodeDate(dt, y, m, d);
@@ -197,7 +200,9 @@ void TfrmCimlap::BuildUi() {
   dtpWorkDate = new QDateEdit(this);
   dtpWorkDate->setObjectName(QStringLiteral("dtpWorkDate"));
   dtpWorkDate->setCalendarPopup(true);
-  dtpWorkDate->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
+  // The long date in Hungarian ("2026. december 16., szerda"), whatever the machine's locale.
+  dtpWorkDate->setLocale(TitleLocale());
+  dtpWorkDate->setDisplayFormat(TitleLocale().dateFormat(QLocale::LongFormat));
   dtpWorkDate->setDate(QDate::currentDate());
   row(work, "dátum:", dtpWorkDate, cbWorkDate, "cbWorkDate");
 
@@ -271,7 +276,7 @@ TitlePageSpec TfrmCimlap::Spec() const {
   s.WorkPlace = edtWorkPlace->text();
   s.WorkName = edtWorkName->toPlainText();
   s.WorkID = edtWorkID->text();
-  s.WorkDate = FormatTitleDate(dtpWorkDate->date());
+  s.WorkDate = FormatTitleDate(dtpWorkDate->date(), TitleLocale());
   s.Sign1 = edtSign1->text();
   s.Sign2 = edtSign2->text();
   s.Sign3 = edtSign3->text();

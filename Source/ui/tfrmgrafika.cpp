@@ -29,6 +29,7 @@
 #include "ui/windowplacement.h"
 #include "ui/tfrmhatter.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmkovandor.h"
 #include "ui/tfrmwgseov.h"
 
 namespace kv {
@@ -237,7 +238,11 @@ void TfrmGrafika::ResetCursor() {
 }
 
 void TfrmGrafika::actRedrawExecute() {
-  if (!Plan.Redraw()) return;  // one is running already
+  // The redraw pumps events: the commands that change job data wait until it has returned.
+  bool drawn = false;
+  if (frmKovandor) frmKovandor->RunWithJobCommandsLocked([this, &drawn] { drawn = Plan.Redraw(); });
+  else drawn = Plan.Redraw();
+  if (!drawn) return;  // one is running already
   VP->View.MinSymbolPixelsPerUnit = PaperPixelsPerUnit();
   VP->repaint();
 }

@@ -33,6 +33,7 @@
 #include "ui/dialogparts.h"
 #include "ui/pointrows.h"
 #include "ui/numerickey.h"
+#include "ui/eventpump.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -330,7 +331,7 @@ bool TfrmKoordExport::ExportTo(const std::string& file) {
     written_ = ExportKoordFile(f, file, KoordList.Items(), filter, s, [this](int64_t done, int64_t total) {
       pbStatus->setMaximum(static_cast<int>(std::min<int64_t>(std::max<int64_t>(total, 1), INT32_MAX)));
       pbStatus->setValue(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
-      QCoreApplication::processEvents();
+      PumpEvents();
     }, &changes);
     ok = true;
   } catch (const std::exception& e) {

@@ -45,6 +45,7 @@
 #include "ui/columnwidths.h"
 #include "ui/edithelpers.h"
 #include "ui/printtextlist.h"
+#include "ui/eventpump.h"
 #include "ui/startup.h"
 #include "ui/tfrmgrafika.h"
 #include "ui/tfrmkjacpntdrawopt.h"
@@ -807,7 +808,7 @@ void TfrmKoordJk3::DrawIntoAcad() {
   progress.setCancelButton(nullptr);
   progress.setMinimumDuration(0);
   for (size_t k = 0; k < idx.size(); ++k) {
-    QCoreApplication::processEvents();
+    PumpEvents();
     const TKoord& p = Points[static_cast<size_t>(idx[k])];
     if (attr)
       AcadInsertPointBlock(p.Psz, p.Jel, is3D, p.Y, p.X, p.Z, size);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,6 +52,7 @@
 #include "ui/companion.h"
 #include "ui/tfrmsurface.h"
 #include "ui/menutable.h"
+#include "ui/eventpump.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmapsel.h"
@@ -109,6 +112,10 @@ const char* const kImportSummaryHeader = "Fájlnév              Típus         
 namespace {
 
 const char* const kToolbarSection = "Eszköztárak";
+
+// Counts the calls of ShowWorkspaceMenus: a locked run that made one sets the workspace items
+// anew at its end, since the states it saved are those of before.
+unsigned g_workspaceMenusShown = 0;
 
 // Below this a restored main window would cut its menu; a lost placement gets the fallback.
 const QSize kUsableMainSize(480, 360);
@@ -648,11 +655,14 @@ void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
     }
   const bool autoSave = tmrAutoSave_ && tmrAutoSave_->isActive();
   if (autoSave) tmrAutoSave_->stop();
+  const unsigned shownBefore = g_workspaceMenusShown;
   ++lockDepth_;
   auto restore = [&] {
     --lockDepth_;
     // Backwards: an action saved twice gets its first, true state last.
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) it->first->setEnabled(it->second);
+    // The run opened or closed a workspace: its items follow that, not the old state.
+    if (g_workspaceMenusShown != shownBefore) ShowWorkspaceItems();
     if (autoSave && tmrAutoSave_) tmrAutoSave_->start();
   };
   try {
@@ -787,9 +797,16 @@ void TfrmKovandor::SetAutoSave(bool on, int minutes) {
   tmrAutoSave_->start();
 }
 
-void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
+void TfrmKovandor::ShowWorkspaceItems() {
+  // Locked, they stay disabled; the lock's end sets them.
   for (const char* item : {"mnuMunkaterModify", "mnuSave", "mnuMunkaterInfo", "mnuMunkaterClose"})
-    Item(item)->setEnabled(visible && commands_.count(item) > 0);
+    Item(item)->setEnabled(workspaceShown_ && commands_.count(item) > 0 && lockDepth_ == 0);
+}
+
+void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
+  workspaceShown_ = visible;
+  ++g_workspaceMenusShown;
+  ShowWorkspaceItems();
   const bool bars = Item("mnuTbFoablak")->isChecked();
   for (const TToolbarDef& t : MainToolbars())
     if (t.workspace) {
@@ -865,7 +882,17 @@ void TfrmKovandor::mnuMegnyitMunkaterClick() {
   OpenWorkspaceByName(name);
 }
 
+void TfrmKovandor::RunWorkspaceCommand(const std::function<void()>& fn) { RunWithJobCommandsLocked(fn); }
+
 bool TfrmKovandor::OpenWorkspaceByName(const std::string& name) {
+  // The saves, the loads and the redraw pump events: no second open, no close of the workspace
+  // may come in between.
+  bool ok = false;
+  RunWorkspaceCommand([&] { ok = OpenWorkspaceLocked(name); });
+  return ok;
+}
+
+bool TfrmKovandor::OpenWorkspaceLocked(const std::string& name) {
   if (Munkater.IsOpen()) CloseCurrentWorkspaceData();
   if (!ws_.open(name)) {
     ApplyClosedState();
@@ -893,24 +920,32 @@ bool TfrmKovandor::OpenWorkspaceByName(const std::string& name) {
 }
 
 void TfrmKovandor::mnuSaveClick() {
-  StatusText status("Munkaterület mentése...");
-  SaveJkv();
-  kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
-  SaveKoordList();
-}
-
-void TfrmKovandor::tmrAutoSaveTimer() {
-  StatusText status("Automatikus mentés...");
-  try {
+  RunWorkspaceCommand([] {
+    StatusText status("Munkaterület mentése...");
     SaveJkv();
     kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
     SaveKoordList();
+  });
+}
+
+void TfrmKovandor::tmrAutoSaveTimer() {
+  try {
+    RunWorkspaceCommand([] {
+      StatusText status("Automatikus mentés...");
+      SaveJkv();
+      kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
+      SaveKoordList();
+    });
   } catch (const std::exception& e) {
     MsgError(e.what());
   }
 }
 
 void TfrmKovandor::mnuMunkaterCloseClick() {
+  RunWorkspaceCommand([this] { CloseWorkspaceLocked(); });
+}
+
+void TfrmKovandor::CloseWorkspaceLocked() {
   Options.SaveToIni();
   kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
   kv::Naplo().ClearNaplo();
@@ -924,6 +959,10 @@ void TfrmKovandor::mnuMunkaterCloseClick() {
 }
 
 void TfrmKovandor::mnuUjMunkaterClick() {
+  RunWorkspaceCommand([this] { NewWorkspaceLocked(); });
+}
+
+void TfrmKovandor::NewWorkspaceLocked() {
   SaveJkv();
   kv::Naplo().SaveNaplo(Options.WorkspaceDir, Munkater.Nev);
   SaveKoordList();
@@ -1004,18 +1043,89 @@ void TfrmKovandor::SaveAllForClose() {
   DebugLog("TfrmKovandor.FormCloseQuery OK");
 }
 
+bool TfrmKovandor::CloseMustWait() const {
+  // Long work pumping events, a modal dialog or any loop but the program's own: each has this
+  // window or its children on the stack.
+  return EventPumpDepth() > 0 || QThread::currentThread()->loopLevel() > 1 ||
+         QApplication::activeModalWidget() != nullptr;
+}
+
+void TfrmKovandor::RequestClose(bool dismissDialogs) {
+  dismissDialogs_ = dismissDialogs_ || dismissDialogs;
+  if (inClose_) return;  // the close is under way; its question waits for the user
+  if (CloseMustWait()) {
+    WaitWithClose();
+    return;
+  }
+  close();
+}
+
+void TfrmKovandor::WaitWithClose() {
+  SetCloseWaiting(true);  // long work asking PumpEvents stops
+  if (closeRetry_) return;
+  closeRetry_ = new QTimer(this);
+  closeRetry_->setObjectName("tmrCloseRetry");
+  closeRetry_->setInterval(10);
+  connect(closeRetry_, &QTimer::timeout, this, [this] { RetryClose(); });
+  closeRetry_->start();
+}
+
+void TfrmKovandor::RetryClose() {
+  if (inClose_ || EventPumpDepth() > 0) return;  // the work has not returned yet
+  if (CloseMustWait()) {
+    if (!dismissDialogs_) return;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popup->close();
+    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* dlg = qobject_cast<QDialog*>(modal)) dlg->reject();
+      else modal->close();
+    }
+    return;
+  }
+  closeRetry_->stop();
+  closeRetry_->deleteLater();
+  closeRetry_ = nullptr;
+  close();
+}
+
 void TfrmKovandor::closeEvent(QCloseEvent* e) {
   if (closing_) {
     e->accept();
     return;
   }
+  if (inClose_) {  // a second close while the first one asks or saves
+    e->ignore();
+    return;
+  }
+  if (CloseMustWait()) {
+    e->ignore();
+    WaitWithClose();
+    return;
+  }
+  inClose_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{inClose_};
+  auto refuse = [&] {
+    e->ignore();
+    if (closeRetry_) {
+      closeRetry_->stop();
+      closeRetry_->deleteLater();
+      closeRetry_ = nullptr;
+    }
+    dismissDialogs_ = false;
+    SetCloseWaiting(false);
+    if (onCloseRefused) onCloseRefused();
+  };
   try {
-    SaveAllForClose();
+    // The saves pump events: nothing may open or close a workspace in between.
+    RunWithJobCommandsLocked([this] { SaveAllForClose(); });
   } catch (const std::exception& ex) {
     // A save that failed must not end the program silently: the data is still only in memory.
     MsgError(ex.what());
     if (!MsgQuestion("A mentés nem sikerült. Kilép mentés nélkül?")) {
-      e->ignore();
+      refuse();
       return;
     }
   }
@@ -1027,6 +1137,7 @@ void TfrmKovandor::closeEvent(QCloseEvent* e) {
   } catch (const std::exception&) {
     // the positions are a convenience; a settings file that cannot be written was reported above
   }
+  ReleaseWorkspaceLock();  // everything is saved: another copy may open the workspace now
   closing_ = true;
   e->accept();
   DebugLog("TfrmKovandor.FormDestroy");

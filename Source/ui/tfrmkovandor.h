@@ -132,6 +132,18 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void mnuOptionsClick();
   void mnuKilepClick() { close(); }
 
+  // The close of the window ("Kilépés", the close box, Alt+F4), made safe: while long work pumps
+  // events or a loop of another window runs, the window must not go (the work would go on in
+  // freed objects). Such a close is refused for now, the work is told to stop (PumpEvents
+  // answers true) and the close is done again as soon as nothing of the kind is on the stack.
+  // dismissDialogs: modal dialogs still open are cancelled so that the close can come (a close
+  // the user did not ask for in the window, such as the session's signal to end).
+  void RequestClose(bool dismissDialogs = false);
+  // True between a close that had to wait and the close that follows it.
+  bool CloseWaitingForWork() const { return closeRetry_ != nullptr; }
+  // Called when a close was refused in the end (a save failed and the user stayed).
+  std::function<void()> onCloseRefused;
+
   // The saves of the close query (asks nothing).
   void SaveAllForClose();
 
@@ -152,6 +164,15 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void InstallCommands();
   void UpdateShortcutOwners();
   void CloseCurrentWorkspaceData();
+  bool OpenWorkspaceLocked(const std::string& name);
+  void CloseWorkspaceLocked();
+  void NewWorkspaceLocked();
+  void ShowWorkspaceItems();
+  // Long work of the window itself runs with the job commands locked.
+  void RunWorkspaceCommand(const std::function<void()>& fn);
+  bool CloseMustWait() const;
+  void WaitWithClose();
+  void RetryClose();
 
   QMdiArea* mdi_;
   std::map<std::string, QAction*> actions_;
@@ -172,6 +193,10 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   QAction* windowListSep_ = nullptr;
   std::vector<QAction*> windowListItems_;
   bool closing_ = false;
+  bool inClose_ = false;         // the close's own saves and questions are running
+  bool dismissDialogs_ = false;  // the waiting close cancels the dialogs in its way
+  QTimer* closeRetry_ = nullptr;
+  bool workspaceShown_ = false;  // the workspace items' state, as ShowWorkspaceMenus set it
   int lockDepth_ = 0;
 };
 

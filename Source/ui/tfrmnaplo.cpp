@@ -33,6 +33,7 @@
 #include "core/textlines.h"
 #include "ui/columnwidths.h"
 #include "ui/printtextlist.h"
+#include "ui/eventpump.h"
 #include "ui/qtuiport.h"
 #include "ui/windowplacement.h"
 
@@ -528,7 +529,7 @@ void TfrmNaplo::PrintSelClick() {
 void TfrmNaplo::smTesztClick() {
   for (int i = 1; i <= 2000; ++i) {
     store_.AddByPage(npTer, std::to_string(i) + ". sor");
-    QCoreApplication::processEvents();
+    PumpEvents();
   }
 }
 

@@ -597,8 +597,13 @@ void TfrmWgsEov::btnUserCancelClick() {
 
 void TfrmWgsEov::btnEWKeybClick() {
   double xw, yw, zw;
+  // A result of the last point must not stay beside the numbers of this one.
+  for (QLineEdit* e : {edtEWX, edtEWY, edtEWZ, edtEWFi, edtEWLa, edtEWh}) e->clear();
+  const double y = Val(edtEWYeov), x = Val(edtEWXeov);
+  if (const std::string why = TWgsEovArea(InUse()).Refusal(y, x); !why.empty())
+    return MsgError(WgsEovOutsideText(y, x, why));
   try {
-    if (!EovToWgsInUse(*JServer, InUse(), Val(edtEWYeov), Val(edtEWXeov), Val(edtEWHeov), xw, yw, zw))
+    if (!EovToWgsInUse(*JServer, InUse(), y, x, Val(edtEWHeov), xw, yw, zw))
       return MsgError("Ehhez a ponthoz nem határozható meg automatikus paraméterkészlet");
   } catch (const std::exception& e) {
     return MsgError(e.what());
@@ -615,6 +620,7 @@ void TfrmWgsEov::btnEWKeybClick() {
 
 void TfrmWgsEov::btnWEKeybClick() {
   double xw, yw, zw, y, x, h;
+  for (QLineEdit* e : {edtWEYeov, edtWEXeov, edtWEHeov}) e->clear();
   WgsTripleToXyz(Val(edtWEX), Val(edtWEY), Val(edtWEZ), true, xw, yw, zw);
   try {
     if (!WgsToEovInUse(*JServer, InUse(), xw, yw, zw, y, x, h))
@@ -622,6 +628,9 @@ void TfrmWgsEov::btnWEKeybClick() {
   } catch (const std::exception& e) {
     return MsgError(e.what());
   }
+  // The position falls where the set says: far off it is no EOV position at all.
+  if (const std::string why = TWgsEovArea(InUse()).Refusal(y, x); !why.empty())
+    return MsgError(WgsEovOutsideText(y, x, why));
   edtWEYeov->setText(Q(RealToText(0, 3, y)));
   edtWEXeov->setText(Q(RealToText(0, 3, x)));
   edtWEHeov->setText(Q(RealToText(0, 3, h)));

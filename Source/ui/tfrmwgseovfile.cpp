@@ -15,6 +15,7 @@
 #include "common/uiport.h"
 #include "core/filedialog.h"
 #include "core/options.h"
+#include "ui/eventpump.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 
@@ -98,7 +99,7 @@ void RunFileConversion(TfrmWgsEov* w, const QLineEdit* in, const QComboBox* inFm
   int64_t pos = 0;
   job.Step = [&] {
     if (pos < INT32_MAX) bar->setValue(static_cast<int>(++pos));
-    QCoreApplication::processEvents();
+    PumpEvents();
   };
   w->setEnabled(false);
   TWgsFileResult r;

@@ -1,11 +1,78 @@
 #include "uilang/qttranslation.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QIdentityProxyModel>
 #include <QTranslator>
 
+#include <cstring>
+
 namespace kv {
+
+namespace {
+
+// The texts of Qt 6 that its Hungarian translation does not hold yet: the file dialogs' type
+// column ("Folder", "txt File"). Asked before Qt's own translation, it answers only these.
+class HungarianExtras : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    (void)disambiguation;
+    (void)n;
+    if (!context || !source) return {};
+    // The sizes of the file dialogs ("0 bytes"); larger ones take the units' symbols.
+    if (std::strcmp(context, "QLocale") == 0 && std::strcmp(source, "%n byte(s)") == 0)
+      return QStringLiteral("%n bájt");
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const struct {
+      const char* en;
+      const char* hu;
+    } texts[] = {{"Folder", "Mappa"},      {"File Folder", "Mappa"}, {"File", "Fájl"},
+                 {"%1 File", "%1 fájl"},   {"Drive", "Meghajtó"},    {"Shortcut", "Parancsikon"},
+                 {"Alias", "Hivatkozás"}, {"Unknown", "Ismeretlen"}};
+    for (const auto& t : texts)
+      if (std::strcmp(source, t.en) == 0) return QString::fromUtf8(t.hu);
+    return {};
+  }
+};
+
+// The file dialogs' size and date columns: Qt writes them in the system's locale (English
+// month names and "bytes" on a machine set up in English); the program's locale is Hungarian.
+class HungarianDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QModelIndex at = mapToSource(index);
+        if (index.column() == 3) return QLocale().toString(files->lastModified(at), QLocale::ShortFormat);
+        if (!files->isDir(at)) return QLocale().formattedDataSize(files->size(at));
+      }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Gives every file dialog of the program the Hungarian date column when it first shows.
+class FileDialogLocalizer : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (!dialog || dialog->property("kvHungarianDates").toBool()) return false;
+    dialog->setProperty("kvHungarianDates", true);
+    if (!dialog->proxyModel()) dialog->setProxyModel(new HungarianDates(dialog));
+    return false;
+  }
+};
+
+}  // namespace
 
 QTranslator* LoadQtTranslation(const QString& folder) {
   const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
@@ -13,13 +80,20 @@ QTranslator* LoadQtTranslation(const QString& folder) {
   // Dates and names of days and months in Hungarian. Numbers keep the program's "." wherever the
   // program formats them itself; the one decimal spin box of the settings sets its own C locale.
   QLocale::setDefault(hu);
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (!translator->load(hu, "qtbase", "_", dir)) {
-    delete translator;
-    return nullptr;
+  auto* app = QCoreApplication::instance();
+  auto* translator = new QTranslator(app);
+  const bool loaded = translator->load(hu, "qtbase", "_", dir);
+  if (loaded) QCoreApplication::installTranslator(translator);
+  else delete translator;
+  // Once per application, and after Qt's own translation so that they are asked first.
+  static QPointer<QObject> extras;
+  if (app && !extras) {
+    auto* texts = new HungarianExtras(app);
+    QCoreApplication::installTranslator(texts);
+    app->installEventFilter(new FileDialogLocalizer(texts));
+    extras = texts;
   }
-  QCoreApplication::installTranslator(translator);
-  return translator;
+  return loaded ? translator : nullptr;
 }
 
 }  // namespace kv

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "common/errors.h"
@@ -65,6 +66,26 @@ std::string NameExtension(const std::string& name) {
 }
 
 std::string GetFileTypeName(const std::string& extension) {
+  // The suite's own files, which the system's type database does not know.
+  static const std::map<QString, const char*> own = {
+      {".mkt", "Kovandor munkaterület"},
+      {".kvkj", "Kovandor koordináta állomány"},
+      {".kvmx", "Kovandor mérési jegyzőkönyv"},
+      {".kvlg", "Kovandor számítási napló"},
+      {".kvmv", "Kovandor mérési vonalak"},
+      {".kvmva", "Kovandor mérési vonalak (ASCII)"},
+      {".kvdr", "Kovandor rajzállomány"},
+      {".kvsc", "Kovandor szelvényrajz"},
+      {".kvth", "Kovandor trigonometriai magassági vonal"},
+      {".kvra", "Kovandor részletpont átszámozás"},
+      {".kvpk", "Kovandor pontkódok"},
+      {".kvbk", "Kovandor biztonsági mentés"},
+      {".kvdf", "Kovandor dokumentum"},
+      {".kvrt", "Kovandor nyomtatási sablon"},
+      {".kvsv", "Kovandor sokszögvonal (régi)"},
+      {".ter", "Kovandor területek (régi)"},
+  };
+  if (auto it = own.find(Q(extension).toLower()); it != own.end()) return it->second;
   if (extension.size() > 1) {
     static const QMimeDatabase db;
     const QList<QMimeType> types = db.mimeTypesForFileName("x" + Q(extension));
@@ -123,7 +144,12 @@ QVariant TZLBEntryModel::data(const QModelIndex& index, int role) const {
   archive_.GetEntry(index.row(), e);
   switch (index.column()) {
     case cName: return Q(e.Name);
-    case cPath: return Q(e.Path);
+    case cPath: {
+      // Stored the Windows way ("K1\"); shown as a folder on this system ("K1").
+      QString path = Q(e.Path).replace('\\', '/');
+      while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+      return path;
+    }
     case cType: return TypeName(NameExtension(e.Name));
     case cSize: return QString::number(e.Size);
     case cStored: return QString::number(e.Stored);

@@ -309,6 +309,71 @@ TEST_F(Pages, LongListConversionAcrossParts) {
   EXPECT_EQ(direct.log, stepwise.log);
 }
 
+// Where a conversion is refused: outside the EOV range always, and with automatic sets also
+// farther than 20 km from every table point. The table: a 5 x 5 grid, 10 km apart, from
+// Y 600 000, X 200 000 to Y 640 000, X 240 000.
+TEST_F(Pages, PositionsOutsideTheRangeOrTheTablesAreaAreRefused) {
+  TWgsEovTable grid;
+  for (int i = 0; i < 25; ++i) {
+    TWgsEovBuiltinPoint b;
+    b.Y = 600000 + 10000 * (i % 5);
+    b.X = 200000 + 10000 * (i / 5);
+    grid.push_back(b);
+  }
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &grid;
+  const TWgsEovArea current(use), automatic(autoUse);
+  const struct {
+    double y, x;
+    bool inRange, inTables;
+  } cases[] = {
+      {620000, 220000, true, true},    // among the table's points
+      {660000, 220000, true, true},    // 20 km east of the last column: just within reach
+      {660001, 220000, true, false},   // a metre farther
+      {654143, 254143, true, false},   // 20.0012 km from the corner point (640 000, 240 000)
+      {654142, 254142, true, true},    // 19.9998 km from it
+      {384000, 32000, true, false},    // the corner of the EOV range
+      {6500, 200000, false, false},    // a digit left out: 6500 for 650 000
+      {650000, 20000, false, false},
+      {960001, 200000, false, false},
+      {650000, 384000.5, false, false},
+      {std::nan(""), 200000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.y) + ", " + std::to_string(c.x));
+    const std::string a = current.Refusal(c.y, c.x), b = automatic.Refusal(c.y, c.x);
+    EXPECT_EQ(a.empty(), c.inRange) << a;
+    EXPECT_EQ(b.empty(), c.inTables) << b;
+    if (!c.inRange) {
+      EXPECT_NE(b.find("EOV tartományán"), std::string::npos) << b;
+    } else if (!c.inTables) {
+      EXPECT_NE(b.find("országos pontok területén"), std::string::npos) << b;
+    }
+  }
+  EXPECT_EQ(WgsEovOutsideText(6500, 200000, current.Refusal(6500, 200000)),
+            "A(z) Y=6500.000, X=200000.000 pont kívül esik az EOV tartományán (Y 384 000 - 960 000 m, "
+            "X 32 000 - 384 000 m), nem számítható át.");
+
+  // The list: a point outside is skipped and named, the others are converted.
+  Point("JO", 650500, 200250, 110, 0);
+  Point("ROSSZ", 6500, 200250, 110, 0);
+  ConvertListPoints(env, j, use, true, {"JO", "ROSSZ"});
+  TKoord w;
+  EXPECT_TRUE(koord.FindPointVet("JO", kVetW84, w));
+  EXPECT_FALSE(koord.FindPointVet("ROSSZ", kVetW84, w));
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("kimaradtak: ROSSZ"), std::string::npos);
+  // Back from W84: a result outside the range (Y 1 200 000, 240 km east of it) is not stored either.
+  double g[3];
+  EovToGrs(1200000, 200000, 100, &g[0], &g[1], &g[2]);
+  Point("MESSZE", g[1], g[0], g[2], kVetW84);
+  ConvertListPoints(env, j, use, false, {"MESSZE"});
+  EXPECT_FALSE(koord.FindPointVet("MESSZE", 0, w));
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 2u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[1].find("kimaradtak: MESSZE"), std::string::npos);
+}
+
 TEST_F(Pages, DegreesMinutesSeconds) {
   EXPECT_EQ(DegMinSecText(47 + 5 / 60.0 + 3.25 / 3600), "47-05-03.250000");
   EXPECT_EQ(DegMinSecText(19 + 59 / 60.0 + 59.9999999 / 3600), "20-00-00.000000");

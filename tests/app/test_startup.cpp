@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "common/atomicfile.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
+#include "common/workspacefiles.h"
 #include "core/hibahatar.h"
 #include "ui/startup.h"
 
@@ -90,6 +92,25 @@ TEST_F(Startup, WriteTestOfTheSettingsFolder) {
   EXPECT_EQ(GetIniFileName(), (folder() / "Kovandor.ini").string());
 }
 
+// A first start that fails the write test names the folder and says how to put it right.
+TEST_F(Startup, TheFailedWriteTestNamesTheFolderAndTheRemedy) {
+  const fs::path missing = root_ / "share" / "Nincs" / "Kovandor";
+  const std::string a = SettingsFolderMessage(missing);
+  EXPECT_NE(a.find("nem létezik"), std::string::npos) << a;
+  EXPECT_NE(a.find(missing.string()), std::string::npos) << a;
+  EXPECT_NE(a.find("mkdir -p '" + missing.string() + "'"), std::string::npos) << a;
+  EXPECT_FALSE(fs::exists(missing));  // said, not made
+
+  WriteFileAtomic(root_ / "share" / "Fajl", "x");
+  const std::string b = SettingsFolderMessage(root_ / "share" / "Fajl");
+  EXPECT_NE(b.find("helyén egy fájl áll"), std::string::npos) << b;
+
+  const std::string c = SettingsFolderMessage("/proc");
+  EXPECT_EQ(c.rfind("Írásvédett meghajtó", 0), 0u) << c;
+  EXPECT_NE(c.find("/proc"), std::string::npos) << c;
+  EXPECT_NE(c.find("chmod u+rwx '/proc'"), std::string::npos) << c;
+}
+
 TEST(MaintainerSwitch, AnyCaseAnyPositionOnlyWithTheDash) {
   struct {
     std::vector<std::string> args;
@@ -131,6 +152,50 @@ TEST_F(Startup, TheProgramStartsOnAFreshSettingsFolder) {
   std::ifstream trace(folder() / "debug.txt");
   const std::string log((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("TfrmSurface.FormCreate"), std::string::npos);
+}
+
+// The session ends (logout, shutdown, `kill`): SIGTERM closes the program as "Kilépés" does.
+// The close saves (the settings name the open workspace), frees the workspace's lock, and the
+// program then ends with the signal's status, so the session sees that it ended on SIGTERM.
+TEST_F(Startup, SigtermClosesTheProgramAsItsOwnCloseDoes) {
+  ASSERT_EQ(InstallDefaultSettings(folder(), KV_INSTALLER, "vumpa"), InstallStep::Installed);
+  const fs::path projects = root_ / "Munkater";
+  fs::create_directories(projects / "Ejjel");
+  WriteFileAtomic(projects / "Ejjel.mkt",
+                  "[Munkater]\r\nMunkasz\xE1m=7\r\nVet\xFClet=0\r\nD\xE1tum=2026.12.16.\r\n");
+  {
+    TIniFile ini(folder() / "Kovandor.ini");
+    ini.WriteString("Main", "Projects", projects.string());
+    ini.WriteBool("Main", "Tips", false);
+    ini.WriteString("Main", "Munkater", "*");
+    ini.UpdateFile();
+  }
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "share").string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  env.remove("KOVANDOR_TRACE");
+  p.setProcessEnvironment(env);
+  p.start(KV_PROGRAM, {"--workspace", "Ejjel"});
+  ASSERT_TRUE(p.waitForStarted(-1));
+  // Up once it holds the workspace's lock.
+  const fs::path lock = WorkspaceLockFile(projects, "Ejjel");
+  for (;;) {
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    TWorkspaceLock probe;
+    if (fs::exists(lock) && !probe.Acquire(lock)) break;
+    p.waitForFinished(50);
+  }
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(-1));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as the session expects
+  EXPECT_EQ(p.exitCode(), SIGTERM) << p.readAllStandardError().toStdString();
+  TIniFile ini(folder() / "Kovandor.ini");
+  EXPECT_EQ(ini.ReadString("Main", "Munkater", ""), "Ejjel");  // the close's save of the settings
+  EXPECT_FALSE(ini.ReadString("Eszköztárak", "State", "").empty());
+  TWorkspaceLock probe;
+  EXPECT_TRUE(probe.Acquire(lock));
 }
 
 }  // namespace

@@ -108,21 +108,25 @@ TEST_F(Bkman, TheListShowsTheDirectory) {
   EXPECT_EQ(Cell(0, 0), "K1.mkt");
   EXPECT_EQ(Cell(0, 3), "0");
   EXPECT_EQ(Cell(0, 5), "100%");  // an empty entry
-  EXPECT_EQ(Cell(1, 1), "\\Munka\\K1\\");
-  EXPECT_EQ(Cell(1, 2), "ismeretlen");
+  // The folder as this system writes folders; the suite's own files by their names.
+  EXPECT_EQ(Cell(1, 1), "/Munka/K1");
+  EXPECT_EQ(Cell(0, 2), "Kovandor munkaterület");
+  EXPECT_EQ(Cell(1, 2), "Kovandor koordináta állomány");
   EXPECT_EQ(Cell(1, 3), "5000");
   const int stored = Cell(1, 4).toInt();
   EXPECT_EQ(Cell(1, 5).toStdString(), std::to_string(stored * 100 / 5000) + "%");
   EXPECT_EQ(Cell(2, 0), "jegyzet.txt");
-  EXPECT_EQ(Cell(2, 1), "\\Munka\\K1\\régi\\");
+  EXPECT_EQ(Cell(2, 1), "/Munka/K1/régi");
   EXPECT_EQ(Cell(2, 5), "100%");
   EXPECT_EQ(Cell(2, 6), QString::asprintf("%08X", kvtest::Crc("pont\r\n")));
   EXPECT_NE(Cell(2, 2), "ismeretlen");  // a text file is known to the system
   EXPECT_EQ(w->Model()->index(2, 3).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
   EXPECT_EQ(w->StatusText().toStdString(), (root_ / "mentes.kvbk").string());
 
-  EXPECT_EQ(GetFileTypeName(".kvkj"), "ismeretlen");
-  EXPECT_EQ(GetFileTypeFilter(".kvkj"), "*.kvkj|*.kvkj");
+  EXPECT_EQ(GetFileTypeName(".KVLG"), "Kovandor számítási napló");
+  EXPECT_EQ(GetFileTypeFilter(".kvkj"), "Kovandor koordináta állomány (*.kvkj)|*.kvkj");
+  EXPECT_EQ(GetFileTypeName(".qqzx"), "ismeretlen");  // known neither to the suite nor to the system
+  EXPECT_EQ(GetFileTypeFilter(".qqzx"), "*.qqzx|*.qqzx");
   EXPECT_EQ(QtFileFilter("*.kvkj|*.kvkj"), "*.kvkj (*.kvkj)");
   EXPECT_EQ(QtFileFilter("Szöveg (*.txt)|*.txt"), "Szöveg (*.txt)");
   EXPECT_EQ(RatioText(0, 0), "100%");
@@ -150,7 +154,7 @@ TEST_F(Bkman, OneEntryIsSavedThroughTheDialogSeveralIntoTheirFolders) {
   Select({1});
   saveAnswer = QString::fromStdString((root_ / "ki.kvkj").string());
   w->Action("tiExtract")->trigger();
-  EXPECT_EQ(saveAsked, (std::vector<std::string>{"K1.kvkj", "*.kvkj (*.kvkj)", ".kvkj"}));
+  EXPECT_EQ(saveAsked, (std::vector<std::string>{"K1.kvkj", "Kovandor koordináta állomány (*.kvkj)", ".kvkj"}));
   EXPECT_EQ(ReadFile(root_ / "ki.kvkj"), std::string(5000, 'a'));
   // A double click with that row alone does the same; Cancel writes nothing.
   saveAnswer.clear();

@@ -270,8 +270,10 @@ TEST_F(FieldFiles, GeoEasyReferenceDirectionsAndHorizontalDistances) {
     EXPECT_EQ(r.Mp[3].Psz, "1_SP");
     EXPECT_NEAR(r.Mp[3].T, 25.0, 1e-9);
     EXPECT_DOUBLE_EQ(r.Mp[3].Z, 90.0);
-    ASSERT_EQ(ImportSkippedTexts().size(), 1u);
-    EXPECT_NE(ImportSkippedTexts()[0].find("tajekozo.geo 4. sor: vízszintes távolság"), std::string::npos);
+    // The line was read, with an assumption: it is not among the skipped ones.
+    EXPECT_TRUE(ImportSkippedTexts().empty());
+    ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+    EXPECT_NE(ImportAssumedTexts()[0].find("tajekozo.geo 4. sor: vízszintes távolság"), std::string::npos);
   });
 }
 

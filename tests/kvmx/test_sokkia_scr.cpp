@@ -68,10 +68,13 @@ TEST_F(SokkiaScr, FaceTwoPairsWithItsRoundAndCodesKeepTheirBlanks) {
 
   // Skipped, and said so: zenith 0 and a reading line of a foreign field count; the face II
   // without a face I is named too.
-  ASSERT_EQ(ImportSkippedCount(), 4u);
-  EXPECT_NE(ImportSkippedTexts()[1].find("10. sor"), std::string::npos);
-  EXPECT_NE(ImportSkippedTexts()[2].find("12. sor"), std::string::npos);
-  EXPECT_NE(ImportSkippedTexts()[3].find("11. sor: a(z) 105 pont II."), std::string::npos);
+  ASSERT_EQ(ImportSkippedCount(), 3u);
+  EXPECT_NE(ImportSkippedTexts()[0].find("10. sor"), std::string::npos);
+  EXPECT_NE(ImportSkippedTexts()[1].find("12. sor"), std::string::npos);
+  EXPECT_NE(ImportSkippedTexts()[2].find("11. sor: a(z) 105 pont II."), std::string::npos);
+  // The reading before the first station was read, without a station: not among the skipped.
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  EXPECT_NE(ImportAssumedTexts()[0].find("álláspont nélküli mérésként olvasva"), std::string::npos);
 }
 
 TEST_F(SokkiaScr, FieldsSplitOnCommasOnly) {

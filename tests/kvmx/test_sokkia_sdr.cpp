@@ -251,8 +251,9 @@ TEST_F(SokkiaSdr, OrphanObservations) {
   ASSERT_EQ(r.MpCount, 2);
   // Before the first station: belongs to no station, and the note says so.
   ExpectObs(r.Mp[1], kJkvNoStation, "7", "X", 5, N, 5, 90, N, 90, 10, N, 10, 0);
-  ASSERT_EQ(ImportSkippedCount(), 1u);
-  EXPECT_NE(ImportSkippedTexts()[0].find("sdr33_arva.sdr 3. sor"), std::string::npos);
+  EXPECT_EQ(ImportSkippedCount(), 0u);  // read, with an assumption: not skipped
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  EXPECT_NE(ImportAssumedTexts()[0].find("sdr33_arva.sdr 3. sor"), std::string::npos);
   // A face II without its face I is kept, reduced to face I.
   ExpectObs(r.Mp[2], 1, "8", "", N, 190, 10, N, 270, 90, N, 20, 20, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QApplication>
@@ -329,15 +330,20 @@ TEST(PreviewWindow, ExportDialogStartsInTheWorkspaceFolderWithTheWorkspaceName) 
     EXPECT_EQ(QDir(d.directory()).absolutePath(), Q(dir.string()));
     const auto* edit = d.findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->text(), QStringLiteral("Szőlőhegy ment"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Szőlőhegy.kvdf"));
     EXPECT_EQ(d.nameFilters(), (QStringList{QStringLiteral("Kovandor Document Format (*.kvdf)"),
                                             QStringLiteral("Rich Text Format (*.rtf)"),
                                             QStringLiteral("TIFF kép (*.tif)")}));
-    d.selectNameFilter(d.nameFilters()[1]);
+    // The user picks the type in the list: the name follows with its extension.
+    auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    EXPECT_EQ(edit->text(), QStringLiteral("Szőlőhegy.rtf"));
     static_cast<QDialog&>(d).accept();
   });
   Trigger(f.w, "tbiExport");
-  EXPECT_TRUE(std::filesystem::exists(dir / "Szőlőhegy ment.rtf"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Szőlőhegy.rtf"));
 }
 
 TEST(OpenKvdfDocument, ShowsTheChosenDocumentAndImportReplacesIt) {

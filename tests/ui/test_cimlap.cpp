@@ -197,7 +197,9 @@ TEST_F(Cimlap, ShowingTakesTheWorkspaceAndPrintingHandsOverTextsFlagsAndTemplate
   EXPECT_FALSE(got.OnWorkPlace);
   EXPECT_FALSE(got.OnLogo);
   EXPECT_TRUE(got.OnWorkName);
-  EXPECT_EQ(got.WorkDate, FormatTitleDate(QDate(2024, 3, 5)));
+  // Hungarian month and day names whatever the machine's locale.
+  EXPECT_EQ(got.WorkDate, QStringLiteral("2024. március 5."));
+  EXPECT_EQ(d.dtpWorkDate->text(), QStringLiteral("2024. március 5., kedd"));
   EXPECT_EQ(tpl, QStringLiteral("/x/sablon.kvrt"));
 
   // A template file that is no template: the message, no preview.

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "cad/cadview.h"
 #include "cad/planview_fixture.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
@@ -249,4 +250,41 @@ TEST_F(GrafikaTest, RendersTheWorkspaceToAPicture) {
   }
   const auto file = std::filesystem::temp_directory_path() / "planview_proba.png";
   EXPECT_TRUE(img.save(QString::fromStdString(file.string())));
+}
+
+// Zoom mind on a job much larger than the window: the labels keep their size on the screen
+// (MinSymbolPixelsPerUnit) and stand out of their points' boxes; every label, the topmost and
+// the easternmost among them, lies whole inside the view.
+TEST(ZoomAll, LeavesRoomForTheLabelsOfTheOuterPoints) {
+  cad::TDrawing d;
+  cad::TPaintSettings paint;
+  cad::TFontTable fonts;
+  cad::TCadView view(d, paint, fonts);
+  view.resize(400, 300);
+  view.View.Width = 400;
+  view.View.Height = 300;
+  view.View.MinSymbolPixelsPerUnit = 5;  // a label 2 units high is drawn 10 pixels high
+  const cad::TPoint2D points[] = {{0, 0}, {10000, 0}, {5000, 7000}, {10000, 7000}, {0, 3500}};
+  int id = 0;
+  for (const cad::TPoint2D& p : points) {
+    // As the plan view writes a point's number: from 1 unit right of the point, 2 units high.
+    ++id;
+    const int32_t i = d.AddText(id, "PONT" + std::to_string(id), {p.X + 1, p.Y}, {p.X + 20, p.Y + 2}, 2, "Arial");
+    d.Object(i).Anchored = true;
+    d.Object(i).Anchor = p;
+  }
+  view.ZoomExtents();
+  const cad::TViewport& v = view.View;
+  ASSERT_LT(v.PixelsPerUnit, v.MinSymbolPixelsPerUnit);  // the labels do grow
+  for (const cad::TPoint2D& p : points) {
+    SCOPED_TRACE(std::to_string(p.X) + " " + std::to_string(p.Y));
+    const cad::TPoint2D s = v.ToScreen(p);
+    // The grown label: 1 to 20 units right of the point, 2 units (and the font's ascent) above it.
+    EXPECT_GE(s.X + 1 * 5, 0.0);
+    EXPECT_LE(s.X + 20 * 5, 400.0);
+    EXPECT_GE(s.Y - 2 * 5 * 1.2, 0.0);
+    EXPECT_LE(s.Y, 300.0);
+  }
+  // Still a fit, not a view that shrank the job to a corner.
+  EXPECT_GT(10000 * v.PixelsPerUnit, 0.6 * 400);
 }

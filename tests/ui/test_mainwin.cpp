@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <QAction>
@@ -339,6 +340,22 @@ TEST_F(MainWindow, ImportMessagesNameTheirFiles) {
   for (size_t i = 4; i < summary.size(); ++i)
     counted = counted || summary[i].find("koord_blokk16.gsi: 1 db csak pontszámot") != std::string::npos;
   EXPECT_TRUE(counted);
+}
+
+// A line read with an assumption (a horizontal distance without a zenith angle, taken as a slope
+// distance at 90 degrees) is in the record: the summary lists it under its own heading, not as
+// skipped.
+TEST_F(MainWindow, ImportSummaryListsLinesReadWithAnAssumptionApart) {
+  TJkv rec;
+  const std::vector<std::string> summary = ImportRecordFiles({kData + "/kvmx/geo/tajekozo.geo"}, 1, false, rec);
+  EXPECT_EQ(rec.MpCount, 3);
+  const auto heading = std::find(summary.begin(), summary.end(), "Feltételezéssel olvasva:");
+  ASSERT_NE(heading, summary.end());
+  ASSERT_NE(heading + 1, summary.end());
+  EXPECT_NE(heading[1].find("tajekozo.geo 4. sor: vízszintes távolság zenitszög nélkül, ferde távolságként olvasva"),
+            std::string::npos)
+      << heading[1];
+  EXPECT_EQ(std::find(summary.begin(), summary.end(), "Kihagyva:"), summary.end());
 }
 
 TEST_F(MainWindow, ImportOfOnlyUnreadableFilesShowsNoSummary) {

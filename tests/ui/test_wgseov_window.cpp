@@ -148,6 +148,61 @@ TEST_F(WgsEovWindow, CentroidSetSavedAndShown) {
   EXPECT_NEAR(w.edtWEHeov->text().toDouble(), eh, 0.01);
 }
 
+// The keyboard page names a position it cannot convert: outside the EOV range (Y typed as 6500
+// in place of 650 000), or in automatic mode outside the table's area (here Y 640 000 - 662 000,
+// X 190 000 - 208 000); the result fields then stay empty.
+TEST_F(WgsEovWindow, KeyboardPageRefusesPositionsOutsideTheSystem) {
+  TfrmWgsEov w(nullptr, data_);
+  w.mP_AutoClick();
+  ASSERT_TRUE(w.AutoMode);
+  w.mT_WEClick();
+  const struct {
+    const char *y, *x, *says;
+  } cases[] = {
+      {"6500", "200000", "kívül esik az EOV tartományán"},
+      {"700000", "200000", "kívül esik az országos pontok területén"},
+      {"651000", "201000", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.y) + " " + c.x);
+    const size_t before = ui.Texts(MsgKind::Error).size();
+    w.edtEWYeov->setText(c.y);
+    w.edtEWXeov->setText(c.x);
+    w.edtEWHeov->setText("120");
+    w.btnEWKeybClick();
+    const auto errors = ui.Texts(MsgKind::Error);
+    if (c.says) {
+      ASSERT_EQ(errors.size(), before + 1);
+      EXPECT_NE(errors.back().find(c.says), std::string::npos) << errors.back();
+      EXPECT_NE(errors.back().find(std::string("Y=") + c.y + ".000"), std::string::npos) << errors.back();
+      EXPECT_TRUE(w.edtEWX->text().isEmpty());
+      EXPECT_TRUE(w.edtEWFi->text().isEmpty());
+    } else {
+      EXPECT_EQ(errors.size(), before);
+      EXPECT_FALSE(w.edtEWX->text().isEmpty());
+    }
+  }
+  // WGS84 -> EOV: 47°30', 19°05' lies some 40 km north of the table: refused, nothing shown.
+  const size_t before = ui.Texts(MsgKind::Error).size();
+  w.edtWEX->setText("47.3000");
+  w.edtWEY->setText("19.0500");
+  w.edtWEZ->setText("150");
+  w.btnWEKeybClick();
+  ASSERT_EQ(ui.Texts(MsgKind::Error).size(), before + 1);
+  EXPECT_NE(ui.Texts(MsgKind::Error).back().find("országos pontok területén"), std::string::npos);
+  EXPECT_TRUE(w.edtWEYeov->text().isEmpty());
+  // Within the table it converts.
+  double g[3];
+  EovToGrs(651000, 201000, 300, &g[0], &g[1], &g[2]);
+  w.edtWEX->setText(QString::number(g[0] + 50, 'f', 3));
+  w.edtWEY->setText(QString::number(g[1] - 70, 'f', 3));
+  w.edtWEZ->setText(QString::number(g[2] + 10, 'f', 3));
+  w.btnWEKeybClick();
+  EXPECT_EQ(ui.Texts(MsgKind::Error).size(), before + 1);
+  EXPECT_NEAR(w.edtWEYeov->text().toDouble(), 651000, 0.01);
+  EXPECT_NEAR(w.edtWEXeov->text().toDouble(), 201000, 0.01);
+}
+
 TEST_F(WgsEovWindow, UserSetFromCommonPoints) {
   TfrmWgsEov w(nullptr, data_);
   std::string kkj;
