@@ -12,23 +12,24 @@ namespace kv {
 
 const char* const kDlgInputBox = "InputBox";
 
-InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text) {
-  return std::any_cast<InputBoxAnswer>(Ui().RunDialog(kDlgInputBox, InputBoxRequest{caption, prompt, text}));
+InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text,
+                           InputBoxKind kind) {
+  return std::any_cast<InputBoxAnswer>(Ui().RunDialog(kDlgInputBox, InputBoxRequest{caption, prompt, text, kind}));
 }
 
 int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def) {
-  const InputBoxAnswer a = RunInputBox(caption, prompt, IntToText(def));
+  const InputBoxAnswer a = RunInputBox(caption, prompt, IntToText(def), InputBoxKind::Whole);
   return a.ok ? TextToInt(a.text) : 0;
 }
 
 bool InputIntOk(const std::string& caption, const std::string& prompt, int32_t& value) {
-  const InputBoxAnswer a = RunInputBox(caption, prompt, IntToText(value));
+  const InputBoxAnswer a = RunInputBox(caption, prompt, IntToText(value), InputBoxKind::Whole);
   value = a.ok ? TextToInt(a.text) : 0;
   return a.ok;
 }
 
 double InputFloat(const std::string& caption, const std::string& prompt, double def) {
-  const InputBoxAnswer a = RunInputBox(caption, prompt, ShortestRealText(def));
+  const InputBoxAnswer a = RunInputBox(caption, prompt, ShortestRealText(def), InputBoxKind::Real);
   return a.ok ? StrictTextToReal(a.text) : 0.0;
 }
 

@@ -11,17 +11,21 @@ namespace kv {
 extern const char* const kDlgInputBox;  // "InputBox"
 
 // Request and answer of the kDlgInputBox dialog.
+// What the edit must hold for OK to take it; the box refuses anything else, naming the prompt.
+enum class InputBoxKind : uint8_t { Text, Whole, Real };
 struct InputBoxRequest {
   std::string caption;
   std::string prompt;
   std::string text;  // shown in the edit, wholly selected
+  InputBoxKind kind = InputBoxKind::Text;
 };
 struct InputBoxAnswer {
   bool ok = false;
   std::string text;  // the edit's text after OK, empty after Cancel
 };
 
-InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text);
+InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text,
+                           InputBoxKind kind = InputBoxKind::Text);
 
 // OK: the text as an integer; Cancel: 0.
 int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def);

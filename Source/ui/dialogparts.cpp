@@ -37,6 +37,9 @@ void AddKoordFilterRows(QGridLayout* grid, const TRangeRow (&rows)[5]) {
     if (r >= 1 && r <= 3) {  // Y, X and Z
       InstallNumericKeyFilter(row.lo);
       InstallNumericKeyFilter(row.hi);
+      static const char* const kAxes[3] = {"Y", "X", "Z"};
+      row.lo->setProperty("kvFieldName", QString::fromLatin1(kAxes[r - 1]) + " alsó határa");
+      row.hi->setProperty("kvFieldName", QString::fromLatin1(kAxes[r - 1]) + " felső határa");
     }
     auto* l = new QLabel(QString::fromUtf8(kLabels[r]));
     l->setAlignment(Qt::AlignCenter);
@@ -44,6 +47,13 @@ void AddKoordFilterRows(QGridLayout* grid, const TRangeRow (&rows)[5]) {
     grid->addWidget(l, r, 1);
     grid->addWidget(row.hi, r, 2);
   }
+}
+
+bool KoordFilterNumbersOk(QLineEdit* const (&edits)[10]) {
+  double v = 0;
+  for (int i = 2; i < 8; ++i)
+    if (!ReadNumber(edits[i], NumberRange::Real(), v)) return false;
+  return true;
 }
 
 TKoordFelt KoordFilterRanges(const QLineEdit* const (&edits)[10]) {

@@ -35,5 +35,8 @@ void AddKoordFilterRows(QGridLayout* grid, const TRangeRow (&rows)[5]);
 // The ranges of those edits in row order (point number, Y, X, Z, code; low before high); the
 // numbers through TextToReal, so an empty edit is 0. Projection, source and kind stay "any".
 TKoordFelt KoordFilterRanges(const QLineEdit* const (&edits)[10]);
+// The coordinate edits of those rows each hold a number or nothing; else the first that does not
+// is named in the error box and focused, and false.
+bool KoordFilterNumbersOk(QLineEdit* const (&edits)[10]);
 
 }  // namespace kv

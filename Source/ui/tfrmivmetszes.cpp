@@ -80,8 +80,7 @@ void TfrmIvmetszes::btnOKClick() {
   in.Jel = cmbPontJel->currentText().toStdString();
   in.Apt = cbApt->isChecked();
   if (!byPoint && in.A != in.B && !in.P.empty()) {
-    in.Da = TextToReal(edtTa->text().toStdString());
-    in.Db = TextToReal(edtTb->text().toStdString());
+    if (!ReadNumber(edtTa, NumberRange::Real(), in.Da) || !ReadNumber(edtTb, NumberRange::Real(), in.Db)) return;
     edtTa->setText(Q(RealToText(0, env_.Opt.Maxtiz, in.Da)));
     edtTb->setText(Q(RealToText(0, env_.Opt.Maxtiz, in.Db)));
   }

@@ -309,10 +309,14 @@ void TfrmCalcOrto::cmbKPChange() {
 }
 
 void TfrmCalcOrto::btnAlapvonalClick() {
+  double v = 0;
+  if (!ReadNumber(edtTm, NumberRange::Real(), v)) return;
   if (!ApplyOrthoLine(env_, Ortho, edtTm->text().toStdString())) edtTm->setFocus();
 }
 
 void TfrmCalcOrto::btnCalcClick() {
+  double v = 0;
+  if (!ReadNumber(edtA, NumberRange::Real(), v) || !ReadNumber(edtB, NumberRange::Real(), v)) return;
   std::string next;
   if (!OrthoPoint(env_, Ortho, edtPsz->text().toStdString(), cmbJel->currentText().toStdString(), cbApt->isChecked(),
                   edtA->text().toStdString(), edtB->text().toStdString(), next))

@@ -65,6 +65,11 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   edtX = NewEdit(p1, "edtX", numeric);
   edtX->setToolTip("Megadása kötelező");
   edtH = NewEdit(p1, "edtH", numeric);
+  lblExists = new QLabel(p1);
+  lblExists->setObjectName("lblExists");
+  lblExists->setWordWrap(true);
+  lblExists->setStyleSheet("color: #b00000");
+  lblExists->hide();
   cmbJel = new QComboBox(p1);
   cmbJel->setObjectName("cmbJel");
   cmbJel->setEditable(true);
@@ -94,6 +99,7 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   dtpDate->setCalendarPopup(true);
 
   f1->addRow("Pontszám:", edtPsz);
+  f1->addRow(QString(), lblExists);
   f1->addRow("Y:", edtY);
   f1->addRow("X:", edtX);
   f1->addRow("Z:", edtH);
@@ -158,11 +164,50 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   connect(btnAlkalmaz, &QPushButton::clicked, this, [this] { btnAlkalmazClick(); });
   connect(btnTorol, &QPushButton::clicked, this, [this] { btnTorolClick(); });
   connect(btnW84, &QPushButton::clicked, this, [this] { btnW84Click(); });
-  connect(cmbVet, &QComboBox::currentIndexChanged, this, [this] { UpdateW84Button(); });
+  connect(cmbVet, &QComboBox::currentIndexChanged, this, [this] {
+    UpdateW84Button();
+    UpdateExists();
+  });
+  connect(edtPsz, &QLineEdit::textChanged, this, [this] { UpdateExists(); });
   UpdateW84Button();
 }
 
 void TfrmKoordBevitel::UpdateW84Button() { btnW84->setVisible(cmbVet->currentIndex() == kVetW84); }
+
+void TfrmKoordBevitel::CheckAgainst(const TKoordList* list) {
+  list_ = list;
+  UpdateExists();
+}
+
+namespace {
+
+// What OK then does with the stored point, as the point-store settings say.
+std::string PointStoreWord() {
+  if (Options.PointStoreAsk) return "OK után a program megkérdezi, mit tároljon.";
+  switch (Options.PointStore) {
+    case 0: return "OK után a tárolt pont marad meg.";
+    case 2: return "OK után a két pont középértéke kerül tárolásra.";
+    default: return "OK után az új pont felülírja a tároltat.";
+  }
+}
+
+}  // namespace
+
+void TfrmKoordBevitel::UpdateExists() {
+  const int32_t vet = cmbVet->currentIndex();
+  const int32_t i = list_ && mode_ == Mode::New && vet >= 0 && !edtPsz->text().isEmpty()
+                        ? IndexOfPointIn(*list_, NormalizePsz(S8(edtPsz->text())), vet)
+                        : -1;
+  if (i < 0) {
+    lblExists->clear();
+    lblExists->hide();
+    return;
+  }
+  const TKoord& p = (*list_)[i];
+  lblExists->setText(Q8("Ez a pontszám már szerepel a koordinátajegyzékben: Y=" + RealToText(0, 3, p.Y) +
+                        " X=" + RealToText(0, 3, p.X) + " Z=" + RealToText(0, 3, p.Z) + ". " + PointStoreWord()));
+  lblExists->show();
+}
 
 bool TfrmKoordBevitel::Run() {
   accepted_ = false;
@@ -178,6 +223,17 @@ bool TfrmKoordBevitel::NewPoint(TKoord& P) {
   setWindowTitle("Új pont bevitele");
   std::string psz;
   Options.GetNextPointNumber(psz);
+  // The first number on from the next one that the list does not hold; each look-up goes through
+  // the list's index. As many steps as the list has points always reach a free number.
+  if (list_ && Options.PszInc != 0 && cmbVet->currentIndex() >= 0) {
+    const int32_t vet = cmbVet->currentIndex();
+    std::string next = psz;
+    for (int64_t n = 0; n <= list_->Count() && IndexOfPointIn(*list_, NormalizePsz(next), vet) >= 0; ++n) {
+      if (IntToText(TextToInt(next)) != next) break;  // not a plain number: proposed as it stands
+      next = IntToText(static_cast<int32_t>(static_cast<int64_t>(TextToInt(next)) + Options.PszInc));
+    }
+    if (IndexOfPointIn(*list_, NormalizePsz(next), vet) < 0) psz = next;
+  }
   edtPsz->setText(Q8(psz));
   edtPszNov->setText(Q8(IntToText(Options.PszInc)));
   for (QLineEdit* e : {edtY, edtX, edtH}) e->clear();
@@ -242,14 +298,21 @@ void TfrmKoordBevitel::btnOKClick() {
   const bool edit = mode_ != Mode::New;
   // A coordinate whose text was not touched keeps the stored value: editing the code alone
   // must not round the point to the decimals shown.
-  auto value = [&](QLineEdit* e, const QString& shownText, double stored) {
-    return edit && e->text() == shownText ? stored : TextToReal(S8(e->text()));
+  auto value = [&](QLineEdit* e, const QString& shownText, double stored, double& v) {
+    if (edit && e->text() == shownText) {
+      v = stored;
+      return true;
+    }
+    return ReadNumber(e, NumberRange::Real(), v);
   };
+  double y = 0, x = 0, z = 0;
+  if (!value(edtY, shownY_, shown_.Y, y) || !value(edtX, shownX_, shown_.X, x) || !value(edtH, shownZ_, shown_.Z, z))
+    return;
   TKoord r = edit ? shown_ : TKoord{};
   r.Psz = Utf8Left(S8(edtPsz->text()), kPszLen);
-  r.Y = value(edtY, shownY_, shown_.Y) + BaseY;
-  r.X = value(edtX, shownX_, shown_.X) + BaseX;
-  r.Z = value(edtH, shownZ_, shown_.Z) + BaseZ;
+  r.Y = y + BaseY;
+  r.X = x + BaseX;
+  r.Z = z + BaseZ;
   // A kind byte other than 0 and 1 stays while the box still says "Alappont".
   if (!(edit && cbApt->isChecked() && shown_.Apt != 0)) r.Apt = cbApt->isChecked() ? 1 : 0;
   r.Jel = Utf8Left(S8(cmbJel->currentText()), kJelLen);
@@ -278,10 +341,15 @@ void TfrmKoordBevitel::btnOKClick() {
 }
 
 void TfrmKoordBevitel::btnAlkalmazClick() {
-  Options.PszInc = TextToInt(S8(edtPszNov->text()));
-  BaseY = TextToReal(S8(edtAlapY->text()));
-  BaseX = TextToReal(S8(edtAlapX->text()));
-  BaseZ = TextToReal(S8(edtAlapZ->text()));
+  int32_t inc = 0;
+  double y = 0, x = 0, z = 0;
+  if (!ReadNumber(edtPszNov, NumberRange::Whole(), inc) || !ReadNumber(edtAlapY, NumberRange::Real(), y) ||
+      !ReadNumber(edtAlapX, NumberRange::Real(), x) || !ReadNumber(edtAlapZ, NumberRange::Real(), z))
+    return;
+  Options.PszInc = inc;
+  BaseY = y;
+  BaseX = x;
+  BaseZ = z;
 }
 
 void TfrmKoordBevitel::btnTorolClick() {

@@ -12,11 +12,14 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
 namespace kv {
+
+class TKoordList;
 
 class TfrmKoordBevitel : public QDialog {
   Q_OBJECT
@@ -26,7 +29,12 @@ class TfrmKoordBevitel : public QDialog {
 
   // A new point: proposes the next number and the increment, empties Y, X, Z and the code;
   // true with P := Result on OK. OK then proposes the following number (Options.StartPsz).
+  // With a list to check against, the number proposed is the first from the next one on (by the
+  // increment) that the list does not hold in the chosen projection.
   bool NewPoint(TKoord& P);
+  // The list a new point goes into: a number it holds in the chosen projection is named under
+  // the number field, with the stored point's coordinates, while it is typed (null: none).
+  void CheckAgainst(const TKoordList* list);
   // Shows P with Options.Maxtiz decimals; true with P := Result on OK. A coordinate left as it
   // was shown keeps its stored value (no rounding to the shown decimals).
   bool EditRecord(TKoord& P);
@@ -39,6 +47,7 @@ class TfrmKoordBevitel : public QDialog {
 
   QTabWidget* pages;
   QLineEdit *edtPsz, *edtY, *edtX, *edtH;
+  QLabel* lblExists;  // the stored point of the number typed, when the list holds it
   QComboBox* cmbJel;
   QCheckBox* cbApt;
   QComboBox *cmbVet, *cmbSrc;
@@ -60,7 +69,9 @@ class TfrmKoordBevitel : public QDialog {
   void ShowRecord(const TKoord& p, int decimals);
   bool Run();
   void UpdateW84Button();
+  void UpdateExists();
 
+  const TKoordList* list_ = nullptr;
   Mode mode_ = Mode::New;
   bool accepted_ = false;
   // The record shown by an edit and the texts its coordinates were shown with.

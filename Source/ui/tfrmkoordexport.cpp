@@ -252,11 +252,11 @@ TKoordFelt TfrmKoordExport::ReadFilter() const {
 }
 
 bool TfrmKoordExport::ReadSettings(TKoordExportSettings& s) const {
-  double scale = 0;
-  if (!ParseNumber(S(edtMa->text()), scale)) {
-    MsgError("'" + S(edtMa->text()) + "' nem érvényes szám");
+  if (!KoordFilterNumbersOk(
+          {edtPszMin, edtPszMax, edtYmin, edtYMax, edtXMin, edtXMax, edtZMin, edtZMax, edtKodMin, edtKodMax}))
     return false;
-  }
+  double scale = 0;
+  if (!ReadNumber(edtMa, NumberRange::Real(0).Required(), scale)) return false;
   s.TextHeight = scale / 1000.0;
   s.Maxtiz = Options.Maxtiz;
   s.MunkaterNev = Munkater.Nev;

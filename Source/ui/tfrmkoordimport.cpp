@@ -173,6 +173,9 @@ TImportParams TfrmKoordImport::Params() const {
 
 void TfrmKoordImport::btnBetoltClick() {
   if (busy_) return;
+  if (!KoordFilterNumbersOk(
+          {edtPszMin, edtPszMax, edtYMin, edtYMax, edtXMin, edtXMax, edtZMin, edtZMax, edtJelMin, edtJelMax}))
+    return;
   FillFilter();
   const int f = cmbFormat->currentIndex();
   if (f < 0 || f >= kKoordFormatCount) {

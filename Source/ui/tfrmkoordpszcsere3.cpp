@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/datetime.h"
 #include "common/kvmx_types.h"
@@ -228,6 +229,10 @@ TPszCsereParams TfrmKoordPszCsere3::Params() const {
 void TfrmKoordPszCsere3::onPszChange() { lblSample->setText(Q(PszCsereSample(Params(), indexes_.size()))); }
 
 void TfrmKoordPszCsere3::btnOkClick() {
+  for (auto [on, edit] : {std::pair{cbY, edtY}, std::pair{cbX, edtX}, std::pair{cbZ, edtZ}}) {
+    double v = 0;
+    if (on->isChecked() && !ReadNumber(edit, NumberRange::Real(), v)) return;
+  }
   const TPszCsereParams p = Params();
   const std::string why = CheckPszCsere(p, indexes_.size());
   if (!why.empty()) {

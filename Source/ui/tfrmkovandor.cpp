@@ -544,6 +544,7 @@ void TfrmKovandor::InstallCommands() {
   SetCommand("mnuKoordSzerk", [this] { TfrmKoordJk3::Execute(this); });
   SetCommand("mnuKoordKezi", [] {
     TfrmKoordBevitel dlg;
+    dlg.CheckAgainst(&KoordList);
     TKoord p;
     if (dlg.NewPoint(p)) AddOrMergePoint(p);  // the list file follows with the next save
   });

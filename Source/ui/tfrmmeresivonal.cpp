@@ -386,7 +386,8 @@ void TfrmMvAlapvonal::btnOKClick() {
   TKoord K, V;
   const std::string kp = cmbKp->currentText().toStdString(), vp = cmbVp->currentText().toStdString();
   if (!Find(kp, K) || !Find(vp, V)) return;
-  const double hossz = TextToReal(edtVm->text().toStdString());
+  double hossz = 0;
+  if (!ReadNumber(edtVm, NumberRange::Real(), hossz)) return;
   if (Mode == 1) {
     AddMvonal(TMvonal{kp, vp, hossz, {}, false});
   } else if (TMvonal* l = LineAt(Index)) {
@@ -492,8 +493,9 @@ void TfrmMvOrto::btnOKClick() {
     edtPsz->setFocus();
     return;
   }
-  TMvPont p{Utf8Left(psz, 20), Utf8Left(cmbJel->currentText().toStdString(), 20), TextToReal(edtA->text().toStdString()),
-            TextToReal(edtB->text().toStdString()), 0, 0};
+  double a = 0, b = 0;
+  if (!ReadNumber(edtA, NumberRange::Real(), a) || !ReadNumber(edtB, NumberRange::Real(), b)) return;
+  TMvPont p{Utf8Left(psz, 20), Utf8Left(cmbJel->currentText().toStdString(), 20), a, b, 0, 0};
   if (p.A == 0 && p.B == 0) {
     MsgError("A megadott pont a mérérsi vonal kezdőpontja!");
     return;

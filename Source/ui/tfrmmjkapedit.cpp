@@ -218,6 +218,8 @@ void TfrmMjkApEdit::btnOKClick() {
     edtPsz->setFocus();
     return;
   }
+  double h = 0;
+  if (!ReadNumber(edtH, NumberRange::Real(), h)) return;
   if (EditMode == 3) {
     Accepted = true;
     accept();
@@ -306,8 +308,8 @@ TfrmMjkPrism::TfrmMjkPrism(std::function<void(double, double)> apply, QWidget* p
 }
 
 void TfrmMjkPrism::btnOKClick() {
-  const double a = TextToReal(TrimSpaces(S(edtPaApt->text())));
-  const double b = TextToReal(TrimSpaces(S(edtPaRpt->text())));
+  double a = 0, b = 0;
+  if (!ReadNumber(edtPaApt, NumberRange::Real(), a) || !ReadNumber(edtPaRpt, NumberRange::Real(), b)) return;
   if (std::fabs(a) > 0.1 && !MsgQuestion("Túl nagy a megadott alappont prizma állandó! Kívánja folytatni?")) {
     edtPaApt->setFocus();
     return;

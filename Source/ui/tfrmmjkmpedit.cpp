@@ -350,6 +350,11 @@ void TfrmMjkMpEdit::FocusField(int field) {
 void TfrmMjkMpEdit::btnOKClick() {
   if (!rec_) return;
   TJkv& rec = *rec_;
+  // Distances and the target height: numbers as typed, or nothing.
+  for (QLineEdit* e : {edtJm, edtT1, edtT2, edtTf}) {
+    double v = 0;
+    if (e->isEnabled() && !ReadNumber(e, e == edtJm ? NumberRange::Real() : NumberRange::Real(0), v)) return;
+  }
   if (EditMode == 3) {
     const int apt = cbApt->checkState() == Qt::PartiallyChecked ? -1 : (cbApt->isChecked() ? 1 : 0);
     kv::EditObservations(rec, ObsIndexes, S(cmbJel->currentText()), S(edtJm->text()), apt);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/vsstring.h"
+#include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 
 namespace kv {
@@ -47,6 +48,12 @@ TfrmMyInputBox::TfrmMyInputBox(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmMyInputBox::OkClick() {
+  // A number asked for is a number when OK takes it: anything else is refused, the box stays.
+  if (kind_ != InputBoxKind::Text) {
+    const NumberRange range = kind_ == InputBoxKind::Whole ? NumberRange::Whole().Required() : NumberRange::Real().Required();
+    double v = 0;
+    if (!ReadNumber(edtInput, range, v)) return;
+  }
   entered_ = S(edtInput->text());
   ok_ = true;
   accept();
@@ -81,7 +88,9 @@ void TfrmMyInputBox::showEvent(QShowEvent* e) {
 
 InputBoxAnswer TfrmMyInputBox::Ask(const InputBoxRequest& request) {
   Prepare(request.caption, request.prompt, request.text);
+  kind_ = request.kind;
   exec();
+  kind_ = InputBoxKind::Text;
   return InputBoxAnswer{ok_, ok_ ? entered_ : std::string()};
 }
 

@@ -52,6 +52,7 @@ class TfrmMyInputBox : public QDialog {
   int32_t intValue_ = 0;
   double realValue_ = 0;
   bool ok_ = false;
+  InputBoxKind kind_ = InputBoxKind::Text;  // what the shown request asks for
 };
 
 // The shared instance (made on first use).

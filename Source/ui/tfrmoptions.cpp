@@ -127,13 +127,25 @@ void TfrmOptions::rptFeltTypeChange() {
                                                         : "egyébként minden pont részletpont lesz.");
 }
 
+bool TfrmOptions::NumbersOk() {
+  double real = 0;
+  int32_t whole = 0;
+  // An auto-save interval of a day at most; a page of at least one line.
+  return ReadNumber(edtRefCf, NumberRange::Real(), real) && ReadNumber(edtTszVet, NumberRange::Real(0), real) &&
+         ReadNumber(edtErrDistLimit, NumberRange::Real(0), real) && ReadNumber(edtPszInc, NumberRange::Whole(), whole) &&
+         ReadNumber(edtPageLen, NumberRange::Whole(1, 100000), whole) &&
+         ReadNumber(edtAutoSave, NumberRange::Whole(1, 1440), whole);
+}
+
 void TfrmOptions::btnOKClick() {
+  if (!NumbersOk()) return;
   CopyControlsToOptions();
   if (setupLayers) setupLayers();
   accept();
 }
 
 void TfrmOptions::btnApplyClick() {
+  if (!NumbersOk()) return;
   CopyControlsToOptions();
   if (setupLayers) setupLayers();
   CopyOptionsToControls();

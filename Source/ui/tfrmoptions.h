@@ -38,6 +38,9 @@ class TfrmOptions : public QDialog {
   explicit TfrmOptions(QWidget* parent = nullptr);
 
   void CopyControlsToOptions();
+  // Every number field holds a number of its range; else the first that does not is named and
+  // focused, and false.
+  bool NumbersOk();
   void CopyOptionsToControls();
   void btnOKClick();
   void btnApplyClick();

@@ -343,7 +343,6 @@ void TfrmOptions::BuildPages() {
     edtPointStoreDist->setRange(0, 10);
     edtPointStoreDist->setSingleStep(0.01);
     edtPointStoreDist->setDecimals(2);
-    edtPointStoreDist->setLocale(QLocale::c());
     cmbPointStore = new QComboBox(box);
     cmbPointStore->setObjectName("cmbPointStore");
     cmbPointSoreZ = new QComboBox(box);
@@ -404,6 +403,8 @@ void TfrmOptions::BuildPages() {
   connect(lvOptMenu, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) pages->setCurrentIndex(row);
   });
+  // A refused number field brings its page up: the list follows.
+  connect(pages, &QStackedWidget::currentChanged, lvOptMenu, [this](int page) { lvOptMenu->setCurrentRow(page); });
 
   btnOK = new QPushButton("OK", this);
   btnOK->setObjectName("btnOK");

@@ -78,8 +78,10 @@ void TfrmApMagWarn::FormShow() {
 }
 
 void TfrmApMagWarn::btnOKClick() {
+  double z = 0;
+  if (!ReadNumber(edtApZ, NumberRange::Real(), z)) return;
   Choice = rgWarn->checkedId();
-  ApZ = TextToReal(edtApZ->text().toStdString());
+  ApZ = z;
   accept();
 }
 

@@ -37,15 +37,6 @@ namespace kv {
 
 namespace {
 
-double EditNumber(const QLineEdit* e) {
-  // A text that is not a number reads 0, and so fails the range test.
-  try {
-    return StrictTextToReal(S(e->text()));
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 QComboBox* NumberList(int from, int to) {
   auto* c = new QComboBox;
   for (int i = from; i <= to; ++i) c->addItem(QString::number(i));
@@ -300,7 +291,8 @@ void TfrmSzelveny::cmbPontChange() {
 
 void TfrmSzelveny::btnCalcSzelvClick() {
   if (eY->text().isEmpty() || eX->text().isEmpty()) return;
-  const double y = EditNumber(eY), x = EditNumber(eX);
+  double y = 0, x = 0;
+  if (!ReadNumber(eY, NumberRange::Real(), y) || !ReadNumber(eX, NumberRange::Real(), x)) return;
   if (!InEovRange(y, x) || InRefusedEotrCell(y, x)) {
     Error(kNotEov);
     return;

@@ -29,6 +29,7 @@
 #include "core/options.h"
 #include "core/textlines.h"
 #include "kvvetulet/kvvetulet.h"
+#include "ui/numerickey.h"
 #include "ui/qtuiport.h"
 #include "ui/startup.h"
 #include "ui/tfrmkozospont.h"
@@ -55,6 +56,13 @@ void Cell(QTableWidget* g, int row, int col, const std::string& text) {
 }
 
 double Val(const QLineEdit* e) { return TextToReal(S(e->text())); }
+// Each edit holds a number or nothing, else the first that does not is named and focused.
+bool Numbers(std::initializer_list<QLineEdit*> edits) {
+  double v = 0;
+  for (QLineEdit* e : edits)
+    if (!ReadNumber(e, NumberRange::Real(), v)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -393,6 +401,9 @@ void TfrmWgsEov::mT_SelClick() {
 // ---- centroid page --------------------------------------------------------------------------
 
 void TfrmWgsEov::btnBuiltinCalcClick() {
+  if (!Numbers(rbSpEov->isChecked() ? std::initializer_list<QLineEdit*>{edtSYeov, edtSXeov}
+                                     : std::initializer_list<QLineEdit*>{edtSXwgs, edtSYwgs, edtSZwgs}))
+    return;
   TWgsEovPoints pts;
   bool found;
   if (rbSpEov->isChecked()) {
@@ -596,6 +607,7 @@ void TfrmWgsEov::btnUserCancelClick() {
 // ---- keyboard and list pages ----------------------------------------------------------------
 
 void TfrmWgsEov::btnEWKeybClick() {
+  if (!Numbers({edtEWYeov, edtEWXeov, edtEWHeov})) return;
   double xw, yw, zw;
   // A result of the last point must not stay beside the numbers of this one.
   for (QLineEdit* e : {edtEWX, edtEWY, edtEWZ, edtEWFi, edtEWLa, edtEWh}) e->clear();
@@ -619,6 +631,7 @@ void TfrmWgsEov::btnEWKeybClick() {
 }
 
 void TfrmWgsEov::btnWEKeybClick() {
+  if (!Numbers({edtWEX, edtWEY, edtWEZ})) return;
   double xw, yw, zw, y, x, h;
   for (QLineEdit* e : {edtWEYeov, edtWEXeov, edtWEHeov}) e->clear();
   WgsTripleToXyz(Val(edtWEX), Val(edtWEY), Val(edtWEZ), true, xw, yw, zw);

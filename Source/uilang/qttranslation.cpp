@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include "uilang/numberfield.h"
+
 namespace kv {
 
 namespace {
@@ -78,8 +80,9 @@ QTranslator* LoadQtTranslation(const QString& folder) {
   const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
   const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
   // Dates and names of days and months in Hungarian. Numbers keep the program's "." wherever the
-  // program formats them itself; the one decimal spin box of the settings sets its own C locale.
+  // program formats them itself, and the number boxes by their own rule.
   QLocale::setDefault(hu);
+  InstallNumberBoxRule();
   auto* app = QCoreApplication::instance();
   auto* translator = new QTranslator(app);
   const bool loaded = translator->load(hu, "qtbase", "_", dir);

@@ -1,4 +1,5 @@
 #include "uilang/messagebox.h"
+#include "uilang/numberfield.h"
 #include "kvkiolvas/ukiolvas.h"
 
 #include <QApplication>
@@ -189,15 +190,19 @@ void TfrmKVKiolvas::btnStartClick() {
     com_.AbortRead();
     return;
   }
-  int baud = 0, timeout = 0;
+  int baud = 0;
+  int32_t timeout = 0;
   if (!WholeNumber(cmbBaud->currentText(), baud)) {
     kv::ShowMessage(this, QMessageBox::Warning, kCaption, "'" + cmbBaud->currentText() + "' nem érvényes egész szám.");
     return;
   }
-  if (!WholeNumber(edtTimeout->text(), timeout) || timeout < 0) {
-    kv::ShowMessage(this, QMessageBox::Warning, kCaption, "'" + edtTimeout->text() + "' nem érvényes egész szám.");
-    return;
-  }
+  // The field is named in the box, and shown and focused behind it.
+  const kv::NumberMessage tell = [this](QWidget* field, const QString& text) {
+    pnlOptions->show();
+    field->setFocus();
+    kv::ShowMessage(this, QMessageBox::Warning, kCaption, text);
+  };
+  if (!kv::ReadNumberField(edtTimeout, kv::NumberRange::Whole(0).Required(), timeout, tell)) return;
   Memo1->clear();
   received_.clear();
   pendingCR_ = false;

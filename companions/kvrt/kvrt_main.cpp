@@ -473,6 +473,17 @@ void TfrmKvrtDesigner::Select(int index) {
   canvas_->update();
 }
 
+namespace {
+
+// The box being typed into keeps its text while it shows the value already: a "2." must stay
+// "2." for the "5" that follows, not turn into "2.00".
+void ShowValue(QDoubleSpinBox* b, double v) {
+  if (b->hasFocus() && std::abs(b->value() - v) <= 0.5 * std::pow(10.0, -b->decimals())) return;
+  b->setValue(v);
+}
+
+}  // namespace
+
 void TfrmKvrtDesigner::ShowProperties() {
   filling_ = true;
   const RtObject* o = sel_ >= 0 ? &t_.objects[size_t(sel_)] : nullptr;
@@ -490,24 +501,24 @@ void TfrmKvrtDesigner::ShowProperties() {
   const int paper = PaperIndexOf(t_.pageWidthMm, t_.pageHeightMm);
   cmbPaper->setCurrentIndex(paper >= 0 ? paper : cmbPaper->count() - 1);
   cmbOrientation->setCurrentIndex(t_.pageWidthMm > t_.pageHeightMm ? 1 : 0);
-  edtPageWidth->setValue(t_.pageWidthMm);
-  edtPageHeight->setValue(t_.pageHeightMm);
-  edtMarginLeft->setValue(t_.marginLeft * kRtUnitMm);
-  edtMarginTop->setValue(t_.marginTop * kRtUnitMm);
-  edtMarginRight->setValue(t_.marginRight * kRtUnitMm);
-  edtMarginBottom->setValue(t_.marginBottom * kRtUnitMm);
+  ShowValue(edtPageWidth, t_.pageWidthMm);
+  ShowValue(edtPageHeight, t_.pageHeightMm);
+  ShowValue(edtMarginLeft, t_.marginLeft * kRtUnitMm);
+  ShowValue(edtMarginTop, t_.marginTop * kRtUnitMm);
+  ShowValue(edtMarginRight, t_.marginRight * kRtUnitMm);
+  ShowValue(edtMarginBottom, t_.marginBottom * kRtUnitMm);
   if (o) {
     // As designed: a footer object's place in its band, not where the band prints.
     const QRectF mm(o->box.x() * kRtUnitMm, o->box.y() * kRtUnitMm, o->box.width() * kRtUnitMm,
                     o->box.height() * kRtUnitMm);
     if (edtName->text() != o->name) edtName->setText(o->name);
-    edtLeft->setValue(mm.x());
-    edtTop->setValue(mm.y());
-    edtWidth->setValue(mm.width());
-    edtHeight->setValue(mm.height());
+    ShowValue(edtLeft, mm.x());
+    ShowValue(edtTop, mm.y());
+    ShowValue(edtWidth, mm.width());
+    ShowValue(edtHeight, mm.height());
     if (edtText->toPlainText() != o->text) edtText->setPlainText(o->text);
     cmbFont->setCurrentIndex(int(o->face));
-    edtSize->setValue(o->sizePt);
+    ShowValue(edtSize, o->sizePt);
     cbBold->setChecked(o->bold);
     cbItalic->setChecked(o->italic);
     cbUnderline->setChecked(o->underline);

@@ -167,7 +167,10 @@ TEST_F(Kiolvas, SettingsThatAreNoWholeNumberLeaveThePortAlone) {
       b->accept();
     });
     w->btnStartClick();
-    EXPECT_EQ(said, std::string("'") + bad + "' nem érvényes egész szám.");
+    // The field by its label: no number, no whole number, nothing.
+    EXPECT_EQ(said.rfind("A „Várakozási idő” mez", 0), 0u) << said;
+    EXPECT_FALSE(w->OptionsPanel()->isHidden());
+    w->OptionsPanel()->hide();
     EXPECT_FALSE(w->Running());
     EXPECT_FALSE(w->Com().Connected());
   }

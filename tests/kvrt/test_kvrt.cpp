@@ -26,6 +26,7 @@
 #include "report/rptcimlap.h"
 #include "report/rpttemplate.h"
 #include "ui/uitest_util.h"
+#include "uilang/numberfield.h"
 
 using namespace kv;
 
@@ -59,6 +60,39 @@ void Trigger(TfrmKvrtDesigner* d, const char* name) {
 // Canvas pixels of a point given in template units (the page sits 16 pixels in).
 QPoint Px(const TfrmKvrtDesigner* d, double x, double y) {
   return QPoint(int(16 + x * d->Zoom()), int(16 + y * d->Zoom()));
+}
+
+// Under the Hungarian default locale, as the programs run: the page, margin and position boxes
+// show a decimal point, and "2.5" typed into one is 2.5 mm (a typed comma the same), never 25.
+TEST(Designer, NumberBoxesTakeADecimalPointUnderTheHungarianLocale) {
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+  InstallNumberBoxRule();
+  const fs::path file = UserTemplate(FreshDir("locale"));
+  std::vector<std::string> failures;
+  auto w = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
+    d->tellUser = [](const QString&) {};
+    d->askSaveChanges = [] { return TfrmKvrtDesigner::CloseAnswer::Discard; };
+    d->Select(0);
+    for (QDoubleSpinBox* b : {d->edtMarginLeft, d->edtMarginTop, d->edtLeft, d->edtTop, d->edtPageWidth}) {
+      const std::string name = b->objectName().toStdString();
+      if (b->text().contains(',')) failures.push_back(name + " shows " + b->text().toStdString());
+      for (const char* typed : {"2.5", "2,5"}) {
+        b->setFocus();
+        b->selectAll();
+        QTest::keyClicks(b, typed);
+        b->interpretText();
+        if (std::abs(b->value() - 2.5) > 1e-9 && b != d->edtPageWidth)
+          failures.push_back(name + " took " + typed + " as " + std::to_string(b->value()));
+        if (b == d->edtPageWidth && std::abs(b->value() - 25) < 1e-9)  // below its least: never 25
+          failures.push_back(name + " took " + typed + " as 25");
+      }
+    }
+    d->reject();
+  });
+  kvrtedit(nullptr, file.string().c_str());
+  QLocale::setDefault(old);
+  EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -65,8 +66,24 @@ TEST_F(QtPortTest, InputBoxOkAndCancelResults) {
   EXPECT_EQ(shown, "0.25");
   auto watch5 = AnswerInput("12.5", Qt::Key_Escape);
   EXPECT_EQ(kv::InputFloat("c", "p", 1), 0.0);
-  auto watch6 = AnswerInput("tizenkettő", Qt::Key_Return);
-  EXPECT_THROW(kv::InputFloat("c", "p", 1), kv::FormatError);
+  // A number asked for: a text that is none is refused in the box, naming the prompt, and the box
+  // stays for a number.
+  auto watch6 = kvtest::WhenModal([](QWidget* w) {
+    auto* edit = w->findChild<QLineEdit*>("edtInput");
+    ASSERT_NE(edit, nullptr);
+    edit->insert("tizenkettő");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(w->isVisible());
+    edit->setText("12");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  std::string said;
+  auto refusal = kvtest::WhenModal<QMessageBox>([&](QMessageBox* b) {
+    said = b->text().toStdString();
+    b->accept();
+  });
+  EXPECT_DOUBLE_EQ(kv::InputFloat("c", "Hossz:", 1), 12);
+  EXPECT_EQ(said, "A „Hossz” mezőben nem szám áll: „tizenkettő”. A számot tizedesponttal írja (például 12.5).");
 
   std::string s = "előző";
   auto watch7 = AnswerInput(QString(), Qt::Key_Escape);

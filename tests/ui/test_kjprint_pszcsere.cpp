@@ -163,7 +163,9 @@ TEST_F(KjWindows, BulkChangeRenamesInTheSavedRecord) {
     w->cbZ->setChecked(true);
     w->edtZ->setText("x");
     w->btnOkClick();
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"Érvénytelen Z eltolási érték!"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "A „Z = Z +” mezőben nem szám áll: „x”. A számot tizedesponttal írja (például 12.5)."}));
+    EXPECT_EQ(w->focusWidget(), w->edtZ);
     w->edtZ->setText("1.5");
     w->cbMjkPszCsere->setChecked(true);
     ui.answers = {false};

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -301,6 +302,113 @@ TEST_F(KoordBevitelTest, Wgs84WindowSplitsAnglesAndConvertsBothWays) {
     s->btnOK->click();
   });
   EXPECT_TRUE(g.Execute("P2", gx, gy, gz));
+}
+
+// Manual entry over a job that holds the proposed number: the first free number is proposed (by
+// the increment, through the list's index), and a stored number typed in is named under the field
+// with the stored point's coordinates before OK; the point-store setting then decides.
+TEST_F(KoordBevitelTest, ManualEntryProposesAFreeNumberAndNamesAStoredOne) {
+  Options.PointStoreAsk = false;
+  Options.PointStore = 3;
+  Options.PointStoreZ = 3;
+  TKoord stored = Point("2001", 650100.25, 240200.5);
+  stored.Z = 101.125;
+  AddOrMergePoint(stored);
+  AddOrMergePoint(Point("2002", 1, 1));
+  AddOrMergePoint(Point("2004", 1, 1));
+  AddOrMergePoint(Point("A12", 1, 1));
+  struct Case {
+    const char* start;
+    int inc;
+    const char* want;
+  } cases[] = {{"2001", 1, "2003"}, {"2001", 2, "2003"}, {"2002", 2, "2006"}, {"2005", 1, "2005"},
+               {"A12", 1, "A12"}};  // a number that is no plain integer is proposed as it stands
+  for (const Case& c : cases) {
+    Options.StartPsz = c.start;
+    Options.PszInc = c.inc;
+    std::string proposed;
+    bool shownFirst = true;
+    TfrmKoordBevitel d;
+    d.CheckAgainst(&KoordList);
+    auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+      proposed = s->edtPsz->text().toStdString();
+      shownFirst = s->lblExists->isVisible();
+      s->reject();
+    });
+    TKoord p;
+    d.NewPoint(p);
+    EXPECT_EQ(proposed, c.want) << c.start << " +" << c.inc;
+    EXPECT_EQ(shownFirst, std::string(c.want) == "A12") << c.start;
+  }
+
+  // Typing the stored number: the line under the field names it before OK.
+  Options.StartPsz = "2001";
+  Options.PszInc = 1;
+  std::string line, lineAfterRetype;
+  bool visibleInHdr = true;
+  TfrmKoordBevitel d;
+  d.CheckAgainst(&KoordList);
+  auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+    s->edtPsz->clear();
+    QTest::keyClicks(s->edtPsz, "2001");
+    line = s->lblExists->isVisible() ? s->lblExists->text().toStdString() : "";
+    s->cmbVet->setCurrentIndex(1);  // HDR holds no 2001
+    visibleInHdr = s->lblExists->isVisible();
+    s->cmbVet->setCurrentIndex(0);
+    QTest::keyClicks(s->edtY, "650100.5");
+    QTest::keyClicks(s->edtX, "240200.5");
+    lineAfterRetype = s->lblExists->text().toStdString();
+    s->btnOKClick();
+  });
+  TKoord p;
+  ASSERT_TRUE(d.NewPoint(p));
+  EXPECT_EQ(line, "Ez a pontszám már szerepel a koordinátajegyzékben: Y=650100.250 X=240200.500 Z=101.125. "
+                  "OK után az új pont felülírja a tároltat.");
+  EXPECT_FALSE(visibleInHdr);
+  EXPECT_EQ(lineAfterRetype, line);
+  // The caller stores it as the menu item does; the new workspace's setting keeps the new point.
+  const int32_t before = KoordCount;
+  AddOrMergePoint(p);
+  EXPECT_EQ(KoordCount, before);
+  TKoord now;
+  ASSERT_TRUE(FindPointVet("2001", 0, now));
+  EXPECT_DOUBLE_EQ(now.Y, 650100.5);
+  EXPECT_DOUBLE_EQ(now.Z, 0);
+  // Asked, averaged, kept: the line says what OK will do.
+  const struct {
+    bool ask;
+    int store;
+    const char* word;
+  } words[] = {{true, 3, "OK után a program megkérdezi, mit tároljon."},
+               {false, 2, "OK után a két pont középértéke kerül tárolásra."},
+               {false, 0, "OK után a tárolt pont marad meg."}};
+  for (const auto& w : words) {
+    Options.PointStoreAsk = w.ask;
+    Options.PointStore = w.store;
+    TfrmKoordBevitel e;
+    e.CheckAgainst(&KoordList);
+    e.edtPsz->setText("2002");
+    EXPECT_TRUE(e.lblExists->text().endsWith(QString::fromUtf8(w.word))) << e.lblExists->text().toStdString();
+  }
+}
+
+// A job whose numbers run on without a gap from the proposed one: the free number after them is
+// found by index look-ups, one a step, at once.
+TEST_F(KoordBevitelTest, AFreeNumberAfterALongRunOfStoredOnes) {
+  constexpr int kRun = 200000;
+  for (int i = 0; i < kRun; ++i) AddOrMergePoint(Point(std::to_string(2001 + i), i, i));
+  Options.StartPsz = "2001";
+  Options.PszInc = 1;
+  std::string proposed;
+  TfrmKoordBevitel d;
+  d.CheckAgainst(&KoordList);
+  auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+    proposed = s->edtPsz->text().toStdString();
+    s->reject();
+  });
+  TKoord p;
+  d.NewPoint(p);
+  EXPECT_EQ(proposed, std::to_string(2001 + kRun));
 }
 
 }  // namespace

@@ -84,13 +84,16 @@ TEST(SheetWindow, FirstThreePages) {
   EXPECT_EQ(s.w->eS->text(), "65-213");
   s.w->eY->setText("383999");
   s.w->btnCalcSzelvClick();
-  s.w->eY->setText("abc");  // reads 0
+  s.w->eY->setText("abc");  // no number: refused by name
   s.w->btnCalcSzelvClick();
   s.w->eY->setText("900000");
   s.w->eX->setText("40000");  // a refused cell
   s.w->btnCalcSzelvClick();
-  EXPECT_EQ(s.port.Texts(MsgKind::Error), std::vector<std::string>(3, "Nem EOV koordináta"));
-  EXPECT_EQ(s.beeps, 3);
+  EXPECT_EQ(s.port.Texts(MsgKind::Error),
+            (std::vector<std::string>{"Nem EOV koordináta",
+                                      "Az „Y” mezőben nem szám áll: „abc”. A számot tizedesponttal írja (például 12.5).",
+                                      "Nem EOV koordináta"}));
+  EXPECT_EQ(s.beeps, 2);
   EXPECT_EQ(s.w->eS->text(), "65-213");
 
   s.w->edS->setText("65-213");
