@@ -6,10 +6,13 @@
 // Grid: the same network on grids of 1250 to 5000 points (5000: 50 x 100, about 120000
 // directions and distances), solved with the sparse Cholesky, with the coordinates only
 // (cov 0) or with every deviation, error ellipse and standardized residual (cov 1).
+// Placed: the grid with no position for its new points, listed backwards, so the engine places
+// every one of them from the observations before it adjusts.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -17,7 +20,7 @@
 
 namespace {
 
-kv::TGkf Network(bool free, int nx = 40, int ny = 50) {
+kv::TGkf Network(bool free, int nx = 40, int ny = 50, bool unplaced = false) {
   kv::TGkf net;
   kv::clearnetwork(net);
   const double step = 100;
@@ -39,9 +42,11 @@ kv::TGkf Network(bool free, int nx = 40, int ny = 50) {
         p.adj = "xy";
         p.x += off(rng);
         p.y += off(rng);
+        p.HasXY = !unplaced;
       }
       kv::addpoint(net, p);
     }
+  if (unplaced) std::reverse(net.points.begin(), net.points.end());
   int32_t st = 0;
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < ny; ++j) {
@@ -94,8 +99,19 @@ void Grid(benchmark::State& state) {
   Run(state, net, opt);
 }
 
+void Placed(benchmark::State& state) {
+  const int nx = static_cast<int>(state.range(0)) / 100;
+  const kv::TGkf net = Network(false, nx, 100, true);
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  opt.Covariances = 0;
+  Run(state, net, opt);
+}
+
 }  // namespace
 
+BENCHMARK(Placed)->Arg(5000)->ArgNames({"points"})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Grid)
     ->ArgsProduct({{1250, 2500, 5000}, {0, 1}})
     ->ArgNames({"points", "cov"})
