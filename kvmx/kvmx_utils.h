@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,9 +54,13 @@ template <typename F>
 void ForEachRawLine(std::string_view bytes, F f) {
   size_t pos = 0;
   const size_t n = bytes.size();
+  const char* const data = bytes.data();
   while (pos < n) {
-    size_t end = pos;
-    while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    // The first LF, then the first CR before it: a line ends at whichever comes first.
+    const void* lf = std::memchr(data + pos, '\n', n - pos);
+    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
+    if (const void* cr = std::memchr(data + pos, '\r', end - pos))
+      end = static_cast<size_t>(static_cast<const char*>(cr) - data);
     if (!f(bytes.substr(pos, end - pos))) return;
     if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
     pos = end + 1;

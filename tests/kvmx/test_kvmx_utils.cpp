@@ -263,3 +263,29 @@ TEST(RecordName, LowerCaseUpToTheFirstDot) {
   EXPECT_EQ(RecordNameOf("/a/b/MERES.2005.mjk"), "meres");
   EXPECT_EQ(RecordNameOf("Ótelep.JOB"), "ótelep");
 }
+
+// CR LF, a lone CR and a lone LF each end a line; a last line without its end counts, an end at
+// the very end opens no further line.
+TEST(RawLines, EveryLineEndAlike) {
+  struct Case {
+    std::string_view bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc\n\nd", {"a", "b", "c", "", "d"}},
+      {"x\r", {"x"}},
+      {"\r\n", {""}},
+      {"", {}},
+      {"a\n", {"a"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {std::string_view("*11\0001 ,x\r\n", 10), {std::string("*11\0001 ,x", 8)}},  // a NUL is no line end
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    ForEachRawLine(c.bytes, [&](std::string_view l) {
+      got.emplace_back(l);
+      return true;
+    });
+    EXPECT_EQ(got, c.lines) << c.bytes;
+  }
+}
