@@ -60,7 +60,9 @@ TEST(Angles, SixtyCarriesSixtyOneIsNoAngle) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kv::IsPackedDms(c.packed), c.ok) << c.packed;
-    if (c.ok) EXPECT_NEAR(kv::DmsToDeg(c.packed), c.deg, 1e-11) << c.packed;
+    if (c.ok) {
+      EXPECT_NEAR(kv::DmsToDeg(c.packed), c.deg, 1e-11) << c.packed;
+    }
   }
   EXPECT_TRUE(kv::DmsPartsInRange(60, 60.99));
   EXPECT_FALSE(kv::DmsPartsInRange(60, 61));
