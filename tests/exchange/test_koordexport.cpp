@@ -21,6 +21,7 @@
 #include "core/kvkjfile.h"
 #include "exchange/koordexport.h"
 #include "exchange/koordimport.h"
+#include "exchange/export_settings.h"
 #include "kvvetulet/kvvetulet.h"
 #include "../cad/dxf_handles.h"
 
@@ -64,16 +65,7 @@ TKoord Pt(std::string psz, double y, double x, double z, std::string jel, uint8_
 
 TKoordFelt All() { return TKoordFelt{}; }
 
-TKoordExportSettings Settings() {
-  TKoordExportSettings s;
-  s.MunkaterNev = "Kőbánya";
-  s.Munkaszam = "12/2026";
-  s.Now = EncodeDate(2026, 3, 5) + EncodeTime(9, 7, 0);
-  s.ShortDate = [](double d) { return FormatShortDate(d); };
-  s.Manufacturer = "Kovandor";
-  s.ManufacturerUrl = "http://www.kovandor.hu";
-  return s;
-}
+TKoordExportSettings Settings() { return kvtest::ExportSettings(); }
 
 std::string Bytes(const fs::path& f) { return ReadFileBytes(f); }
 

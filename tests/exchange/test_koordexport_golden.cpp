@@ -14,6 +14,7 @@
 #include "common/datetime.h"
 #include "core/kvkjfile.h"
 #include "exchange/koordexport.h"
+#include "exchange/export_settings.h"
 #include "kvvetulet/kvvetulet.h"
 
 using namespace kv;
@@ -84,16 +85,7 @@ TKoords Fixture() {
   return v;
 }
 
-TKoordExportSettings Settings() {
-  TKoordExportSettings s;
-  s.MunkaterNev = "Kőbánya";
-  s.Munkaszam = "12/2026";
-  s.Now = EncodeDate(2026, 3, 5) + EncodeTime(9, 7, 0);
-  s.ShortDate = [](double d) { return FormatShortDate(d); };
-  s.Manufacturer = "Kovandor";
-  s.ManufacturerUrl = "http://www.kovandor.hu";
-  return s;
-}
+TKoordExportSettings Settings() { return kvtest::ExportSettings(); }
 
 struct Variant {
   const char* file;
