@@ -174,16 +174,17 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
 
 void TfrmKoordBevitel::UpdateW84Button() { btnW84->setVisible(cmbVet->currentIndex() == kVetW84); }
 
-void TfrmKoordBevitel::CheckAgainst(const TKoordList* list) {
+void TfrmKoordBevitel::CheckAgainst(const TKoordList* list, bool okAsks) {
   list_ = list;
+  okAsks_ = okAsks;
   UpdateExists();
 }
 
 namespace {
 
 // What OK then does with the stored point, as the point-store settings say.
-std::string PointStoreWord() {
-  if (Options.PointStoreAsk) return "OK után a program megkérdezi, mit tároljon.";
+std::string PointStoreWord(bool okAsks) {
+  if (okAsks && Options.PointStoreAsk) return "OK után a program megkérdezi, mit tároljon.";
   switch (Options.PointStore) {
     case 0: return "OK után a tárolt pont marad meg.";
     case 2: return "OK után a két pont középértéke kerül tárolásra.";
@@ -205,7 +206,7 @@ void TfrmKoordBevitel::UpdateExists() {
   }
   const TKoord& p = (*list_)[i];
   lblExists->setText(Q8("Ez a pontszám már szerepel a koordinátajegyzékben: Y=" + RealToText(0, 3, p.Y) +
-                        " X=" + RealToText(0, 3, p.X) + " Z=" + RealToText(0, 3, p.Z) + ". " + PointStoreWord()));
+                        " X=" + RealToText(0, 3, p.X) + " Z=" + RealToText(0, 3, p.Z) + ". " + PointStoreWord(okAsks_)));
   lblExists->show();
 }
 

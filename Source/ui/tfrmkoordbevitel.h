@@ -34,7 +34,9 @@ class TfrmKoordBevitel : public QDialog {
   bool NewPoint(TKoord& P);
   // The list a new point goes into: a number it holds in the chosen projection is named under
   // the number field, with the stored point's coordinates, while it is typed (null: none).
-  void CheckAgainst(const TKoordList* list);
+  // okAsks: the caller stores through the point-store dialog when the settings ask for it; false
+  // where the caller merges by the settings' choice without asking (the list window's copy).
+  void CheckAgainst(const TKoordList* list, bool okAsks = true);
   // Shows P with Options.Maxtiz decimals; true with P := Result on OK. A coordinate left as it
   // was shown keeps its stored value (no rounding to the shown decimals).
   bool EditRecord(TKoord& P);
@@ -72,6 +74,7 @@ class TfrmKoordBevitel : public QDialog {
   void UpdateExists();
 
   const TKoordList* list_ = nullptr;
+  bool okAsks_ = true;
   Mode mode_ = Mode::New;
   bool accepted_ = false;
   // The record shown by an edit and the texts its coordinates were shown with.

@@ -684,7 +684,11 @@ void TfrmKoordJk3::EditSelected() {
 }
 
 void TfrmKoordJk3::NewPoint() {
+  // The dialog checks the typed number against the working copy, not the live list: that is
+  // where OK stores it. The copy's index makes each look-up of the proposal and the typing cheap.
+  const TKoordList check{TKoords(Points)};
   TfrmKoordBevitel dlg(this);
+  dlg.CheckAgainst(&check, false);
   dlg.cbApt->setChecked(true);
   TKoord p;
   if (!dlg.NewPoint(p)) return;

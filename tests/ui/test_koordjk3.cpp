@@ -313,6 +313,7 @@ TEST_F(KoordJk3Test, SortingReordersRowsAndEditsFollowThePointShown) {
 TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
   Options.PointStore = 2;  // a recurring number keeps the mean of both positions
   Options.PointStoreZ = 1;
+  Options.PointStoreAsk = true;  // the window's copy merges by the setting without asking
   Options.StartPsz = "2001";
   Open([&](TfrmKoordJk3& w) {
     // A new number: appended, its row put at the current row.
@@ -332,15 +333,24 @@ TEST_F(KoordJk3Test, NewPointIsAddedOrMergedIntoTheWorkingCopy) {
     EXPECT_EQ(w.RowToIndex(1), 6);
     EXPECT_EQ(w.RowCount(), 7);
     EXPECT_EQ(Panel(w, 0), "Pontok száma: 7");
-    // "101" again in EOV: merged into the stored record, no second row.
+    // "101" again in EOV: named under the field before OK (as is "300", held only by the
+    // working copy so far), then merged into the stored record, no second row.
+    std::string line101;
+    bool named300 = false;
     auto watch7 = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* d) {
+      d->edtPsz->setText("300");
+      named300 = d->lblExists->isVisible();
       d->edtPsz->setText("101");
+      line101 = d->lblExists->text().toStdString();
       d->edtY->setText("650124.4567");
       d->edtX->setText("240322.1234");
       d->edtH->setText("99");
       d->btnOKClick();
     });
     w.NewPoint();
+    EXPECT_TRUE(named300);
+    EXPECT_EQ(line101, "Ez a pontszám már szerepel a koordinátajegyzékben: Y=650123.457 X=240321.123 Z=101.500. "
+                       "OK után a két pont középértéke kerül tárolásra.");
     EXPECT_EQ(w.Points.size(), 7u);
     EXPECT_DOUBLE_EQ(w.Points[0].Y, 650123.9567);
     EXPECT_DOUBLE_EQ(w.Points[0].X, 240321.6234);
