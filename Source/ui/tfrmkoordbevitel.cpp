@@ -208,6 +208,11 @@ void TfrmKoordBevitel::UpdateExists() {
   lblExists->setText(Q8("Ez a pontszám már szerepel a koordinátajegyzékben: Y=" + RealToText(0, 3, p.Y) +
                         " X=" + RealToText(0, 3, p.X) + " Z=" + RealToText(0, 3, p.Z) + ". " + PointStoreWord(okAsks_)));
   lblExists->show();
+  // A wrapped line in a tab page: the page does not grow for it by itself, so the line asks for
+  // the height its words need at the field's width, and the dialog grows to hold it whole.
+  const int w = std::max(edtPsz->width(), edtPsz->sizeHint().width());
+  lblExists->setMinimumHeight(lblExists->heightForWidth(w));
+  if (layout()) layout()->activate();
 }
 
 bool TfrmKoordBevitel::Run() {

@@ -345,13 +345,16 @@ TEST_F(KoordBevitelTest, ManualEntryProposesAFreeNumberAndNamesAStoredOne) {
   Options.StartPsz = "2001";
   Options.PszInc = 1;
   std::string line, lineAfterRetype;
-  bool visibleInHdr = true;
+  bool visibleInHdr = true, wholeLineShown = false;
   TfrmKoordBevitel d;
   d.CheckAgainst(&KoordList);
   auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
     s->edtPsz->clear();
     QTest::keyClicks(s->edtPsz, "2001");
     line = s->lblExists->isVisible() ? s->lblExists->text().toStdString() : "";
+    // The wrapped line gets the height of all its rows, not the one or two the page had room for.
+    wholeLineShown = s->lblExists->height() >= s->lblExists->heightForWidth(s->lblExists->width()) &&
+                     s->lblExists->heightForWidth(s->lblExists->width()) > 2 * s->lblExists->fontMetrics().height();
     s->cmbVet->setCurrentIndex(1);  // HDR holds no 2001
     visibleInHdr = s->lblExists->isVisible();
     s->cmbVet->setCurrentIndex(0);
@@ -365,6 +368,7 @@ TEST_F(KoordBevitelTest, ManualEntryProposesAFreeNumberAndNamesAStoredOne) {
   EXPECT_EQ(line, "Ez a pontszám már szerepel a koordinátajegyzékben: Y=650100.250 X=240200.500 Z=101.125. "
                   "OK után az új pont felülírja a tároltat.");
   EXPECT_FALSE(visibleInHdr);
+  EXPECT_TRUE(wholeLineShown);
   EXPECT_EQ(lineAfterRetype, line);
   // The caller stores it as the menu item does; the new workspace's setting keeps the new point.
   const int32_t before = KoordCount;
