@@ -131,11 +131,11 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
     if (VerifyArchiveCRC) {
       caption_ = kCrcCaption;
       uint32_t crc = 0;
-      std::vector<char> buf(kCrcBlock);
+      char buf[kCrcBlock];
       for (int64_t off = 0; off < body;) {
         const size_t n = size_t(std::min<int64_t>(int64_t(kCrcBlock), body - off));
-        if (!ReadAt(fd.fd, off, buf.data(), n)) throw FormatError(kCorrupted);
-        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), uInt(n)));
+        if (!ReadAt(fd.fd, off, buf, n)) throw FormatError(kCorrupted);
+        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(buf), uInt(n)));
         off += int64_t(n);
       }
       if (crc != trailer_.Crc) throw FormatError(kCorrupted);
