@@ -353,6 +353,7 @@ TKoords DecodeKvkjImage(std::string_view image, const std::string& what) {
 
 std::string EncodeKvkjImage(const TKoords& items) {
   std::string out;
+  out.reserve(8 + items.size() * kKoordRecordSize);
   ForEachImageBatch(items, [&out](std::string_view bytes) { out.append(bytes); });
   return out;
 }
