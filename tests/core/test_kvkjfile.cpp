@@ -186,10 +186,10 @@ TEST(KvkjDecode, AnImageDecodesAsTheFileThatHoldsIt) {
   images.emplace_back("count past the records", std::string("QKJ3\x02\x00\x00\x00", 8) + std::string(107, 'x'));
   images.emplace_back("cut magic", "QK");
   images.emplace_back("empty", "");
-  for (const auto& [name, image] : images) {
-    const std::string file = ZCompress(image, 9);
+  for (const auto& c : images) {
+    const std::string file = ZCompress(c.second, 9);
     const std::string want = DecodeOutcome([&] { return DecodeKvkj(file, "a.kvkj"); });
-    EXPECT_EQ(DecodeOutcome([&] { return DecodeKvkjImage(image, "a.kvkj"); }), want) << name;
+    EXPECT_EQ(DecodeOutcome([&] { return DecodeKvkjImage(c.second, "a.kvkj"); }), want) << c.first;
   }
   const std::string first = "K12 650123.456000 ÁK 0 ő7;";  // the fixture's first record
   EXPECT_EQ(DecodeOutcome([&] { return DecodeKvkjImage(images[0].second); }).substr(0, first.size()), first);
