@@ -1,6 +1,7 @@
 #include "common/zlbarchive.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -57,6 +58,10 @@ TZLBArchive::~TZLBArchive() {
 
 void TZLBArchive::NeedOpen() const {
   if (fileName_.empty()) throw std::runtime_error(kNotOpen);
+}
+
+void TZLBArchive::NeedWritable() const {
+  if (memory_ >= 0) throw FileError(Fmt(kUpdateFailed, fileName_) + " (csak olvasható)");
 }
 
 void TZLBArchive::SetStep(const std::string& caption, int percentage) {
@@ -126,11 +131,11 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
     if (VerifyArchiveCRC) {
       caption_ = kCrcCaption;
       uint32_t crc = 0;
-      std::vector<char> buf(kCrcBlock);
+      char buf[kCrcBlock];
       for (int64_t off = 0; off < body;) {
         const size_t n = size_t(std::min<int64_t>(int64_t(kCrcBlock), body - off));
-        if (!ReadAt(fd.fd, off, buf.data(), n)) throw FormatError(kCorrupted);
-        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), uInt(n)));
+        if (!ReadAt(fd.fd, off, buf, n)) throw FormatError(kCorrupted);
+        crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(buf), uInt(n)));
         off += int64_t(n);
       }
       if (crc != trailer_.Crc) throw FormatError(kCorrupted);
@@ -194,7 +199,26 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
   return true;
 }
 
+void TZLBArchive::OpenArchiveFromBytes(std::string_view bytes) {
+  CloseArchive();
+  Fd mem(::memfd_create("zlb", MFD_CLOEXEC));
+  if (!mem.ok()) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + std::strerror(errno) + ")"));
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t w = ::write(mem.fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + std::strerror(w < 0 ? errno : ENOSPC) + ")"));
+    done += size_t(w);
+  }
+  OpenArchive("/proc/self/fd/" + std::to_string(mem.fd));
+  memory_ = mem.fd;
+  mem.fd = -1;
+}
+
 void TZLBArchive::CloseArchive() {
+  if (memory_ >= 0) {
+    ::close(memory_);
+    memory_ = -1;
+  }
   entries_.clear();
   index_.clear();
   trailer_ = {};
@@ -326,6 +350,7 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
 }
 
 void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
+  NeedWritable();
   const bool wasNew = isNew_;
   const std::vector<TZLBEntry> before = entries_;
   const int zlevel = ZLevel(CompressionLevel);
@@ -469,6 +494,7 @@ void TZLBArchive::ReopenAfterChange(bool) {
 
 void TZLBArchive::DeleteFiles(std::vector<std::string>& list) {
   NeedOpen();
+  NeedWritable();
   std::unordered_map<std::string, std::deque<size_t>> wanted;
   for (size_t i = 0; i < list.size(); ++i) wanted[EntryKey(list[i], true)].push_back(i);
   std::vector<bool> used(list.size(), false);

@@ -111,6 +111,11 @@ class TZLBArchive {
   // Closes the current archive and opens fileName, checking it and loading the directory;
   // false only for an empty name. Errors throw (and leave the archive closed).
   bool OpenArchive(const std::string& fileName);
+  // Opens an archive held in memory (the bytes are copied), checked and read by the very code
+  // OpenArchive uses on a file: the bytes go into an anonymous file in memory, which is opened by
+  // its /proc/self/fd name (ArchiveFileName). Read only: adding and deleting are refused. Errors
+  // throw as OpenArchive's do.
+  void OpenArchiveFromBytes(std::string_view bytes);
   void CloseArchive();
   // Starts a new, empty archive; the file is written by the first add. An existing file of
   // that name is refused.
@@ -184,6 +189,7 @@ class TZLBArchive {
   using Sink = std::function<void(const char*, size_t)>;
 
   void NeedOpen() const;
+  void NeedWritable() const;  // refuses a change of an archive opened from memory
   void SetStep(const std::string& caption, int percentage);
   void Idle();
   void Rebuild();  // the name index
@@ -200,6 +206,7 @@ class TZLBArchive {
   void ReopenAfterChange(bool wasNew);
 
   std::string fileName_;
+  int memory_ = -1;  // the in-memory file of OpenArchiveFromBytes
   bool isNew_ = false;
   bool destroying_ = false;
   TZLBTrailer trailer_;

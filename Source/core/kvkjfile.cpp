@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -201,10 +202,33 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what) {
 
 namespace {
 
-// Inflated a batch at a time, straight into the records. fileSize: the compressed size.
-// storage: a vector whose memory the records may take (its content is dropped).
-TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjImageSum* image,
-               TKoords storage = {}) {
+// An uncompressed image read the way the inflater gives a stream's content, with the Adler-32
+// of what was read, so the decoder reads it as it reads a file.
+class TImageBytes {
+ public:
+  explicit TImageBytes(std::string_view image) : image_(image) {}
+  size_t Read(char* buf, size_t n) {
+    const size_t k = std::min(n, image_.size() - at_);
+    if (k == 0) return 0;
+    std::memcpy(buf, image_.data() + at_, k);
+    adler_ = Adler32(buf, k, adler_);
+    at_ += k;
+    return k;
+  }
+  bool AtEnd() const { return at_ == image_.size(); }
+  uint32_t Adler() const { return adler_; }
+
+ private:
+  std::string_view image_;
+  size_t at_ = 0;
+  uint32_t adler_ = 1;
+};
+
+// Read a batch at a time, straight into the records, from z: the inflater of a file or an image.
+// likely: the bytes the content is likely to have at most, for the room taken ahead. storage: a
+// vector whose memory the records may take (its content is dropped).
+template <class Bytes>
+TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum* image, TKoords storage = {}) {
   TKvkjImageSum sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
@@ -247,10 +271,11 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
   };
   if (n < 0) tooMany();
 
-  // No stream inflates to more than about 1032 times its size: a count beyond that is damage,
-  // and no room is taken for it in advance.
-  const uint64_t possible = fileSize * 1032 / recSize + 1;
-  const size_t expected = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), possible));
+  // Room is taken ahead for the count only as far as the file's size makes it likely: a count the
+  // bytes cannot back takes no memory before the records are there.
+  const size_t records = static_cast<size_t>(n);
+  const uint64_t likelyRecords = likely / recSize + 1;
+  const size_t expected = static_cast<size_t>(std::min<uint64_t>(records, likelyRecords));
   TKoords items = std::move(storage);
   items.clear();
   // Storage far beyond this list's needs is not kept for it.
@@ -262,14 +287,18 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
   // The batches start small and double up to kBatchRecords: a short file never clears a large
   // buffer for the count it claims, a long one soon reads in full batches.
   size_t most = 64;
-  for (size_t done = 0; done < static_cast<size_t>(n);) {
-    const size_t batch = std::min({most, kBatchRecords, static_cast<size_t>(n) - done});
+  for (size_t done = 0; done < records;) {
+    const size_t batch = std::min({most, kBatchRecords, records - done});
     most = std::min(2 * most, kBatchRecords);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
     sum.AddCrc(buf);
-    // Past the room taken the array moves: the helper must be done with the storage it had.
-    if (items.size() + batch > items.capacity()) ahead.reset();
+    if (items.size() + batch > items.capacity()) {
+      // Past the room taken the array moves: the helper must be done with the storage it had.
+      ahead.reset();
+      // More records than the size made likely: room for four times as many, within the count.
+      ahead.emplace(ReserveKoordsAhead(items, std::min(records, std::max(4 * items.capacity(), items.size() + batch))));
+    }
     if (layout == 3) {
       for (size_t k = 0; k < batch; ++k) decoder.Read(buf.data() + k * recSize, items.emplace_back());
       done += batch;
@@ -305,9 +334,28 @@ TKoords Decode(ZInflater& z, uint64_t fileSize, const std::string& what, TKvkjIm
 
 }  // namespace
 
+namespace {
+// What a file's stream of records likely inflates to: a list's image is a few times the size of
+// its stream, and sixteen times covers that with room to spare. (A stream can inflate to about
+// 1032 times its size, but room taken for that on the word of a damaged count is wasted.)
+uint64_t LikelyInflated(uint64_t fileSize) { return fileSize * 16; }
+}  // namespace
+
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image) {
   ZInflater z(fileBytes);
-  return Decode(z, fileBytes.size(), what, image);
+  return Decode(z, LikelyInflated(fileBytes.size()), what, image);
+}
+
+TKoords DecodeKvkjImage(std::string_view image, const std::string& what) {
+  TImageBytes z(image);
+  return Decode(z, image.size(), what, nullptr);
+}
+
+std::string EncodeKvkjImage(const TKoords& items) {
+  std::string out;
+  out.reserve(8 + items.size() * kKoordRecordSize);
+  ForEachImageBatch(items, [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
 }
 
 TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage) {
@@ -320,7 +368,7 @@ TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage
 TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
                      TKvkjImageSum* image, TKoords storage) {
   ZInflater z(source);
-  return Decode(z, size, what, image, std::move(storage));
+  return Decode(z, LikelyInflated(size), what, image, std::move(storage));
 }
 
 namespace {

@@ -40,6 +40,10 @@ struct TKvkjImageSum {
   void AddCrc(std::string_view bytes);
   bool operator==(const TKvkjImageSum&) const = default;
 };
+// The uncompressed image a file's stream holds (what EncodeKvkj compresses), and the list such an
+// image holds, read by the decoder of the file and with the same checks.
+std::string EncodeKvkjImage(const TKoords& items);
+TKoords DecodeKvkjImage(std::string_view image, const std::string& what = {});
 // DecodeKvkj that also gives the fingerprint of the image the file holds.
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image);
 // The list in file (DecodeKvkj of its bytes, read a piece at a time), with its fingerprint when

@@ -628,3 +628,72 @@ TEST_F(Zlb, AWholeExtractionReportsItsProgressAndACancelChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an open gives: every entry's Path + Name and its bytes, or the error text.
+std::string Outcome(TZLBArchive& z, const std::function<void()>& open) {
+  std::string out;
+  try {
+    open();
+    std::vector<std::string> names;
+    z.GetFileList(names);
+    for (int i = 0; i < int(names.size()); ++i) {
+      out += names[size_t(i)] + "=";
+      z.ExtractIndexToStream(out, i);
+      out += ";";
+    }
+  } catch (const std::exception& e) {
+    out += std::string("error: ") + e.what();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Zlb, AnArchiveInMemoryReadsAndRefusesAsItsFileDoes) {
+  const std::string text = Compressible(40);
+  const std::string good =
+      BuildRaw({{"a.txt", "", "abc", true}, {"b.txt", "Al\\", text}, {"\xC1rv\xEDz.txt", "", "x", true}});
+  std::string bodyFlip = good;
+  bodyFlip[1] ^= 0x01;  // inside the stored bytes of a.txt
+  std::string v2 = good;
+  Put32(v2, v2.size() - 36 + 8, 2);
+  std::string many = good;
+  Put32(many, many.size() - 36 + 4, 5000000);
+  Put32(many, many.size() - 36, Crc(many.substr(0, many.size() - 36)));
+  std::string entryCrc = BuildRaw({{"a.txt", "", "abc", true, -1, true}});
+
+  struct Case {
+    const char* name;
+    std::string bytes, expected;
+  } cases[] = {
+      {"good", good, "a.txt=abc;Al\\b.txt=" + text + ";Árvíz.txt=x;"},
+      {"bodyFlip", bodyFlip, "error: The archívum appears to be corrupted"},
+      {"v2", v2, "error: Az archívum a KVZLBARCHIVE (v2) más verziójával készült"},
+      {"many", many, "error: Hiba a bejegyzések olvasásakor"},
+      {"short", "ZLB", "error: The archívum appears to be corrupted"},
+      {"empty", "", "error: The archívum appears to be corrupted"},
+      {"entryCrc", entryCrc, "a.txt=error: a.txt hibás CRC ellenőrzés"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(P(c.name), c.bytes);
+    TZLBArchive fromFile, fromMemory;
+    fromFile.VerifyFileCRC = fromMemory.VerifyFileCRC = true;
+    EXPECT_EQ(Outcome(fromFile, [&] { fromFile.OpenArchive(P(c.name)); }), c.expected) << c.name;
+    EXPECT_EQ(Outcome(fromMemory, [&] { fromMemory.OpenArchiveFromBytes(c.bytes); }), c.expected) << c.name;
+    EXPECT_EQ(fromMemory.IsOpen(), fromFile.IsOpen()) << c.name;
+  }
+
+  // Read only: a change is refused and the archive stays as it was.
+  TZLBArchive z;
+  z.OpenArchiveFromBytes(good);
+  EXPECT_NE(ThrownText([&] { z.AddStream("c.txt", std::string_view("new")); }).find("csak olvasható"),
+            std::string::npos);
+  std::vector<std::string> gone{"a.txt"};
+  EXPECT_NE(ThrownText([&] { z.DeleteFiles(gone); }).find("csak olvasható"), std::string::npos);
+  std::string out;
+  z.ExtractToStream(out, "a.txt");
+  EXPECT_EQ(out, "abc");
+  EXPECT_EQ(z.GetCount(), 3);
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -162,6 +163,60 @@ TEST(KvkjDecode, ListsLongerThanOneBatchRoundTripAndAreChecked) {
   std::string badSum = file;
   badSum.back() ^= 1;
   EXPECT_THROW(DecodeKvkj(badSum), FormatError);
+}
+
+// What a decode gives: the records (numbers the oldest layout generates left out) or the error.
+std::string DecodeOutcome(const std::function<TKoords()>& decode) {
+  std::string out;
+  try {
+    for (const TKoord& p : decode())
+      out += (IsGeneratedPsz(p.Psz.str()) ? std::string("(generated)") : p.Psz.str()) + " " + std::to_string(p.Y) + " " +
+             p.Jel.str() + " " + std::to_string(p.Vetulet) + " " + p.ErPsz.str() + ";";
+  } catch (const std::exception& e) {
+    out = std::string("error: ") + e.what();
+  }
+  return out;
+}
+
+TEST(KvkjDecode, AnImageDecodesAsTheFileThatHoldsIt) {
+  std::vector<std::pair<std::string, std::string>> images;  // name, the inflated content
+  for (const char* f : {"qkj3.kvkj", "qkj2.kvkj", "kovandor100.kvkj", "badmagic.kvkj", "short.kvkj"})
+    images.emplace_back(f, ZDecompress(ReadFileBytes(kData / f)));
+  images.emplace_back("negative count", std::string("QKJ3\xff\xff\xff\xff", 8));
+  images.emplace_back("count past the records", std::string("QKJ3\x02\x00\x00\x00", 8) + std::string(107, 'x'));
+  images.emplace_back("cut magic", "QK");
+  images.emplace_back("empty", "");
+  for (const auto& c : images) {
+    const std::string file = ZCompress(c.second, 9);
+    const std::string want = DecodeOutcome([&] { return DecodeKvkj(file, "a.kvkj"); });
+    EXPECT_EQ(DecodeOutcome([&] { return DecodeKvkjImage(c.second, "a.kvkj"); }), want) << c.first;
+  }
+  const std::string first = "K12 650123.456000 ÁK 0 ő7;";  // the fixture's first record
+  EXPECT_EQ(DecodeOutcome([&] { return DecodeKvkjImage(images[0].second); }).substr(0, first.size()), first);
+
+  // The image is what the file's stream holds.
+  const TKoords items{K12(), TKoord{}, K12()};
+  EXPECT_EQ(EncodeKvkjImage(items), ZDecompress(EncodeKvkj(items)));
+  EXPECT_EQ(DecodeKvkjImage(EncodeKvkjImage(items)), items);
+}
+
+TEST(KvkjDecode, AListFarSmallerInItsFileThanInMemoryLoadsWhole) {
+  // Equal records deflate to a few hundredth of their image: far more records than the room taken
+  // ahead for the file's size, so the list grows as they come.
+  const TKoords items(30000, K12());
+  const std::string file = EncodeKvkj(items, 1);
+  ASSERT_LT(file.size() * 100, 8 + items.size() * kKoordRecordSize);
+  EXPECT_EQ(DecodeKvkj(file), items);
+  size_t at = 0;
+  const TKoords loaded = ReadKvkjFrom(
+      [&](char* buf, size_t n) {
+        const size_t k = std::min(n, file.size() - at);
+        std::memcpy(buf, file.data() + at, k);
+        at += k;
+        return k;
+      },
+      file.size(), "a.kvkj", nullptr, TKoords(100));
+  EXPECT_EQ(loaded, items);
 }
 
 TEST_F(KvkjFileTest, EmptyListIsTheEightByteContent) {
@@ -472,9 +527,9 @@ TEST_F(KvkjFileTest, LargeListsFillAndReloadIntoTheSameList) {
 }
 
 TEST(KvkjDecode, DamagedCountFaultsInNoRoomBeyondWhatCame) {
-  // A count of 2^31 - 1 in front of half a megabyte of records: the room taken for them is what
-  // the stream could at most hold (about a gigabyte). The file is refused as soon as the records
-  // run out, and the room never filled is not faulted in on the way.
+  // A count of 2^31 - 1 in front of half a megabyte of records: the room taken ahead is what the
+  // file's size makes likely (some ten megabytes, not the gigabyte the stream could at most hold).
+  // The file is refused as soon as the records run out, and room never filled is not faulted in.
   std::string image = "QKJ3";
   for (int i = 0; i < 4; ++i) image += static_cast<char>(i < 3 ? 0xFF : 0x7F);
   std::mt19937 rng(5);

@@ -1,9 +1,11 @@
 // What the coordinate-list targets check on every file's bytes beside "no crash": the load (the
 // bytes read a piece at a time, as from the file, into the storage the last load left) decides as
-// the decode of the bytes does and gives the same records; the list's index finds the first record
-// of every number and projection; and a list read is written and read back without losing
-// anything. All in memory and on one thread, so a target runs thousands of inputs a second: the
-// file itself and the threaded compressor and storage helpers have tests of their own.
+// the decode of the bytes (or of the image they inflate to, when the target has it) does and
+// gives the same records; the list's index finds the first record of every number and
+// projection; and a list read, written as its image and read back, loses nothing. All in memory
+// and on one thread, and with no deflater (whose set-up costs more than the check of a small
+// list), so a target runs thousands of inputs a second: the file itself, the compressors and the
+// storage helpers have tests of their own.
 #pragma once
 
 #include <algorithm>
@@ -46,11 +48,31 @@ bool SameRecords(const A& a, const B& b, bool numbers = true) {
   return true;
 }
 
-inline void CheckKvkjBytes(std::string_view bytes) {
+// A zlib stream of stored blocks holding data, built by hand: what ZCompress(data, 0) holds,
+// without the deflater's state to set up for every input.
+inline std::string StoredZlib(std::string_view data) {
+  std::string out("\x78\x01", 2);
+  out.reserve(data.size() + data.size() / 65535 * 5 + 16);
+  const uint32_t adler = kv::Adler32(data.data(), data.size());
+  for (bool last = false; !last;) {
+    const size_t n = std::min<size_t>(data.size(), 65535);
+    last = n == data.size();
+    const char block[5] = {char(last), char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char((~n >> 8) & 0xFF)};
+    out.append(block, 5);
+    out.append(data.substr(0, n));
+    data.remove_prefix(n);
+  }
+  const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+  return out.append(trailer, 4);
+}
+
+// bytes: the file; image: what its stream inflates to, when the caller has it (decoded then as
+// it is, the load still reads the file).
+inline void CheckKvkjBytes(std::string_view bytes, const std::string_view* image = nullptr) {
   kv::TKoords items;
   bool decoded = false;
   try {
-    items = kv::DecodeKvkj(bytes, "in.kvkj");
+    items = image ? kv::DecodeKvkjImage(*image, "in.kvkj") : kv::DecodeKvkj(bytes, "in.kvkj");
     decoded = true;
   } catch (const std::exception&) {
     // a damaged file is refused with an error: that is the expected end
@@ -87,7 +109,8 @@ inline void CheckKvkjBytes(std::string_view bytes) {
   }
   // The oldest layout ("Kovandor100") generates the numbers it lacks, anew on every read.
   char magic[3] = {};
-  const bool numbers = kv::ZInflater(bytes).Read(magic, 3) == 3 && std::string_view(magic, 3) == "QKJ";
+  const bool numbers = image ? image->starts_with("QKJ")
+                             : kv::ZInflater(bytes).Read(magic, 3) == 3 && std::string_view(magic, 3) == "QKJ";
   if (!SameRecords(list.Items(), items, numbers)) KvkjFail("the load gives other records");
 
   std::map<std::pair<std::string, int32_t>, int32_t> first;
@@ -97,7 +120,7 @@ inline void CheckKvkjBytes(std::string_view bytes) {
       KvkjFail("the index misses the first record of a number");
 
   // Written and read back: nothing lost.
-  const kv::TKoords again = kv::DecodeKvkj(kv::EncodeKvkj(list.Items(), 1), "again.kvkj");
+  const kv::TKoords again = kv::DecodeKvkjImage(kv::EncodeKvkjImage(list.Items()), "again.kvkj");
   if (!SameRecords(again, list.Items())) KvkjFail("a list written and read back differs");
 }
 
