@@ -385,7 +385,6 @@ size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash)
 int32_t TFacePairing::PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot) const {
   // Face II mostly follows its face I closely: the latest pairs are looked at first, which spares
   // the table's memory in the common case.
-  constexpr size_t kRecent = 16;
   const size_t n = pairs_.size();
   for (size_t k = n; k > 0 && k + kRecent > n; --k)
     if (Is(pairs_[k - 1], station, target, hash)) return static_cast<int32_t>(k - 1);
@@ -400,6 +399,11 @@ TFacePairing::Key TFacePairing::Look(int32_t station, std::string_view target) c
   size_t slot = kNoSlot;
   const int32_t pair = PairOf(station, target, hash, &slot);
   return Key{station, target, hash, pair, slot};
+}
+
+void TFacePairing::Prefetch(int32_t station, std::string_view target) const {
+  if (pairs_.size() > kRecent && !slots_.empty())
+    __builtin_prefetch(&slots_[Hash(station, target) & (slots_.size() - 1)]);
 }
 
 void TFacePairing::Grow(size_t slots) {

@@ -216,6 +216,9 @@ class TFacePairing {
     size_t slot;   // with no pair: the free slot of the table it goes to, when the lookup met it
   };
   Key Look(int32_t station, std::string_view target) const;
+  // A hint that the reading of this station and target comes next: its place in the table is
+  // fetched into the cache while the reader still converts the reading's values.
+  void Prefetch(int32_t station, std::string_view target) const;
 
   void AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction);
   void AddFaceOne(Key& key, int32_t obs, double direction);
@@ -268,6 +271,7 @@ class TFacePairing {
     int32_t pair = -1;  // -1: free
   };
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+  static constexpr size_t kRecent = 16;  // the latest pairs, looked at before the table
   static size_t Hash(int32_t station, std::string_view target);
   // The pair's index, or -1 when it has none (yet).
   int32_t PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot = nullptr) const;

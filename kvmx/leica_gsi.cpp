@@ -117,6 +117,17 @@ bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord
     // byte-wise scan finds for it too, found without looking at each byte.
     if (b + full <= n && (b + full == n || separator(line[b + full])) && NoSeparator(line.data() + b, full)) {
       p = b + full;
+      const char* const t = line.data() + b;
+      if (t[0] >= '0' && t[0] <= '9' && t[1] >= '0' && t[1] <= '9') {
+        // ParseGsiWord of it, knowing what it holds: no blank in the data, only zeros to skip.
+        TGsiWord& w = words.emplace_back();
+        w.index = (t[0] - '0') * 10 + (t[1] - '0');
+        w.unit = t[5];
+        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+        w.raw = std::string_view(t + 7, dataWidth);
+        w.data = w.raw.substr(LeadingZeros(w.raw));
+        continue;
+      }
     } else {
       while (p < n && !separator(line[p])) ++p;
       // A word cut short by a blank in its data: the word's own width holds, when the width ends
@@ -493,7 +504,10 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
         code.clear();
         for (const TGsiWord& w : words) {
           switch (w.index) {
-            case 11: AssignText(r.psz, w.data); break;
+            case 11:
+              AssignText(r.psz, w.data);
+              pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
+              break;
             case 21: r.l = GsiAngleToDeg(w); break;
             case 22: r.z = GsiAngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
