@@ -58,9 +58,9 @@ size_t LeadingZeros(std::string_view d) {
   return b;
 }
 
-}  // namespace
-
-bool ParseGsiWord(std::string_view word, TGsiWord& w) {
+// The word helpers below are called through their internal names inside this file: the
+// exported names go through the library's symbol table and cannot be inlined into the readers.
+inline bool ParseWord(std::string_view word, TGsiWord& w) {
   if (word.size() < 7 || word[0] < '0' || word[0] > '9' || word[1] < '0' || word[1] > '9') return false;
   w.index = (word[0] - '0') * 10 + (word[1] - '0');
   w.unit = word[5];
@@ -74,17 +74,16 @@ bool ParseGsiWord(std::string_view word, TGsiWord& w) {
   return true;
 }
 
-namespace {
-
-// True when one of the 8 bytes at p is a word separator (a comma, a blank or a control
-// character): the byte-wise test of SplitGsiBlock eight bytes at a time.
-inline bool HasSeparator8(const char* p) {
-  const uint64_t x = Load8(p);
+// Not 0 when one of the 8 bytes is a word separator (a comma, a blank or a control character):
+// the byte-wise test of SplitGsiBlock eight bytes at a time.
+inline uint64_t SeparatorBytes(uint64_t x) {
   const uint64_t below = (x - kOnes * 0x21) & ~x & kHigh;  // a byte below 0x21
   const uint64_t c = x ^ (kOnes * ',');
   const uint64_t comma = (c - kOnes) & ~c & kHigh;  // a byte equal to ','
-  return (below | comma) != 0;
+  return below | comma;
 }
+
+inline bool HasSeparator8(const char* p) { return SeparatorBytes(Load8(p)) != 0; }
 
 // No separator in the width bytes at p (width 8 or more).
 inline bool NoSeparator(const char* p, size_t width) {
@@ -94,9 +93,7 @@ inline bool NoSeparator(const char* p, size_t width) {
   return k == width || !HasSeparator8(p + width - 8);
 }
 
-}  // namespace
-
-bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
+bool SplitBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
   words.clear();
   bad.clear();
   bool whole = true;
@@ -113,6 +110,31 @@ bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord
     while (p < n && separator(line[p])) ++p;
     if (p >= n) break;
     const size_t b = p;
+    // A GSI-16 word of its full width, as instruments write nearly every one: its 23 characters
+    // in three loads that tell where it ends (what the byte-wise scan below finds for it) and
+    // where its data begins.
+    if (kLittle && dataWidth == 16 && b + 23 <= n && (b + 23 == n || separator(line[b + 23]))) {
+      const char* const t = line.data() + b;
+      const uint64_t x0 = Load8(t), x1 = Load8(t + 8), x2 = Load8(t + 15);
+      if (!SeparatorBytes(x0) && !SeparatorBytes(x1) && !SeparatorBytes(x2) && t[0] >= '0' && t[0] <= '9' &&
+          t[1] >= '0' && t[1] <= '9') {
+        TGsiWord& w = words.emplace_back();
+        w.index = (t[0] - '0') * 10 + (t[1] - '0');
+        w.unit = t[5];
+        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+        w.raw = std::string_view(t + 7, 16);
+        // No blank in it: only leading zeros to skip, in the data's two halves (characters 8-15
+        // and 16-23 of the word).
+        constexpr uint64_t kZeros = kOnes * '0';
+        const uint64_t first = NonZeroBytes(((x0 >> 56) | (x1 << 8)) ^ kZeros), second = NonZeroBytes(x2 ^ kZeros);
+        const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
+                            : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
+                                     : 16;
+        w.data = w.raw.substr(lead);
+        p = b + 23;
+        continue;
+      }
+    }
     // A word of its full width, as instruments write nearly every one, ends there: what the
     // byte-wise scan finds for it too, found without looking at each byte.
     if (b + full <= n && (b + full == n || separator(line[b + full])) && NoSeparator(line.data() + b, full)) {
@@ -145,13 +167,21 @@ bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord
       }
     }
     // Parsed where it is kept: a copy of a word just written costs more than its parsing.
-    if (!ParseGsiWord(line.substr(b, p - b), words.emplace_back())) {
+    if (!ParseWord(line.substr(b, p - b), words.emplace_back())) {
       words.pop_back();
       if (whole) bad = std::string(line.substr(b, p - b));
       whole = false;
     }
   }
   return whole;
+}
+
+}  // namespace
+
+bool ParseGsiWord(std::string_view word, TGsiWord& w) { return ParseWord(word, w); }
+
+bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
+  return SplitBlock(line, dataWidth, words, bad);
 }
 
 const TGsiWord* FindGsiWord(const std::vector<TGsiWord>& words, int32_t index) {
@@ -217,6 +247,26 @@ bool WordDigits(const TGsiWord& w, int64_t& value) {
   return DigitsValue(d, value);
 }
 
+// The quotients of the DMS sum for every minute (0-99) and tenth of a second (0-999), divided
+// once as the sum divides them: mm / 60, ss / 10 and ss / 10 / 3600, the same doubles.
+struct DmsQuotients {
+  double minutes[100];
+  double seconds[1000];
+  double tenths[1000];
+  DmsQuotients() {
+    for (int mm = 0; mm < 100; ++mm) minutes[mm] = static_cast<double>(mm) / 60.0;
+    for (int ss10 = 0; ss10 < 1000; ++ss10) {
+      seconds[ss10] = static_cast<double>(ss10) / 10.0;
+      tenths[ss10] = static_cast<double>(ss10) / 10.0 / 3600.0;
+    }
+  }
+};
+
+const DmsQuotients& TheDmsQuotients() {
+  static const DmsQuotients q;
+  return q;
+}
+
 // The number of the data (empty data is 0); digits, when the data is digits only that DigitsValue
 // reads, their value (else -1).
 double GsiNumberAndDigits(const TGsiWord& w, int64_t& digits) {
@@ -230,14 +280,7 @@ double GsiNumberAndDigits(const TGsiWord& w, int64_t& digits) {
   return v;
 }
 
-}  // namespace
-
-double GsiNumber(const TGsiWord& w) {
-  int64_t digits = 0;
-  return GsiNumberAndDigits(w, digits);
-}
-
-double GsiAngleToDeg(const TGsiWord& w) {
+double AngleToDeg(const TGsiWord& w) {
   int64_t i = 0;
   const double v = GsiNumberAndDigits(w, i);
   switch (w.unit) {
@@ -251,11 +294,11 @@ double GsiAngleToDeg(const TGsiWord& w) {
         // In integers, which give below 10^12 exactly what the floating-point steps further
         // down give: the same degrees, minutes and tenths of seconds, the same sum.
         const int64_t mm = i / 1000 % 100, ss10 = i % 1000;
-        if (!DmsPartsInRange(static_cast<double>(mm), static_cast<double>(ss10) / 10.0))
+        const DmsQuotients& q = TheDmsQuotients();
+        if (!DmsPartsInRange(static_cast<double>(mm), q.seconds[ss10]))
           throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
                             ") nem fok-perc-másodperc érték");
-        return static_cast<double>(i / 100000) + static_cast<double>(mm) / 60.0 +
-               static_cast<double>(ss10) / 10.0 / 3600.0;
+        return static_cast<double>(i / 100000) + q.minutes[mm] + q.tenths[ss10];
       }
       const double a = std::fabs(v);
       const double mm = std::fmod(std::floor(a / 1000.0 + 1e-9), 100.0);
@@ -274,8 +317,9 @@ double GsiAngleToDeg(const TGsiWord& w) {
   }
 }
 
-double GsiLengthToMetres(const TGsiWord& w) {
-  const double v = std::fabs(GsiNumber(w));
+double LengthToMetres(const TGsiWord& w) {
+  int64_t digits = 0;
+  const double v = std::fabs(GsiNumberAndDigits(w, digits));
   switch (w.unit) {
     case '0':
     case '.': return v / 1000.0;
@@ -288,6 +332,17 @@ double GsiLengthToMetres(const TGsiWord& w) {
                         ") nem hosszegység");
   }
 }
+
+}  // namespace
+
+double GsiNumber(const TGsiWord& w) {
+  int64_t digits = 0;
+  return GsiNumberAndDigits(w, digits);
+}
+
+double GsiAngleToDeg(const TGsiWord& w) { return AngleToDeg(w); }
+
+double GsiLengthToMetres(const TGsiWord& w) { return LengthToMetres(w); }
 
 int32_t GetGsiWordLength(const std::string& file) {
   // The first byte decides: the file is not read whole for it.
@@ -309,7 +364,7 @@ namespace {
 
 // A distance word: 0 or empty data is no measured distance.
 double GsiDistance(const TGsiWord& w) {
-  const double t = GsiLengthToMetres(w);
+  const double t = LengthToMetres(w);
   return t > 0 ? t : kJkvNoValue;
 }
 
@@ -385,13 +440,13 @@ TJkvAp& StoreGsiStation(TJkv& rec, const std::vector<TGsiWord>& words, const TPo
   for (const TGsiWord& w : words) {
     if (w.index == 11 || w.index == 16) a.Psz = StoredPointName(Text(w.data));
     else if (w.index == 71) a.Jel = CutChars(signs.Map(Text(w.data)), kJkvJelLen);
-    else if (w.index == 88) a.H = GsiLengthToMetres(w) * w.sign;
+    else if (w.index == 88) a.H = LengthToMetres(w) * w.sign;
   }
   return a;
 }
 
 // A length word (87, 88, and the heights of code blocks) in metres with its sign.
-double GsiSignedLength(const TGsiWord& w) { return GsiLengthToMetres(w) * w.sign; }
+double GsiSignedLength(const TGsiWord& w) { return LengthToMetres(w) * w.sign; }
 
 // The height of a code block's word: false when the word holds no length (some programs put a
 // point code there), and the block then sets no height.
@@ -472,7 +527,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       std::vector<TGsiWord> w;
       std::string b;
       ForEachRawLine(bytes, [&](std::string_view l) {
-        if (SplitGsiBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
+        if (SplitBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
           hasStationBlocks = 1;
           return false;
         }
@@ -490,7 +545,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     ++n;
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
-    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+    if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
         !KeepStationLine(file, n, bad, GetGsiLineType(words) == Gsi16Kind::Station))
       return true;
     try {
@@ -508,8 +563,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
               AssignText(r.psz, w.data);
               pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
               break;
-            case 21: r.l = GsiAngleToDeg(w); break;
-            case 22: r.z = GsiAngleToDeg(w); break;
+            case 21: r.l = AngleToDeg(w); break;
+            case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default:
@@ -598,7 +653,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
     // begin with "*") reads right, and nothing of it is kept for the next file.
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
-    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+    if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
         !KeepStationLine(file, n, bad, IsGsi8Station(words)))
       return true;
     if (words.empty()) return true;  // control characters only (an end-of-file mark)
@@ -654,8 +709,8 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
         for (const TGsiWord& w : words) {
           switch (w.index) {
             case 11: r.psz = Text(w.data); break;
-            case 21: r.l = GsiAngleToDeg(w); break;
-            case 22: r.z = GsiAngleToDeg(w); break;
+            case 21: r.l = AngleToDeg(w); break;
+            case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default: break;
