@@ -367,8 +367,14 @@ bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceD
 }
 
 size_t TFacePairing::Hash(int32_t station, std::string_view target) {
-  return std::hash<std::string_view>{}(target) ^
-         (static_cast<size_t>(static_cast<uint32_t>(station)) * 0x9E3779B97F4A7C15ull);
+  // Point numbers are short: a byte-wise FNV-1a over them, mixed at the end (the table takes the
+  // low bits, the tags the high ones).
+  uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(station)) << 24);
+  for (const char c : target) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
 }
 
 size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash) const {

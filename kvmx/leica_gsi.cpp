@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/angutils.h"
@@ -459,7 +460,7 @@ bool CodeBlockHeight(const TGsiWord* w, double& height) {
 }
 
 // The lines of a file without their line ends, as views of its bytes.
-std::vector<std::string_view> RawLineViews(const std::string& bytes) {
+std::vector<std::string_view> RawLineViews(std::string_view bytes) {
   std::vector<std::string_view> lines;
   ForEachRawLine(bytes, [&](std::string_view l) {
     lines.push_back(l);
@@ -504,8 +505,30 @@ void AssignText(std::string& to, std::string_view cp1250) {
   to.assign(cp1250);
 }
 
+// The bytes of a file as ReadFileBytes gives them; a regular file is read in one piece into a
+// buffer of its size that is not cleared first.
+class TFileBytes {
+ public:
+  explicit TFileBytes(const std::string& file) {
+    FileReader in(file);
+    if (in.Size() == 0) {
+      other_ = ReadFileBytes(file);  // not a regular file (or an empty one)
+      return;
+    }
+    buf_ = std::make_unique_for_overwrite<char[]>(in.Size());
+    size_ = in.Read(buf_.get(), in.Size());
+  }
+  std::string_view View() const { return buf_ ? std::string_view(buf_.get(), size_) : std::string_view(other_); }
+
+ private:
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0;
+  std::string other_;
+};
+
 bool ReadGsi16(const std::string& file, TJkv& rec) {
-  const std::string bytes = ReadFileBytes(file);
+  const TFileBytes fileBytes(file);
+  const std::string_view bytes = fileBytes.View();
   const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.ApCount = 0;
   rec.MpCount = 0;
