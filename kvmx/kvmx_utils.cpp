@@ -67,8 +67,10 @@ TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line) {
                "a fájl túl nagy egy mérési jegyzőkönyvhöz (legfeljebb " + std::to_string(kJkvMaxMp) +
                    " mérés fér el benne)");
   ++rec.MpCount;
+  // A slot the record grows for it is cleared already; one it had before is cleared here.
+  const bool fresh = rec.Mp.Stored() < rec.MpCount;
   TJkvMp& mp = rec.Mp[rec.MpCount];
-  mp = TJkvMp{};
+  if (!fresh) mp = TJkvMp{};
   return mp;
 }
 
@@ -140,6 +142,18 @@ std::vector<std::string_view> SplitBlanks(std::string_view s) {
 }
 
 std::string StoredPointName(std::string_view text) {
+  // The common number: ASCII, shorter than the field. Upper-casing changes only a-z then, and
+  // nothing is cut.
+  if (text.size() < kJkvPszLen) {
+    bool ascii = true;
+    for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+      std::string stored(text);
+      for (char& c : stored)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      return stored;
+    }
+  }
   std::string full = UpperCaseKv(text);
   std::string stored = CutChars(full, kJkvPszLen);
   // Only a number that fills the field can be, or meet, a cut one.
@@ -259,12 +273,15 @@ void LoadRptFelt() {
 bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
   const int32_t pszMin = ParsePointNumber(s.PszMin), pszMax = ParsePointNumber(s.PszMax);
   const int32_t kodMin = ParsePointNumber(s.KodMin), kodMax = ParsePointNumber(s.KodMax);
-  const int32_t name = ParsePointNumber(pointName), code = ParsePointNumber(pointCode);
   const bool numValid = pszMin < pszMax, codeValid = kodMin < kodMax;
-  const bool nameIn = pszMin <= name && name <= pszMax;
-  const bool codeIn = kodMin <= code && code <= kodMax;
   bool cond = false;
-  if (s.Felt == 0 || s.Felt == 1) {
+  // The point's own number and code are read only for a range that is in force (the defaults
+  // set none), as every observation of an import asks.
+  if ((s.Felt == 0 || s.Felt == 1) && (numValid || codeValid)) {
+    const int32_t name = numValid ? ParsePointNumber(pointName) : 0;
+    const int32_t code = codeValid ? ParsePointNumber(pointCode) : 0;
+    const bool nameIn = pszMin <= name && name <= pszMax;
+    const bool codeIn = kodMin <= code && code <= kodMax;
     if (numValid && codeValid)
       cond = s.Felt == 0 ? (nameIn && codeIn) : (nameIn || codeIn);
     else if (numValid)
@@ -350,8 +367,14 @@ bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceD
 }
 
 size_t TFacePairing::Hash(int32_t station, std::string_view target) {
-  return std::hash<std::string_view>{}(target) ^
-         (static_cast<size_t>(static_cast<uint32_t>(station)) * 0x9E3779B97F4A7C15ull);
+  // Point numbers are short: a byte-wise FNV-1a over them, mixed at the end (the table takes the
+  // low bits, the tags the high ones).
+  uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(station)) << 24);
+  for (const char c : target) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
 }
 
 size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash) const {
@@ -361,19 +384,32 @@ size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash)
     const Slot& s = slots_[i];
     if (s.pair < 0) return i;
     if (s.tag != tag) continue;
-    if (Is(pairs_[static_cast<size_t>(s.pair)], station, target)) return i;
+    if (Is(pairs_[static_cast<size_t>(s.pair)], station, target, hash)) return i;
   }
 }
 
-int32_t TFacePairing::PairOf(int32_t station, std::string_view target) const {
+int32_t TFacePairing::PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot) const {
   // Face II mostly follows its face I closely: the latest pairs are looked at first, which spares
   // the table's memory in the common case.
-  constexpr size_t kRecent = 16;
   const size_t n = pairs_.size();
   for (size_t k = n; k > 0 && k + kRecent > n; --k)
-    if (Is(pairs_[k - 1], station, target)) return static_cast<int32_t>(k - 1);
+    if (Is(pairs_[k - 1], station, target, hash)) return static_cast<int32_t>(k - 1);
   if (n <= kRecent) return -1;
-  return slots_[Find(station, target, Hash(station, target))].pair;
+  const size_t i = Find(station, target, hash);
+  if (slot) *slot = i;
+  return slots_[i].pair;
+}
+
+TFacePairing::Key TFacePairing::Look(int32_t station, std::string_view target) const {
+  const size_t hash = Hash(station, target);
+  size_t slot = kNoSlot;
+  const int32_t pair = PairOf(station, target, hash, &slot);
+  return Key{station, target, hash, pair, slot};
+}
+
+void TFacePairing::Prefetch(int32_t station, std::string_view target) const {
+  if (pairs_.size() > kRecent && !slots_.empty())
+    __builtin_prefetch(&slots_[Hash(station, target) & (slots_.size() - 1)]);
 }
 
 void TFacePairing::Grow(size_t slots) {
@@ -401,17 +437,19 @@ void TFacePairing::Clear() {
   readings_.clear();
 }
 
-int32_t TFacePairing::MakePair(int32_t station, std::string_view target) {
-  int32_t k = PairOf(station, target);
-  if (k >= 0) return k;
-  if ((pairs_.size() + 1) * 2 > slots_.size()) Grow((pairs_.size() + 1) * 2);
-  const size_t hash = Hash(station, target);
-  Slot& s = slots_[Find(station, target, hash)];
-  k = static_cast<int32_t>(pairs_.size());
-  s.tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+int32_t TFacePairing::MakePair(Key& key) {
+  if (key.pair >= 0) return key.pair;
+  if ((pairs_.size() + 1) * 2 > slots_.size()) {
+    Grow((pairs_.size() + 1) * 2);
+    key.slot = kNoSlot;  // the table was laid out anew
+  }
+  Slot& s = slots_[key.slot != kNoSlot ? key.slot : Find(key.station, key.target, key.hash)];
+  const int32_t k = static_cast<int32_t>(pairs_.size());
+  s.tag = static_cast<uint32_t>(static_cast<uint64_t>(key.hash) >> 32);
   s.pair = k;
-  pairs_.push_back(Pair{hash, keys_.size(), static_cast<uint32_t>(target.size()), station, Chain{}, Chain{}});
-  keys_ += target;
+  pairs_.push_back(Pair{key.hash, keys_.size(), static_cast<uint32_t>(key.target.size()), key.station, Chain{}, Chain{}});
+  keys_ += key.target;
+  key.pair = k;
   return k;
 }
 
@@ -448,33 +486,49 @@ int32_t TFacePairing::TakeFrom(Chain& c, bool fromNewest, double dirOther, bool 
   return 0;
 }
 
-void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
-  Pair& p = pairs_[static_cast<size_t>(MakePair(station, target))];
+void TFacePairing::AddFaceOne(Key& key, int32_t obs, double direction) {
+  Pair& p = pairs_[static_cast<size_t>(MakePair(key))];
   Append(p.faceOne, Reading{obs, direction, -1, -1, 0, false, true});
+}
+
+void TFacePairing::AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction) {
+  Key key = Look(station, target);
+  AddFaceOne(key, obs, direction);
+}
+
+void TFacePairing::AddFaceTwo(Key& key, int32_t obs, double directionFaceTwo, size_t line) {
+  Pair& p = pairs_[static_cast<size_t>(MakePair(key))];
+  Append(p.faceTwo, Reading{obs, directionFaceTwo, -1, -1, line, true, true});
 }
 
 void TFacePairing::AddFaceTwo(int32_t station, std::string_view target, int32_t obs, double directionFaceTwo,
                               size_t line) {
-  Pair& p = pairs_[static_cast<size_t>(MakePair(station, target))];
-  Append(p.faceTwo, Reading{obs, directionFaceTwo, -1, -1, line, true, true});
+  Key key = Look(station, target);
+  AddFaceTwo(key, obs, directionFaceTwo, line);
+}
+
+int32_t TFacePairing::TakeFaceTwo(const Key& key, double directionFaceTwo) {
+  if (key.pair < 0) return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(key.pair)].faceOne, true, directionFaceTwo, true);
 }
 
 int32_t TFacePairing::TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo) {
-  const int32_t k = PairOf(station, target);
-  if (k < 0) return 0;
-  return TakeFrom(pairs_[static_cast<size_t>(k)].faceOne, true, directionFaceTwo, true);
+  return TakeFaceTwo(Look(station, target), directionFaceTwo);
 }
 
 int32_t TFacePairing::TakeFirst(int32_t station, std::string_view target, double directionFaceTwo) {
-  const int32_t k = PairOf(station, target);
-  if (k < 0) return 0;
-  return TakeFrom(pairs_[static_cast<size_t>(k)].faceOne, false, directionFaceTwo, true);
+  const Key key = Look(station, target);
+  if (key.pair < 0) return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(key.pair)].faceOne, false, directionFaceTwo, true);
+}
+
+int32_t TFacePairing::TakeFaceOne(const Key& key, double directionFaceOne) {
+  if (key.pair < 0) return 0;
+  return TakeFrom(pairs_[static_cast<size_t>(key.pair)].faceTwo, false, directionFaceOne, false);
 }
 
 int32_t TFacePairing::TakeFaceOne(int32_t station, std::string_view target, double directionFaceOne) {
-  const int32_t k = PairOf(station, target);
-  if (k < 0) return 0;
-  return TakeFrom(pairs_[static_cast<size_t>(k)].faceTwo, false, directionFaceOne, false);
+  return TakeFaceOne(Look(station, target), directionFaceOne);
 }
 
 std::vector<TFacePairing::Waiting> TFacePairing::WaitingFaceTwo() const {

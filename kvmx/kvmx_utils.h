@@ -205,16 +205,35 @@ class TFacePairing {
  public:
   explicit TFacePairing(double toleranceDeg = kFaceAnyTolerance) : tolerance_(toleranceDeg) {}
 
+  // A (station, target) looked up once for the calls of one reading: what a reader that asks
+  // and then adds for the same reading would otherwise look up twice. Valid until the next pair
+  // is made through another key; the target's text must outlive it.
+  struct Key {
+    int32_t station;
+    std::string_view target;
+    size_t hash;
+    int32_t pair;  // -1: the pair has no readings yet
+    size_t slot;   // with no pair: the free slot of the table it goes to, when the lookup met it
+  };
+  Key Look(int32_t station, std::string_view target) const;
+  // A hint that the reading of this station and target comes next: its place in the table is
+  // fetched into the cache while the reader still converts the reading's values.
+  void Prefetch(int32_t station, std::string_view target) const;
+
   void AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction);
+  void AddFaceOne(Key& key, int32_t obs, double direction);
   // The nearest preceding open face-I reading that the face-II reading pairs with, or 0.
   int32_t TakeFaceTwo(int32_t station, std::string_view target, double directionFaceTwo);
+  int32_t TakeFaceTwo(const Key& key, double directionFaceTwo);
   // The earliest open face-I reading of the station and target that agrees, or 0.
   int32_t TakeFirst(int32_t station, std::string_view target, double directionFaceTwo);
   // A face-II reading stored as observation obs without its face I (line: where the file has it,
   // for the reader's note); it waits for a face-I reading after it.
   void AddFaceTwo(int32_t station, std::string_view target, int32_t obs, double directionFaceTwo, size_t line = 0);
+  void AddFaceTwo(Key& key, int32_t obs, double directionFaceTwo, size_t line = 0);
   // The earliest waiting face-II reading that the face-I reading completes, or 0.
   int32_t TakeFaceOne(int32_t station, std::string_view target, double directionFaceOne);
+  int32_t TakeFaceOne(const Key& key, double directionFaceOne);
   struct Waiting {
     int32_t obs;
     size_t line;
@@ -251,13 +270,15 @@ class TFacePairing {
     uint32_t tag = 0;   // bits of the pair's hash
     int32_t pair = -1;  // -1: free
   };
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+  static constexpr size_t kRecent = 16;  // the latest pairs, looked at before the table
   static size_t Hash(int32_t station, std::string_view target);
   // The pair's index, or -1 when it has none (yet).
-  int32_t PairOf(int32_t station, std::string_view target) const;
-  // The pair's index, made when it has none.
-  int32_t MakePair(int32_t station, std::string_view target);
-  bool Is(const Pair& p, int32_t station, std::string_view target) const {
-    return p.station == station && p.keyLen == target.size() &&
+  int32_t PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot = nullptr) const;
+  // The key's pair, made when it has none.
+  int32_t MakePair(Key& key);
+  bool Is(const Pair& p, int32_t station, std::string_view target, size_t hash) const {
+    return p.hash == hash && p.station == station && p.keyLen == target.size() &&
            std::string_view(keys_).substr(p.keyAt, p.keyLen) == target;
   }
   // The slot of the pair, or the free slot where it would go.

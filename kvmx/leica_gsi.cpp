@@ -1,7 +1,10 @@
 #include "kvmx/leica_gsi.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/angutils.h"
@@ -28,21 +31,70 @@ std::string WordName(const TGsiWord& w) {
 
 }  // namespace
 
-bool ParseGsiWord(std::string_view word, TGsiWord& w) {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+uint64_t Load8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// The high bit of each byte of x that is not 0, the others clear (exact, byte by byte).
+uint64_t NonZeroBytes(uint64_t x) { return (((x & ~kHigh) + ~kHigh) | x) & kHigh; }
+
+// How many of the data's first characters are leading zeros or blanks.
+size_t LeadingZeros(std::string_view d) {
+  size_t b = 0;
+  if constexpr (kLittle) {
+    for (; b + 8 <= d.size(); b += 8) {
+      // A byte is "0" (0x30) or a blank (0x20) exactly when it reads 0x30 with bit 4 set.
+      const uint64_t other = NonZeroBytes((Load8(d.data() + b) | kOnes * 0x10) ^ (kOnes * 0x30));
+      if (other) return b + static_cast<size_t>(std::countr_zero(other)) / 8;
+    }
+  }
+  while (b < d.size() && (d[b] == '0' || d[b] == ' ')) ++b;
+  return b;
+}
+
+// The word helpers below are called through their internal names inside this file: the
+// exported names go through the library's symbol table and cannot be inlined into the readers.
+inline bool ParseWord(std::string_view word, TGsiWord& w) {
   if (word.size() < 7 || word[0] < '0' || word[0] > '9' || word[1] < '0' || word[1] > '9') return false;
   w.index = (word[0] - '0') * 10 + (word[1] - '0');
   w.unit = word[5];
   w.sign = word[6] == '+' ? 1 : word[6] == '-' ? -1 : 0;
   w.raw = word.substr(7);
-  size_t b = 0;
-  while (b < w.raw.size() && (w.raw[b] == '0' || w.raw[b] == ' ')) ++b;
-  std::string_view d = w.raw.substr(b);
-  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
-  w.data = d;
+  // Trailing blanks first: the end of the data does not wait for its beginning.
+  size_t e = w.raw.size();
+  while (e > 0 && w.raw[e - 1] == ' ') --e;
+  const std::string_view d = w.raw.substr(0, e);
+  w.data = d.substr(LeadingZeros(d));
   return true;
 }
 
-bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
+// Not 0 when one of the 8 bytes is a word separator (a comma, a blank or a control character):
+// the byte-wise test of SplitGsiBlock eight bytes at a time.
+inline uint64_t SeparatorBytes(uint64_t x) {
+  const uint64_t below = (x - kOnes * 0x21) & ~x & kHigh;  // a byte below 0x21
+  const uint64_t c = x ^ (kOnes * ',');
+  const uint64_t comma = (c - kOnes) & ~c & kHigh;  // a byte equal to ','
+  return below | comma;
+}
+
+inline bool HasSeparator8(const char* p) { return SeparatorBytes(Load8(p)) != 0; }
+
+// No separator in the width bytes at p (width 8 or more).
+inline bool NoSeparator(const char* p, size_t width) {
+  size_t k = 0;
+  for (; k + 8 <= width; k += 8)
+    if (HasSeparator8(p + k)) return false;
+  return k == width || !HasSeparator8(p + width - 8);
+}
+
+bool SplitBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
   words.clear();
   bad.clear();
   bool whole = true;
@@ -59,29 +111,78 @@ bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord
     while (p < n && separator(line[p])) ++p;
     if (p >= n) break;
     const size_t b = p;
-    while (p < n && !separator(line[p])) ++p;
-    // A word cut short by a blank in its data: the word's own width holds, when the width ends the
-    // word (a separator or the end of the line follows) and no word begins inside it.
-    if (p - b < full && b + full <= n && (b + full == n || separator(line[b + full])) &&
-        wordStart(line.substr(b, p - b))) {
-      bool inner = false;
-      for (size_t q = p; q < b + full && !inner;) {
-        while (q < b + full && separator(line[q])) ++q;
-        const size_t s = q;
-        while (q < b + full && !separator(line[q])) ++q;
-        if (q > s && wordStart(line.substr(s, q - s))) inner = true;
+    // A GSI-16 word of its full width, as instruments write nearly every one: its 23 characters
+    // in three loads that tell where it ends (what the byte-wise scan below finds for it) and
+    // where its data begins.
+    if (kLittle && dataWidth == 16 && b + 23 <= n && (b + 23 == n || separator(line[b + 23]))) {
+      const char* const t = line.data() + b;
+      const uint64_t x0 = Load8(t), x1 = Load8(t + 8), x2 = Load8(t + 15);
+      if (!SeparatorBytes(x0) && !SeparatorBytes(x1) && !SeparatorBytes(x2) && t[0] >= '0' && t[0] <= '9' &&
+          t[1] >= '0' && t[1] <= '9') {
+        TGsiWord& w = words.emplace_back();
+        w.index = (t[0] - '0') * 10 + (t[1] - '0');
+        w.unit = t[5];
+        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+        w.raw = std::string_view(t + 7, 16);
+        // No blank in it: only leading zeros to skip, in the data's two halves (characters 8-15
+        // and 16-23 of the word).
+        constexpr uint64_t kZeros = kOnes * '0';
+        const uint64_t first = NonZeroBytes(((x0 >> 56) | (x1 << 8)) ^ kZeros), second = NonZeroBytes(x2 ^ kZeros);
+        const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
+                            : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
+                                     : 16;
+        w.data = w.raw.substr(lead);
+        p = b + 23;
+        continue;
       }
-      if (!inner) p = b + full;
     }
-    TGsiWord w;
-    if (!ParseGsiWord(line.substr(b, p - b), w)) {
+    // A word of its full width, as instruments write nearly every one, ends there: what the
+    // byte-wise scan finds for it too, found without looking at each byte.
+    if (b + full <= n && (b + full == n || separator(line[b + full])) && NoSeparator(line.data() + b, full)) {
+      p = b + full;
+      const char* const t = line.data() + b;
+      if (t[0] >= '0' && t[0] <= '9' && t[1] >= '0' && t[1] <= '9') {
+        // ParseGsiWord of it, knowing what it holds: no blank in the data, only zeros to skip.
+        TGsiWord& w = words.emplace_back();
+        w.index = (t[0] - '0') * 10 + (t[1] - '0');
+        w.unit = t[5];
+        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+        w.raw = std::string_view(t + 7, dataWidth);
+        w.data = w.raw.substr(LeadingZeros(w.raw));
+        continue;
+      }
+    } else {
+      while (p < n && !separator(line[p])) ++p;
+      // A word cut short by a blank in its data: the word's own width holds, when the width ends
+      // the word (a separator or the end of the line follows) and no word begins inside it.
+      if (p - b < full && b + full <= n && (b + full == n || separator(line[b + full])) &&
+          wordStart(line.substr(b, p - b))) {
+        bool inner = false;
+        for (size_t q = p; q < b + full && !inner;) {
+          while (q < b + full && separator(line[q])) ++q;
+          const size_t s = q;
+          while (q < b + full && !separator(line[q])) ++q;
+          if (q > s && wordStart(line.substr(s, q - s))) inner = true;
+        }
+        if (!inner) p = b + full;
+      }
+    }
+    // Parsed where it is kept: a copy of a word just written costs more than its parsing.
+    if (!ParseWord(line.substr(b, p - b), words.emplace_back())) {
+      words.pop_back();
       if (whole) bad = std::string(line.substr(b, p - b));
       whole = false;
-      continue;
     }
-    words.push_back(w);
   }
   return whole;
+}
+
+}  // namespace
+
+bool ParseGsiWord(std::string_view word, TGsiWord& w) { return ParseWord(word, w); }
+
+bool SplitGsiBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& words, std::string& bad) {
+  return SplitBlock(line, dataWidth, words, bad);
 }
 
 const TGsiWord* FindGsiWord(const std::vector<TGsiWord>& words, int32_t index) {
@@ -105,20 +206,84 @@ bool DigitsValue(std::string_view d, int64_t& value) {
   return true;
 }
 
-}  // namespace
+// DigitsValue of the word's data. A data that ends 16 characters or more into the word's data
+// characters (a GSI-16 number, as written) is read in two groups of eight: the 16 characters that
+// end it, those before it (leading zeros and blanks of the word) taken as "0".
+bool WordDigits(const TGsiWord& w, int64_t& value) {
+  const std::string_view d = w.data;
+  if constexpr (kLittle) {
+    const size_t len = d.size();
+    const auto at = reinterpret_cast<uintptr_t>(d.data()), from = reinterpret_cast<uintptr_t>(w.raw.data());
+    if (len >= 1 && len <= 15 && at >= from && at + len <= from + w.raw.size() && at + len >= from + 16) {
+      const char* const p = d.data() + len - 16;
+      uint64_t hi = Load8(p), lo = Load8(p + 8);
+      const size_t pad = 16 - len;  // 1..15 characters before the data
+      constexpr uint64_t kZeros = kOnes * '0';
+      if (pad >= 8) {
+        hi = kZeros;
+        const uint64_t m = pad > 8 ? ~0ull >> (64 - 8 * (pad - 8)) : 0;
+        lo = (lo & ~m) | (kZeros & m);
+      } else {
+        const uint64_t m = ~0ull >> (64 - 8 * pad);
+        hi = (hi & ~m) | (kZeros & m);
+      }
+      // Every byte 0x30-0x39: the high nibble 3, and the low one not carried over by adding 6.
+      auto digits = [](uint64_t x) {
+        return (x & (kOnes * 0xF0)) == kOnes * 0x30 && ((x + kOnes * 0x06) & (kOnes * 0xF0)) == kOnes * 0x30;
+      };
+      if (!digits(hi) || !digits(lo)) return false;
+      // Eight digits, the first in the lowest byte, to their number: pairs, then fours, then eight.
+      auto eight = [](uint64_t x) {
+        x -= kZeros;
+        x = x * 10 + (x >> 8);
+        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+        return static_cast<int64_t>(static_cast<uint32_t>(x));
+      };
+      value = eight(hi) * 100000000 + eight(lo);
+      return true;
+    }
+  }
+  return DigitsValue(d, value);
+}
 
-double GsiNumber(const TGsiWord& w) {
+// The quotients of the DMS sum for every minute (0-99) and tenth of a second (0-999), divided
+// once as the sum divides them: mm / 60, ss / 10 and ss / 10 / 3600, the same doubles.
+struct DmsQuotients {
+  double minutes[100];
+  double seconds[1000];
+  double tenths[1000];
+  DmsQuotients() {
+    for (int mm = 0; mm < 100; ++mm) minutes[mm] = static_cast<double>(mm) / 60.0;
+    for (int ss10 = 0; ss10 < 1000; ++ss10) {
+      seconds[ss10] = static_cast<double>(ss10) / 10.0;
+      tenths[ss10] = static_cast<double>(ss10) / 10.0 / 3600.0;
+    }
+  }
+};
+
+const DmsQuotients& TheDmsQuotients() {
+  static const DmsQuotients q;
+  return q;
+}
+
+// The number of the data (empty data is 0); digits, when the data is digits only that DigitsValue
+// reads, their value (else -1).
+double GsiNumberAndDigits(const TGsiWord& w, int64_t& digits) {
+  digits = -1;
   if (w.data.empty()) return 0.0;
-  int64_t digits = 0;
-  if (DigitsValue(w.data, digits)) return static_cast<double>(digits);
+  if (WordDigits(w, digits)) return static_cast<double>(digits);
+  digits = -1;
   double v = 0;
   if (!ParseNumber(w.data, v))
     throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) + ") nem szám");
   return v;
 }
 
-double GsiAngleToDeg(const TGsiWord& w) {
-  const double v = GsiNumber(w);
+double AngleToDeg(const TGsiWord& w) {
+  int64_t i = 0;
+  const double v = GsiNumberAndDigits(w, i);
   switch (w.unit) {
     case '2': return v / 100000.0 * 0.9;
     case '3': return v / 100000.0;
@@ -126,16 +291,15 @@ double GsiAngleToDeg(const TGsiWord& w) {
     case '4':
     case '.': {
       // DDDMMSSs, minutes and seconds as DmsPartsInRange takes them (a rounded 60 is carried).
-      int64_t i = 0;
-      if (DigitsValue(w.data, i) && i < 1000000000000) {
+      if (i >= 0 && i < 1000000000000) {
         // In integers, which give below 10^12 exactly what the floating-point steps further
         // down give: the same degrees, minutes and tenths of seconds, the same sum.
         const int64_t mm = i / 1000 % 100, ss10 = i % 1000;
-        if (!DmsPartsInRange(static_cast<double>(mm), static_cast<double>(ss10) / 10.0))
+        const DmsQuotients& q = TheDmsQuotients();
+        if (!DmsPartsInRange(static_cast<double>(mm), q.seconds[ss10]))
           throw FormatError("a(z) " + WordName(w) + " szó adata (" + std::string(w.raw) +
                             ") nem fok-perc-másodperc érték");
-        return static_cast<double>(i / 100000) + static_cast<double>(mm) / 60.0 +
-               static_cast<double>(ss10) / 10.0 / 3600.0;
+        return static_cast<double>(i / 100000) + q.minutes[mm] + q.tenths[ss10];
       }
       const double a = std::fabs(v);
       const double mm = std::fmod(std::floor(a / 1000.0 + 1e-9), 100.0);
@@ -154,8 +318,9 @@ double GsiAngleToDeg(const TGsiWord& w) {
   }
 }
 
-double GsiLengthToMetres(const TGsiWord& w) {
-  const double v = std::fabs(GsiNumber(w));
+double LengthToMetres(const TGsiWord& w) {
+  int64_t digits = 0;
+  const double v = std::fabs(GsiNumberAndDigits(w, digits));
   switch (w.unit) {
     case '0':
     case '.': return v / 1000.0;
@@ -168,6 +333,17 @@ double GsiLengthToMetres(const TGsiWord& w) {
                         ") nem hosszegység");
   }
 }
+
+}  // namespace
+
+double GsiNumber(const TGsiWord& w) {
+  int64_t digits = 0;
+  return GsiNumberAndDigits(w, digits);
+}
+
+double GsiAngleToDeg(const TGsiWord& w) { return AngleToDeg(w); }
+
+double GsiLengthToMetres(const TGsiWord& w) { return LengthToMetres(w); }
 
 int32_t GetGsiWordLength(const std::string& file) {
   // The first byte decides: the file is not read whole for it.
@@ -189,7 +365,7 @@ namespace {
 
 // A distance word: 0 or empty data is no measured distance.
 double GsiDistance(const TGsiWord& w) {
-  const double t = GsiLengthToMetres(w);
+  const double t = LengthToMetres(w);
   return t > 0 ? t : kJkvNoValue;
 }
 
@@ -265,13 +441,13 @@ TJkvAp& StoreGsiStation(TJkv& rec, const std::vector<TGsiWord>& words, const TPo
   for (const TGsiWord& w : words) {
     if (w.index == 11 || w.index == 16) a.Psz = StoredPointName(Text(w.data));
     else if (w.index == 71) a.Jel = CutChars(signs.Map(Text(w.data)), kJkvJelLen);
-    else if (w.index == 88) a.H = GsiLengthToMetres(w) * w.sign;
+    else if (w.index == 88) a.H = LengthToMetres(w) * w.sign;
   }
   return a;
 }
 
 // A length word (87, 88, and the heights of code blocks) in metres with its sign.
-double GsiSignedLength(const TGsiWord& w) { return GsiLengthToMetres(w) * w.sign; }
+double GsiSignedLength(const TGsiWord& w) { return LengthToMetres(w) * w.sign; }
 
 // The height of a code block's word: false when the word holds no length (some programs put a
 // point code there), and the block then sets no height.
@@ -284,7 +460,7 @@ bool CodeBlockHeight(const TGsiWord* w, double& height) {
 }
 
 // The lines of a file without their line ends, as views of its bytes.
-std::vector<std::string_view> RawLineViews(const std::string& bytes) {
+std::vector<std::string_view> RawLineViews(std::string_view bytes) {
   std::vector<std::string_view> lines;
   ForEachRawLine(bytes, [&](std::string_view l) {
     lines.push_back(l);
@@ -319,16 +495,49 @@ bool IsGsi8Station(const std::vector<TGsiWord>& words) {
   return words[0].index == 11 && GetGsiLineType(words) == Gsi16Kind::Station;
 }
 
+// A text of the file into a string of the reading, its storage kept.
+void AssignText(std::string& to, std::string_view cp1250) {
+  for (char c : cp1250)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      to = Cp1250ToUtf8(cp1250);
+      return;
+    }
+  to.assign(cp1250);
+}
+
+// The bytes of a file as ReadFileBytes gives them; a regular file is read in one piece into a
+// buffer of its size that is not cleared first.
+class TFileBytes {
+ public:
+  explicit TFileBytes(const std::string& file) {
+    FileReader in(file);
+    if (in.Size() == 0) {
+      other_ = ReadFileBytes(file);  // not a regular file (or an empty one)
+      return;
+    }
+    buf_ = std::make_unique_for_overwrite<char[]>(in.Size());
+    size_ = in.Read(buf_.get(), in.Size());
+  }
+  std::string_view View() const { return buf_ ? std::string_view(buf_.get(), size_) : std::string_view(other_); }
+
+ private:
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0;
+  std::string other_;
+};
+
 bool ReadGsi16(const std::string& file, TJkv& rec) {
-  const std::string bytes = ReadFileBytes(file);
-  const std::vector<std::string_view> lines = RawLineViews(bytes);
+  const TFileBytes fileBytes(file);
+  const std::string_view bytes = fileBytes.View();
   const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.ApCount = 0;
   rec.MpCount = 0;
   const std::string mjk = CutChars(FileNameOnly(file), kJkvApTextLen);
   const double today = Today();
   TFacePairing pairing(kGsiFaceTolerance);
-  pairing.Reserve(lines.size());
+  // Room for the targets of a book measured in both faces (a pair of blocks of some 120 bytes
+  // each); a book that needs more grows it.
+  pairing.Reserve(bytes.size() / 240 + 16);
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
@@ -340,38 +549,45 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       hasStationBlocks = 0;
       std::vector<TGsiWord> w;
       std::string b;
-      for (std::string_view l : lines)
-        if (SplitGsiBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
+      ForEachRawLine(bytes, [&](std::string_view l) {
+        if (SplitBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
           hasStationBlocks = 1;
-          break;
+          return false;
         }
+        return true;
+      });
     }
     return hasStationBlocks == 1;
   };
   TSkippedBlocks skipped;
   double codeSignal = 0;  // the signal height of the latest target-height code block
   std::string code;
+  TFaceReading r;  // one reading after the other in the same storage
   size_t n = 0;
-  for (std::string_view raw : lines) {
+  ForEachRawLine(bytes, [&](std::string_view raw) {
     ++n;
     const std::string_view body = WithoutStar(raw);
-    if (BlankLine(body)) continue;
-    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+    if (BlankLine(body)) return true;
+    if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
         !KeepStationLine(file, n, bad, GetGsiLineType(words) == Gsi16Kind::Station))
-      continue;
+      return true;
     try {
       const Gsi16Kind kind = GetGsiLineType(words);
       if (kind == Gsi16Kind::Station) {
         StoreGsiStation(rec, words, signs, file, n, today, mjk);
       } else if (kind == Gsi16Kind::Measurement) {
-        TFaceReading r;
+        r.psz.clear();
+        r.l = r.z = r.t = kJkvNoValue;
         r.jm = codeSignal;
         code.clear();
         for (const TGsiWord& w : words) {
           switch (w.index) {
-            case 11: r.psz = Text(w.data); break;
-            case 21: r.l = GsiAngleToDeg(w); break;
-            case 22: r.z = GsiAngleToDeg(w); break;
+            case 11:
+              AssignText(r.psz, w.data);
+              pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
+              break;
+            case 21: r.l = AngleToDeg(w); break;
+            case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default:
@@ -382,7 +598,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
               break;
           }
         }
-        r.jel = TrimSpaces(CutChars(code, kJkvJelLen));
+        if (code.empty()) r.jel.clear();
+        else r.jel = TrimSpaces(CutChars(code, kJkvJelLen));
         StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
       } else if (!words.empty() && words[0].index == 41) {
         // Code blocks: 41 data 2 or 21 a station (42 number, 43 instrument height, 44 signal
@@ -408,14 +625,19 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     } catch (const FormatError& e) {
       FailImport(file, n, e.what());
     }
-  }
+    return true;
+  });
   ComputeFaceMeans(rec);
   skipped.Note(file);
   // A face II that no face I before or after it took: the error list, in the order of the lines.
-  for (const TFacePairing::Waiting& w : pairing.WaitingFaceTwo()) {
-    errors += std::to_string(w.line) + ". sor: " +
-              Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
-    errors += std::string(WithoutStar(lines[w.line - 1])) + "\r\n\r\n";
+  const std::vector<TFacePairing::Waiting> waiting = pairing.WaitingFaceTwo();
+  if (!waiting.empty()) {
+    const std::vector<std::string_view> lines = RawLineViews(bytes);
+    for (const TFacePairing::Waiting& w : waiting) {
+      errors += std::to_string(w.line) + ". sor: " +
+                Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
+      errors += std::string(WithoutStar(lines[w.line - 1])) + "\r\n\r\n";
+    }
   }
   if (!errors.empty()) {
     // Next to the field book; a folder the user cannot write to does not cost the import.
@@ -454,7 +676,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
     // begin with "*") reads right, and nothing of it is kept for the next file.
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
-    if (!SplitGsiBlock(body, GsiDataWidth(raw), words, bad) &&
+    if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
         !KeepStationLine(file, n, bad, IsGsi8Station(words)))
       return true;
     if (words.empty()) return true;  // control characters only (an end-of-file mark)
@@ -510,8 +732,8 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
         for (const TGsiWord& w : words) {
           switch (w.index) {
             case 11: r.psz = Text(w.data); break;
-            case 21: r.l = GsiAngleToDeg(w); break;
-            case 22: r.z = GsiAngleToDeg(w); break;
+            case 21: r.l = AngleToDeg(w); break;
+            case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default: break;

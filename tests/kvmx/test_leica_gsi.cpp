@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -54,6 +55,7 @@ TEST(GsiWords, UnitDigitsGiveDegreesAndMetres) {
       {"31..07+01234567", false, 123.4567 * 0.3048},            // 0.0001 ft
       {"31..08+12345678", false, 123.45678},                    // 0.01 mm
       {"31..00-0000000000012345", false, 12.345},               // 16 data characters; sign ignored
+      {"31..00+0000000123456789", false, 123456.789},           // nine digits: over eight characters
   };
   for (const auto& c : cases) {
     TGsiWord w;
@@ -451,4 +453,57 @@ TEST_F(LeicaGsi, UnreadablePieceOfAStationLineKeepsTheStation) {
   EXPECT_NE(ImportSkippedTexts()[0].find("darab.gsi 3. sor: nem GSI szó: (x); az álláspont e nélkül olvasva"),
             std::string::npos)
       << ImportSkippedTexts()[0];
+}
+
+// A long station round as an instrument writes it: twenty targets in face I, then their face IIs
+// in reverse order (so most pairs are looked up far behind the latest ones), lower-case point
+// numbers in face I against upper-case ones in face II, words separated by blanks, commas or
+// tabs, a last word without a separator after it, and a face II at the end that nothing pairs.
+TEST_F(LeicaGsi, Gsi16LongRoundAnySeparatorAndCase) {
+  constexpr int kTargets = 20;
+  const char* const seps[] = {" ", ",", "\t"};
+  auto word = [](const char* head, const std::string& data) {
+    return std::string(head) + std::string(16 - data.size(), '0') + data;
+  };
+  auto block = [&](int line, const std::string& name, long long hz, long long v, long long mm, const char* sep) {
+    char id[8];
+    std::snprintf(id, sizeof id, "%04d", line % 10000);
+    return "*11" + std::string(id) + "+" + std::string(16 - name.size(), '0') + name + sep +
+           word("21.324+", std::to_string(hz)) + sep + word("22.324+", std::to_string(v)) + sep +
+           word("31..00+", std::to_string(mm)) + sep + word("87..10+", "1300") + "\r\n";
+  };
+  std::string book = "*110001+0000000000000ST1 88..10+0000000000001500 \r\n";
+  int line = 1;
+  for (int t = 1; t <= kTargets; ++t)  // t°30'00", 90°, 10 m + t mm
+    book += block(++line, "p" + std::to_string(t), t * 100000LL + 30000, 9000000, 10000 + t, seps[t % 3]);
+  for (int t = kTargets; t >= 1; --t)  // (t + 180)°30'02.0", 270°, 2 mm longer
+    book += block(++line, "P" + std::to_string(t), (t + 180) * 100000LL + 30020, 27000000, 10002 + t, seps[t % 3]);
+  book += block(++line, "P99", 18000000, 27000000, 10000, " ");
+  const std::string file = kvtest::Scratch("kor16.gsi");
+  kvtest::WriteBytes(file, book);
+  std::filesystem::remove_all(file + ".hiba.txt");
+
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, kTargets + 1);
+  for (int t = 1; t <= kTargets; ++t) {
+    const TJkvMp& m = r.Mp[t];
+    EXPECT_EQ(m.Psz, "P" + std::to_string(t));
+    EXPECT_EQ(m.Ap, 1);
+    EXPECT_NEAR(m.L1, t + 0.5, 1e-9) << t;
+    EXPECT_NEAR(m.L2, t + 180.5 + 2 * kS, 1e-9) << t;
+    EXPECT_NEAR(m.L, t + 0.5 + kS, 1e-9) << t;
+    EXPECT_NEAR(m.Z, 90.0, 1e-12) << t;
+    EXPECT_NEAR(m.T, 10.001 + t / 1000.0, 1e-9) << t;
+    EXPECT_NEAR(m.Jm, 1.3, 1e-12) << t;
+  }
+  const TJkvMp& alone = r.Mp[kTargets + 1];
+  EXPECT_EQ(alone.Psz, "P99");
+  EXPECT_NEAR(alone.L, 0.0, 1e-12);
+  const int last = 2 + 2 * kTargets;
+  EXPECT_EQ(ReadFileBytes(file + ".hiba.txt"),
+            std::to_string(last) +
+                ". sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
+                block(last, "P99", 18000000, 27000000, 10000, " ").substr(1) + "\r\n");
 }
