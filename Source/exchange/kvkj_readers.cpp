@@ -12,6 +12,7 @@
 #include "common/vsstring.h"
 #include "exchange/koordimport.h"
 #include "kvmx/kvmx_utils.h"
+#include "kvmx/leica_gsi.h"
 
 namespace kv {
 
@@ -91,28 +92,31 @@ int32_t ImportGsi(const fs::path& file, int wordLen, uint8_t /*apt*/, uint8_t fo
                   uint8_t vetulet, const TKoordFelt& filter, const TKoordSink& sink) {
   return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
     std::string currentCode;  // from the code lines, per file
+    std::vector<TGsiWord> gsiWords;
     for (size_t ln = 0; ln < lines.size(); ++ln) {
       if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
       std::string_view line = lines[ln];
       if (line.starts_with('*')) line.remove_prefix(1);
-      std::vector<std::string> words = SplitCommaText(line);
+      // Words by their own width, as the instrument writes them: a point number or code with a
+      // blank in it ("STNC (1)") stays one word. The width counts characters, so the split runs on
+      // the line's code-page bytes, one byte a character.
+      const std::string bytes = Utf8ToCp1250(line);
+      std::string badWord;
+      if (!SplitGsiBlock(bytes, static_cast<size_t>(wordLen), gsiWords, badWord)) {
+        r.Skip(ln + 1, "hibás GSI szó: \"" + Cp1250ToUtf8(badWord) + "\"");
+        continue;
+      }
       struct Word { int wi; char unit; int sign; std::string data; };
       std::vector<Word> ws;
       std::set<int> wis;
       bool bad = false;
-      for (const std::string& w : words) {
-        if (w.size() < 2 || !isdigit(static_cast<unsigned char>(w[0])) ||
-            !isdigit(static_cast<unsigned char>(w[1]))) {
-          r.Skip(ln + 1, "hibás GSI szó: \"" + w + "\"");
-          bad = true;
-          break;
-        }
+      for (const TGsiWord& g : gsiWords) {
         Word x;
-        x.wi = (w[0] - '0') * 10 + (w[1] - '0');
-        x.unit = w.size() >= 6 ? w[5] : '0';
-        x.sign = w.size() >= 7 ? (w[6] == '+' ? 1 : (w[6] == '-' ? -1 : 0)) : 0;
-        // The word's data counts characters (an accented letter is one byte in the file).
-        x.data = w.size() > 7 ? Utf8Left(std::string_view(w).substr(7), static_cast<size_t>(wordLen)) : std::string();
+        x.wi = g.index;
+        x.unit = g.unit;
+        x.sign = g.sign;
+        // The data, as many characters as the word length; blanks around a name are no part of it.
+        x.data = TrimSpaces(Cp1250ToUtf8(g.raw.substr(0, static_cast<size_t>(wordLen))));
         wis.insert(x.wi);
         ws.push_back(std::move(x));
       }

@@ -335,6 +335,28 @@ TEST(KoordImportInstrument, Gsi) {
   ExpectPoint(e, "202", 650.00012, 250.00045, 0, "", 0);
 }
 
+// Words as the instrument writes them, each by its own width: a point number or code with a blank
+// in it stays one word (also with an accented letter, one character in the file), a tab may part
+// two words, and a word cut short by nothing but the line's end still reads.
+TEST(KoordImportInstrument, GsiWordsKeepTheirBlanks) {
+  Scratch s;
+  const fs::path f16 = WriteTemp("blank16.gsi",
+      "*110001+00000000STNC (1) 84..10+0000000650000500 85..10+0000000240000250 86..10+0000000000100000 "
+      "71....+00000000KŐ SAROK \r\n"
+      "*110002+0000000000000102\t81..10+0000000650010000 82..10+0000000240010000 83..10+0000000000101500\r\n"
+      "*110003+0000000000000103 81..10+0000000650020000 82..10+0000000240020000 (x) 83..10+0000000000101500 \r\n");
+  EXPECT_EQ(ImportGsi16(f16, 1, 0, 0, TKoordFelt{}, s.sink), 2) << ImportNoteText();
+  ExpectPoint(s, "STNC (1)", 650000.5, 240000.25, 100, "KŐ SAROK", 1);
+  ExpectPoint(s, "102", 650010, 240010, 101.5, "", 0);
+  EXPECT_EQ(s.Get("103"), nullptr);  // a piece that is no GSI word refuses its line, naming it
+  EXPECT_TRUE(NoteMentions("blank16.gsi, 3. sor: hibás GSI szó: \"(x)\""));
+
+  Scratch e;
+  const fs::path f8 = WriteTemp("blank8.gsi", "110004+STNC (2) 81..10+65000050 82..10+24000025 83..10+00101250 \n");
+  EXPECT_EQ(ImportGsi8(f8, 1, 0, 0, TKoordFelt{}, e.sink), 1) << ImportNoteText();
+  ExpectPoint(e, "STNC (2)", 65000.05, 24000.025, 101.25, "", 0);
+}
+
 TEST(KoordImportInstrument, GeodimeterAndGeoEasyNeedAPosition) {
   Scratch s;
   EXPECT_EQ(ImportGeodimeterAre(kData / "geodimeter" / "munka.are", 0, 1, 0, TKoordFelt{}, s.sink), 2);
