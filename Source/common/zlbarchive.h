@@ -192,10 +192,13 @@ class TZLBArchive {
   std::filesystem::path ResolveSource(const std::string& source) const;
   uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader* reader = nullptr);
   void WriteEntryToFile(const TZLBEntry& e, const std::filesystem::path& target);
-  // The entry unpacked into a new file beside target (not yet renamed; flushed when flush): its
-  // name.
-  std::string WriteEntryBeside(const TZLBEntry& e, const std::filesystem::path& target, bool flush,
-                               Reader* reader = nullptr, const std::function<void(size_t)>& written = {});
+  // The entry unpacked into a new file beside the file name of the folder open as dirfd (folder
+  // names it in errors), not yet renamed, flushed when flush: the new file's name in the folder.
+  // direct: into name itself, made anew (a folder made for this extraction, where nothing is
+  // replaced).
+  std::string WriteEntryAt(const TZLBEntry& e, int dirfd, const std::string& folder, const std::string& name,
+                           bool flush, Reader* reader = nullptr, const std::function<void(size_t)>& written = {},
+                           bool direct = false);
   void AddSources(std::vector<Source>& sources, bool logFailures);
   void ReopenAfterChange(bool wasNew);
 
