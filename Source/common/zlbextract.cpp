@@ -151,11 +151,12 @@ std::pair<std::string, std::string> SplitTarget(const std::string& target) {
 }
 
 // Removes the files (folder descriptor, name). Freeing a file's blocks can wait for the disk
-// (about a millisecond a file where freed blocks are discarded), so many files are removed by
-// several threads at once, which wait side by side.
+// (a millisecond or more a file where freed blocks are discarded) while taking almost no
+// processor time, so many files are removed by up to kMaxThreads threads at once, which wait side
+// by side: the time falls nearly with their number.
 void RemoveFilesAt(const std::vector<std::pair<int, const std::string*>>& files) {
-  constexpr size_t kPerThread = 256;
-  constexpr size_t kMaxThreads = 16;
+  constexpr size_t kPerThread = 128;
+  constexpr size_t kMaxThreads = 64;
   const size_t count = std::min(kMaxThreads, (files.size() + kPerThread - 1) / kPerThread);
   std::atomic<size_t> next{0};
   const auto work = [&] {
