@@ -149,7 +149,10 @@ class TZLBArchive {
   // when OnExtractStep cancels, the files below destFolder stay as they were and the folders made
   // for the call are removed. The unpacked files are made durable together (one flush of their
   // file system) before they go in, and the folders they went into after: a crash never leaves a
-  // half file, and the cost does not grow with one wait a file.
+  // half file, and the cost does not grow with one wait a file. A file replaced keeps a temporary
+  // name until then and is removed after; a crash in between leaves it under that name (the next
+  // opening of a workspace clears such files away). In a folder made for the call the files are
+  // written in their places at once.
   void ExtractAll(const std::string& destFolder);
   // The same for chosen entries: (entry index, target file) pairs.
   void ExtractEntriesWhole(const std::vector<std::pair<int, std::filesystem::path>>& jobs);

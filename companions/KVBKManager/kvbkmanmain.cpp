@@ -294,8 +294,7 @@ void TfrmKVBKManager::FormCreate(const QStringList& args) {
   std::error_code ec;
   // The work folders that backups killed half way left where backups go: the main program's
   // workspaces folder, the folder of the backup this start opens and the folders that unfinished
-  // backups recorded. A backup under way holds
-  // its folder and keeps it.
+  // backups recorded. A backup under way holds its folder and keeps it.
   const fs::path ini = SettingsFolder() / "Kovandor.ini";
   if (fs::is_regular_file(ini, ec)) {
     const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
