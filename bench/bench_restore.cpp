@@ -2,7 +2,8 @@
 // archive into the same folder on the same disk. The restore is all or nothing and durable (every
 // entry unpacked beside its place, one flush of the file system, then the renames); the plain
 // extraction writes each file in its place and waits for nothing, and "PlainExtractSynced" adds one
-// flush at its end, the least a durable extraction must wait for.
+// flush at its end, the least a durable extraction must wait for. The "Over" forms write over the
+// files of the same archive extracted before.
 //
 // The work folder is $KV_BENCH_DIR, else $TMPDIR, else /tmp: give one on the disk to measure.
 // Run from a Release build, e.g. bench_restore --benchmark_repetitions=3.
@@ -163,6 +164,21 @@ void BM_PlainExtractSynced(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
 }
 
+// Over the same files extracted before: each is truncated and written again in its place, which
+// frees its old blocks as a restore over a workspace must.
+void BM_PlainExtractOver(benchmark::State& state) {
+  const fs::path& archive = Archive(int(state.range(0)));
+  const fs::path projects = FreshTarget();
+  PlainExtract(archive, projects, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+    PlainExtract(archive, projects, false);
+  }
+  state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
   b->Arg(1000)->Arg(10000)->Arg(100000);
@@ -170,6 +186,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PlainExtract)->Apply(Sizes);
 BENCHMARK(BM_PlainExtractSynced)->Apply(Sizes);
+BENCHMARK(BM_PlainExtractOver)->Apply(Sizes);
 BENCHMARK(BM_Restore)->Apply(Sizes);
 BENCHMARK(BM_RestoreOver)->Apply(Sizes);
 

@@ -23,14 +23,38 @@ namespace {
 
 }  // namespace
 
-int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int flags) {
+namespace {
+
+// "." + fileName + "." + 12 random lower-case hexadecimal digits + ".tmp" into name.
+void SiblingTempName(std::string_view fileName, std::string& name) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[20];
+  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  name.assign(1, '.');
+  name.append(fileName);
+  name.append(suffix);
+}
+
+}  // namespace
+
+int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int flags) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string fileName = file.filename().string();
+  std::string own;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-    name = (folder / ("." + file.filename().string() + suffix)).string();
+    SiblingTempName(fileName, own);
+    name = (folder / own).string();
     int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int CreateSiblingTempAt(int dirfd, std::string_view fileName, std::string& name, int flags) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    SiblingTempName(fileName, name);
+    int fd = ::openat(dirfd, name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;

@@ -15,6 +15,9 @@ namespace kv {
 // on failure. A kill in the middle of a save leaves such a file behind; IsSiblingTempName tells
 // one by its name, so it can be cleared away and kept out of backups.
 int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int flags);
+// The same inside the folder open as dirfd, for the file fileName there: name is then relative to
+// that folder. Many files made in one folder this way never walk its whole path again.
+int CreateSiblingTempAt(int dirfd, std::string_view fileName, std::string& name, int flags);
 bool IsSiblingTempName(std::string_view fileName);
 
 // Throws FileError (with the file name in its text) when the file cannot be written.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -242,6 +243,80 @@ int RemoveStalePrivateFolders(const fs::path& parent, const std::string& prefix,
 
 int RemoveStaleBackupFolders(const fs::path& folder) {
   return folder.empty() ? 0 : RemoveStalePrivateFolders(folder, kBackupWorkPrefix, "");
+}
+
+namespace {
+
+constexpr const char* kRecordPrefix = "mentes-";
+
+}  // namespace
+
+TBackupRecord::TBackupRecord(const fs::path& settings, const fs::path& folder) {
+  const fs::path records = settings / kBackupRecordsFolder;
+  std::error_code ec;
+  fs::create_directories(settings, ec);
+  if (::mkdir(records.c_str(), 0700) != 0 && errno != EEXIST) return;
+  const std::string text = folder.native() + "\n";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::string pattern = (records / (std::string(kRecordPrefix) + "XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    // A start clearing records may take this one before it is locked, find it empty and remove
+    // it: the lock is waited for, and a record gone meanwhile is made anew.
+    struct stat a{}, b{};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &a) == 0 && ::stat(pattern.c_str(), &b) == 0 &&
+        a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+      if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+        ::unlink(pattern.c_str());
+        ::close(fd);
+        return;
+      }
+      file_ = pattern;
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+TBackupRecord::~TBackupRecord() {
+  if (fd_ < 0) return;
+  ::unlink(file_.c_str());
+  ::close(fd_);
+}
+
+int ClearKilledBackups(const fs::path& settings) {
+  int removed = 0;
+  for (const fs::directory_entry& e : Entries(settings / kBackupRecordsFolder)) {
+    const std::string f = e.path().filename().string();
+    if (!f.starts_with(kRecordPrefix) || !IsMkdtempSuffix(std::string_view(f).substr(std::strlen(kRecordPrefix))))
+      continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st{}, now{};
+    // A backup under way holds its record; one that is gone meanwhile is none to clear.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::stat(e.path().c_str(), &now) != 0 || now.st_ino != st.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    std::string text(size_t(std::min<off_t>(st.st_size, 1 << 16)), '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? size_t(got) : 0);
+    bool done = true;  // an empty record is one whose backup ended before it was written
+    if (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+      std::error_code ec;
+      const fs::path folder(text);
+      if (folder.is_absolute() && fs::is_directory(folder, ec))
+        removed += RemoveStaleBackupFolders(folder);
+      else if (folder.is_absolute())
+        done = false;  // not there now
+    }
+    if (done) ::unlink(e.path().c_str());
+    ::close(fd);
+  }
+  return removed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,6 +95,31 @@ int RemoveStalePrivateFolders(const std::filesystem::path& parent, const std::st
 // main program the workspaces folder and the workspace's own folder when it opens one.
 int RemoveStaleBackupFolders(const std::filesystem::path& folder);
 
+// A backup being written into folder, which the program may not know again (the save dialog
+// takes any folder): while it runs a record naming the folder lies in the user's settings folder
+// (settings/kBackupRecordsFolder), a small file held by an advisory lock. A backup killed half way
+// leaves its record unheld, and the next start clears that folder (ClearKilledBackups). Made
+// before the backup's private folder and removed after it, so every such folder is covered.
+// Never fails: without a record the backup goes on and only the clearing at the next start is lost.
+inline constexpr const char* kBackupRecordsFolder = "kvbk-folyamatban";
+class TBackupRecord {
+ public:
+  TBackupRecord(const std::filesystem::path& settings, const std::filesystem::path& folder);
+  ~TBackupRecord();
+  TBackupRecord(const TBackupRecord&) = delete;
+  TBackupRecord& operator=(const TBackupRecord&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+};
+
+// For every record in settings that no backup holds (its backup was killed): the folders killed
+// backups left in the folder it names go (RemoveStaleBackupFolders), then the record; a record
+// whose folder is not there now (a stick not plugged in) waits for a later start. Returns how
+// many folders went.
+int ClearKilledBackups(const std::filesystem::path& settings);
+
 // The workspaces a backup restores, in archive order: the stems of its top-level .mkt entries.
 // Every entry is checked: it must name a file inside the workspaces folder and belong to one of
 // those workspaces (its .mkt, or a file below its folder); a lock file, another workspace's

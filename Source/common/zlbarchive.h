@@ -154,7 +154,10 @@ class TZLBArchive {
   // when OnExtractStep cancels, the files below destFolder stay as they were and the folders made
   // for the call are removed. The unpacked files are made durable together (one flush of their
   // file system) before they go in, and the folders they went into after: a crash never leaves a
-  // half file, and the cost does not grow with one wait a file.
+  // half file, and the cost does not grow with one wait a file. A file replaced keeps a temporary
+  // name until then and is removed after; a crash in between leaves it under that name (the next
+  // opening of a workspace clears such files away). In a folder made for the call the files are
+  // written in their places at once.
   void ExtractAll(const std::string& destFolder);
   // The same for chosen entries: (entry index, target file) pairs.
   void ExtractEntriesWhole(const std::vector<std::pair<int, std::filesystem::path>>& jobs);
@@ -198,10 +201,13 @@ class TZLBArchive {
   std::filesystem::path ResolveSource(const std::string& source) const;
   uint32_t ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader* reader = nullptr);
   void WriteEntryToFile(const TZLBEntry& e, const std::filesystem::path& target);
-  // The entry unpacked into a new file beside target (not yet renamed; flushed when flush): its
-  // name.
-  std::string WriteEntryBeside(const TZLBEntry& e, const std::filesystem::path& target, bool flush,
-                               Reader* reader = nullptr, const std::function<void(size_t)>& written = {});
+  // The entry unpacked into a new file beside the file name of the folder open as dirfd (folder
+  // names it in errors), not yet renamed, flushed when flush: the new file's name in the folder.
+  // direct: into name itself, made anew (a folder made for this extraction, where nothing is
+  // replaced).
+  std::string WriteEntryAt(const TZLBEntry& e, int dirfd, const std::string& folder, const std::string& name,
+                           bool flush, Reader* reader = nullptr, const std::function<void(size_t)>& written = {},
+                           bool direct = false);
   void AddSources(std::vector<Source>& sources, bool logFailures);
   void ReopenAfterChange(bool wasNew);
 

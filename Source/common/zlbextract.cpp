@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,9 +16,13 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
 #include "common/zlbarchive.h"
@@ -32,9 +37,32 @@ struct TZLBArchive::Reader {
   Fd fd;
   z_stream zs{};
   bool inflating = false;  // zs is set up
+  // Over many entries the archive is read ahead in large pieces: entries follow one another in
+  // the file, so one read serves many small ones.
+  bool readAhead = false;
+  std::vector<char> ahead;
+  int64_t aheadAt = 0;
+  size_t aheadLen = 0;
   ~Reader() {
     if (inflating) inflateEnd(&zs);
   }
+  // n bytes at off; false when fewer are there.
+  bool Read(int64_t off, char* buf, size_t n) {
+    if (!readAhead || n > kAhead / 2) return ReadAt(fd.fd, off, buf, n);
+    if (off < aheadAt || off + int64_t(n) > aheadAt + int64_t(aheadLen)) {
+      ahead.resize(kAhead);
+      ssize_t got;
+      do {
+        got = ::pread(fd.fd, ahead.data(), kAhead, off);
+      } while (got < 0 && errno == EINTR);
+      aheadAt = off;
+      aheadLen = got > 0 ? size_t(got) : 0;
+      if (aheadLen < n) return ReadAt(fd.fd, off, buf, n);
+    }
+    std::memcpy(buf, ahead.data() + (off - aheadAt), n);
+    return true;
+  }
+  static constexpr size_t kAhead = size_t(1) << 18;
 };
 
 uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader* reader) {
@@ -44,14 +72,13 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader
     r.fd.fd = OpenRegular(fileName_);
     if (!r.fd.ok()) throw FileError(Fmt(kCannotOpen, fileName_));
   }
-  const int fd = r.fd.fd;
   uint32_t crc = 0;
   char in[kPiece];
   const std::string caption = caption_;
   if (e.IsStored) {
     for (int64_t done = 0; done < e.Size;) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kPiece), e.Size - done));
-      if (!ReadAt(fd, int64_t(e.Offset) + done, in, n)) throw FormatError(kCorrupted);
+      if (!r.Read(int64_t(e.Offset) + done, in, n)) throw FormatError(kCorrupted);
       crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(in), uInt(n)));
       sink(in, n);
       done += int64_t(n);
@@ -74,7 +101,7 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader
   while (done < e.Size) {
     if (zs.avail_in == 0 && read < e.Stored) {
       const size_t n = size_t(std::min<int64_t>(int64_t(kPiece), e.Stored - read));
-      if (!ReadAt(fd, int64_t(e.Offset) + read, in, n)) throw FormatError(kCorrupted);
+      if (!r.Read(int64_t(e.Offset) + read, in, n)) throw FormatError(kCorrupted);
       read += int64_t(n);
       zs.next_in = reinterpret_cast<Bytef*>(in);
       zs.avail_in = uInt(n);
@@ -104,50 +131,100 @@ namespace {
   throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
 }
 
-// rename() that swaps the two names instead, so the file replaced stays under the other name;
-// false (errno set) where the file system cannot swap.
-bool ExchangeNames(const char* from, const char* to) {
+// renameat() inside one folder that swaps the two names instead, so the file replaced stays under
+// the other name; false (errno set) where the file system cannot swap.
+bool ExchangeNamesAt(int dirfd, const char* from, const char* to) {
 #ifdef RENAME_EXCHANGE
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0;
+  return ::renameat2(dirfd, from, dirfd, to, RENAME_EXCHANGE) == 0;
 #else
+  (void)dirfd, (void)from, (void)to;
   errno = EINVAL;
   return false;
 #endif
 }
 
+// The folder of a target and its name there.
+std::pair<std::string, std::string> SplitTarget(const std::string& target) {
+  const fs::path t(target);
+  std::string folder = t.parent_path().native();
+  return {folder.empty() ? std::string(".") : std::move(folder), t.filename().native()};
+}
+
+// Removes the files (folder descriptor, name). Freeing a file's blocks can wait for the disk
+// (a millisecond or more a file where freed blocks are discarded) while taking almost no
+// processor time, so many files are removed by up to kMaxThreads threads at once, which wait side
+// by side: the time falls nearly with their number.
+void RemoveFilesAt(const std::vector<std::pair<int, const std::string*>>& files) {
+  constexpr size_t kPerThread = 128;
+  constexpr size_t kMaxThreads = 64;
+  const size_t count = std::min(kMaxThreads, (files.size() + kPerThread - 1) / kPerThread);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();)
+      ::unlinkat(files[i].first, files[i].second->c_str(), 0);
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < count; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the ones started and this one do the rest
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
-std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& target, bool flush, Reader* reader,
-                                          const std::function<void(size_t)>& written) {
+std::string TZLBArchive::WriteEntryAt(const TZLBEntry& e, int dirfd, const std::string& folder, const std::string& name,
+                                      bool flush, Reader* reader, const std::function<void(size_t)>& written,
+                                      bool direct) {
+  const auto failed = [&](int err) { WriteFailed(fs::path(folder) / name, err); };
   std::string temp;
-  Fd fd(CreateSibling(target, temp));
-  if (!fd.ok()) WriteFailed(target, errno);
+  Fd fd;
+  if (direct) {
+    temp = name;
+    fd.fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } else {
+    fd.fd = CreateSiblingTempAt(dirfd, name, temp, O_WRONLY);
+  }
+  if (!fd.ok()) failed(errno);
   struct Unlink {
-    std::string name;
+    int dirfd;
+    const std::string& name;
     bool keep = false;
     ~Unlink() {
-      if (!keep) ::unlink(name.c_str());
+      if (!keep) ::unlinkat(dirfd, name.c_str(), 0);
     }
-  } guard{temp};
+  } guard{dirfd, temp};
   SetStep(Fmt(kExtractCaption, e.Name), 0);
+  // The inflated pieces are gathered, so an entry costs one write for every kWriteBlock bytes.
+  std::string pending;
+  const auto writeOut = [&] {
+    size_t done = 0;
+    while (done < pending.size()) {
+      ssize_t w = ::write(fd.fd, pending.data() + done, pending.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) failed(w < 0 ? errno : ENOSPC);
+      done += size_t(w);
+    }
+    pending.clear();
+  };
   const uint32_t crc = ReadEntryData(
       e,
       [&](const char* data, size_t n) {
-        size_t done = 0;
-        while (done < n) {
-          ssize_t w = ::write(fd.fd, data + done, n - done);
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) WriteFailed(target, w < 0 ? errno : ENOSPC);
-          done += size_t(w);
-        }
+        pending.append(data, n);
+        if (pending.size() >= kWriteBlock) writeOut();
         if (written) written(n);
       },
       reader);
+  writeOut();
   if (VerifyFileCRC && crc != e.Crc) throw FormatError(Fmt(kBadCrc, e.Name));
-  if (flush && ::fsync(fd.fd) != 0) WriteFailed(target, errno);
+  if (flush && ::fsync(fd.fd) != 0) failed(errno);
   const int rc = ::close(fd.fd);
   fd.fd = -1;
-  if (rc != 0) WriteFailed(target, errno);
+  if (rc != 0) failed(errno);
   guard.keep = true;
   return temp;
 }
@@ -155,13 +232,16 @@ std::string TZLBArchive::WriteEntryBeside(const TZLBEntry& e, const fs::path& ta
 void TZLBArchive::WriteEntryToFile(const TZLBEntry& e, const fs::path& target) {
   // Written beside the target and renamed over it: a damaged entry never leaves half a file in
   // place of a good one, and a link at the target is replaced rather than written through.
-  const std::string temp = WriteEntryBeside(e, target, true);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  const auto [folder, name] = SplitTarget(target.native());
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.ok()) WriteFailed(target, errno);
+  const std::string temp = WriteEntryAt(e, dir.fd, folder, name, true);
+  if (::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(dir.fd, temp.c_str(), 0);
     WriteFailed(target, err);
   }
-  SyncFolder(target.parent_path());
+  ::fsync(dir.fd);
 }
 
 void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>>& jobs) {
@@ -190,8 +270,26 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   std::vector<std::string> folders(folderSet.begin(), folderSet.end());
   std::sort(folders.begin(), folders.end());  // a parent before its children
 
+  // The folders that receive files, each opened once: every file is made, renamed and removed
+  // relative to its folder, so many entries in one folder never walk the whole path again.
+  struct Folder {
+    std::string path;
+    int fd = -1;
+    bool made = false;  // by this call: its files are written in their places at once
+  };
+  std::vector<Folder> dirs;
+  struct CloseDirs {
+    std::vector<Folder>& dirs;
+    ~CloseDirs() {
+      for (Folder& d : dirs)
+        if (d.fd >= 0) ::close(d.fd);
+    }
+  } closeDirs{dirs};
+  std::unordered_map<std::string, size_t> dirOf;
   struct Staged {
-    std::string target;
+    size_t dir = 0;
+    std::string name;
+    const TZLBEntry* entry = nullptr;
     std::string temp;  // the entry's bytes beside the target; after a swap, the file it replaced
     std::string old;   // a second name of the file it replaces (where names cannot be swapped)
     bool hadOld = false;
@@ -200,15 +298,28 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   };
   std::vector<Staged> staged;
   staged.reserve(last.size());
-  // What is on the disk: no target may be a folder.
   int64_t total = 0;
   for (size_t k = 0; k < jobs.size(); ++k) {
     if (last[targets[k]] != k) continue;
-    struct stat st{};
-    const bool exists = ::lstat(targets[k].c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) throw FileError(Fmt(kTargetIsFolder, targets[k]));
-    staged.push_back({targets[k], {}, {}, exists, false, false});
-    total += int64_t(entries_[size_t(jobs[k].first)].Size) + int64_t(kPiece);
+    auto [folder, name] = SplitTarget(targets[k]);
+    const auto [at, added] = dirOf.try_emplace(folder, dirs.size());
+    if (added) dirs.push_back({std::move(folder), -1});
+    Staged st;
+    st.dir = at->second;
+    st.name = std::move(name);
+    st.entry = &entries_[size_t(jobs[k].first)];
+    staged.push_back(std::move(st));
+    total += int64_t(staged.back().entry->Size) + int64_t(kPiece);
+  }
+  const auto targetOf = [&](const Staged& st) { return dirs[st.dir].path + "/" + st.name; };
+  // What is on the disk: no target may be a folder. Only folders that exist can hold one.
+  for (Folder& d : dirs) d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (Staged& st : staged) {
+    const int dirfd = dirs[st.dir].fd;
+    struct stat sb{};
+    if (dirfd < 0 || ::fstatat(dirfd, st.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(sb.st_mode)) throw FileError(Fmt(kTargetIsFolder, targetOf(st)));
+    st.hadOld = true;
   }
 
   // The caller hears of the progress now and then; a cancel undoes everything.
@@ -224,22 +335,22 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   };
 
   std::vector<std::string> made;  // folders made here, parents first
-  std::set<std::string> parents;  // the folders whose entries change
   size_t written = 0;             // staged entries whose temporary file exists
   auto undo = [&] {
     for (size_t i = written; i-- > 0;) {
       Staged& st = staged[i];
+      const int dirfd = dirs[st.dir].fd;
       if (st.placed) {
         if (st.swapped) {
-          if (ExchangeNames(st.temp.c_str(), st.target.c_str())) st.swapped = false;
+          if (ExchangeNamesAt(dirfd, st.temp.c_str(), st.name.c_str())) st.swapped = false;
         } else if (!st.old.empty()) {
-          if (::rename(st.old.c_str(), st.target.c_str()) == 0) st.old.clear();
+          if (::renameat(dirfd, st.old.c_str(), dirfd, st.name.c_str()) == 0) st.old.clear();
         } else if (!st.hadOld) {
-          ::unlink(st.target.c_str());
+          ::unlinkat(dirfd, st.name.c_str(), 0);
         }
       }
-      if (!st.temp.empty()) ::unlink(st.temp.c_str());
-      if (!st.old.empty()) ::unlink(st.old.c_str());
+      if (!st.temp.empty()) ::unlinkat(dirfd, st.temp.c_str(), 0);
+      if (!st.old.empty()) ::unlinkat(dirfd, st.old.c_str(), 0);
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
   };
@@ -254,38 +365,52 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
       if (::mkdir(f.c_str(), 0777) != 0) throw FileError(Fmt(kFolderError, f));
       made.push_back(f);
     }
+    const std::unordered_set<std::string> madeSet(made.begin(), made.end());
+    for (Folder& d : dirs) {
+      if (d.fd >= 0) continue;
+      if ((d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
+        throw FileError(Fmt(kFolderError, d.path));
+      d.made = madeSet.count(d.path) > 0;
+    }
     // Every entry unpacked beside its place, without a wait for the disk between them.
     Reader reader;
-    size_t k = 0;
+    reader.readAhead = true;
+    // A folder made here holds nothing to keep: its files go straight into their places, and an
+    // undo removes them with the folder.
     for (Staged& st : staged) {
-      while (last[targets[k]] != k) ++k;
-      const TZLBEntry& e = entries_[size_t(jobs[k].first)];
-      ++k;
-      st.temp = WriteEntryBeside(e, st.target, false, &reader, [&](size_t n) {
-        done += int64_t(n);
-        report(false);
-      });
+      const Folder& d = dirs[st.dir];
+      st.temp = WriteEntryAt(
+          *st.entry, d.fd, d.path, st.name, false, &reader,
+          [&](size_t n) {
+            done += int64_t(n);
+            report(false);
+          },
+          d.made);
+      if (d.made) {
+        st.temp.clear();
+        st.placed = true;
+      }
       ++written;
       done += int64_t(kPiece);
       report(false);
     }
     report(true);
-    // All of them reach the disk together: one flush of each file system they are on.
+    // All of them reach the disk together: one flush of each file system they are on (the
+    // folders made here are on the file system of the folders below them).
     SetStep(kMoveCaption, 0);
-    for (const Staged& st : staged) parents.insert(fs::path(st.target).parent_path().native());
-    for (const std::string& f : made) parents.insert(fs::path(f).parent_path().native());
     std::set<dev_t> flushed;
-    for (const std::string& f : parents) {
+    for (const Folder& d : dirs) {
       struct stat st{};
-      if (::stat(f.c_str(), &st) != 0 || !flushed.insert(st.st_dev).second) continue;
-      Fd dir(::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (dir.ok() && ::syncfs(dir.fd) != 0) WriteFailed(f, errno);
+      if (::fstat(d.fd, &st) != 0 || !flushed.insert(st.st_dev).second) continue;
+      if (::syncfs(d.fd) != 0) WriteFailed(d.path, errno);
     }
     // Now they go in. A file that is replaced keeps a name until all are in, so a failure on
     // the way puts every one back.
     for (Staged& st : staged) {
+      if (st.placed) continue;
+      const int dirfd = dirs[st.dir].fd;
       if (st.hadOld) {
-        if (ExchangeNames(st.temp.c_str(), st.target.c_str())) {
+        if (ExchangeNamesAt(dirfd, st.temp.c_str(), st.name.c_str())) {
           st.swapped = true;
           st.placed = true;
           continue;
@@ -295,18 +420,18 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
         } else {
           for (int attempt = 0; attempt < 100 && st.old.empty(); ++attempt) {
             std::string name;
-            const int fd = CreateSibling(st.target, name);
+            const int fd = CreateSiblingTempAt(dirfd, st.name, name, O_RDONLY);
             if (fd < 0) break;
             ::close(fd);
-            ::unlink(name.c_str());
-            if (::link(st.target.c_str(), name.c_str()) == 0)
+            ::unlinkat(dirfd, name.c_str(), 0);
+            if (::linkat(dirfd, st.name.c_str(), dirfd, name.c_str(), 0) == 0)
               st.old = std::move(name);
             else if (errno != EEXIST)
               break;  // a file system without hard links: replaced without a way back
           }
         }
       }
-      if (::rename(st.temp.c_str(), st.target.c_str()) != 0) WriteFailed(st.target, errno);
+      if (::renameat(dirfd, st.temp.c_str(), dirfd, st.name.c_str()) != 0) WriteFailed(targetOf(st), errno);
       st.temp.clear();
       st.placed = true;
     }
@@ -315,12 +440,19 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
     Idle();
     throw;
   }
-  // What the new files replaced goes; the renames survive a crash once their folders are flushed.
-  for (Staged& st : staged) {
-    if (st.swapped) ::unlink(st.temp.c_str());
-    if (!st.old.empty()) ::unlink(st.old.c_str());
+  // The renames survive a crash once their folders are flushed; only then does what the new
+  // files replaced go. A crash before that leaves the replaced files under temporary names,
+  // which the next opening of the workspace clears away.
+  for (const Folder& d : dirs) ::fsync(d.fd);
+  for (const std::string& f : made)
+    if (!dirOf.count(fs::path(f).parent_path().native())) SyncFolder(fs::path(f).parent_path());
+  std::vector<std::pair<int, const std::string*>> replaced;
+  for (const Staged& st : staged) {
+    const int dirfd = dirs[st.dir].fd;
+    if (st.swapped) replaced.emplace_back(dirfd, &st.temp);
+    if (!st.old.empty()) replaced.emplace_back(dirfd, &st.old);
   }
-  for (const std::string& f : parents) SyncFolder(f);
+  RemoveFilesAt(replaced);
 }
 
 void TZLBArchive::ExtractAll(const std::string& destFolder) {

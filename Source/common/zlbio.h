@@ -49,6 +49,7 @@ inline constexpr const char* kNameTooLong = "A fájl neve túl hosszú az archí
 inline constexpr size_t kPiece = 4096;      // extraction and directory inflate
 inline constexpr size_t kCrcBlock = 10240;  // CRC passes
 inline constexpr size_t kCopyBlock = 65536;
+inline constexpr size_t kWriteBlock = 65536;  // extraction's writes
 // No zlib stream expands by more than about 1032 to 1; a larger declared size is damage.
 inline constexpr int64_t kMaxRatio = 1040;
 

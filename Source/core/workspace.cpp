@@ -311,10 +311,12 @@ bool OpenWorkspace(const std::string& Name) {
     MsgError(e.what());
     return false;
   }
-  // The work folders of backups killed half way, where backups go by default and inside the
-  // workspace; a backup under way holds its folder and keeps it.
+  // The work folders of backups killed half way, where backups go by default, inside the
+  // workspace and wherever a killed backup was being written; a backup under way holds its
+  // folder and keeps it.
   RemoveStaleBackupFolders(fs::path(Options.Projects));
   RemoveStaleBackupFolders(WorkspaceFolderPath(Name));
+  ClearKilledBackups(SettingsFolder());
   Options.WorkspaceDir = AddBackslash(WorkspaceFolderPath(Name).string());
   TIniFile mkt(mktPath);
   if (Munkater.ReadMkt(mkt)) {
@@ -482,7 +484,9 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
   }
   std::sort(files.begin(), files.end());
 
-  // Built in a private folder beside the target, then renamed over it.
+  // Built in a private folder beside the target, then renamed over it. The target's folder is
+  // recorded meanwhile, so a start after a kill clears what was left there.
+  const TBackupRecord record(SettingsFolder(), target.parent_path());
   TPrivateFolder work(target.parent_path(), kBackupWorkPrefix);
   const fs::path temp = work.Path() / target.filename();
   z.CreateArchive(temp.string());

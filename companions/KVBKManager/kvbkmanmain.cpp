@@ -293,8 +293,8 @@ void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { kv::Sh
 void TfrmKVBKManager::FormCreate(const QStringList& args) {
   std::error_code ec;
   // The work folders that backups killed half way left where backups go: the main program's
-  // workspaces folder and the folder of the backup this start opens. A backup under way holds
-  // its folder and keeps it.
+  // workspaces folder, the folder of the backup this start opens and the folders that unfinished
+  // backups recorded. A backup under way holds its folder and keeps it.
   const fs::path ini = SettingsFolder() / "Kovandor.ini";
   if (fs::is_regular_file(ini, ec)) {
     const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
@@ -304,6 +304,8 @@ void TfrmKVBKManager::FormCreate(const QStringList& args) {
     const fs::path file = fs::absolute(fs::path(args.front().toStdString()), ec);
     if (!ec) RemoveStaleBackupFolders(file.parent_path());
   }
+  // And wherever else a backup was being written when it was killed.
+  ClearKilledBackups(SettingsFolder());
   if (!args.isEmpty() && fs::is_regular_file(fs::path(args.front().toStdString()), ec))
     Guarded([&] { LoadArchive(args.front().toStdString()); });
 }

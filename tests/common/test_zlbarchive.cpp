@@ -557,6 +557,49 @@ TEST_F(Zlb, ExtractAllWritesEveryEntryOrNoneOfThem) {
   EXPECT_EQ(Files(root / "ki"), (std::vector<std::string>{"K1/K1.kvkj", "K1/K1.kvmv", "K1/sajat.txt"}));
 }
 
+// Enough files in one folder that the replaced ones are removed side by side, in two existing
+// folders and one made for the extraction.
+TEST_F(Zlb, AnExtractionOverManyFilesLeavesTheNewOnesAndNothingElseOrTheOldOnesWhole) {
+  constexpr int kMany = 700;
+  std::vector<RawEntry> entries;
+  std::vector<std::string> expected{"K1/sajat.txt"};
+  const auto name = [](int i) { return "p" + std::to_string(1000 + i) + ".txt"; };
+  for (int i = 0; i < kMany; ++i) {
+    WriteFile(root / "ki/K1" / name(i), "régi " + std::to_string(i));
+    entries.push_back({name(i), "K1\\", "új " + std::to_string(i), i % 2 == 0});
+    expected.push_back("K1/" + name(i));
+  }
+  WriteFile(root / "ki/K1/al/a.txt", "régi a");
+  entries.push_back({"a.txt", "K1\\al\\", "új a", true});
+  entries.push_back({"b.txt", "K1\\uj\\", "új b", true});
+  expected.insert(expected.end(), {"K1/al/a.txt", "K1/uj/b.txt"});
+  WriteFile(root / "ki/K1/sajat.txt", "marad");
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::string> before = Files(root / "ki");
+
+  // Damaged at the end: every old file stays, and nothing new is left.
+  std::vector<RawEntry> damaged = entries;
+  damaged.push_back({"z.txt", "K1\\", "rossz", true, -1, true});
+  WriteFile(P("rossz.kvbk"), BuildRaw(damaged));
+  TZLBArchive z;
+  z.ExtractWithPath = true;
+  z.VerifyFileCRC = true;
+  ASSERT_TRUE(z.OpenArchive(P("rossz.kvbk")));
+  EXPECT_NE(ThrownText([&] { z.ExtractAll(P("ki")); }).find("z.txt hibás CRC ellenőrzés"), std::string::npos);
+  EXPECT_EQ(Files(root / "ki"), before);
+  for (int i : {0, 1, kMany - 1}) EXPECT_EQ(ReadFile(root / "ki/K1" / name(i)), "régi " + std::to_string(i));
+  EXPECT_FALSE(fs::exists(root / "ki/K1/uj"));
+
+  WriteFile(P("jo.kvbk"), BuildRaw(entries));
+  ASSERT_TRUE(z.OpenArchive(P("jo.kvbk")));
+  z.ExtractAll(P("ki"));
+  EXPECT_EQ(Files(root / "ki"), expected);
+  for (int i = 0; i < kMany; ++i) ASSERT_EQ(ReadFile(root / "ki/K1" / name(i)), "új " + std::to_string(i)) << i;
+  EXPECT_EQ(ReadFile(root / "ki/K1/al/a.txt"), "új a");
+  EXPECT_EQ(ReadFile(root / "ki/K1/uj/b.txt"), "új b");
+  EXPECT_EQ(ReadFile(root / "ki/K1/sajat.txt"), "marad");
+}
+
 TEST_F(Zlb, AnythingButARegularFileIsRefusedAtOnce) {
   // A FIFO would make open() wait for a writer for ever; the alarm ends a test that waits.
   ASSERT_EQ(::mkfifo(P("cso.kvbk").c_str(), 0600), 0);

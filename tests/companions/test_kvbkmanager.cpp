@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QItemSelectionModel>
@@ -289,6 +291,26 @@ TEST_F(Bkman, AtStartTheWorkFoldersOfKilledBackupsGo) {
   ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
   WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
   WriteFileAtomic(elsewhere / "K1.kvbk", BuildRaw(kWorkspace));
+  // A backup into a folder neither names, killed while it wrote: what it recorded leads there.
+  const fs::path stick = root_ / "pendrive";
+  fs::create_directories(stick);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    TBackupRecord record(SettingsFolder(), stick);
+    TPrivateFolder work(stick, kBackupWorkPrefix);
+    std::ofstream(work.Path() / "K1.kvbk", std::ios::binary) << "félig";
+    (void)!::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(Files(stick).size(), 1u);
 
   TfrmKVBKManager started;
   started.FormCreate({QString::fromStdString((elsewhere / "K1.kvbk").string())});
@@ -298,6 +320,8 @@ TEST_F(Bkman, AtStartTheWorkFoldersOfKilledBackupsGo) {
   EXPECT_FALSE(fs::exists(elsewhere / ".kvbk-xY9876"));
   EXPECT_EQ(Files(projects), (std::vector<std::string>{".kvbk-Fut001/K1.kvbk", "K1.mkt"}));
   EXPECT_EQ(Files(elsewhere), std::vector<std::string>{"K1.kvbk"});
+  EXPECT_TRUE(fs::is_empty(stick));
+  EXPECT_TRUE(fs::is_empty(SettingsFolder() / kBackupRecordsFolder));
 }
 
 TEST_F(Bkman, AFifoIsRefusedAtOnce) {

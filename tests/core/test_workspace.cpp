@@ -2,17 +2,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
 #include "common/cp1250.h"
 #include "common/datetime.h"
+#include "common/fileutils.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zlb_raw.h"
@@ -807,11 +810,14 @@ namespace {
 struct BackupRun {
   pid_t pid = -1;
   fs::path folder;
-  explicit BackupRun(const fs::path& beside) {
+  // recorded: as a backup records its folder in the settings while it runs.
+  explicit BackupRun(const fs::path& beside, bool recorded = false) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid = ::fork();
     if (pid == 0) {
+      std::optional<kv::TBackupRecord> record;
+      if (recorded) record.emplace(kv::SettingsFolder(), beside);
       kv::TPrivateFolder work(beside, kv::kBackupWorkPrefix);
       std::ofstream(work.Path() / "K1.kvbk", std::ios::binary) << "félig";
       const std::string p = work.Path().string() + "\n";
@@ -863,6 +869,70 @@ TEST_F(Workspace, OpeningClearsAwayWhatKilledBackupsLeftAndNothingElse) {
   Close();
   ASSERT_TRUE(kv::OpenWorkspace("K1"));  // the next open finds that one killed too
   EXPECT_FALSE(fs::exists(running.folder));
+}
+
+// A backup to a folder of its own (a stick), killed while it writes the archive: the kernel ends
+// it with SIGXFSZ at its first write past the limit, half way through the real backup.
+TEST_F(Workspace, ABackupKilledHalfWayElsewhereIsClearedAtTheNextOpen) {
+  const fs::path records = kv::SettingsFolder() / kv::kBackupRecordsFolder;
+  fs::remove_all(records);
+  ASSERT_TRUE(Create("K1"));
+  std::string noise(256 * 1024, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = char((x = x * 1103515245u + 12345u) >> 24);  // does not compress
+  WriteFile(projects / "K1/nagy.bin", noise);
+  Close();
+  const fs::path stick = root / "pendrive", gone = root / "kihuzott";
+  fs::create_directories(stick);
+  fs::create_directories(gone);
+  const auto killedBackup = [&](const fs::path& target) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit none{0, 0}, small{64 * 1024, 64 * 1024};
+      ::setrlimit(RLIMIT_CORE, &none);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      try {
+        kv::BackupWorkspace("K1", target);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+  };
+  ASSERT_TRUE(killedBackup(stick / "K1.kvbk"));
+  ASSERT_TRUE(killedBackup(gone / "K1.kvbk"));
+  const std::vector<std::string> left = Tree(stick);
+  ASSERT_GE(left.size(), 2u);  // its private folder with the archive half written in it
+  for (const std::string& l : left) EXPECT_TRUE(l.starts_with(left[0]) && left[0].starts_with(".kvbk-")) << l;
+  EXPECT_EQ(Tree(records).size(), 2u);
+  // The second stick is not plugged in at the next open.
+  fs::rename(gone, root / "fiokban");
+  // One writing right now elsewhere keeps its folder and its record.
+  const fs::path busy = root / "masik";
+  fs::create_directories(busy);
+  BackupRun running(busy, true);
+  ASSERT_TRUE(fs::is_directory(running.folder));
+
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  EXPECT_TRUE(Tree(stick).empty());
+  EXPECT_EQ(Tree(busy).size(), 2u);
+  EXPECT_EQ(Tree(records).size(), 2u);  // the running one's and the absent stick's
+  Close();
+  fs::rename(root / "fiokban", gone);
+  running.Kill();
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  EXPECT_TRUE(Tree(gone).empty());
+  EXPECT_TRUE(Tree(busy).empty());
+  EXPECT_TRUE(Tree(records).empty());
+
+  // A backup that ends, well or not, takes its record with it.
+  kv::BackupWorkspace("K1", stick / "K1.kvbk");
+  EXPECT_EQ(Tree(stick), std::vector<std::string>{"K1.kvbk"});
+  fs::create_directory(stick / "K2.kvbk");  // a folder there: the rename fails
+  EXPECT_THROW(kv::BackupWorkspace("K1", stick / "K2.kvbk"), std::exception);
+  EXPECT_TRUE(Tree(records).empty());
 }
 
 TEST_F(Workspace, ANameEndingInTheProgramsOwnSuffixIsRefusedInEitherOrder) {
