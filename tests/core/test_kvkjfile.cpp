@@ -379,7 +379,9 @@ TEST_F(KvkjFileTest, SavedListIsOneZlibStreamOnAnyThreadCount) {
       EXPECT_EQ(uncompressed(bytes, image.Data().size()), image.Data());
       EXPECT_EQ(EncodeKvkj(items, threads), bytes);
       if (threads == 2) two = bytes;
-      if (threads == 8) EXPECT_EQ(bytes, two);
+      if (threads == 8) {
+        EXPECT_EQ(bytes, two);
+      }
       const auto stamp = fs::last_write_time(File());
       SaveKoordListTo(File(), list, threads);
       EXPECT_EQ(fs::last_write_time(File()), stamp);
