@@ -206,6 +206,21 @@ bool DigitsValue(std::string_view d, int64_t& value) {
   return true;
 }
 
+// Every byte 0x30-0x39: the high nibble 3, and the low one not carried over by adding 6.
+inline bool EightDigits(uint64_t x) {
+  return (x & (kOnes * 0xF0)) == kOnes * 0x30 && ((x + kOnes * 0x06) & (kOnes * 0xF0)) == kOnes * 0x30;
+}
+
+// Eight digits, the first in the lowest byte, to their number: pairs, then fours, then eight.
+inline int64_t EightValue(uint64_t x) {
+  x -= kOnes * '0';
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<int64_t>(static_cast<uint32_t>(x));
+}
+
 // DigitsValue of the word's data. A data that ends 16 characters or more into the word's data
 // characters (a GSI-16 number, as written) is read in two groups of eight: the 16 characters that
 // end it, those before it (leading zeros and blanks of the word) taken as "0".
@@ -227,21 +242,8 @@ bool WordDigits(const TGsiWord& w, int64_t& value) {
         const uint64_t m = ~0ull >> (64 - 8 * pad);
         hi = (hi & ~m) | (kZeros & m);
       }
-      // Every byte 0x30-0x39: the high nibble 3, and the low one not carried over by adding 6.
-      auto digits = [](uint64_t x) {
-        return (x & (kOnes * 0xF0)) == kOnes * 0x30 && ((x + kOnes * 0x06) & (kOnes * 0xF0)) == kOnes * 0x30;
-      };
-      if (!digits(hi) || !digits(lo)) return false;
-      // Eight digits, the first in the lowest byte, to their number: pairs, then fours, then eight.
-      auto eight = [](uint64_t x) {
-        x -= kZeros;
-        x = x * 10 + (x >> 8);
-        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-            32;
-        return static_cast<int64_t>(static_cast<uint32_t>(x));
-      };
-      value = eight(hi) * 100000000 + eight(lo);
+      if (!EightDigits(hi) || !EightDigits(lo)) return false;
+      value = EightValue(hi) * 100000000 + EightValue(lo);
       return true;
     }
   }
@@ -281,9 +283,8 @@ double GsiNumberAndDigits(const TGsiWord& w, int64_t& digits) {
   return v;
 }
 
-double AngleToDeg(const TGsiWord& w) {
-  int64_t i = 0;
-  const double v = GsiNumberAndDigits(w, i);
+// The angle of the word's number v (digits i, as GsiNumberAndDigits gives them) by its unit.
+inline double AngleOfNumber(const TGsiWord& w, double v, int64_t i) {
   switch (w.unit) {
     case '2': return v / 100000.0 * 0.9;
     case '3': return v / 100000.0;
@@ -318,9 +319,15 @@ double AngleToDeg(const TGsiWord& w) {
   }
 }
 
-double LengthToMetres(const TGsiWord& w) {
-  int64_t digits = 0;
-  const double v = std::fabs(GsiNumberAndDigits(w, digits));
+double AngleToDeg(const TGsiWord& w) {
+  int64_t i = 0;
+  const double v = GsiNumberAndDigits(w, i);
+  return AngleOfNumber(w, v, i);
+}
+
+// The length of the word's number by its unit, sign not applied.
+inline double LengthOfNumber(const TGsiWord& w, double number) {
+  const double v = std::fabs(number);
   switch (w.unit) {
     case '0':
     case '.': return v / 1000.0;
@@ -332,6 +339,74 @@ double LengthToMetres(const TGsiWord& w) {
       throw FormatError("a(z) " + WordName(w) + " szó mértékegysége (" + std::string(1, w.unit) +
                         ") nem hosszegység");
   }
+}
+
+double LengthToMetres(const TGsiWord& w) {
+  int64_t digits = 0;
+  return LengthOfNumber(w, GsiNumberAndDigits(w, digits));
+}
+
+// A GSI-16 line as instruments write nearly every one: words of their full width (23 characters
+// without a separator in them) between separators. SplitBlock gives these words for such a line;
+// the reader takes them from here, without the word list, when they make a measurement.
+constexpr size_t kMaxFullWords = 16;
+
+struct TFullWord {
+  const char* t;  // the word's 23 characters
+  int32_t index;
+  double number;  // the words of numbers: GsiNumberAndDigits of them
+  int64_t digits;
+};
+
+inline bool IsSeparator(char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; }
+
+// The words of a line body when every one is of full width (and there are at most kMaxFullWords);
+// false for any other body.
+bool SplitFullWords(std::string_view body, TFullWord* words, size_t& count) {
+  if constexpr (!kLittle) return false;
+  count = 0;
+  const size_t n = body.size();
+  const char* const s = body.data();
+  size_t p = 0;
+  while (true) {
+    while (p < n && IsSeparator(s[p])) ++p;
+    if (p >= n) return count > 0;
+    if (count == kMaxFullWords || p + 23 > n || (p + 23 < n && !IsSeparator(s[p + 23]))) return false;
+    const char* const t = s + p;
+    if (SeparatorBytes(Load8(t)) | SeparatorBytes(Load8(t + 8)) | SeparatorBytes(Load8(t + 15))) return false;
+    if (t[0] < '0' || t[0] > '9' || t[1] < '0' || t[1] > '9') return false;
+    TFullWord& w = words[count++];
+    w.t = t;
+    w.index = (t[0] - '0') * 10 + (t[1] - '0');
+    p += 24;  // past the separator after it
+  }
+}
+
+// GsiNumberAndDigits of a full-width word whose data is digits only, the first a zero (so 15
+// digits at most count); false for any other data.
+inline bool FullNumber(TFullWord& w) {
+  const uint64_t hi = Load8(w.t + 7), lo = Load8(w.t + 15);
+  if (w.t[7] != '0' || !EightDigits(hi) || !EightDigits(lo)) return false;
+  const int64_t x = EightValue(hi) * 100000000 + EightValue(lo);
+  w.number = static_cast<double>(x);
+  w.digits = x == 0 ? -1 : x;  // zeros only: empty data, no digits
+  return true;
+}
+
+// ParseWord of a full-width word.
+inline TGsiWord FullGsiWord(const char* t) {
+  TGsiWord w;
+  w.index = (t[0] - '0') * 10 + (t[1] - '0');
+  w.unit = t[5];
+  w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+  w.raw = std::string_view(t + 7, 16);
+  constexpr uint64_t kZeros = kOnes * '0';
+  const uint64_t first = NonZeroBytes(Load8(t + 7) ^ kZeros), second = NonZeroBytes(Load8(t + 15) ^ kZeros);
+  const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
+                      : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
+                               : 16;
+  w.data = w.raw.substr(lead);
+  return w;
 }
 
 }  // namespace
@@ -563,9 +638,64 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   double codeSignal = 0;  // the signal height of the latest target-height code block
   std::string code;
   TFaceReading r;  // one reading after the other in the same storage
+  TFullWord full[kMaxFullWords];
+  size_t fullCount = 0;
+  // A measurement line of full-width words without a point code, its numbers digits only: what
+  // the word list below reads from it, read from its words straight.
+  auto fullMeasurement = [&](std::string_view raw) {
+    if (raw.size() < 24 || raw[0] != '*' || !SplitFullWords(raw.substr(1), full, fullCount)) return false;
+    bool measured = false;
+    for (size_t k = 0; k < fullCount; ++k) {
+      TFullWord& f = full[k];
+      switch (f.index) {
+        case 21: case 22: case 31: measured = true; [[fallthrough]];
+        case 87:
+          if (!FullNumber(f)) return false;
+          break;
+        default:
+          if (f.index >= 71 && f.index <= 79) return false;
+          break;
+      }
+    }
+    return measured;
+  };
   size_t n = 0;
   ForEachRawLine(bytes, [&](std::string_view raw) {
     ++n;
+    if (fullMeasurement(raw)) {
+      try {
+        r.psz.clear();
+        r.l = r.z = r.t = kJkvNoValue;
+        r.jm = codeSignal;
+        r.jel.clear();
+        for (size_t k = 0; k < fullCount; ++k) {
+          const TFullWord& f = full[k];
+          switch (f.index) {
+            case 11:
+              AssignText(r.psz, FullGsiWord(f.t).data);
+              pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
+              break;
+            case 21: r.l = AngleOfNumber(FullGsiWord(f.t), f.number, f.digits); break;
+            case 22: r.z = AngleOfNumber(FullGsiWord(f.t), f.number, f.digits); break;
+            case 31: {
+              const double t = LengthOfNumber(FullGsiWord(f.t), f.number);
+              r.t = t > 0 ? t : kJkvNoValue;
+              break;
+            }
+            case 87: {
+              const TGsiWord w = FullGsiWord(f.t);
+              r.jm = LengthOfNumber(w, f.number) * w.sign;
+              break;
+            }
+            default: break;
+          }
+        }
+        StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
+      } catch (const FormatError& e) {
+        FailImport(file, n, e.what());
+      }
+      return true;
+    }
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
     if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
