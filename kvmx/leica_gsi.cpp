@@ -1,6 +1,9 @@
 #include "kvmx/leica_gsi.h"
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -360,25 +363,54 @@ struct TFullWord {
 
 inline bool IsSeparator(char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; }
 
-// The words of a line body when every one is of full width (and there are at most kMaxFullWords);
-// false for any other body.
-bool SplitFullWords(std::string_view body, TFullWord* words, size_t& count) {
+#if defined(__SSE2__)
+// The bits of the 16 bytes at p that are word separators (a comma, a blank or a control character).
+inline unsigned SeparatorMask16(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x);  // a byte up to 0x20
+  const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, comma)));
+}
+#endif
+
+// A word of full width at p of the n bytes of s: 23 characters without a separator, then a
+// separator or the end.
+inline bool FullWidthAt(const char* s, size_t p, size_t n) {
+  const char* const t = s + p;
+#if defined(__SSE2__)
+  // Characters 1-16, and 9-24 where the 24th is the separator after the word.
+  if (p + 24 <= n) return SeparatorMask16(t) == 0 && SeparatorMask16(t + 8) == 0x8000u;
+  return p + 23 == n && SeparatorMask16(t) == 0 && SeparatorMask16(t + 7) == 0;
+#else
+  if (p + 23 > n || (p + 23 < n && !IsSeparator(s[p + 23]))) return false;
+  return !(SeparatorBytes(Load8(t)) | SeparatorBytes(Load8(t + 8)) | SeparatorBytes(Load8(t + 15)));
+#endif
+}
+
+// The line that begins at pos when it is a GSI-16 line ("*") of full-width words (at most
+// kMaxFullWords): its words as SplitBlock gives them for the line as ForEachRawLine cuts it, and in
+// end where the line ends (its first CR or LF, or the end of the bytes). False for any other line.
+bool SplitFullLine(std::string_view bytes, size_t pos, TFullWord* words, size_t& count, size_t& end) {
   if constexpr (!kLittle) return false;
+  const size_t n = bytes.size();
+  const char* const s = bytes.data();
+  if (pos >= n || s[pos] != '*') return false;
   count = 0;
-  const size_t n = body.size();
-  const char* const s = body.data();
-  size_t p = 0;
+  size_t p = pos + 1;
   while (true) {
-    while (p < n && IsSeparator(s[p])) ++p;
-    if (p >= n) return count > 0;
-    if (count == kMaxFullWords || p + 23 > n || (p + 23 < n && !IsSeparator(s[p + 23]))) return false;
+    // A word holds no separator, so a line end can only come between words.
+    while (p < n && IsSeparator(s[p]) && s[p] != '\r' && s[p] != '\n') ++p;
+    if (p >= n || s[p] == '\r' || s[p] == '\n') {
+      end = p;
+      return count > 0;
+    }
+    if (count == kMaxFullWords || !FullWidthAt(s, p, n)) return false;
     const char* const t = s + p;
-    if (SeparatorBytes(Load8(t)) | SeparatorBytes(Load8(t + 8)) | SeparatorBytes(Load8(t + 15))) return false;
     if (t[0] < '0' || t[0] > '9' || t[1] < '0' || t[1] > '9') return false;
     TFullWord& w = words[count++];
     w.t = t;
     w.index = (t[0] - '0') * 10 + (t[1] - '0');
-    p += 24;  // past the separator after it
+    p += 23;  // the separator after it, or the end
   }
 }
 
@@ -391,6 +423,16 @@ inline bool FullNumber(TFullWord& w) {
   w.number = static_cast<double>(x);
   w.digits = x == 0 ? -1 : x;  // zeros only: empty data, no digits
   return true;
+}
+
+// A full-width word for the conversion of its number: all of ParseWord but the data.
+inline TGsiWord FullNumberWord(const TFullWord& f) {
+  TGsiWord w;
+  w.index = f.index;
+  w.unit = f.t[5];
+  w.sign = f.t[6] == '+' ? 1 : f.t[6] == '-' ? -1 : 0;
+  w.raw = std::string_view(f.t + 7, 16);
+  return w;
 }
 
 // ParseWord of a full-width word.
@@ -642,8 +684,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   size_t fullCount = 0;
   // A measurement line of full-width words without a point code, its numbers digits only: what
   // the word list below reads from it, read from its words straight.
-  auto fullMeasurement = [&](std::string_view raw) {
-    if (raw.size() < 24 || raw[0] != '*' || !SplitFullWords(raw.substr(1), full, fullCount)) return false;
+  auto fullMeasurement = [&] {
     bool measured = false;
     for (size_t k = 0; k < fullCount; ++k) {
       TFullWord& f = full[k];
@@ -660,9 +701,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     return measured;
   };
   size_t n = 0;
-  ForEachRawLine(bytes, [&](std::string_view raw) {
-    ++n;
-    if (fullMeasurement(raw)) {
+  auto fullLine = [&] {
       try {
         r.psz.clear();
         r.l = r.z = r.t = kJkvNoValue;
@@ -675,15 +714,15 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
               AssignText(r.psz, FullGsiWord(f.t).data);
               pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
               break;
-            case 21: r.l = AngleOfNumber(FullGsiWord(f.t), f.number, f.digits); break;
-            case 22: r.z = AngleOfNumber(FullGsiWord(f.t), f.number, f.digits); break;
+            case 21: r.l = AngleOfNumber(FullNumberWord(f), f.number, f.digits); break;
+            case 22: r.z = AngleOfNumber(FullNumberWord(f), f.number, f.digits); break;
             case 31: {
-              const double t = LengthOfNumber(FullGsiWord(f.t), f.number);
+              const double t = LengthOfNumber(FullNumberWord(f), f.number);
               r.t = t > 0 ? t : kJkvNoValue;
               break;
             }
             case 87: {
-              const TGsiWord w = FullGsiWord(f.t);
+              const TGsiWord w = FullNumberWord(f);
               r.jm = LengthOfNumber(w, f.number) * w.sign;
               break;
             }
@@ -694,8 +733,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       } catch (const FormatError& e) {
         FailImport(file, n, e.what());
       }
-      return true;
-    }
+  };
+  auto line = [&](std::string_view raw) {
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
     if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
@@ -756,7 +795,25 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       FailImport(file, n, e.what());
     }
     return true;
-  });
+  };
+  // The lines as ForEachRawLine gives them; a line of full-width words finds its own end.
+  const size_t size = bytes.size();
+  for (size_t pos = 0; pos < size;) {
+    ++n;
+    size_t end = size;
+    if (SplitFullLine(bytes, pos, full, fullCount, end) && fullMeasurement()) {
+      fullLine();
+    } else {
+      const char* const data = bytes.data();
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+      if (const void* cr = std::memchr(data + pos, '\r', end - pos))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+      line(bytes.substr(pos, end - pos));
+    }
+    if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
   ComputeFaceMeans(rec);
   skipped.Note(file);
   // A face II that no face I before or after it took: the error list, in the order of the lines.
