@@ -270,9 +270,41 @@ void LoadRptFelt() {
   h.settings = s;
 }
 
+namespace {
+
+// The four bounds of a condition as numbers. Every observation of an import asks with the same
+// settings, so their texts are read again only when they differ from the last ones read.
+struct TRptFeltBounds {
+  std::string texts[4];
+  int32_t values[4] = {};
+  bool read = false;
+};
+
+const int32_t* RptFeltBounds(const TRptFeltSettings& s) {
+  static thread_local TRptFeltBounds b;
+  const std::string* const texts[4] = {&s.PszMin, &s.PszMax, &s.KodMin, &s.KodMax};
+  bool same = b.read;
+  // Texts of a few characters: compared in place, not through a library call each.
+  for (int k = 0; k < 4 && same; ++k) {
+    const std::string &was = b.texts[k], &now = *texts[k];
+    same = was.size() == now.size();
+    for (size_t c = 0; c < was.size() && same; ++c) same = was[c] == now[c];
+  }
+  if (!same) {
+    for (int k = 0; k < 4; ++k) {
+      b.texts[k] = *texts[k];
+      b.values[k] = ParsePointNumber(*texts[k]);
+    }
+    b.read = true;
+  }
+  return b.values;
+}
+
+}  // namespace
+
 bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
-  const int32_t pszMin = ParsePointNumber(s.PszMin), pszMax = ParsePointNumber(s.PszMax);
-  const int32_t kodMin = ParsePointNumber(s.KodMin), kodMax = ParsePointNumber(s.KodMax);
+  const int32_t* const bounds = RptFeltBounds(s);
+  const int32_t pszMin = bounds[0], pszMax = bounds[1], kodMin = bounds[2], kodMax = bounds[3];
   const bool numValid = pszMin < pszMax, codeValid = kodMin < kodMax;
   bool cond = false;
   // The point's own number and code are read only for a range that is in force (the defaults

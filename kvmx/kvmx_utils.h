@@ -271,7 +271,7 @@ class TFacePairing {
     int32_t pair = -1;  // -1: free
   };
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
-  static constexpr size_t kRecent = 16;  // the latest pairs, looked at before the table
+  static constexpr size_t kRecent = 2;  // the latest pairs, looked at before the table
   static size_t Hash(int32_t station, std::string_view target);
   // The pair's index, or -1 when it has none (yet).
   int32_t PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot = nullptr) const;

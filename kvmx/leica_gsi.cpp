@@ -435,6 +435,19 @@ inline TGsiWord FullNumberWord(const TFullWord& f) {
   return w;
 }
 
+// AngleOfNumber of a full-width word: a DDDMMSSs angle in range worked out here, the rest (and
+// every refusal) there.
+inline double FullAngle(const TFullWord& f) {
+  const char unit = f.t[5];
+  if ((unit == '4' || unit == '.') && f.digits >= 0 && f.digits < 1000000000000) {
+    const int64_t i = f.digits, mm = i / 1000 % 100, ss10 = i % 1000;
+    const DmsQuotients& q = TheDmsQuotients();
+    if (DmsPartsInRange(static_cast<double>(mm), q.seconds[ss10]))
+      return static_cast<double>(i / 100000) + q.minutes[mm] + q.tenths[ss10];
+  }
+  return AngleOfNumber(FullNumberWord(f), f.number, f.digits);
+}
+
 // ParseWord of a full-width word.
 inline TGsiWord FullGsiWord(const char* t) {
   TGsiWord w;
@@ -714,8 +727,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
               AssignText(r.psz, FullGsiWord(f.t).data);
               pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
               break;
-            case 21: r.l = AngleOfNumber(FullNumberWord(f), f.number, f.digits); break;
-            case 22: r.z = AngleOfNumber(FullNumberWord(f), f.number, f.digits); break;
+            case 21: r.l = FullAngle(f); break;
+            case 22: r.z = FullAngle(f); break;
             case 31: {
               const double t = LengthOfNumber(FullNumberWord(f), f.number);
               r.t = t > 0 ? t : kJkvNoValue;
