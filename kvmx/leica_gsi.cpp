@@ -417,9 +417,25 @@ bool SplitFullLine(std::string_view bytes, size_t pos, TFullWord* words, size_t&
 // GsiNumberAndDigits of a full-width word whose data is digits only, the first a zero (so 15
 // digits at most count); false for any other data.
 inline bool FullNumber(TFullWord& w) {
+  if (w.t[7] != '0') return false;
+#if defined(__SSE2__)
+  // The 16 digits at once: pairs, fours and eights of them by multiply-adds of 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.t + 7)), _mm_set1_epi8('0'));
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)) != 0xFFFF) return false;
+  const __m128i tens = _mm_set1_epi32((1 << 16) | 10);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), tens),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32((1 << 16) | 10000));
+  const int64_t x = static_cast<int64_t>(_mm_cvtsi128_si32(eights)) * 100000000 +
+                    _mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
+#else
   const uint64_t hi = Load8(w.t + 7), lo = Load8(w.t + 15);
-  if (w.t[7] != '0' || !EightDigits(hi) || !EightDigits(lo)) return false;
+  if (!EightDigits(hi) || !EightDigits(lo)) return false;
   const int64_t x = EightValue(hi) * 100000000 + EightValue(lo);
+#endif
   w.number = static_cast<double>(x);
   w.digits = x == 0 ? -1 : x;  // zeros only: empty data, no digits
   return true;
