@@ -145,14 +145,15 @@ std::string StoredPointName(std::string_view text) {
   // The common number: ASCII, shorter than the field. Upper-casing changes only a-z then, and
   // nothing is cut.
   if (text.size() < kJkvPszLen) {
-    bool ascii = true;
-    for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-      std::string stored(text);
-      for (char& c : stored)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      return stored;
+    // Upper-cased into a buffer while the bytes are checked, then copied once.
+    char upper[kJkvPszLen];
+    unsigned char high = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      high |= static_cast<unsigned char>(c);
+      upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
+    if (high < 0x80) return std::string(upper, text.size());
   }
   std::string full = UpperCaseKv(text);
   std::string stored = CutChars(full, kJkvPszLen);
@@ -175,8 +176,7 @@ std::string StoredPointName(std::string_view text) {
 }
 std::string StoredCode(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvJelLen); }
 
-double CheckedZenith(double z, const std::string& file, size_t line) {
-  if (!HasValue(z) || (z >= 0.0 && z < 360.0)) return z;
+double RefusedZenith(double z, const std::string& file, size_t line) {
   AddImportSkipped(FileNameOnly(file) + " " + std::to_string(line) + ". sor: a zenitszög (" + FormatFixed(z, 6) +
                    "°) nem 0 és 360 fok közötti, nem tároltam");
   return kJkvNoValue;

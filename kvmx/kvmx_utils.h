@@ -95,7 +95,12 @@ std::string StoredCode(std::string_view text);
 
 // A zenith angle outside [0, 360) is not kept: it becomes -99999 and the line goes into the note.
 // Returns the value to store.
-double CheckedZenith(double z, const std::string& file, size_t line);
+// The note of a zenith out of range (the call the check below makes for one), and -99999.
+double RefusedZenith(double z, const std::string& file, size_t line);
+inline double CheckedZenith(double z, const std::string& file, size_t line) {
+  if (!HasValue(z) || (z >= 0.0 && z < 360.0)) return z;
+  return RefusedZenith(z, file, line);
+}
 
 // The mean direction and zenith of one observation from its face readings, where the instrument
 // gave none (L or Z still -99999): both faces as ComputeFaceMeans takes them; one face alone,
