@@ -1,5 +1,6 @@
 #include "kvmx/leica_gsi.h"
 
+#include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -684,6 +685,9 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   // Room for the targets of a book measured in both faces (a pair of blocks of some 120 bytes
   // each); a book that needs more grows it.
   pairing.Reserve(bytes.size() / 240 + 16);
+  // And the observations themselves (a measurement block of some 100 bytes or more), so that
+  // the record does not move its slots as it grows.
+  rec.Mp.Reserve(static_cast<int32_t>(std::min<size_t>(bytes.size() / 100 + 16, kJkvMaxMp)));
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
