@@ -735,37 +735,37 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   };
   size_t n = 0;
   auto fullLine = [&] {
-      try {
-        r.psz.clear();
-        r.l = r.z = r.t = kJkvNoValue;
-        r.jm = codeSignal;
-        r.jel.clear();
-        for (size_t k = 0; k < fullCount; ++k) {
-          const TFullWord& f = full[k];
-          switch (f.index) {
-            case 11:
-              AssignText(r.psz, FullGsiWord(f.t).data);
-              pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
-              break;
-            case 21: r.l = FullAngle(f); break;
-            case 22: r.z = FullAngle(f); break;
-            case 31: {
-              const double t = LengthOfNumber(FullNumberWord(f), f.number);
-              r.t = t > 0 ? t : kJkvNoValue;
-              break;
-            }
-            case 87: {
-              const TGsiWord w = FullNumberWord(f);
-              r.jm = LengthOfNumber(w, f.number) * w.sign;
-              break;
-            }
-            default: break;
+    try {
+      r.psz.clear();
+      r.l = r.z = r.t = kJkvNoValue;
+      r.jm = codeSignal;
+      r.jel.clear();
+      for (size_t k = 0; k < fullCount; ++k) {
+        const TFullWord& f = full[k];
+        switch (f.index) {
+          case 11:
+            AssignText(r.psz, FullGsiWord(f.t).data);
+            pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
+            break;
+          case 21: r.l = FullAngle(f); break;
+          case 22: r.z = FullAngle(f); break;
+          case 31: {
+            const double t = LengthOfNumber(FullNumberWord(f), f.number);
+            r.t = t > 0 ? t : kJkvNoValue;
+            break;
           }
+          case 87: {
+            const TGsiWord w = FullNumberWord(f);
+            r.jm = LengthOfNumber(w, f.number) * w.sign;
+            break;
+          }
+          default: break;
         }
-        StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
-      } catch (const FormatError& e) {
-        FailImport(file, n, e.what());
       }
+      StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
+    } catch (const FormatError& e) {
+      FailImport(file, n, e.what());
+    }
   };
   auto line = [&](std::string_view raw) {
     const std::string_view body = WithoutStar(raw);
