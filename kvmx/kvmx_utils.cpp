@@ -399,12 +399,34 @@ bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceD
 }
 
 size_t TFacePairing::Hash(int32_t station, std::string_view target) {
-  // Point numbers are short: a byte-wise FNV-1a over them, mixed at the end (the table takes the
-  // low bits, the tags the high ones).
-  uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(station)) << 24);
-  for (const char c : target) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  // Point numbers are short: eight bytes a step (the last ones in two loads), the station and
+  // the length in the seed, mixed at the end (the table takes the low bits, the tags the high ones).
+  uint64_t h = ((static_cast<uint64_t>(static_cast<uint32_t>(station)) << 32) | target.size()) * 0x9e3779b97f4a7c15ull;
+  const char* p = target.data();
+  size_t n = target.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    h = (h ^ x) * 0xff51afd7ed558ccdull;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    // The last 1-7 bytes in two loads that may overlap (the length is in the seed).
+    uint64_t x;
+    if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      x = a | (static_cast<uint64_t>(b) << 32);
+    } else {
+      x = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    h = (h ^ x) * 0xff51afd7ed558ccdull;
+  }
   h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
+  h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   return static_cast<size_t>(h);
 }
