@@ -743,9 +743,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       for (size_t k = 0; k < fullCount; ++k) {
         const TFullWord& f = full[k];
         switch (f.index) {
-          case 11:
+          case 11:  // its pairing slot is not fetched ahead: that did not pay for the hash it costs
             AssignText(r.psz, FullGsiWord(f.t).data);
-            pairing.Prefetch(rec.ApCount > 0 ? rec.ApCount : kJkvNoStation, r.psz);
             break;
           case 21: r.l = FullAngle(f); break;
           case 22: r.z = FullAngle(f); break;
