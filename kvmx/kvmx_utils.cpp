@@ -145,14 +145,15 @@ std::string StoredPointName(std::string_view text) {
   // The common number: ASCII, shorter than the field. Upper-casing changes only a-z then, and
   // nothing is cut.
   if (text.size() < kJkvPszLen) {
-    bool ascii = true;
-    for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-      std::string stored(text);
-      for (char& c : stored)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      return stored;
+    // Upper-cased into a buffer while the bytes are checked, then copied once.
+    char upper[kJkvPszLen];
+    unsigned char high = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      high |= static_cast<unsigned char>(c);
+      upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
+    if (high < 0x80) return std::string(upper, text.size());
   }
   std::string full = UpperCaseKv(text);
   std::string stored = CutChars(full, kJkvPszLen);
@@ -175,8 +176,7 @@ std::string StoredPointName(std::string_view text) {
 }
 std::string StoredCode(std::string_view text) { return CutChars(UpperCaseKv(text), kJkvJelLen); }
 
-double CheckedZenith(double z, const std::string& file, size_t line) {
-  if (!HasValue(z) || (z >= 0.0 && z < 360.0)) return z;
+double RefusedZenith(double z, const std::string& file, size_t line) {
   AddImportSkipped(FileNameOnly(file) + " " + std::to_string(line) + ". sor: a zenitszög (" + FormatFixed(z, 6) +
                    "°) nem 0 és 360 fok közötti, nem tároltam");
   return kJkvNoValue;
@@ -270,9 +270,41 @@ void LoadRptFelt() {
   h.settings = s;
 }
 
+namespace {
+
+// The four bounds of a condition as numbers. Every observation of an import asks with the same
+// settings, so their texts are read again only when they differ from the last ones read.
+struct TRptFeltBounds {
+  std::string texts[4];
+  int32_t values[4] = {};
+  bool read = false;
+};
+
+const int32_t* RptFeltBounds(const TRptFeltSettings& s) {
+  static thread_local TRptFeltBounds b;
+  const std::string* const texts[4] = {&s.PszMin, &s.PszMax, &s.KodMin, &s.KodMax};
+  bool same = b.read;
+  // Texts of a few characters: compared in place, not through a library call each.
+  for (int k = 0; k < 4 && same; ++k) {
+    const std::string &was = b.texts[k], &now = *texts[k];
+    same = was.size() == now.size();
+    for (size_t c = 0; c < was.size() && same; ++c) same = was[c] == now[c];
+  }
+  if (!same) {
+    for (int k = 0; k < 4; ++k) {
+      b.texts[k] = *texts[k];
+      b.values[k] = ParsePointNumber(*texts[k]);
+    }
+    b.read = true;
+  }
+  return b.values;
+}
+
+}  // namespace
+
 bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
-  const int32_t pszMin = ParsePointNumber(s.PszMin), pszMax = ParsePointNumber(s.PszMax);
-  const int32_t kodMin = ParsePointNumber(s.KodMin), kodMax = ParsePointNumber(s.KodMax);
+  const int32_t* const bounds = RptFeltBounds(s);
+  const int32_t pszMin = bounds[0], pszMax = bounds[1], kodMin = bounds[2], kodMax = bounds[3];
   const bool numValid = pszMin < pszMax, codeValid = kodMin < kodMax;
   bool cond = false;
   // The point's own number and code are read only for a range that is in force (the defaults
@@ -367,12 +399,34 @@ bool FaceDirectionsAgree(double dirFaceOne, double dirFaceTwo, double toleranceD
 }
 
 size_t TFacePairing::Hash(int32_t station, std::string_view target) {
-  // Point numbers are short: a byte-wise FNV-1a over them, mixed at the end (the table takes the
-  // low bits, the tags the high ones).
-  uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(station)) << 24);
-  for (const char c : target) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  // Point numbers are short: eight bytes a step (the last ones in two loads), the station and
+  // the length in the seed, mixed at the end (the table takes the low bits, the tags the high ones).
+  uint64_t h = ((static_cast<uint64_t>(static_cast<uint32_t>(station)) << 32) | target.size()) * 0x9e3779b97f4a7c15ull;
+  const char* p = target.data();
+  size_t n = target.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    h = (h ^ x) * 0xff51afd7ed558ccdull;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    // The last 1-7 bytes in two loads that may overlap (the length is in the seed).
+    uint64_t x;
+    if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      x = a | (static_cast<uint64_t>(b) << 32);
+    } else {
+      x = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    h = (h ^ x) * 0xff51afd7ed558ccdull;
+  }
   h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
+  h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   return static_cast<size_t>(h);
 }

@@ -95,7 +95,12 @@ std::string StoredCode(std::string_view text);
 
 // A zenith angle outside [0, 360) is not kept: it becomes -99999 and the line goes into the note.
 // Returns the value to store.
-double CheckedZenith(double z, const std::string& file, size_t line);
+// The note of a zenith out of range (the call the check below makes for one), and -99999.
+double RefusedZenith(double z, const std::string& file, size_t line);
+inline double CheckedZenith(double z, const std::string& file, size_t line) {
+  if (!HasValue(z) || (z >= 0.0 && z < 360.0)) return z;
+  return RefusedZenith(z, file, line);
+}
 
 // The mean direction and zenith of one observation from its face readings, where the instrument
 // gave none (L or Z still -99999): both faces as ComputeFaceMeans takes them; one face alone,
@@ -271,7 +276,7 @@ class TFacePairing {
     int32_t pair = -1;  // -1: free
   };
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
-  static constexpr size_t kRecent = 16;  // the latest pairs, looked at before the table
+  static constexpr size_t kRecent = 2;  // the latest pairs, looked at before the table
   static size_t Hash(int32_t station, std::string_view target);
   // The pair's index, or -1 when it has none (yet).
   int32_t PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot = nullptr) const;

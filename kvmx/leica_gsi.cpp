@@ -1,6 +1,10 @@
 #include "kvmx/leica_gsi.h"
 
+#include <algorithm>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -206,6 +210,21 @@ bool DigitsValue(std::string_view d, int64_t& value) {
   return true;
 }
 
+// Every byte 0x30-0x39: the high nibble 3, and the low one not carried over by adding 6.
+inline bool EightDigits(uint64_t x) {
+  return (x & (kOnes * 0xF0)) == kOnes * 0x30 && ((x + kOnes * 0x06) & (kOnes * 0xF0)) == kOnes * 0x30;
+}
+
+// Eight digits, the first in the lowest byte, to their number: pairs, then fours, then eight.
+inline int64_t EightValue(uint64_t x) {
+  x -= kOnes * '0';
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<int64_t>(static_cast<uint32_t>(x));
+}
+
 // DigitsValue of the word's data. A data that ends 16 characters or more into the word's data
 // characters (a GSI-16 number, as written) is read in two groups of eight: the 16 characters that
 // end it, those before it (leading zeros and blanks of the word) taken as "0".
@@ -227,21 +246,8 @@ bool WordDigits(const TGsiWord& w, int64_t& value) {
         const uint64_t m = ~0ull >> (64 - 8 * pad);
         hi = (hi & ~m) | (kZeros & m);
       }
-      // Every byte 0x30-0x39: the high nibble 3, and the low one not carried over by adding 6.
-      auto digits = [](uint64_t x) {
-        return (x & (kOnes * 0xF0)) == kOnes * 0x30 && ((x + kOnes * 0x06) & (kOnes * 0xF0)) == kOnes * 0x30;
-      };
-      if (!digits(hi) || !digits(lo)) return false;
-      // Eight digits, the first in the lowest byte, to their number: pairs, then fours, then eight.
-      auto eight = [](uint64_t x) {
-        x -= kZeros;
-        x = x * 10 + (x >> 8);
-        x = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-            32;
-        return static_cast<int64_t>(static_cast<uint32_t>(x));
-      };
-      value = eight(hi) * 100000000 + eight(lo);
+      if (!EightDigits(hi) || !EightDigits(lo)) return false;
+      value = EightValue(hi) * 100000000 + EightValue(lo);
       return true;
     }
   }
@@ -281,9 +287,8 @@ double GsiNumberAndDigits(const TGsiWord& w, int64_t& digits) {
   return v;
 }
 
-double AngleToDeg(const TGsiWord& w) {
-  int64_t i = 0;
-  const double v = GsiNumberAndDigits(w, i);
+// The angle of the word's number v (digits i, as GsiNumberAndDigits gives them) by its unit.
+inline double AngleOfNumber(const TGsiWord& w, double v, int64_t i) {
   switch (w.unit) {
     case '2': return v / 100000.0 * 0.9;
     case '3': return v / 100000.0;
@@ -318,9 +323,15 @@ double AngleToDeg(const TGsiWord& w) {
   }
 }
 
-double LengthToMetres(const TGsiWord& w) {
-  int64_t digits = 0;
-  const double v = std::fabs(GsiNumberAndDigits(w, digits));
+double AngleToDeg(const TGsiWord& w) {
+  int64_t i = 0;
+  const double v = GsiNumberAndDigits(w, i);
+  return AngleOfNumber(w, v, i);
+}
+
+// The length of the word's number by its unit, sign not applied.
+inline double LengthOfNumber(const TGsiWord& w, double number) {
+  const double v = std::fabs(number);
   switch (w.unit) {
     case '0':
     case '.': return v / 1000.0;
@@ -332,6 +343,142 @@ double LengthToMetres(const TGsiWord& w) {
       throw FormatError("a(z) " + WordName(w) + " szó mértékegysége (" + std::string(1, w.unit) +
                         ") nem hosszegység");
   }
+}
+
+double LengthToMetres(const TGsiWord& w) {
+  int64_t digits = 0;
+  return LengthOfNumber(w, GsiNumberAndDigits(w, digits));
+}
+
+// A GSI-16 line as instruments write nearly every one: words of their full width (23 characters
+// without a separator in them) between separators. SplitBlock gives these words for such a line;
+// the reader takes them from here, without the word list, when they make a measurement.
+constexpr size_t kMaxFullWords = 16;
+
+struct TFullWord {
+  const char* t;  // the word's 23 characters
+  int32_t index;
+  double number;  // the words of numbers: GsiNumberAndDigits of them
+  int64_t digits;
+};
+
+inline bool IsSeparator(char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; }
+
+#if defined(__SSE2__)
+// The bits of the 16 bytes at p that are word separators (a comma, a blank or a control character).
+inline unsigned SeparatorMask16(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(' ')), x);  // a byte up to 0x20
+  const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, comma)));
+}
+#endif
+
+// A word of full width at p of the n bytes of s: 23 characters without a separator, then a
+// separator or the end.
+inline bool FullWidthAt(const char* s, size_t p, size_t n) {
+  const char* const t = s + p;
+#if defined(__SSE2__)
+  // Characters 1-16, and 9-24 where the 24th is the separator after the word.
+  if (p + 24 <= n) return SeparatorMask16(t) == 0 && SeparatorMask16(t + 8) == 0x8000u;
+  return p + 23 == n && SeparatorMask16(t) == 0 && SeparatorMask16(t + 7) == 0;
+#else
+  if (p + 23 > n || (p + 23 < n && !IsSeparator(s[p + 23]))) return false;
+  return !(SeparatorBytes(Load8(t)) | SeparatorBytes(Load8(t + 8)) | SeparatorBytes(Load8(t + 15)));
+#endif
+}
+
+// The line that begins at pos when it is a GSI-16 line ("*") of full-width words (at most
+// kMaxFullWords): its words as SplitBlock gives them for the line as ForEachRawLine cuts it, and in
+// end where the line ends (its first CR or LF, or the end of the bytes). False for any other line.
+bool SplitFullLine(std::string_view bytes, size_t pos, TFullWord* words, size_t& count, size_t& end) {
+  if constexpr (!kLittle) return false;
+  const size_t n = bytes.size();
+  const char* const s = bytes.data();
+  if (pos >= n || s[pos] != '*') return false;
+  count = 0;
+  size_t p = pos + 1;
+  while (true) {
+    // A word holds no separator, so a line end can only come between words.
+    while (p < n && IsSeparator(s[p]) && s[p] != '\r' && s[p] != '\n') ++p;
+    if (p >= n || s[p] == '\r' || s[p] == '\n') {
+      end = p;
+      return count > 0;
+    }
+    if (count == kMaxFullWords || !FullWidthAt(s, p, n)) return false;
+    const char* const t = s + p;
+    if (t[0] < '0' || t[0] > '9' || t[1] < '0' || t[1] > '9') return false;
+    TFullWord& w = words[count++];
+    w.t = t;
+    w.index = (t[0] - '0') * 10 + (t[1] - '0');
+    p += 23;  // the separator after it, or the end
+  }
+}
+
+// GsiNumberAndDigits of a full-width word whose data is digits only, the first a zero (so 15
+// digits at most count); false for any other data.
+inline bool FullNumber(TFullWord& w) {
+  if (w.t[7] != '0') return false;
+#if defined(__SSE2__)
+  // The 16 digits at once: pairs, fours and eights of them by multiply-adds of 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.t + 7)), _mm_set1_epi8('0'));
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, nine), nine)) != 0xFFFF) return false;
+  const __m128i tens = _mm_set1_epi32((1 << 16) | 10);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), tens),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32((1 << 16) | 10000));
+  const int64_t x = static_cast<int64_t>(_mm_cvtsi128_si32(eights)) * 100000000 +
+                    _mm_cvtsi128_si32(_mm_srli_si128(eights, 4));
+#else
+  const uint64_t hi = Load8(w.t + 7), lo = Load8(w.t + 15);
+  if (!EightDigits(hi) || !EightDigits(lo)) return false;
+  const int64_t x = EightValue(hi) * 100000000 + EightValue(lo);
+#endif
+  w.number = static_cast<double>(x);
+  w.digits = x == 0 ? -1 : x;  // zeros only: empty data, no digits
+  return true;
+}
+
+// A full-width word for the conversion of its number: all of ParseWord but the data.
+inline TGsiWord FullNumberWord(const TFullWord& f) {
+  TGsiWord w;
+  w.index = f.index;
+  w.unit = f.t[5];
+  w.sign = f.t[6] == '+' ? 1 : f.t[6] == '-' ? -1 : 0;
+  w.raw = std::string_view(f.t + 7, 16);
+  return w;
+}
+
+// AngleOfNumber of a full-width word: a DDDMMSSs angle in range worked out here, the rest (and
+// every refusal) there.
+inline double FullAngle(const TFullWord& f) {
+  const char unit = f.t[5];
+  if ((unit == '4' || unit == '.') && f.digits >= 0 && f.digits < 1000000000000) {
+    const int64_t i = f.digits, mm = i / 1000 % 100, ss10 = i % 1000;
+    const DmsQuotients& q = TheDmsQuotients();
+    if (DmsPartsInRange(static_cast<double>(mm), q.seconds[ss10]))
+      return static_cast<double>(i / 100000) + q.minutes[mm] + q.tenths[ss10];
+  }
+  return AngleOfNumber(FullNumberWord(f), f.number, f.digits);
+}
+
+// ParseWord of a full-width word.
+inline TGsiWord FullGsiWord(const char* t) {
+  TGsiWord w;
+  w.index = (t[0] - '0') * 10 + (t[1] - '0');
+  w.unit = t[5];
+  w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+  w.raw = std::string_view(t + 7, 16);
+  constexpr uint64_t kZeros = kOnes * '0';
+  const uint64_t first = NonZeroBytes(Load8(t + 7) ^ kZeros), second = NonZeroBytes(Load8(t + 15) ^ kZeros);
+  const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
+                      : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
+                               : 16;
+  w.data = w.raw.substr(lead);
+  return w;
 }
 
 }  // namespace
@@ -538,6 +685,9 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   // Room for the targets of a book measured in both faces (a pair of blocks of some 120 bytes
   // each); a book that needs more grows it.
   pairing.Reserve(bytes.size() / 240 + 16);
+  // And the observations themselves (a measurement block of some 100 bytes or more), so that
+  // the record does not move its slots as it grows.
+  rec.Mp.Reserve(static_cast<int32_t>(std::min<size_t>(bytes.size() / 100 + 16, kJkvMaxMp)));
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
@@ -563,9 +713,60 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   double codeSignal = 0;  // the signal height of the latest target-height code block
   std::string code;
   TFaceReading r;  // one reading after the other in the same storage
+  TFullWord full[kMaxFullWords];
+  size_t fullCount = 0;
+  // A measurement line of full-width words without a point code, its numbers digits only: what
+  // the word list below reads from it, read from its words straight.
+  auto fullMeasurement = [&] {
+    bool measured = false;
+    for (size_t k = 0; k < fullCount; ++k) {
+      TFullWord& f = full[k];
+      switch (f.index) {
+        case 21: case 22: case 31: measured = true; [[fallthrough]];
+        case 87:
+          if (!FullNumber(f)) return false;
+          break;
+        default:
+          if (f.index >= 71 && f.index <= 79) return false;
+          break;
+      }
+    }
+    return measured;
+  };
   size_t n = 0;
-  ForEachRawLine(bytes, [&](std::string_view raw) {
-    ++n;
+  auto fullLine = [&] {
+    try {
+      r.psz.clear();
+      r.l = r.z = r.t = kJkvNoValue;
+      r.jm = codeSignal;
+      r.jel.clear();
+      for (size_t k = 0; k < fullCount; ++k) {
+        const TFullWord& f = full[k];
+        switch (f.index) {
+          case 11:  // its pairing slot is not fetched ahead: that did not pay for the hash it costs
+            AssignText(r.psz, FullGsiWord(f.t).data);
+            break;
+          case 21: r.l = FullAngle(f); break;
+          case 22: r.z = FullAngle(f); break;
+          case 31: {
+            const double t = LengthOfNumber(FullNumberWord(f), f.number);
+            r.t = t > 0 ? t : kJkvNoValue;
+            break;
+          }
+          case 87: {
+            const TGsiWord w = FullNumberWord(f);
+            r.jm = LengthOfNumber(w, f.number) * w.sign;
+            break;
+          }
+          default: break;
+        }
+      }
+      StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
+    } catch (const FormatError& e) {
+      FailImport(file, n, e.what());
+    }
+  };
+  auto line = [&](std::string_view raw) {
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
     if (!SplitBlock(body, GsiDataWidth(raw), words, bad) &&
@@ -626,7 +827,25 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       FailImport(file, n, e.what());
     }
     return true;
-  });
+  };
+  // The lines as ForEachRawLine gives them; a line of full-width words finds its own end.
+  const size_t size = bytes.size();
+  for (size_t pos = 0; pos < size;) {
+    ++n;
+    size_t end = size;
+    if (SplitFullLine(bytes, pos, full, fullCount, end) && fullMeasurement()) {
+      fullLine();
+    } else {
+      const char* const data = bytes.data();
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+      if (const void* cr = std::memchr(data + pos, '\r', end - pos))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+      line(bytes.substr(pos, end - pos));
+    }
+    if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
   ComputeFaceMeans(rec);
   skipped.Note(file);
   // A face II that no face I before or after it took: the error list, in the order of the lines.

@@ -226,6 +226,23 @@ TEST(FacePairing, LongRoundsPairByStationAndTarget) {
   EXPECT_EQ(p.TakeFirst(1, "P1", 185.0), 0);
 }
 
+// Targets of every length up to twenty characters that differ from each other in one character
+// only, wherever it stands: each face II finds its own face I through the table.
+TEST(FacePairing, TargetsDifferingInOneCharacterPairApart) {
+  std::vector<std::string> names;
+  for (size_t len = 1; len <= 20; ++len)
+    for (size_t at = 0; at <= len; ++at) {
+      std::string n(len, 'A');
+      if (at < len) n[at] = 'B';
+      names.push_back(n);
+    }
+  TFacePairing p(1.0);
+  for (size_t k = 0; k < names.size(); ++k) p.AddFaceOne(1, names[k], static_cast<int32_t>(k + 1), 10.0);
+  for (size_t k = names.size(); k-- > 0;)
+    ASSERT_EQ(p.TakeFaceTwo(1, names[k], 190.0), static_cast<int32_t>(k + 1)) << names[k];
+  EXPECT_EQ(p.TakeFaceTwo(1, "AAAA", 190.0), 0);  // each taken once
+}
+
 TEST(ImportNote, OutermostScopeEmptiesNestedScopesKeep) {
   {
     ImportNoteScope outer;

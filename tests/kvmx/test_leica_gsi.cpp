@@ -507,3 +507,100 @@ TEST_F(LeicaGsi, Gsi16LongRoundAnySeparatorAndCase) {
                 ". sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
                 block(last, "P99", 18000000, 27000000, 10000, " ").substr(1) + "\r\n");
 }
+
+// One target line in the shapes instruments and editors write: words of full width or shorter,
+// blanks inside a point number, unit digits word by word, any separator, lower case, a GSI-8
+// line among GSI-16 ones, a piece that is no word, data of 16 digits. Each is read after the same
+// station line; the values are worked out by hand from the line.
+TEST_F(LeicaGsi, Gsi16TargetLineShapes) {
+  const double l0 = 12 + 34.0 / 60 + 56.7 / 3600;  // 21.324+...01234567
+  const struct {
+    std::string line;
+    const char* psz;
+    double l, z, t, jm;
+    const char* jel;
+  } cases[] = {
+      {"*110002+0000000000000P1A 21.324+0000000001234567 22.324+0000000009000000 31..00+0000000000012345 "
+       "87..10+0000000000001300",
+       "P1A", l0, 90, 12.345, 1.3, ""},
+      {"*110002+0000000000000p1a,21.324+0000000001234567,22.324+0000000009000000,31..00+0000000000012345",
+       "P1A", l0, 90, 12.345, 0, ""},
+      {"*110002+0000000000000P1A\t21.324+0000000001234567\t\t22.324+0000000009000000 \t31..00+0000000000012345 ",
+       "P1A", l0, 90, 12.345, 0, ""},
+      {"*110002+P1 21.324+1234567 22.324+9000000 31..00+12345 87..10+1300", "P1", l0, 90, 12.345, 1.3, ""},
+      {"*110002+00000000STNC (1) 21.324+0000000001234567 22.324+0000000009000000", "STNC (1)", l0, 90, N, 0, ""},
+      {"*110002+0000000000000P1A 21.322+0000000010000000 22.323+0000000009050000 31..06+0000000000123456 "
+       "87..11+0000000000001000",
+       "P1A", 90, 90.5, 12.3456, 0.3048, ""},
+      {"*110002+0000000000000P1A 21.325+0000000016000000 22.324+0000000009000000 31..08+0000000001234567 "
+       "87..10-0000000000000200",
+       "P1A", 90, 90, 12.34567, -0.2, ""},
+      {"*110002+0000000000000P1A 21.324+0000000001234567 22.324+0000000009000000 31..00+0000000000000000",
+       "P1A", l0, 90, N, 0, ""},
+      {"*110002+0000000000000P1A 22.324+0000000009000000 31..00+1234567890123456", "P1A", N, 90,
+       1234567890123.456, 0, ""},
+      {"*110002+0000000000000P1A 21.324+0000000035959599 22.324+0000000009000000 31..00+0987654321098765",
+       "P1A", 359 + 59.0 / 60 + 59.9 / 3600, 90, 987654321098.765, 0, ""},
+      {"*110002+0000000000000P1A 21.324+0000000001234567 71....+00000000000000FA 72....+00000000000000KO",
+       "P1A", l0, N, N, 0, "FA KO"},
+      {"*110002+0000000000000P1A 88..10+0000000000001600 21.324+0000000001234567 51..1.+0000000000000000",
+       "P1A", l0, N, N, 0, ""},
+      {"110002+000000P1 21.324+01234567 22.324+09000000 31..00+00012345", "P1", l0, 90, 12.345, 0, ""},
+      {std::string("*110002+0000000000000P1A\0" "21.324+0000000001234567\0\0" "22.324+0000000009000000", 73), "P1A",
+       l0, 90, N, 0, ""},
+      // A piece that is no word leaves the line out; the next line is read.
+      {"*110002+0000000000000P1B xx 21.324+0000000001234567\r\n"
+       "*110003+0000000000000P1A 21.324+0000000001234567 22.324+0000000009000000",
+       "P1A", l0, 90, N, 0, ""},
+  };
+  const std::string station = "*110001+0000000000000ST1 88..10+0000000000001500\r\n";
+  for (const auto& c : cases) {
+    const std::string& line = c.line;
+    const std::string file = kvtest::Scratch("alak16.gsi");
+    kvtest::WriteBytes(file, station + line + "\r\n");
+    TJkv r;
+    ASSERT_TRUE(import_gsi_mjk(file, r)) << line << "\n" << ImportNoteText();
+    ASSERT_EQ(r.ApCount, 1) << line;
+    ASSERT_EQ(r.MpCount, 1) << line;
+    const TJkvMp& m = r.Mp[1];
+    EXPECT_EQ(m.Ap, 1) << line;
+    EXPECT_EQ(m.Psz, c.psz) << line;
+    EXPECT_TRUE(kvtest::Near(m.L, c.l, 1e-9)) << line << " " << m.L;
+    EXPECT_TRUE(kvtest::Near(m.Z, c.z, 1e-9)) << line << " " << m.Z;
+    EXPECT_TRUE(kvtest::Near(m.T, c.t, 1e-9)) << line << " " << m.T;
+    EXPECT_NEAR(m.Jm, c.jm, 1e-12) << line;
+    EXPECT_EQ(m.Jel, c.jel) << line;
+    const bool piece = line.find(" xx ") != std::string::npos;
+    ASSERT_EQ(ImportSkippedCount(), piece ? 1u : 0u) << line << ImportNoteText();
+    if (piece)
+      EXPECT_NE(ImportSkippedTexts()[0].find("alak16.gsi 2. sor: nem GSI szó: xx; a sor kimaradt"), std::string::npos)
+          << ImportSkippedTexts()[0];
+  }
+}
+
+// Lines ended by CR LF, LF or a lone CR, and a last line without a line end, are counted alike:
+// the face II of the last line, that nothing pairs, is named by its own line number.
+TEST_F(LeicaGsi, Gsi16LineEndsCountLines) {
+  const std::string last = "*110005+00000000000000P9 21.324+0000000018000000 22.324+0000000027000000";
+  const std::string file = kvtest::Scratch("sorveg16.gsi");
+  kvtest::WriteBytes(file,
+                     "*110001+0000000000000ST1 88..10+0000000000001500\r\n"
+                     "*110002+00000000000000P1 21.324+0000000001000000 22.324+0000000009000000\n"
+                     "*110003+00000000000000P2 21.324+0000000002000000 22.324+0000000009000000\r"
+                     "\r\n"
+                     "*110004+00000000000000P3 21.324+0000000003000000 22.324+0000000009000000\n" +
+                         last);
+  std::filesystem::remove_all(file + ".hiba.txt");
+  TJkv r;
+  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+  ASSERT_EQ(r.MpCount, 4);
+  const char* const psz[] = {"P1", "P2", "P3", "P9"};
+  const double l[] = {10, 20, 30, 0};
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_EQ(r.Mp[j].Psz, psz[j - 1]);
+    EXPECT_NEAR(r.Mp[j].L, l[j - 1], 1e-12);
+  }
+  EXPECT_EQ(ReadFileBytes(file + ".hiba.txt"),
+            "6. sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
+                last.substr(1) + "\r\n\r\n");
+}
