@@ -572,9 +572,10 @@ TEST_F(LeicaGsi, Gsi16TargetLineShapes) {
     EXPECT_EQ(m.Jel, c.jel) << line;
     const bool piece = line.find(" xx ") != std::string::npos;
     ASSERT_EQ(ImportSkippedCount(), piece ? 1u : 0u) << line << ImportNoteText();
-    if (piece)
+    if (piece) {
       EXPECT_NE(ImportSkippedTexts()[0].find("alak16.gsi 2. sor: nem GSI szó: xx; a sor kimaradt"), std::string::npos)
           << ImportSkippedTexts()[0];
+    }
   }
 }
 
