@@ -63,13 +63,35 @@ size_t LeadingZeros(std::string_view d) {
   return b;
 }
 
+// The index, unit and sign of the word whose 7 head characters begin at t (the index digits
+// already checked).
+inline void WordHead(const char* t, TGsiWord& w) {
+  w.index = (t[0] - '0') * 10 + (t[1] - '0');
+  w.unit = t[5];
+  w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+}
+
+// ParseWord of a GSI-16 word of its full width at t (23 characters, no separator among them, the
+// index digits checked): no blank in the data, only leading zeros to skip, found in the data's
+// two halves (characters 8-15 and 16-23 of the word).
+inline TGsiWord FullGsiWord(const char* t) {
+  TGsiWord w;
+  WordHead(t, w);
+  w.raw = std::string_view(t + 7, 16);
+  constexpr uint64_t kZeros = kOnes * '0';
+  const uint64_t first = NonZeroBytes(Load8(t + 7) ^ kZeros), second = NonZeroBytes(Load8(t + 15) ^ kZeros);
+  const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
+                      : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
+                               : 16;
+  w.data = w.raw.substr(lead);
+  return w;
+}
+
 // The word helpers below are called through their internal names inside this file: the
 // exported names go through the library's symbol table and cannot be inlined into the readers.
 inline bool ParseWord(std::string_view word, TGsiWord& w) {
   if (word.size() < 7 || word[0] < '0' || word[0] > '9' || word[1] < '0' || word[1] > '9') return false;
-  w.index = (word[0] - '0') * 10 + (word[1] - '0');
-  w.unit = word[5];
-  w.sign = word[6] == '+' ? 1 : word[6] == '-' ? -1 : 0;
+  WordHead(word.data(), w);
   w.raw = word.substr(7);
   // Trailing blanks first: the end of the data does not wait for its beginning.
   size_t e = w.raw.size();
@@ -115,31 +137,6 @@ bool SplitBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& 
     while (p < n && separator(line[p])) ++p;
     if (p >= n) break;
     const size_t b = p;
-    // A GSI-16 word of its full width, as instruments write nearly every one: its 23 characters
-    // in three loads that tell where it ends (what the byte-wise scan below finds for it) and
-    // where its data begins.
-    if (kLittle && dataWidth == 16 && b + 23 <= n && (b + 23 == n || separator(line[b + 23]))) {
-      const char* const t = line.data() + b;
-      const uint64_t x0 = Load8(t), x1 = Load8(t + 8), x2 = Load8(t + 15);
-      if (!SeparatorBytes(x0) && !SeparatorBytes(x1) && !SeparatorBytes(x2) && t[0] >= '0' && t[0] <= '9' &&
-          t[1] >= '0' && t[1] <= '9') {
-        TGsiWord& w = words.emplace_back();
-        w.index = (t[0] - '0') * 10 + (t[1] - '0');
-        w.unit = t[5];
-        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
-        w.raw = std::string_view(t + 7, 16);
-        // No blank in it: only leading zeros to skip, in the data's two halves (characters 8-15
-        // and 16-23 of the word).
-        constexpr uint64_t kZeros = kOnes * '0';
-        const uint64_t first = NonZeroBytes(((x0 >> 56) | (x1 << 8)) ^ kZeros), second = NonZeroBytes(x2 ^ kZeros);
-        const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
-                            : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
-                                     : 16;
-        w.data = w.raw.substr(lead);
-        p = b + 23;
-        continue;
-      }
-    }
     // A word of its full width, as instruments write nearly every one, ends there: what the
     // byte-wise scan finds for it too, found without looking at each byte.
     if (b + full <= n && (b + full == n || separator(line[b + full])) && NoSeparator(line.data() + b, full)) {
@@ -147,10 +144,12 @@ bool SplitBlock(std::string_view line, size_t dataWidth, std::vector<TGsiWord>& 
       const char* const t = line.data() + b;
       if (t[0] >= '0' && t[0] <= '9' && t[1] >= '0' && t[1] <= '9') {
         // ParseGsiWord of it, knowing what it holds: no blank in the data, only zeros to skip.
+        if (kLittle && dataWidth == 16) {
+          words.push_back(FullGsiWord(t));
+          continue;
+        }
         TGsiWord& w = words.emplace_back();
-        w.index = (t[0] - '0') * 10 + (t[1] - '0');
-        w.unit = t[5];
-        w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
+        WordHead(t, w);
         w.raw = std::string_view(t + 7, dataWidth);
         w.data = w.raw.substr(LeadingZeros(w.raw));
         continue;
@@ -445,9 +444,7 @@ inline bool FullNumber(TFullWord& w) {
 // A full-width word for the conversion of its number: all of ParseWord but the data.
 inline TGsiWord FullNumberWord(const TFullWord& f) {
   TGsiWord w;
-  w.index = f.index;
-  w.unit = f.t[5];
-  w.sign = f.t[6] == '+' ? 1 : f.t[6] == '-' ? -1 : 0;
+  WordHead(f.t, w);
   w.raw = std::string_view(f.t + 7, 16);
   return w;
 }
@@ -463,22 +460,6 @@ inline double FullAngle(const TFullWord& f) {
       return static_cast<double>(i / 100000) + q.minutes[mm] + q.tenths[ss10];
   }
   return AngleOfNumber(FullNumberWord(f), f.number, f.digits);
-}
-
-// ParseWord of a full-width word.
-inline TGsiWord FullGsiWord(const char* t) {
-  TGsiWord w;
-  w.index = (t[0] - '0') * 10 + (t[1] - '0');
-  w.unit = t[5];
-  w.sign = t[6] == '+' ? 1 : t[6] == '-' ? -1 : 0;
-  w.raw = std::string_view(t + 7, 16);
-  constexpr uint64_t kZeros = kOnes * '0';
-  const uint64_t first = NonZeroBytes(Load8(t + 7) ^ kZeros), second = NonZeroBytes(Load8(t + 15) ^ kZeros);
-  const size_t lead = first    ? static_cast<size_t>(std::countr_zero(first)) / 8
-                      : second ? 8 + static_cast<size_t>(std::countr_zero(second)) / 8
-                               : 16;
-  w.data = w.raw.substr(lead);
-  return w;
 }
 
 }  // namespace
