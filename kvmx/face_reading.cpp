@@ -44,7 +44,7 @@ TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const
     complete(r.t, m.T1, m.T2, m.T);
     if (!r.jel.empty()) m.Jel = r.jel;
     m.Jm = r.jm;
-    m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (MatchRptFelt(m.Psz, m.Jel) ? 1 : 0);
+    m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (pairing.BasePoint(m.Psz, m.Jel) ? 1 : 0);
     if (obs) *obs = j;
     return TFaceStored::Completed;
   }
@@ -53,7 +53,7 @@ TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const
   m.Ap = station;
   m.Jel = r.jel;
   m.Jm = r.jm;
-  m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (MatchRptFelt(psz, m.Jel) ? 1 : 0);
+  m.Apt = r.apt >= 0 ? static_cast<uint8_t>(r.apt) : (pairing.BasePoint(psz, m.Jel) ? 1 : 0);
   m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
   m.Suly = kJkvNoValue;
   m.Tir = kJkvNoValue;

@@ -300,28 +300,41 @@ const int32_t* RptFeltBounds(const TRptFeltSettings& s) {
   return b.values;
 }
 
-}  // namespace
-
-bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
-  const int32_t* const bounds = RptFeltBounds(s);
+bool MatchBounds(const int32_t* bounds, uint8_t felt, int32_t feltTip, std::string_view pointName,
+                 std::string_view pointCode) {
   const int32_t pszMin = bounds[0], pszMax = bounds[1], kodMin = bounds[2], kodMax = bounds[3];
   const bool numValid = pszMin < pszMax, codeValid = kodMin < kodMax;
   bool cond = false;
   // The point's own number and code are read only for a range that is in force (the defaults
   // set none), as every observation of an import asks.
-  if ((s.Felt == 0 || s.Felt == 1) && (numValid || codeValid)) {
+  if ((felt == 0 || felt == 1) && (numValid || codeValid)) {
     const int32_t name = numValid ? ParsePointNumber(pointName) : 0;
     const int32_t code = codeValid ? ParsePointNumber(pointCode) : 0;
     const bool nameIn = pszMin <= name && name <= pszMax;
     const bool codeIn = kodMin <= code && code <= kodMax;
     if (numValid && codeValid)
-      cond = s.Felt == 0 ? (nameIn && codeIn) : (nameIn || codeIn);
+      cond = felt == 0 ? (nameIn && codeIn) : (nameIn || codeIn);
     else if (numValid)
       cond = nameIn;
     else if (codeValid)
       cond = codeIn;
   }
-  return s.FeltTip == 1 ? !cond : cond;
+  return feltTip == 1 ? !cond : cond;
+}
+
+}  // namespace
+
+bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode) {
+  return MatchBounds(RptFeltBounds(s), s.Felt, s.FeltTip, pointName, pointCode);
+}
+
+TRptFeltRule::TRptFeltRule(const TRptFeltSettings& s) : felt_(s.Felt), feltTip_(s.FeltTip) {
+  const std::string* const texts[4] = {&s.PszMin, &s.PszMax, &s.KodMin, &s.KodMax};
+  for (int k = 0; k < 4; ++k) bounds_[k] = ParsePointNumber(*texts[k]);
+}
+
+bool TRptFeltRule::Match(std::string_view pointName, std::string_view pointCode) const {
+  return MatchBounds(bounds_, felt_, feltTip_, pointName, pointCode);
 }
 
 bool MatchRptFelt(std::string_view pointName, std::string_view pointCode) {
@@ -431,61 +444,80 @@ size_t TFacePairing::Hash(int32_t station, std::string_view target) {
   return static_cast<size_t>(h);
 }
 
-size_t TFacePairing::Find(int32_t station, std::string_view target, size_t hash) const {
-  const size_t mask = slots_.size() - 1;
+size_t TFacePairing::Find(const Table& t, int32_t station, std::string_view target, size_t hash) const {
+  const size_t mask = t.slots.size() - 1;
   const uint32_t tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
+    const Slot& s = t.slots[i];
     if (s.pair < 0) return i;
     if (s.tag != tag) continue;
     if (Is(pairs_[static_cast<size_t>(s.pair)], station, target, hash)) return i;
   }
 }
 
-int32_t TFacePairing::PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot) const {
+int32_t TFacePairing::TableOf(int32_t station) const {
+  if (lastTable_ >= 0 && station == lastStation_) return lastTable_;
+  const auto it = tableOf_.find(station);
+  if (it == tableOf_.end()) return -1;
+  lastStation_ = station;
+  lastTable_ = it->second;
+  return it->second;
+}
+
+int32_t TFacePairing::PairOf(int32_t station, std::string_view target, size_t hash, int32_t& table,
+                             size_t* slot) const {
+  table = TableOf(station);
   // Face II mostly follows its face I closely: the latest pairs are looked at first, which spares
-  // the table's memory in the common case.
+  // the table in the common case.
   const size_t n = pairs_.size();
   for (size_t k = n; k > 0 && k + kRecent > n; --k)
     if (Is(pairs_[k - 1], station, target, hash)) return static_cast<int32_t>(k - 1);
-  if (n <= kRecent) return -1;
-  const size_t i = Find(station, target, hash);
+  if (table < 0) return -1;
+  const Table& t = tables_[static_cast<size_t>(table)];
+  const size_t i = Find(t, station, target, hash);
   if (slot) *slot = i;
-  return slots_[i].pair;
+  return t.slots[i].pair;
 }
 
 TFacePairing::Key TFacePairing::Look(int32_t station, std::string_view target) const {
   const size_t hash = Hash(station, target);
   size_t slot = kNoSlot;
-  const int32_t pair = PairOf(station, target, hash, &slot);
-  return Key{station, target, hash, pair, slot};
+  int32_t table = -1;
+  const int32_t pair = PairOf(station, target, hash, table, &slot);
+  return Key{station, target, hash, pair, table, slot};
 }
 
 void TFacePairing::Prefetch(int32_t station, std::string_view target) const {
-  if (pairs_.size() > kRecent && !slots_.empty())
-    __builtin_prefetch(&slots_[Hash(station, target) & (slots_.size() - 1)]);
+  const int32_t table = TableOf(station);
+  if (table < 0) return;
+  const Table& t = tables_[static_cast<size_t>(table)];
+  __builtin_prefetch(&t.slots[Hash(station, target) & (t.slots.size() - 1)]);
 }
 
-void TFacePairing::Grow(size_t slots) {
-  size_t n = 16;
+void TFacePairing::Grow(Table& t, size_t slots) {
+  size_t n = 8;
   while (n < slots) n *= 2;
-  if (n <= slots_.size()) return;
-  slots_.assign(n, Slot{});
-  for (size_t k = 0; k < pairs_.size(); ++k) {
-    size_t i = pairs_[k].hash & (n - 1);
-    while (slots_[i].pair >= 0) i = (i + 1) & (n - 1);
-    slots_[i] = Slot{static_cast<uint32_t>(static_cast<uint64_t>(pairs_[k].hash) >> 32), static_cast<int32_t>(k)};
+  if (n <= t.slots.size()) return;
+  std::vector<Slot> old(n, Slot{});
+  old.swap(t.slots);
+  for (const Slot& s : old) {
+    if (s.pair < 0) continue;
+    size_t i = pairs_[static_cast<size_t>(s.pair)].hash & (n - 1);
+    while (t.slots[i].pair >= 0) i = (i + 1) & (n - 1);
+    t.slots[i] = s;
   }
 }
 
 void TFacePairing::Reserve(size_t pairs) {
-  Grow(pairs * 2);
   pairs_.reserve(pairs);
   readings_.reserve(pairs);
 }
 
 void TFacePairing::Clear() {
-  slots_.clear();
+  rule_.reset();
+  tables_.clear();
+  tableOf_.clear();
+  lastTable_ = -1;
   pairs_.clear();
   keys_.clear();
   readings_.clear();
@@ -493,14 +525,28 @@ void TFacePairing::Clear() {
 
 int32_t TFacePairing::MakePair(Key& key) {
   if (key.pair >= 0) return key.pair;
-  if ((pairs_.size() + 1) * 2 > slots_.size()) {
-    Grow((pairs_.size() + 1) * 2);
+  if (key.table < 0) {
+    // Stations of one book sight alike many targets: the new table starts at the size the one
+    // before it reached, and seldom grows.
+    const size_t start = tables_.empty() ? 0 : tables_.back().slots.size();
+    key.table = static_cast<int32_t>(tables_.size());
+    tables_.emplace_back();
+    Grow(tables_.back(), start);
+    tableOf_.emplace(key.station, key.table);
+    lastStation_ = key.station;
+    lastTable_ = key.table;
+    key.slot = kNoSlot;
+  }
+  Table& t = tables_[static_cast<size_t>(key.table)];
+  if ((t.used + 1) * 2 > t.slots.size()) {
+    Grow(t, (t.used + 1) * 2);
     key.slot = kNoSlot;  // the table was laid out anew
   }
-  Slot& s = slots_[key.slot != kNoSlot ? key.slot : Find(key.station, key.target, key.hash)];
+  Slot& s = t.slots[key.slot != kNoSlot ? key.slot : Find(t, key.station, key.target, key.hash)];
   const int32_t k = static_cast<int32_t>(pairs_.size());
   s.tag = static_cast<uint32_t>(static_cast<uint64_t>(key.hash) >> 32);
   s.pair = k;
+  ++t.used;
   pairs_.push_back(Pair{key.hash, keys_.size(), static_cast<uint32_t>(key.target.size()), key.station, Chain{}, Chain{}});
   keys_ += key.target;
   key.pair = k;
@@ -583,6 +629,11 @@ int32_t TFacePairing::TakeFaceOne(const Key& key, double directionFaceOne) {
 
 int32_t TFacePairing::TakeFaceOne(int32_t station, std::string_view target, double directionFaceOne) {
   return TakeFaceOne(Look(station, target), directionFaceOne);
+}
+
+bool TFacePairing::BasePoint(std::string_view pointName, std::string_view pointCode) const {
+  if (!rule_) rule_.emplace(RptFeltSettings());
+  return rule_->Match(pointName, pointCode);
 }
 
 std::vector<TFacePairing::Waiting> TFacePairing::WaitingFaceTwo() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <cstring>
 #include <string>
@@ -135,6 +136,17 @@ void LoadRptFelt();
 // The condition for given settings, and for the process's settings.
 bool MatchRptFelt(const TRptFeltSettings& s, std::string_view pointName, std::string_view pointCode);
 bool MatchRptFelt(std::string_view pointName, std::string_view pointCode);
+// A condition with its bounds read once, for a loop that asks it of every observation.
+class TRptFeltRule {
+ public:
+  explicit TRptFeltRule(const TRptFeltSettings& s);
+  bool Match(std::string_view pointName, std::string_view pointCode) const;
+
+ private:
+  int32_t bounds_[4];  // PszMin, PszMax, KodMin, KodMax
+  uint8_t felt_;
+  int32_t feltTip_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Point codes to point signs.
@@ -217,8 +229,9 @@ class TFacePairing {
     int32_t station;
     std::string_view target;
     size_t hash;
-    int32_t pair;  // -1: the pair has no readings yet
-    size_t slot;   // with no pair: the free slot of the table it goes to, when the lookup met it
+    int32_t pair;   // -1: the pair has no readings yet
+    int32_t table;  // the station's table, -1 while the station has none
+    size_t slot;    // with no pair: the free slot of the table it goes to, when the lookup met it
   };
   Key Look(int32_t station, std::string_view target) const;
   // A hint that the reading of this station and target comes next: its place in the table is
@@ -245,6 +258,9 @@ class TFacePairing {
   };
   // The face-II readings that no face I completed, in the order they came.
   std::vector<Waiting> WaitingFaceTwo() const;
+  // MatchRptFelt with the process's condition as it stood when this pairing first asked: one
+  // import's observations are judged alike, and the bounds are not read again for each.
+  bool BasePoint(std::string_view pointName, std::string_view pointCode) const;
   void Clear();
   // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
   void Reserve(size_t pairs);
@@ -269,33 +285,55 @@ class TFacePairing {
     int32_t station;
     Chain faceOne, faceTwo;  // open face-I readings; face-II readings waiting for a face I
   };
-  // The table holds small slots only, so that it stays in the cache; the pairs themselves lie in
+  // A table holds small slots only, so that it stays in the cache; the pairs themselves lie in
   // the order they came, and a face II mostly asks for one of the latest.
   struct Slot {
     uint32_t tag = 0;   // bits of the pair's hash
     int32_t pair = -1;  // -1: free
   };
+  // The targets of one station in a table of their own: a book is read station by station, so
+  // the table being asked is a small one in the cache, where one table of every pair of a long
+  // book would cost a miss of the memory for each new target.
+  struct Table {
+    std::vector<Slot> slots;  // open addressing, a power of two in size, at most half used
+    size_t used = 0;
+  };
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
   static constexpr size_t kRecent = 2;  // the latest pairs, looked at before the table
   static size_t Hash(int32_t station, std::string_view target);
-  // The pair's index, or -1 when it has none (yet).
-  int32_t PairOf(int32_t station, std::string_view target, size_t hash, size_t* slot = nullptr) const;
+  // The station's table, or -1 when it has none (yet).
+  int32_t TableOf(int32_t station) const;
+  // The pair's index, or -1 when it has none (yet); in table the station's table.
+  int32_t PairOf(int32_t station, std::string_view target, size_t hash, int32_t& table, size_t* slot = nullptr) const;
   // The key's pair, made when it has none.
   int32_t MakePair(Key& key);
-  bool Is(const Pair& p, int32_t station, std::string_view target, size_t hash) const {
-    return p.hash == hash && p.station == station && p.keyLen == target.size() &&
-           std::string_view(keys_).substr(p.keyAt, p.keyLen) == target;
+  // The pair's target is the text: point numbers are a few characters, compared in place rather
+  // than through a library call each.
+  bool SameTarget(const Pair& p, std::string_view target) const {
+    if (p.keyLen != target.size()) return false;
+    const char* const k = keys_.data() + p.keyAt;
+    for (size_t i = 0; i < target.size(); ++i)
+      if (k[i] != target[i]) return false;
+    return true;
   }
-  // The slot of the pair, or the free slot where it would go.
-  size_t Find(int32_t station, std::string_view target, size_t hash) const;
-  void Grow(size_t slots);
+  bool Is(const Pair& p, int32_t station, std::string_view target, size_t hash) const {
+    return p.hash == hash && p.station == station && SameTarget(p, target);
+  }
+  // The slot of the pair in the station's table, or the free slot where it would go.
+  size_t Find(const Table& t, int32_t station, std::string_view target, size_t hash) const;
+  void Grow(Table& t, size_t slots);
   void Append(Chain& c, const Reading& r);
   void Take(Chain& c, int32_t r);
   // The first reading of the chain, from its newest or its oldest end, whose direction agrees
   // with dirOther by the face rule; taken. 0 when none does.
   int32_t TakeFrom(Chain& c, bool fromNewest, double dirOther, bool chainIsFaceOne);
   double tolerance_;
-  std::vector<Slot> slots_;  // open addressing, a power of two in size, at most half used
+  mutable std::optional<TRptFeltRule> rule_;
+  std::vector<Table> tables_;
+  std::unordered_map<int32_t, int32_t> tableOf_;  // station -> its table
+  // The station asked last and its table: the next reading mostly belongs to it.
+  mutable int32_t lastStation_ = 0;
+  mutable int32_t lastTable_ = -1;
   std::vector<Pair> pairs_;
   std::string keys_;         // the targets of the pairs, one after another
   std::vector<Reading> readings_;

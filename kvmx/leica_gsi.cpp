@@ -6,10 +6,16 @@
 #include <emmintrin.h>
 #endif
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/angutils.h"
 #include "common/atomicfile.h"
@@ -654,6 +660,203 @@ class TFileBytes {
   std::string other_;
 };
 
+// One line of a GSI-16 book as the first pass over the bytes leaves it. A measurement line of
+// full-width words without a point code, its numbers digits only, is read here already: the
+// values below; every other line is left to the reader's word list.
+struct TGsiLine {
+  enum Kind : uint8_t { Other, Measured, Failed };
+  size_t pos;  // the line's bytes, without its end
+  size_t len;
+  Kind kind;
+  bool hasJm;               // an 87 word: jm holds it (else the reader's latest target height)
+  std::string_view psz;     // the 11 word's data, code page 1250
+  double l, z, t, jm;
+};
+
+struct TGsiChunk {
+  std::vector<TGsiLine> lines;
+  std::vector<std::pair<size_t, std::string>> errors;  // a Failed line (its index) and why
+};
+
+// The lines that begin at from..to-1 (from at a line's start) into out; a line that begins before
+// to may end after it. Line ends are those of ForEachRawLine.
+void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& out) {
+  out.lines.clear();
+  out.errors.clear();
+  TFullWord full[kMaxFullWords];
+  size_t fullCount = 0;
+  const size_t size = bytes.size();
+  const char* const data = bytes.data();
+  for (size_t pos = from; pos < to;) {
+    TGsiLine& g = out.lines.emplace_back();
+    g.kind = TGsiLine::Other;
+    g.pos = pos;
+    size_t end = size;
+    if (SplitFullLine(bytes, pos, full, fullCount, end)) {
+      // What the word list would read from such a line, read from its words straight.
+      bool measured = false, numbers = true;
+      for (size_t k = 0; k < fullCount && numbers; ++k) {
+        TFullWord& f = full[k];
+        switch (f.index) {
+          case 21: case 22: case 31: measured = true; [[fallthrough]];
+          case 87: numbers = FullNumber(f); break;
+          default: numbers = f.index < 71 || f.index > 79; break;
+        }
+      }
+      if (measured && numbers) {
+        try {
+          g.l = g.z = g.t = kJkvNoValue;
+          g.hasJm = false;
+          g.psz = {};
+          for (size_t k = 0; k < fullCount; ++k) {
+            const TFullWord& f = full[k];
+            switch (f.index) {
+              case 11: g.psz = FullGsiWord(f.t).data; break;
+              case 21: g.l = FullAngle(f); break;
+              case 22: g.z = FullAngle(f); break;
+              case 31: {
+                const double t = LengthOfNumber(FullNumberWord(f), f.number);
+                g.t = t > 0 ? t : kJkvNoValue;
+                break;
+              }
+              case 87: {
+                const TGsiWord w = FullNumberWord(f);
+                g.jm = LengthOfNumber(w, f.number) * w.sign;
+                g.hasJm = true;
+                break;
+              }
+              default: break;
+            }
+          }
+          g.kind = TGsiLine::Measured;
+        } catch (const FormatError& e) {
+          g.kind = TGsiLine::Failed;
+          out.errors.emplace_back(out.lines.size() - 1, e.what());
+        }
+      }
+    } else {
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+      if (const void* cr = std::memchr(data + pos, '\r', end - pos))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+    }
+    g.len = end - pos;
+    if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
+}
+
+// The first pass over a long book on threads of their own, some chunks of lines ahead of the
+// reader that stores them: the words and numbers of the parts of the book that come next are
+// read while the observations of the part before them go into the record. A short book, or a
+// machine of one core, is read in one chunk on the reader's own thread.
+class TGsiLinePass {
+ public:
+  static constexpr size_t kChunkBytes = 256 * 1024;
+  static constexpr size_t kMaxWorkers = 3;  // the reader that stores the lines is the slower side
+
+  explicit TGsiLinePass(std::string_view bytes) : bytes_(bytes) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (bytes.size() < 4 * kChunkBytes || cores < 2) return;
+    // Chunks end after a line feed, where a line always begins.
+    for (size_t pos = 0; pos < bytes.size();) {
+      size_t to = bytes.size();
+      if (pos + kChunkBytes < bytes.size())
+        if (const void* lf = std::memchr(bytes.data() + pos + kChunkBytes, '\n', bytes.size() - pos - kChunkBytes))
+          to = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+      starts_.push_back(pos);
+      pos = to;
+    }
+    starts_.push_back(bytes.size());
+    const size_t workers = std::min<size_t>(kMaxWorkers, cores - 1);
+    window_ = 3 * workers;
+    slots_.resize(window_);
+    slotChunk_.assign(window_, kNone);
+    for (size_t w = 0; w < workers; ++w)
+      workers_.emplace_back([this, w, workers](std::stop_token stop) { Run(stop, w, workers); });
+  }
+  TGsiLinePass(const TGsiLinePass&) = delete;
+  TGsiLinePass& operator=(const TGsiLinePass&) = delete;
+  ~TGsiLinePass() {
+    for (std::jthread& w : workers_) w.request_stop();
+    for (std::jthread& w : workers_) w.join();
+  }
+
+  // The next chunk of lines in the order of the book, or null after the last; valid until the next call.
+  const TGsiChunk* Next() {
+    if (workers_.empty()) {
+      if (next_ > 0) return nullptr;
+      next_ = 1;
+      ReadGsi16Lines(bytes_, 0, bytes_.size(), current_);
+      return &current_;
+    }
+    std::unique_lock lock(mutex_);
+    if (next_ > 0) {
+      // The chunk taken last goes back as storage for one to come.
+      spare_.push_back(std::move(current_));
+      changed_.notify_all();
+    }
+    if (next_ + 1 >= starts_.size()) return nullptr;
+    const size_t slot = next_ % window_;
+    changed_.wait(lock, [&] { return slotChunk_[slot] == next_ || failedChunk_ == next_; });
+    if (slotChunk_[slot] != next_) std::rethrow_exception(failure_);
+    current_ = std::move(slots_[slot]);
+    slotChunk_[slot] = kNone;
+    ++next_;
+    changed_.notify_all();
+    return &current_;
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // Worker w of n reads chunks w, w + n, ..., each when its slot is free (window_ chunks ahead at most).
+  void Run(std::stop_token stop, size_t w, size_t n) {
+    const size_t chunks = starts_.size() - 1;
+    for (size_t c = w; c < chunks; c += n) {
+      TGsiChunk chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] { return c < next_ + window_; });
+        if (stop.stop_requested()) return;
+        if (!spare_.empty()) {
+          chunk = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      try {
+        ReadGsi16Lines(bytes_, starts_[c], starts_[c + 1], chunk);
+      } catch (...) {
+        std::unique_lock lock(mutex_);
+        if (failedChunk_ == kNone || c < failedChunk_) {
+          failedChunk_ = c;
+          failure_ = std::current_exception();
+        }
+        changed_.notify_all();
+        return;
+      }
+      std::unique_lock lock(mutex_);
+      slots_[c % window_] = std::move(chunk);
+      slotChunk_[c % window_] = c;
+      changed_.notify_all();
+    }
+  }
+
+  std::string_view bytes_;
+  std::vector<size_t> starts_;  // of the chunks, and the end of the bytes
+  TGsiChunk current_;
+  size_t next_ = 0;             // the chunk the reader takes next
+  size_t window_ = 0;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::vector<TGsiChunk> slots_;     // chunk c read, in slot c % window_
+  std::vector<size_t> slotChunk_;    // which chunk each slot holds, kNone: none
+  std::vector<TGsiChunk> spare_;
+  size_t failedChunk_ = kNone;       // the first chunk a worker could not read
+  std::exception_ptr failure_;
+  std::vector<std::jthread> workers_;  // last: they end before the members they use go
+};
+
 bool ReadGsi16(const std::string& file, TJkv& rec) {
   const TFileBytes fileBytes(file);
   const std::string_view bytes = fileBytes.View();
@@ -694,59 +897,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   double codeSignal = 0;  // the signal height of the latest target-height code block
   std::string code;
   TFaceReading r;  // one reading after the other in the same storage
-  TFullWord full[kMaxFullWords];
-  size_t fullCount = 0;
-  // A measurement line of full-width words without a point code, its numbers digits only: what
-  // the word list below reads from it, read from its words straight.
-  auto fullMeasurement = [&] {
-    bool measured = false;
-    for (size_t k = 0; k < fullCount; ++k) {
-      TFullWord& f = full[k];
-      switch (f.index) {
-        case 21: case 22: case 31: measured = true; [[fallthrough]];
-        case 87:
-          if (!FullNumber(f)) return false;
-          break;
-        default:
-          if (f.index >= 71 && f.index <= 79) return false;
-          break;
-      }
-    }
-    return measured;
-  };
   size_t n = 0;
-  auto fullLine = [&] {
-    try {
-      r.psz.clear();
-      r.l = r.z = r.t = kJkvNoValue;
-      r.jm = codeSignal;
-      r.jel.clear();
-      for (size_t k = 0; k < fullCount; ++k) {
-        const TFullWord& f = full[k];
-        switch (f.index) {
-          case 11:  // its pairing slot is not fetched ahead: that did not pay for the hash it costs
-            AssignText(r.psz, FullGsiWord(f.t).data);
-            break;
-          case 21: r.l = FullAngle(f); break;
-          case 22: r.z = FullAngle(f); break;
-          case 31: {
-            const double t = LengthOfNumber(FullNumberWord(f), f.number);
-            r.t = t > 0 ? t : kJkvNoValue;
-            break;
-          }
-          case 87: {
-            const TGsiWord w = FullNumberWord(f);
-            r.jm = LengthOfNumber(w, f.number) * w.sign;
-            break;
-          }
-          default: break;
-        }
-      }
-      StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
-    } catch (const FormatError& e) {
-      FailImport(file, n, e.what());
-    }
-  };
   auto line = [&](std::string_view raw) {
     const std::string_view body = WithoutStar(raw);
     if (BlankLine(body)) return true;
@@ -809,23 +960,30 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     }
     return true;
   };
-  // The lines as ForEachRawLine gives them; a line of full-width words finds its own end.
-  const size_t size = bytes.size();
-  for (size_t pos = 0; pos < size;) {
-    ++n;
-    size_t end = size;
-    if (SplitFullLine(bytes, pos, full, fullCount, end) && fullMeasurement()) {
-      fullLine();
-    } else {
-      const char* const data = bytes.data();
-      const void* lf = std::memchr(data + pos, '\n', size - pos);
-      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-      if (const void* cr = std::memchr(data + pos, '\r', end - pos))
-        end = static_cast<size_t>(static_cast<const char*>(cr) - data);
-      line(bytes.substr(pos, end - pos));
+  // The lines as the first pass leaves them, in the order of the book.
+  TGsiLinePass pass(bytes);
+  while (const TGsiChunk* chunk = pass.Next()) {
+    size_t failed = 0;  // the next of the chunk's errors
+    for (size_t k = 0; k < chunk->lines.size(); ++k) {
+      const TGsiLine& g = chunk->lines[k];
+      ++n;
+      if (g.kind == TGsiLine::Other) {
+        line(bytes.substr(g.pos, g.len));
+        continue;
+      }
+      if (g.kind == TGsiLine::Failed) FailImport(file, n, chunk->errors[failed++].second);
+      try {
+        AssignText(r.psz, g.psz);
+        r.l = g.l;
+        r.z = g.z;
+        r.t = g.t;
+        r.jm = g.hasJm ? g.jm : codeSignal;
+        r.jel.clear();
+        StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
+      } catch (const FormatError& e) {
+        FailImport(file, n, e.what());
+      }
     }
-    if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ++end;
-    pos = end + 1;
   }
   ComputeFaceMeans(rec);
   skipped.Note(file);
