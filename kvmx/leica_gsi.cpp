@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -746,45 +747,129 @@ void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& o
   }
 }
 
-// The first pass over a long book on threads of their own, some chunks of lines ahead of the
-// reader that stores them: the words and numbers of the parts of the book that come next are
-// read while the observations of the part before them go into the record. A short book, or a
-// machine of one core, is read in one chunk on the reader's own thread.
+// Threads kept for the first pass of long books: a thread started for each import would cost
+// about as much as the reading of a chunk of the book. One import at a time uses them; another
+// that comes meanwhile reads on its own thread.
+class TPassThreads {
+ public:
+  static constexpr size_t kThreads = 3;  // the reader that stores the lines is the slower side
+
+  // The threads for the caller, or null when they are taken or the machine has one core.
+  static TPassThreads* Take() {
+    static const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) return nullptr;
+    static TPassThreads pool(std::min<size_t>(kThreads, cores - 1));
+    if (!pool.use_.try_lock()) return nullptr;
+    return &pool;
+  }
+  size_t Size() const { return threads_.size(); }
+  // job(w) on thread w of Size(), while the caller goes on.
+  void Start(std::function<void(size_t)> job) {
+    std::unique_lock lock(mutex_);
+    job_ = std::move(job);
+    running_ = threads_.size();
+    ++round_;
+    changed_.notify_all();
+  }
+  // Until every job of Start has returned; then the threads are free for the next import.
+  void Finish() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return running_ == 0; });
+      job_ = nullptr;
+    }
+    use_.unlock();
+  }
+
+ private:
+  explicit TPassThreads(size_t n) {
+    for (size_t w = 0; w < n; ++w) threads_.emplace_back([this, w](std::stop_token stop) { Run(stop, w); });
+  }
+  ~TPassThreads() {
+    for (std::jthread& t : threads_) t.request_stop();
+    for (std::jthread& t : threads_) t.join();
+  }
+  void Run(std::stop_token stop, size_t w) {
+    uint64_t seen = 0;
+    while (true) {
+      std::function<void(size_t)> job;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] { return round_ != seen; });
+        if (stop.stop_requested()) return;
+        seen = round_;
+        job = job_;
+      }
+      job(w);  // it catches what it throws
+      std::unique_lock lock(mutex_);
+      if (--running_ == 0) changed_.notify_all();
+    }
+  }
+
+  std::mutex use_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::function<void(size_t)> job_;
+  size_t running_ = 0;
+  uint64_t round_ = 0;
+  std::vector<std::jthread> threads_;  // last: they end before the members they use go
+};
+
+// The bytes of a book and its first pass. A long book is read and passed over on the kept
+// threads, some chunks of lines ahead of the reader that stores them: one thread reads the file
+// block by block, and the words and numbers of each chunk are read as soon as its bytes are in,
+// while the observations of the chunks before it go into the record. A short book, or one read
+// while the threads are taken, is read whole and passed over in one chunk on the caller's thread.
 class TGsiLinePass {
  public:
   static constexpr size_t kChunkBytes = 256 * 1024;
-  static constexpr size_t kMaxWorkers = 3;  // the reader that stores the lines is the slower side
 
-  explicit TGsiLinePass(std::string_view bytes) : bytes_(bytes) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (bytes.size() < 4 * kChunkBytes || cores < 2) return;
-    // Chunks end after a line feed, where a line always begins.
-    for (size_t pos = 0; pos < bytes.size();) {
-      size_t to = bytes.size();
-      if (pos + kChunkBytes < bytes.size())
-        if (const void* lf = std::memchr(bytes.data() + pos + kChunkBytes, '\n', bytes.size() - pos - kChunkBytes))
-          to = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
-      starts_.push_back(pos);
-      pos = to;
+  explicit TGsiLinePass(const std::string& file) {
+    auto in = std::make_unique<FileReader>(file);
+    if (in->Size() >= 4 * kChunkBytes) threads_ = TPassThreads::Take();
+    if (!threads_) {
+      in.reset();
+      whole_ = std::make_unique<TFileBytes>(file);
+      bytes_ = whole_->View();
+      return;
     }
-    starts_.push_back(bytes.size());
-    const size_t workers = std::min<size_t>(kMaxWorkers, cores - 1);
-    window_ = 3 * workers;
+    capacity_ = in->Size();
+    buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    in_ = std::move(in);
+    starts_.push_back(0);
+    window_ = 3 * threads_->Size();
     slots_.resize(window_);
     slotChunk_.assign(window_, kNone);
-    for (size_t w = 0; w < workers; ++w)
-      workers_.emplace_back([this, w, workers](std::stop_token stop) { Run(stop, w, workers); });
+    threads_->Start([this](size_t w) { Work(w); });
   }
   TGsiLinePass(const TGsiLinePass&) = delete;
   TGsiLinePass& operator=(const TGsiLinePass&) = delete;
   ~TGsiLinePass() {
-    for (std::jthread& w : workers_) w.request_stop();
-    for (std::jthread& w : workers_) w.join();
+    if (!threads_) return;
+    {
+      std::unique_lock lock(mutex_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    threads_->Finish();
+  }
+
+  // The size the file had when it was opened: room to reserve before the bytes are all in.
+  size_t ExpectedSize() const { return threads_ ? capacity_ : bytes_.size(); }
+  // The bytes of the lines of the chunks given so far.
+  const char* Data() const { return threads_ ? buf_.get() : bytes_.data(); }
+  // Every byte of the book, once it is read.
+  std::string_view AllBytes() {
+    if (!threads_) return bytes_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return readDone_ || readFailure_; });
+    if (readFailure_) std::rethrow_exception(readFailure_);
+    return std::string_view(buf_.get(), size_);
   }
 
   // The next chunk of lines in the order of the book, or null after the last; valid until the next call.
   const TGsiChunk* Next() {
-    if (workers_.empty()) {
+    if (!threads_) {
       if (next_ > 0) return nullptr;
       next_ = 1;
       ReadGsi16Lines(bytes_, 0, bytes_.size(), current_);
@@ -796,10 +881,22 @@ class TGsiLinePass {
       spare_.push_back(std::move(current_));
       changed_.notify_all();
     }
-    if (next_ + 1 >= starts_.size()) return nullptr;
     const size_t slot = next_ % window_;
-    changed_.wait(lock, [&] { return slotChunk_[slot] == next_ || failedChunk_ == next_; });
-    if (slotChunk_[slot] != next_) std::rethrow_exception(failure_);
+    auto ready = [&] {
+      return slotChunk_[slot] == next_ || failedChunk_ <= next_ || (readDone_ && next_ + 1 >= starts_.size());
+    };
+    // A chunk mostly comes within microseconds: asked again for a while before the reader
+    // sleeps, as waking a sleeping thread takes longer than that.
+    for (int k = 0; k < 200 && !ready(); ++k) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
+    changed_.wait(lock, ready);
+    if (slotChunk_[slot] != next_) {
+      if (failedChunk_ <= next_) std::rethrow_exception(failure_);
+      return nullptr;
+    }
     current_ = std::move(slots_[slot]);
     slotChunk_[slot] = kNone;
     ++next_;
@@ -810,29 +907,32 @@ class TGsiLinePass {
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  // Worker w of n reads chunks w, w + n, ..., each when its slot is free (window_ chunks ahead at most).
-  void Run(std::stop_token stop, size_t w, size_t n) {
-    const size_t chunks = starts_.size() - 1;
-    for (size_t c = w; c < chunks; c += n) {
+  void Work(size_t w) {
+    if (w == 0) ReadBlocks();
+    while (true) {
+      size_t c, from, to;
       TGsiChunk chunk;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop, [&] { return c < next_ + window_; });
-        if (stop.stop_requested()) return;
+        // The chunks before one that failed are still read: the reader stores them before it
+        // meets the failure.
+        changed_.wait(lock, [&] {
+          return stop_ || claim_ >= failedChunk_ || (claim_ + 1 < starts_.size() && claim_ < next_ + window_) ||
+                 (readDone_ && claim_ + 1 >= starts_.size());
+        });
+        if (stop_ || claim_ >= failedChunk_ || claim_ + 1 >= starts_.size()) return;
+        c = claim_++;
+        from = starts_[c];
+        to = starts_[c + 1];
         if (!spare_.empty()) {
           chunk = std::move(spare_.back());
           spare_.pop_back();
         }
       }
       try {
-        ReadGsi16Lines(bytes_, starts_[c], starts_[c + 1], chunk);
+        ReadGsi16Lines(std::string_view(buf_.get(), to), from, to, chunk);
       } catch (...) {
-        std::unique_lock lock(mutex_);
-        if (failedChunk_ == kNone || c < failedChunk_) {
-          failedChunk_ = c;
-          failure_ = std::current_exception();
-        }
-        changed_.notify_all();
+        Fail(c, std::current_exception());
         return;
       }
       std::unique_lock lock(mutex_);
@@ -842,24 +942,89 @@ class TGsiLinePass {
     }
   }
 
+  // The file block by block; the chunks whose bytes are in are made known as they come. A chunk
+  // ends after a line feed, where a line always begins.
+  void ReadBlocks() {
+    try {
+      // The first chunks are short, so that the reader has lines to store soon.
+      size_t chunk = kChunkBytes / 8;
+      size_t got = 0, from = 0;  // bytes in; where the chunk being found begins
+      std::vector<size_t> found;
+      while (got < capacity_) {
+        const size_t n = in_->Read(buf_.get() + got, std::min(chunk, capacity_ - got));
+        if (n == 0) break;  // the file grew shorter since it was opened
+        got += n;
+        found.clear();
+        while (from + chunk < got) {
+          const void* lf = std::memchr(buf_.get() + from + chunk, '\n', got - from - chunk);
+          if (!lf) break;
+          from = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get()) + 1;
+          found.push_back(from);
+          chunk = std::min(2 * chunk, kChunkBytes);
+        }
+        std::unique_lock lock(mutex_);
+        if (stop_) return;
+        starts_.insert(starts_.end(), found.begin(), found.end());
+        if (!found.empty()) changed_.notify_all();
+      }
+      in_.reset();
+      std::unique_lock lock(mutex_);
+      size_ = got;
+      if (starts_.back() < got) starts_.push_back(got);
+      readDone_ = true;
+      changed_.notify_all();
+    } catch (...) {
+      std::unique_lock lock(mutex_);
+      readFailure_ = std::current_exception();
+      // The chunks known before the failure are read and stored first.
+      if (starts_.size() - 1 < failedChunk_) {
+        failedChunk_ = starts_.size() - 1;
+        failure_ = readFailure_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void Fail(size_t chunk, std::exception_ptr e) {
+    std::unique_lock lock(mutex_);
+    if (chunk < failedChunk_) {
+      failedChunk_ = chunk;
+      failure_ = e;
+    }
+    changed_.notify_all();
+  }
+
+  // One chunk on the caller's thread.
+  std::unique_ptr<TFileBytes> whole_;
   std::string_view bytes_;
-  std::vector<size_t> starts_;  // of the chunks, and the end of the bytes
-  TGsiChunk current_;
-  size_t next_ = 0;             // the chunk the reader takes next
-  size_t window_ = 0;
+  // On the kept threads.
+  TPassThreads* threads_ = nullptr;
+  std::unique_ptr<FileReader> in_;
+  std::unique_ptr<char[]> buf_;
+  size_t capacity_ = 0;
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  std::vector<TGsiChunk> slots_;     // chunk c read, in slot c % window_
-  std::vector<size_t> slotChunk_;    // which chunk each slot holds, kNone: none
+  std::vector<size_t> starts_;  // of the chunks known, then the end of the bytes once all are in
+  size_t size_ = 0;             // the bytes read, once all are in
+  bool readDone_ = false;
+  std::exception_ptr readFailure_;
+  size_t claim_ = 0;               // the next chunk a thread takes to read
+  size_t window_ = 0;              // chunks read ahead of the reader, at most
+  std::vector<TGsiChunk> slots_;   // chunk c read, in slot c % window_
+  std::vector<size_t> slotChunk_;  // which chunk each slot holds, kNone: none
   std::vector<TGsiChunk> spare_;
-  size_t failedChunk_ = kNone;       // the first chunk a worker could not read
+  size_t failedChunk_ = kNone;  // the first chunk that could not be read
   std::exception_ptr failure_;
-  std::vector<std::jthread> workers_;  // last: they end before the members they use go
+  bool stop_ = false;
+  TGsiChunk current_;
+  size_t next_ = 0;  // the chunk the reader takes next
 };
 
 bool ReadGsi16(const std::string& file, TJkv& rec) {
-  const TFileBytes fileBytes(file);
-  const std::string_view bytes = fileBytes.View();
+  // The bytes and their first pass; the lines as it leaves them are read below in their order.
+  TGsiLinePass pass(file);
+  const size_t expected = pass.ExpectedSize();
+  const char* const data = pass.Data();
   const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.ApCount = 0;
   rec.MpCount = 0;
@@ -868,10 +1033,10 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   TFacePairing pairing(kGsiFaceTolerance);
   // Room for the targets of a book measured in both faces (a pair of blocks of some 120 bytes
   // each); a book that needs more grows it.
-  pairing.Reserve(bytes.size() / 240 + 16);
+  pairing.Reserve(expected / 240 + 16);
   // And the observations themselves (a measurement block of some 100 bytes or more), so that
   // the record does not move its slots as it grows.
-  rec.Mp.Reserve(static_cast<int32_t>(std::min<size_t>(bytes.size() / 100 + 16, kJkvMaxMp)));
+  rec.Mp.Reserve(static_cast<int32_t>(std::min<size_t>(expected / 100 + 16, kJkvMaxMp)));
   std::string errors;  // the error list, code page 1250 like the file
   std::vector<TGsiWord> words;
   std::string bad;
@@ -883,7 +1048,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
       hasStationBlocks = 0;
       std::vector<TGsiWord> w;
       std::string b;
-      ForEachRawLine(bytes, [&](std::string_view l) {
+      ForEachRawLine(pass.AllBytes(), [&](std::string_view l) {
         if (SplitBlock(WithoutStar(l), GsiDataWidth(l), w, b) && GetGsiLineType(w) == Gsi16Kind::Station) {
           hasStationBlocks = 1;
           return false;
@@ -961,14 +1126,13 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
     return true;
   };
   // The lines as the first pass leaves them, in the order of the book.
-  TGsiLinePass pass(bytes);
   while (const TGsiChunk* chunk = pass.Next()) {
     size_t failed = 0;  // the next of the chunk's errors
     for (size_t k = 0; k < chunk->lines.size(); ++k) {
       const TGsiLine& g = chunk->lines[k];
       ++n;
       if (g.kind == TGsiLine::Other) {
-        line(bytes.substr(g.pos, g.len));
+        line(std::string_view(data + g.pos, g.len));
         continue;
       }
       if (g.kind == TGsiLine::Failed) FailImport(file, n, chunk->errors[failed++].second);
@@ -990,7 +1154,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
   // A face II that no face I before or after it took: the error list, in the order of the lines.
   const std::vector<TFacePairing::Waiting> waiting = pairing.WaitingFaceTwo();
   if (!waiting.empty()) {
-    const std::vector<std::string_view> lines = RawLineViews(bytes);
+    const std::vector<std::string_view> lines = RawLineViews(pass.AllBytes());
     for (const TFacePairing::Waiting& w : waiting) {
       errors += std::to_string(w.line) + ". sor: " +
                 Utf8ToCp1250("a mért irányhoz nem tartozik I. távcsőállásban mért irány") + "\r\n";
