@@ -445,10 +445,10 @@ size_t TFacePairing::Hash(int32_t station, std::string_view target) {
 }
 
 size_t TFacePairing::Find(const Table& t, int32_t station, std::string_view target, size_t hash) const {
-  const size_t mask = t.slots.size() - 1;
+  const size_t mask = t.cells.size() - 1;
   const uint32_t tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& s = t.slots[i];
+    const Slot& s = t.cells[i];
     if (s.pair < 0) return i;
     if (s.tag != tag) continue;
     if (Is(pairs_[static_cast<size_t>(s.pair)], station, target, hash)) return i;
@@ -476,7 +476,7 @@ int32_t TFacePairing::PairOf(int32_t station, std::string_view target, size_t ha
   const Table& t = tables_[static_cast<size_t>(table)];
   const size_t i = Find(t, station, target, hash);
   if (slot) *slot = i;
-  return t.slots[i].pair;
+  return t.cells[i].pair;
 }
 
 TFacePairing::Key TFacePairing::Look(int32_t station, std::string_view target) const {
@@ -491,20 +491,20 @@ void TFacePairing::Prefetch(int32_t station, std::string_view target) const {
   const int32_t table = TableOf(station);
   if (table < 0) return;
   const Table& t = tables_[static_cast<size_t>(table)];
-  __builtin_prefetch(&t.slots[Hash(station, target) & (t.slots.size() - 1)]);
+  __builtin_prefetch(&t.cells[Hash(station, target) & (t.cells.size() - 1)]);
 }
 
 void TFacePairing::Grow(Table& t, size_t slots) {
   size_t n = 8;
   while (n < slots) n *= 2;
-  if (n <= t.slots.size()) return;
+  if (n <= t.cells.size()) return;
   std::vector<Slot> old(n, Slot{});
-  old.swap(t.slots);
+  old.swap(t.cells);
   for (const Slot& s : old) {
     if (s.pair < 0) continue;
     size_t i = pairs_[static_cast<size_t>(s.pair)].hash & (n - 1);
-    while (t.slots[i].pair >= 0) i = (i + 1) & (n - 1);
-    t.slots[i] = s;
+    while (t.cells[i].pair >= 0) i = (i + 1) & (n - 1);
+    t.cells[i] = s;
   }
 }
 
@@ -528,7 +528,7 @@ int32_t TFacePairing::MakePair(Key& key) {
   if (key.table < 0) {
     // Stations of one book sight alike many targets: the new table starts at the size the one
     // before it reached, and seldom grows.
-    const size_t start = tables_.empty() ? 0 : tables_.back().slots.size();
+    const size_t start = tables_.empty() ? 0 : tables_.back().cells.size();
     key.table = static_cast<int32_t>(tables_.size());
     tables_.emplace_back();
     Grow(tables_.back(), start);
@@ -538,11 +538,11 @@ int32_t TFacePairing::MakePair(Key& key) {
     key.slot = kNoSlot;
   }
   Table& t = tables_[static_cast<size_t>(key.table)];
-  if ((t.used + 1) * 2 > t.slots.size()) {
+  if ((t.used + 1) * 2 > t.cells.size()) {
     Grow(t, (t.used + 1) * 2);
     key.slot = kNoSlot;  // the table was laid out anew
   }
-  Slot& s = t.slots[key.slot != kNoSlot ? key.slot : Find(t, key.station, key.target, key.hash)];
+  Slot& s = t.cells[key.slot != kNoSlot ? key.slot : Find(t, key.station, key.target, key.hash)];
   const int32_t k = static_cast<int32_t>(pairs_.size());
   s.tag = static_cast<uint32_t>(static_cast<uint64_t>(key.hash) >> 32);
   s.pair = k;

@@ -295,7 +295,7 @@ class TFacePairing {
   // the table being asked is a small one in the cache, where one table of every pair of a long
   // book would cost a miss of the memory for each new target.
   struct Table {
-    std::vector<Slot> slots;  // open addressing, a power of two in size, at most half used
+    std::vector<Slot> cells;  // open addressing, a power of two in size, at most half used
     size_t used = 0;
   };
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
