@@ -1,6 +1,7 @@
 // The GSI-16 field-book reader on a book of 45,000 observations (a station every 100 sightings),
 // in bytes per second, beside a plain loop that reads the same file and only splits it into words
-// (the floor of any reader).
+// (the floor of any reader). A book this long is read and split on the reader's kept threads while
+// the observations go into the record on the caller's; the loop runs on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

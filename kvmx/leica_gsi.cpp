@@ -833,14 +833,19 @@ class TGsiLinePass {
       bytes_ = whole_->View();
       return;
     }
-    capacity_ = in->Size();
-    buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
-    in_ = std::move(in);
-    starts_.push_back(0);
-    window_ = 3 * threads_->Size();
-    slots_.resize(window_);
-    slotChunk_.assign(window_, kNone);
-    threads_->Start([this](size_t w) { Work(w); });
+    try {
+      capacity_ = in->Size();
+      buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+      in_ = std::move(in);
+      starts_.push_back(0);
+      window_ = 3 * threads_->Size();
+      slots_.resize(window_);
+      slotChunk_.assign(window_, kNone);
+      threads_->Start([this](size_t w) { Work(w); });
+    } catch (...) {
+      threads_->Finish();  // free for the next book: no job was started
+      throw;
+    }
   }
   TGsiLinePass(const TGsiLinePass&) = delete;
   TGsiLinePass& operator=(const TGsiLinePass&) = delete;
