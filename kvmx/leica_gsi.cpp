@@ -819,7 +819,7 @@ class TPassThreads {
 // threads, some chunks of lines ahead of the reader that stores them: one thread reads the file
 // block by block, and the words and numbers of each chunk are read as soon as its bytes are in,
 // while the observations of the chunks before it go into the record. A short book, or one read
-// while the threads are taken, is read whole and passed over in one chunk on the caller's thread.
+// while the threads are taken, is read whole and passed over chunk by chunk on the caller's thread.
 class TGsiLinePass {
  public:
   static constexpr size_t kChunkBytes = 256 * 1024;
@@ -875,9 +875,16 @@ class TGsiLinePass {
   // The next chunk of lines in the order of the book, or null after the last; valid until the next call.
   const TGsiChunk* Next() {
     if (!threads_) {
-      if (next_ > 0) return nullptr;
-      next_ = 1;
-      ReadGsi16Lines(bytes_, 0, bytes_.size(), current_);
+      // Chunk after chunk on this thread, so that a long book's lines are not all held at once.
+      const size_t from = next_;
+      if (given_ && from >= bytes_.size()) return nullptr;
+      given_ = true;
+      size_t to = bytes_.size();
+      if (from + kChunkBytes < bytes_.size())
+        if (const void* lf = std::memchr(bytes_.data() + from + kChunkBytes, '\n', bytes_.size() - from - kChunkBytes))
+          to = static_cast<size_t>(static_cast<const char*>(lf) - bytes_.data()) + 1;
+      ReadGsi16Lines(bytes_, from, to, current_);
+      next_ = to;
       return &current_;
     }
     std::unique_lock lock(mutex_);
@@ -1022,7 +1029,8 @@ class TGsiLinePass {
   std::exception_ptr failure_;
   bool stop_ = false;
   TGsiChunk current_;
-  size_t next_ = 0;  // the chunk the reader takes next
+  size_t next_ = 0;  // the chunk the reader takes next; on the caller's thread, where it begins
+  bool given_ = false;  // on the caller's thread: a chunk was given (an empty book gives one)
 };
 
 bool ReadGsi16(const std::string& file, TJkv& rec) {

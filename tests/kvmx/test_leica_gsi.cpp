@@ -606,100 +606,107 @@ TEST_F(LeicaGsi, Gsi16LineEndsCountLines) {
                 last.substr(1) + "\r\n\r\n");
 }
 
-// A book of more than a megabyte, long enough to be read in parts: seventy stations of seventy
-// targets in two faces, face II in reverse order, some targets without a height word (the latest
-// code block's height, or none before the first), some in words of less than full width, lower-case names, and a face
-// II without its face I in the middle and at the end. Every value is worked out from the line.
+// Books long enough to be read in parts: thirty-five and seventy stations of seventy targets in
+// two faces, face II in reverse order, some targets without a height word (the latest code
+// block's height, or none before the first), some in words of less than full width, lower-case
+// names, and a face II without its face I in the middle and at the end. Every value is worked out
+// from the line.
 TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
-  constexpr int kStations = 70, kTargets = 70;
-  auto word = [](const char* head, long long value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%016lld", head, value);
-    return std::string(buf);
-  };
-  auto pad = [](const std::string& name) { return std::string(16 - name.size(), '0') + name; };
-  int line = 0;
-  auto id = [&](const char* kind) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "*%s%04d+", kind, ++line % 10000);
-    return std::string(buf);
-  };
-  // One target line: full width, or its point number in a short word.
-  auto target = [&](const std::string& name, long long hz, long long v, long long mm, bool height, bool shortWord) {
-    std::string l = id("11") + (shortWord ? name : pad(name)) + " " + word("21.324+", hz) + " " +
-                    word("22.324+", v) + " " + word("31..00+", mm);
-    if (height) l += " " + word("87..10+", 1300);
-    return l + "\r\n";
-  };
-  std::string book;
-  std::string errors;  // the error list the reader is to write
-  auto alone = [&](const std::string& name) {
-    const std::string l = target(name, 18000000, 27000000, 5000, true, false);
-    errors += std::to_string(line) + ". sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
-              l.substr(1) + "\r\n";
-    book += l;
-  };
-  auto name = [](int t) { return (t % 7 == 0 ? "p" : "P") + std::to_string(t); };
-  for (int s = 1; s <= kStations; ++s) {
-    book += id("11") + pad("S" + std::to_string(s)) + " " + word("88..10+", 1500) + "\r\n";
-    if (s % 2 == 0) book += id("41") + pad("3") + " " + word("42....+", 1700 + s) + "\r\n";
-    const long long sec = (s % 50) * 10;
-    for (int t = 1; t <= kTargets; ++t)
-      book += target(name(t), t * 100000LL + 30000 + sec, 9000000, 10000 + t, t % 3 != 0, t % 11 == 0);
-    if (s == kStations / 2) alone("X" + std::to_string(s));
-    for (int t = kTargets; t >= 1; --t)
-      book += target(name(t), (t + 180) * 100000LL + 30020 + sec, 27000000, 10002 + t, t % 3 != 0, t % 11 == 0);
-  }
-  alone("X" + std::to_string(kStations));
-  ASSERT_GT(book.size(), 1u << 20);
-  const std::string file = kvtest::Scratch("hosszu16.gsi");
-  kvtest::WriteBytes(file, book);
-  std::filesystem::remove_all(file + ".hiba.txt");
-
-  TJkv r;
-  ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
-  ASSERT_EQ(r.ApCount, kStations);
-  ASSERT_EQ(r.MpCount, kStations * kTargets + 2);
-  int j = 0;
-  for (int s = 1; s <= kStations; ++s) {
-    EXPECT_EQ(r.Ap[s].Psz, "S" + std::to_string(s));
-    for (int t = 1; t <= kTargets; ++t) {
-      const TJkvMp& m = r.Mp[++j];
-      const double l1 = t + 0.5 + (s % 50) * kS;
-      ASSERT_EQ(m.Psz, "P" + std::to_string(t)) << s;
-      ASSERT_EQ(m.Ap, s);
-      ASSERT_NEAR(m.L1, l1, 1e-9) << s << " " << t;
-      ASSERT_NEAR(m.L2, l1 + 180 + 2 * kS, 1e-9) << s << " " << t;
-      ASSERT_NEAR(m.L, l1 + kS, 1e-9) << s << " " << t;
-      ASSERT_NEAR(m.Z, 90.0, 1e-12) << s << " " << t;
-      ASSERT_NEAR(m.T, 10.001 + t / 1000.0, 1e-9) << s << " " << t;
-      // Without its own height word: that of the latest code block, which holds on over stations.
-      const int coded = s % 2 == 0 ? s : s - 1;
-      const double jm = t % 3 != 0 ? 1.3 : coded > 0 ? 1.7 + coded / 1000.0 : 0.0;
-      ASSERT_NEAR(m.Jm, jm, 1e-12) << s << " " << t;
+  // Half a megabyte, read in parts on the reader's own thread, and more than a megabyte, read
+  // on the kept threads.
+  for (const int stations : {35, 70}) {
+    SCOPED_TRACE(stations);
+    constexpr int kTargets = 70;
+    auto word = [](const char* head, long long value) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%s%016lld", head, value);
+      return std::string(buf);
+    };
+    auto pad = [](const std::string& name) { return std::string(16 - name.size(), '0') + name; };
+    int line = 0;
+    auto id = [&](const char* kind) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "*%s%04d+", kind, ++line % 10000);
+      return std::string(buf);
+    };
+    // One target line: full width, or its point number in a short word.
+    auto target = [&](const std::string& name, long long hz, long long v, long long mm, bool height, bool shortWord) {
+      std::string l = id("11") + (shortWord ? name : pad(name)) + " " + word("21.324+", hz) + " " +
+                      word("22.324+", v) + " " + word("31..00+", mm);
+      if (height) l += " " + word("87..10+", 1300);
+      return l + "\r\n";
+    };
+    std::string book;
+    std::string errors;  // the error list the reader is to write
+    auto alone = [&](const std::string& name) {
+      const std::string l = target(name, 18000000, 27000000, 5000, true, false);
+      errors += std::to_string(line) + ". sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
+                l.substr(1) + "\r\n";
+      book += l;
+    };
+    auto name = [](int t) { return (t % 7 == 0 ? "p" : "P") + std::to_string(t); };
+    for (int s = 1; s <= stations; ++s) {
+      book += id("11") + pad("S" + std::to_string(s)) + " " + word("88..10+", 1500) + "\r\n";
+      if (s % 2 == 0) book += id("41") + pad("3") + " " + word("42....+", 1700 + s) + "\r\n";
+      const long long sec = (s % 50) * 10;
+      for (int t = 1; t <= kTargets; ++t)
+        book += target(name(t), t * 100000LL + 30000 + sec, 9000000, 10000 + t, t % 3 != 0, t % 11 == 0);
+      if (s == stations / 2) alone("X" + std::to_string(s));
+      for (int t = kTargets; t >= 1; --t)
+        book += target(name(t), (t + 180) * 100000LL + 30020 + sec, 27000000, 10002 + t, t % 3 != 0, t % 11 == 0);
     }
-    if (s == kStations / 2) {
-      EXPECT_EQ(r.Mp[++j].Psz, "X" + std::to_string(s));
-      EXPECT_EQ(r.Mp[j].Ap, s);
-    }
-  }
-  EXPECT_EQ(r.Mp[++j].Psz, "X" + std::to_string(kStations));
-  EXPECT_EQ(ReadFileBytes(file + ".hiba.txt"), errors);
+    alone("X" + std::to_string(stations));
+    if (stations == 70) ASSERT_GT(book.size(), 1u << 20);
+    else ASSERT_TRUE(book.size() > (1u << 19) && book.size() < (1u << 20)) << book.size();
+    const std::string file = kvtest::Scratch("hosszu16.gsi");
+    kvtest::WriteBytes(file, book);
+    std::filesystem::remove_all(file + ".hiba.txt");
 
-  // A bad angle near the start, while the parts after it are being read, and one near the end:
-  // the import fails on its line either way.
-  for (const int bad : {3, line - 5}) {
-    size_t at = 0;
-    for (int k = 1; k < bad; ++k) at = book.find('\n', at) + 1;
-    std::string broken = book;
-    const size_t hz = broken.find("21.324+", at);
-    broken.replace(hz + 7 + 11, 2, "61");  // the minutes
-    kvtest::WriteBytes(file, broken);
-    TJkv b;
-    EXPECT_FALSE(import_gsi_mjk(file, b));
-    EXPECT_NE(ImportFailureText().find("hosszu16.gsi " + std::to_string(bad) + ". sor"), std::string::npos)
-        << ImportFailureText();
-    EXPECT_NE(ImportFailureText().find("nem fok-perc-másodperc érték"), std::string::npos)
-        << ImportFailureText();
+    TJkv r;
+    ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+    ASSERT_EQ(r.ApCount, stations);
+    ASSERT_EQ(r.MpCount, stations * kTargets + 2);
+    int j = 0;
+    for (int s = 1; s <= stations; ++s) {
+      EXPECT_EQ(r.Ap[s].Psz, "S" + std::to_string(s));
+      for (int t = 1; t <= kTargets; ++t) {
+        const TJkvMp& m = r.Mp[++j];
+        const double l1 = t + 0.5 + (s % 50) * kS;
+        ASSERT_EQ(m.Psz, "P" + std::to_string(t)) << s;
+        ASSERT_EQ(m.Ap, s);
+        ASSERT_NEAR(m.L1, l1, 1e-9) << s << " " << t;
+        ASSERT_NEAR(m.L2, l1 + 180 + 2 * kS, 1e-9) << s << " " << t;
+        ASSERT_NEAR(m.L, l1 + kS, 1e-9) << s << " " << t;
+        ASSERT_NEAR(m.Z, 90.0, 1e-12) << s << " " << t;
+        ASSERT_NEAR(m.T, 10.001 + t / 1000.0, 1e-9) << s << " " << t;
+        // Without its own height word: that of the latest code block, which holds on over stations.
+        const int coded = s % 2 == 0 ? s : s - 1;
+        const double jm = t % 3 != 0 ? 1.3 : coded > 0 ? 1.7 + coded / 1000.0 : 0.0;
+        ASSERT_NEAR(m.Jm, jm, 1e-12) << s << " " << t;
+      }
+      if (s == stations / 2) {
+        EXPECT_EQ(r.Mp[++j].Psz, "X" + std::to_string(s));
+        EXPECT_EQ(r.Mp[j].Ap, s);
+      }
+    }
+    EXPECT_EQ(r.Mp[++j].Psz, "X" + std::to_string(stations));
+    EXPECT_EQ(ReadFileBytes(file + ".hiba.txt"), errors);
+
+    // A bad angle near the start, while the parts after it are being read, and one near the end:
+    // the import fails on its line either way.
+    for (const int bad : {3, line - 5}) {
+      size_t at = 0;
+      for (int k = 1; k < bad; ++k) at = book.find('\n', at) + 1;
+      std::string broken = book;
+      const size_t hz = broken.find("21.324+", at);
+      broken.replace(hz + 7 + 11, 2, "61");  // the minutes
+      kvtest::WriteBytes(file, broken);
+      TJkv b;
+      EXPECT_FALSE(import_gsi_mjk(file, b));
+      EXPECT_NE(ImportFailureText().find("hosszu16.gsi " + std::to_string(bad) + ". sor"), std::string::npos)
+          << ImportFailureText();
+      EXPECT_NE(ImportFailureText().find("nem fok-perc-másodperc érték"), std::string::npos)
+          << ImportFailureText();
+    }
   }
 }
