@@ -640,14 +640,15 @@ void AssignText(std::string& to, std::string_view cp1250) {
   to.assign(cp1250);
 }
 
-// The bytes of a file as ReadFileBytes gives them; a regular file is read in one piece into a
-// buffer of its size that is not cleared first.
+// The bytes of a file as ReadFileBytes gives them; a regular file is read in one piece, through
+// the reader that opened it, into a buffer of its size that is not cleared first.
 class TFileBytes {
  public:
-  explicit TFileBytes(const std::string& file) {
-    FileReader in(file);
+  explicit TFileBytes(FileReader& in) {
     if (in.Size() == 0) {
-      other_ = ReadFileBytes(file);  // not a regular file (or an empty one)
+      // Not a regular file (or an empty one): read to its end.
+      char block[64 * 1024];
+      while (const size_t n = in.Read(block, sizeof block)) other_.append(block, n);
       return;
     }
     buf_ = std::make_unique_for_overwrite<char[]>(in.Size());
@@ -828,8 +829,7 @@ class TGsiLinePass {
     auto in = std::make_unique<FileReader>(file);
     if (in->Size() >= 4 * kChunkBytes) threads_ = TPassThreads::Take();
     if (!threads_) {
-      in.reset();
-      whole_ = std::make_unique<TFileBytes>(file);
+      whole_ = std::make_unique<TFileBytes>(*in);
       bytes_ = whole_->View();
       return;
     }

@@ -609,8 +609,8 @@ TEST_F(LeicaGsi, Gsi16LineEndsCountLines) {
 // Books long enough to be read in parts: thirty-five and seventy stations of seventy targets in
 // two faces, face II in reverse order, some targets without a height word (the latest code
 // block's height, or none before the first), some in words of less than full width, lower-case
-// names, and a face II without its face I in the middle and at the end. Every value is worked out
-// from the line.
+// names, tabs between words and lines ending in LF alone, and a face II without its face I in
+// the middle and at the end. Every value is worked out from the line.
 TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
   // Half a megabyte, read in parts on the reader's own thread, and more than a megabyte, read
   // on the kept threads.
@@ -629,16 +629,21 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
       std::snprintf(buf, sizeof buf, "*%s%04d+", kind, ++line % 10000);
       return std::string(buf);
     };
-    // One target line: full width, or its point number in a short word.
+    // One target line: full width, or its point number in a short word; its words apart by a
+    // blank or a tab, and its end CR LF or, as a file passed through other tools has it, LF alone.
+    const char* sep = " ";
+    const char* eol = "\r\n";
     auto target = [&](const std::string& name, long long hz, long long v, long long mm, bool height, bool shortWord) {
-      std::string l = id("11") + (shortWord ? name : pad(name)) + " " + word("21.324+", hz) + " " +
-                      word("22.324+", v) + " " + word("31..00+", mm);
-      if (height) l += " " + word("87..10+", 1300);
-      return l + "\r\n";
+      std::string l = id("11") + (shortWord ? name : pad(name)) + sep + word("21.324+", hz) + sep +
+                      word("22.324+", v) + sep + word("31..00+", mm);
+      if (height) l += sep + word("87..10+", 1300);
+      return l + eol;
     };
     std::string book;
     std::string errors;  // the error list the reader is to write
     auto alone = [&](const std::string& name) {
+      sep = " ";
+      eol = "\r\n";
       const std::string l = target(name, 18000000, 27000000, 5000, true, false);
       errors += std::to_string(line) + ". sor: a m\xe9rt ir\xe1nyhoz nem tartozik I. t\xe1vcs\xf5\xe1ll\xe1sban m\xe9rt ir\xe1ny\r\n" +
                 l.substr(1) + "\r\n";
@@ -649,11 +654,19 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
       book += id("11") + pad("S" + std::to_string(s)) + " " + word("88..10+", 1500) + "\r\n";
       if (s % 2 == 0) book += id("41") + pad("3") + " " + word("42....+", 1700 + s) + "\r\n";
       const long long sec = (s % 50) * 10;
-      for (int t = 1; t <= kTargets; ++t)
+      auto form = [&](int t) {
+        sep = t % 5 == 0 ? "\t" : " ";
+        eol = s % 3 == 0 ? "\n" : "\r\n";
+      };
+      for (int t = 1; t <= kTargets; ++t) {
+        form(t);
         book += target(name(t), t * 100000LL + 30000 + sec, 9000000, 10000 + t, t % 3 != 0, t % 11 == 0);
+      }
       if (s == stations / 2) alone("X" + std::to_string(s));
-      for (int t = kTargets; t >= 1; --t)
+      for (int t = kTargets; t >= 1; --t) {
+        form(t);
         book += target(name(t), (t + 180) * 100000LL + 30020 + sec, 27000000, 10002 + t, t % 3 != 0, t % 11 == 0);
+      }
     }
     alone("X" + std::to_string(stations));
     if (stations == 70) ASSERT_GT(book.size(), 1u << 20);
