@@ -24,7 +24,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "common/angutils.h"
+#include "common/gamaangle.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv {
@@ -415,34 +415,6 @@ std::string Short(double v) {
   return buf;
 }
 
-bool AllDigits(const std::string& t) {
-  return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Degrees, minutes and seconds joined by dashes, with an optional sign: "57-32-28.428".
-bool ParseDms(const std::string& t, double& deg) {
-  size_t i = 0;
-  bool neg = false;
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-    neg = t[0] == '-';
-    i = 1;
-  }
-  const size_t p1 = t.find('-', i);
-  if (p1 == std::string::npos) return false;
-  const size_t p2 = t.find('-', p1 + 1);
-  if (p2 == std::string::npos || t.find('-', p2 + 1) != std::string::npos) return false;
-  const std::string d = t.substr(i, p1 - i), m = t.substr(p1 + 1, p2 - p1 - 1), s = t.substr(p2 + 1);
-  double sec = 0;
-  if (!AllDigits(d) || !AllDigits(m) || s.empty() || s.find_first_not_of("0123456789.") != std::string::npos ||
-      !ToNumber(s, sec))
-    return false;
-  const double mi = std::strtod(m.c_str(), nullptr);
-  if (!DmsPartsInRange(mi, sec)) return false;  // a rounded 60 carries: 187-33-60.00 is 187°34'00"
-  deg = std::strtod(d.c_str(), nullptr) + mi / 60.0 + sec / 3600.0;
-  if (neg) deg = -deg;
-  return true;
-}
-
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -501,15 +473,11 @@ struct Reader {
   // An angular value in gon or, written d-m-s, in degrees; the result in degrees.
   double Angle(const pugi::xml_node& n, bool& dms) const {
     if (!n.attribute("val")) Fail(n, std::string("hiányzó érték a(z) ") + n.name() + " elemben");
-    const std::string raw = n.attribute("val").value(), t = Trim(raw);
+    const std::string raw = n.attribute("val").value();
     double v = 0;
-    dms = t.find('-', 1) != std::string::npos;
-    if (dms) {
-      if (!ParseDms(t, v)) Fail(n, std::string("hibás szög a(z) ") + n.name() + " elem val jellemzőjében: " + raw);
-      return v;
-    }
-    if (!ToNumber(t, v)) Fail(n, std::string("hibás szám a(z) ") + n.name() + " elem val jellemzőjében: " + raw);
-    return v * 360.0 / 400.0;
+    if (!ParseGamaAngle(raw, v, dms))
+      Fail(n, std::string(dms ? "hibás szög" : "hibás szám") + " a(z) " + n.name() + " elem val jellemzőjében: " + raw);
+    return v;
   }
   double Value(const pugi::xml_node& n) const {
     double v = 0;

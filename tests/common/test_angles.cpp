@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/angutils.h"
+#include "common/gamaangle.h"
 
 namespace {
 
@@ -69,6 +70,45 @@ TEST(Angles, SixtyCarriesSixtyOneIsNoAngle) {
   EXPECT_FALSE(kv::DmsPartsInRange(61, 0));
   EXPECT_FALSE(kv::DmsPartsInRange(-1, 0));
   EXPECT_FALSE(kv::IsPackedDms(std::numeric_limits<double>::quiet_NaN()));
+}
+
+// The values of a GNU Gama network: gon, or d-m-s once a "-" follows the first character.
+TEST(Angles, GamaValues) {
+  struct Case {
+    const char* text;
+    bool ok, dms;
+    double deg;
+  } cases[] = {
+      {"100.5", true, false, 90.45},
+      {"-12.3456", true, false, -11.11104},
+      {"+50", true, false, 45.0},
+      {" \t399.9990\r\n", true, false, 399.999 * 0.9},
+      {"90-30-15", true, true, Dms(90, 30, 15)},
+      {"187-33-60.00", true, true, Dms(187, 34, 0)},  // a rounded 60 carries
+      {"-0-54-00", true, true, -0.9},
+      {"+1-00-00.5", true, true, Dms(1, 0, 0.5)},
+      {"12-60-00", true, true, 13.0},
+      {"12-61-00", false, true, 0},
+      {"12-30-61", false, true, 0},
+      {"12-30", false, true, 0},
+      {"1-2-3-4", false, true, 0},
+      {"12--30-00", false, true, 0},
+      {"12-3a-00", false, true, 0},
+      {"12-30-1e1", false, true, 0},  // no exponent in a sexagesimal value
+      {"1e2", true, false, 90.0},
+      {"", false, false, 0},
+      {"-", false, false, 0},
+      {"12,5", false, false, 0},
+      {"inf", false, false, 0},
+      {"nan", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    double deg = -1;
+    bool dms = !c.dms;
+    EXPECT_EQ(kv::ParseGamaAngle(c.text, deg, dms), c.ok) << c.text;
+    EXPECT_EQ(dms, c.dms) << c.text;
+    if (c.ok) EXPECT_NEAR(deg, c.deg, 1e-11) << c.text;
+  }
 }
 
 TEST(Angles, PackedDegreesMinutesSeconds) {
