@@ -1,5 +1,6 @@
 // GNU Gama local-network input (gama-local XML 2.0, *.gkf) read back as a measurement record:
-// each obs element a station set-up, its direction and distance elements the sightings. Entry
+// each obs element a station set-up, its direction and distance elements the sightings (a zenith
+// angle to a sighting without a horizontal distance its zenith, an angle a set-up of its own). Entry
 // point ImportGamaXmlMjk: kvmx/kvmx_main.h (reached through the automatic import only).
 #pragma once
 
@@ -7,8 +8,9 @@
 
 namespace kv {
 
-// A direction value in degrees: gon × 360/400; -99999 for a text that holds "-" (a sexagesimal
-// value, which the reader does not take). False when the text is neither.
+// An angular value in degrees, read as the adjustment's network reader reads it
+// (ParseGamaAngle): gon × 360/400, or d-m-s when a "-" follows its first character. False when
+// the text is neither.
 bool GamaAngleToDeg(std::string_view text, double& degrees);
 
 }  // namespace kv

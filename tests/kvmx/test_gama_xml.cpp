@@ -47,11 +47,77 @@ TEST_F(GamaXml, Network) {
   EXPECT_EQ(r.Mp[3].T, kJkvNoValue);  // no distance is no value, not 0
   EXPECT_DOUBLE_EQ(r.Mp[4].L, 180.0);
   EXPECT_EQ(r.Mp[4].T, kJkvNoValue);
-  EXPECT_EQ(r.Mp[5].L, kJkvNoValue);  // "12-30-00"
+  EXPECT_DOUBLE_EQ(r.Mp[5].L, 12.5);  // "12-30-00"
   EXPECT_EQ(r.Mp[6].Ap, 2);
   EXPECT_NEAR(r.Mp[6].L, 399.999 * 0.9, 1e-9);
   EXPECT_DOUBLE_EQ(r.Mp[6].T, 100.002);
   EXPECT_EQ(ImportSkippedCount(), 1u);  // the distance to X
+}
+
+// One network written twice: in d-m-s with negative gon values and blanks around a value, and in
+// decimal gon. 1 gon is 0°54', so each pair of values is one angle exactly; a negative direction
+// is the same direction turned round once.
+TEST_F(GamaXml, SexagesimalAndNegativeValuesReadAsTheirGonTwin) {
+  struct Want {
+    const char* psz;
+    double l, z, t;
+  };
+  const Want want[] = {
+      {"B", 0.0, 90.0, kJkvNoValue},
+      {"C", 90.45, 90.0, 250.125},     // 100.5 gon = 90-27-00; the zenith beside the distance is left out
+      {"D", 187.65, 95.4, kJkvNoValue},  // 187-38-60.00 carries to 187°39'; zenith 106 gon = 95-24-00
+      {"E", 360.0 - 11.11104, 90.0, kJkvNoValue},  // -12.3456 gon = 387.6544 gon
+      {"F", 359.1, 90.0, kJkvNoValue},   // -0-54-00 = 399 gon
+      {"G", 33.309, 90.0, kJkvNoValue},  // 33-18-32.4 = 37.01 gon
+      {"B", 0.0, 90.0, kJkvNoValue},     // the angle B-C of 50 gon, a set-up of its own
+      {"C", 45.0, 90.0, kJkvNoValue},
+  };
+  for (const char* name : {"gama/fokperc.gkf", "gama/ujfok.gkf"}) {
+    SCOPED_TRACE(name);
+    TJkv r;
+    ASSERT_TRUE(ImportGamaXmlMjk(Data(name), r, false)) << ImportNoteText();
+    ASSERT_EQ(r.ApCount, 2);
+    EXPECT_EQ(r.Ap[1].Psz, "A");
+    EXPECT_EQ(r.Ap[2].Psz, "A");
+    ASSERT_EQ(r.MpCount, 8);
+    for (int32_t j = 1; j <= 8; ++j) {
+      const Want& w = want[j - 1];
+      SCOPED_TRACE(j);
+      EXPECT_EQ(r.Mp[j].Ap, j <= 6 ? 1 : 2);
+      EXPECT_EQ(r.Mp[j].Psz, w.psz);
+      EXPECT_NEAR(r.Mp[j].L, w.l, 1e-9);
+      EXPECT_NEAR(r.Mp[j].Z, w.z, 1e-9);
+      EXPECT_EQ(r.Mp[j].T, w.t);
+    }
+    // the zenith to C beside its horizontal distance, on line 16
+    ASSERT_EQ(ImportSkippedTexts().size(), 1u);
+    EXPECT_NE(ImportSkippedTexts()[0].find("16. sor"), std::string::npos) << ImportSkippedTexts()[0];
+    EXPECT_NE(ImportSkippedTexts()[0].find("C pontra"), std::string::npos) << ImportSkippedTexts()[0];
+    ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+    EXPECT_NE(ImportAssumedTexts()[0].find("17. sor"), std::string::npos) << ImportAssumedTexts()[0];
+  }
+}
+
+// A value that is neither gon nor d-m-s ends the import, naming the element, the value and its line.
+TEST_F(GamaXml, UnreadableAngleNamedWithItsLine) {
+  const char* const values[][2] = {
+      {"direction", "12-61-00"}, {"direction", "1-2-3-4"}, {"direction", "12.5g"}, {"direction", ""},
+      {"z-angle", "95-24"},      {"angle", "-"},
+  };
+  for (const auto& v : values) {
+    const std::string el = std::string(v[0]) == "angle"
+                               ? std::string("<angle bs=\"B\" fs=\"C\" val=\"") + v[1] + "\"/>"
+                               : std::string("<") + v[0] + " to=\"B\" val=\"" + v[1] + "\"/>";
+    const std::string f = kvtest::Scratch("szog.gkf");
+    kvtest::WriteBytes(f, std::string(kHead) + "<obs from=\"A\">\n<direction to=\"B\" val=\"1\"/>\n" + el +
+                              "\n</obs>\n</points-observations>\n</network>\n</gama-local>\n");
+    TJkv r;
+    EXPECT_FALSE(ImportGamaXmlMjk(f, r, false)) << el;
+    const std::string& why = ImportFailureText();
+    EXPECT_NE(why.find("szog.gkf 8. sor"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::string("<") + v[0] + ">"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::string("val=\"") + v[1] + "\""), std::string::npos) << why;
+  }
 }
 
 TEST_F(GamaXml, ReachedThroughTheAutomaticImport) {
