@@ -11,24 +11,83 @@
 
 namespace kv {
 
-std::vector<TGeoPair> SplitGeoPairs(std::string_view line) {
+namespace {
+
+bool TclSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// One element of a Tcl list from text[i]: a braced word verbatim (its braces counted, a
+// backslash keeping the next character from the count), a quoted or bare word with its
+// backslashes taken away. i ends after the element; braced tells whether it was in braces; false
+// when its brace or quote is not closed.
+bool TclElement(std::string_view text, size_t& i, std::string& word, bool& braced) {
+  word.clear();
+  braced = text[i] == '{';
+  if (braced) {
+    int depth = 1;
+    const size_t start = ++i;
+    for (; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == '{') {
+        ++depth;
+      } else if (text[i] == '}' && --depth == 0) {
+        word.assign(text.substr(start, i - start));
+        ++i;
+        return true;
+      }
+    }
+    word.assign(text.substr(start));
+    i = text.size();
+    return false;
+  }
+  const bool quoted = text[i] == '"';
+  if (quoted) ++i;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted ? c == '"' : TclSpace(c) || c == '{') break;
+    if (c == '\\' && i + 1 < text.size()) {
+      const char e = text[++i];
+      word += e == 't' ? '\t' : e == 'n' ? '\n' : e;
+    } else {
+      word += c;
+    }
+  }
+  if (!quoted) return true;
+  if (i >= text.size()) return false;
+  ++i;  // the closing quote
+  return true;
+}
+
+}  // namespace
+
+std::vector<TGeoPair> SplitGeoPairs(std::string_view line, bool* complete) {
   std::vector<TGeoPair> pairs;
-  size_t p = 0;
-  while ((p = line.find('{', p)) != std::string_view::npos) {
-    const size_t end = line.find('}', p + 1);
-    const std::string_view inner = line.substr(p + 1, end == std::string_view::npos ? std::string_view::npos : end - p - 1);
+  bool closed = true;
+  std::string group, word;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (TclSpace(line[i])) {
+      ++i;
+      continue;
+    }
+    bool braced = false;
+    if (!TclElement(line, i, group, braced)) closed = false;
+    if (!braced) continue;  // text outside braces
     TGeoPair words;
-    size_t i = 0;
-    while (i < inner.size()) {
-      while (i < inner.size() && (inner[i] == ' ' || inner[i] == '\t')) ++i;
-      const size_t start = i;
-      while (i < inner.size() && inner[i] != ' ' && inner[i] != '\t') ++i;
-      if (i > start) words.emplace_back(inner.substr(start, i - start));
+    size_t k = 0;
+    while (k < group.size()) {
+      if (TclSpace(group[k])) {
+        ++k;
+        continue;
+      }
+      bool inner = false;
+      if (!TclElement(group, k, word, inner)) closed = false;
+      words.push_back(word);
+      // a word in braces ends at its brace, even where a blank should follow
     }
     pairs.push_back(std::move(words));
-    if (end == std::string_view::npos) break;
-    p = end + 1;
   }
+  if (complete) *complete = closed;
   return pairs;
 }
 

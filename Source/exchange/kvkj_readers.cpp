@@ -11,6 +11,7 @@
 #include "common/importnote.h"
 #include "common/vsstring.h"
 #include "exchange/koordimport.h"
+#include "kvmx/geoeasy.h"
 #include "kvmx/kvmx_utils.h"
 #include "kvmx/leica_gsi.h"
 
@@ -252,44 +253,49 @@ int32_t ImportGeodimeterAre(const fs::path& file, uint8_t apt, uint8_t forras, u
   });
 }
 
-namespace {
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-  size_t p = 0;
-  while ((p = s.find(from, p)) != std::string::npos) {
-    s.replace(p, from.size(), to);
-    p += to.size();
-  }
-}
-
-}  // namespace
-
 int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint8_t vetulet,
                          const TKoordFelt& filter, const TKoordSink& sink) {
   return ReadFile(file, forras, vetulet, filter, sink, [&](Reader& r, const std::vector<std::string>& lines) {
     for (size_t ln = 0; ln < lines.size(); ++ln) {
       if (SkipNulLine(r.label, ln + 1, lines[ln])) continue;
-      std::string s = lines[ln];
-      ReplaceAll(s, "{", "\"");
-      ReplaceAll(s, "}", "\",");
-      ReplaceAll(s, "  ", " ");
-      ReplaceAll(s, ", ", ",");
-      ReplaceAll(s, " \"", "\"");
-      if (s.find("\"5") == std::string::npos) continue;
+      // The line as GeoEasy reads it, a Tcl list of {code value} lists.
+      bool complete = true;
+      const std::vector<TGeoPair> groups = SplitGeoPairs(lines[ln], &complete);
+      const char* const unclosed = "a kapcsos zárójelek vagy az idézőjelek nem záródnak, a sor nem olvasható";
+      bool point = false;
+      for (const TGeoPair& g : groups) point = point || (!g.empty() && g[0] == "5");
+      if (!point) {
+        if (!complete && lines[ln].find('{') != std::string::npos) r.Skip(ln + 1, unclosed);
+        continue;
+      }
       Pending q;
       q.started = true;
       q.line = ln + 1;
       q.p.Apt = apt;
-      for (const std::string& g : SplitCommaText(s)) {
-        std::vector<std::string> kv = SplitCommaText(g);
-        if (kv.size() == 1 && (kv[0] == "4" || kv[0] == "5" || kv[0] == "37" || kv[0] == "38" || kv[0] == "39" ||
-                               kv[0] == "137" || kv[0] == "138" || kv[0] == "139")) {
-          r.Skip(ln + 1, "a(z) " + kv[0] + " kódú mező értéke hiányzik (csonka sor)");
+      for (const TGeoPair& kv : groups) {
+        if (kv.empty()) continue;
+        const std::string& code = kv[0];
+        const bool known = code == "4" || code == "5" || code == "37" || code == "38" || code == "39" ||
+                           code == "137" || code == "138" || code == "139";
+        if (!known) continue;
+        if (kv.size() == 1) {
+          r.Skip(ln + 1, "a(z) " + code + " kódú mező értéke hiányzik (csonka sor)");
           q.bad = true;
           break;
         }
-        if (kv.size() != 2) continue;
-        const std::string& code = kv[0];
+        if (kv.size() > 2) {
+          std::string text;
+          for (const std::string& w : kv) text += (text.empty() ? "" : " ") + w;
+          const std::string why = "a(z) {" + text + "} csoport nem egy kód és egy érték (a szóközt tartalmazó " +
+                                  "érték kapcsos zárójelbe tartozik)";
+          if (code == "4") {  // the point stands without its code
+            r.Skip(ln + 1, why + ", a pontkód kimaradt");
+            continue;
+          }
+          r.Skip(ln + 1, why);
+          q.bad = true;
+          break;
+        }
         const std::string& val = kv[1];
         if (code == "4") { q.p.Jel = val; continue; }
         if (code == "5") { q.p.Psz = val; continue; }
@@ -297,14 +303,17 @@ int32_t ImportGeoEasyCoo(const fs::path& file, uint8_t apt, uint8_t forras, uint
         bool* has = nullptr;
         if (code == "37" || code == "137") { target = &q.p.X; has = &q.hasX; }
         else if (code == "38" || code == "138") { target = &q.p.Y; has = &q.hasY; }
-        else if (code == "39" || code == "139") target = &q.p.Z;
-        if (!target) continue;
+        else target = &q.p.Z;
         if (!ParseNumber(val, *target)) {
           r.Skip(ln + 1, NotNumber(val));
           q.bad = true;
           break;
         }
         if (has) *has = true;
+      }
+      if (!complete && !q.bad) {  // a group cut short by the end of the line, not named above
+        r.Skip(ln + 1, unclosed);
+        q.bad = true;
       }
       Finish(r, q);
     }

@@ -378,6 +378,27 @@ TEST(KoordImportInstrument, GeodimeterAndGeoEasyNeedAPosition) {
   EXPECT_TRUE(NoteMentions("pontok.coo, 5. sor"));
 }
 
+// GeoEasy lines as Tcl writes and reads its lists: blanks or tabs around the code and the value,
+// no blank between two groups, a value in braces or quotes with a blank inside; CR LF ends. A
+// brace left open and a group of three words are named, never read as a point (a code of three
+// words leaves the point without its code).
+TEST(KoordImportInstrument, GeoEasyReadsItsBracesAsTclLists) {
+  Scratch g;
+  EXPECT_EQ(ImportGeoEasyCoo(kData / "geoeasy" / "tcl.coo", 0, 0, 0, TKoordFelt{}, g.sink), 6) << ImportNoteText();
+  ExpectPoint(g, "P1", 650000, 250000, 0, "", 0);
+  ExpectPoint(g, "P2", 650010.5, 250020.25, 101.125, "", 0);
+  ExpectPoint(g, "P3", 650020, 250030, 0, "FA KERT", 0);
+  ExpectPoint(g, "P 4", 650030, 250040, 0, "", 0);
+  ExpectPoint(g, "P8", 650060, 250070, 0, "", 0);
+  EXPECT_EQ(g.Get("P5"), nullptr);
+  EXPECT_EQ(g.Get("P6"), nullptr);
+  ExpectPoint(g, "P9", 650070, 250080, 0, "", 0);  // a code of two words outside braces is no code
+  EXPECT_EQ(ImportSkippedCount(), 3u) << ImportNoteText();
+  EXPECT_TRUE(NoteMentions("tcl.coo, 5. sor: a kapcsos zárójelek")) << ImportNoteText();
+  EXPECT_TRUE(NoteMentions("tcl.coo, 6. sor: a(z) {5 P6 X} csoport")) << ImportNoteText();
+  EXPECT_TRUE(NoteMentions("tcl.coo, 8. sor: a(z) {4 ket szo} csoport")) << ImportNoteText();
+}
+
 // Ten points, two of them a height alone (a levelled benchmark: label 39 and no 37/38). Those two
 // are not placed at Y = X = 0: the summary counts them among the points read, not the added, and
 // the note names each.

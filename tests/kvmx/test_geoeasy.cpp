@@ -103,3 +103,31 @@ TEST_F(GeoEasy, BothDispatchers) {
   EXPECT_EQ(a.MpCount, 4);
   EXPECT_TRUE(JkvEqual(a, b));
 }
+
+// The braces read as Tcl reads a list of lists: blanks and tabs around the words, no blank
+// needed between two pairs, a braced or quoted word with blanks is one word.
+TEST_F(GeoEasy, PairsAreTclLists) {
+  using P = std::vector<TGeoPair>;
+  struct Case {
+    const char* line;
+    P pairs;
+    bool complete;
+  } cases[] = {
+      {"{5 P1} {38 650000.000}", P{{"5", "P1"}, {"38", "650000.000"}}, true},
+      {"{ 5 P1 }{ 38 650000.000 }", P{{"5", "P1"}, {"38", "650000.000"}}, true},
+      {"{\t5\tP1\t}\t{38  1}", P{{"5", "P1"}, {"38", "1"}}, true},
+      {"{5 {P 1}} {4 \"fa kert\"}", P{{"5", "P 1"}, {"4", "fa kert"}}, true},
+      {"{5 {a {b} c}}", P{{"5", "a {b} c"}}, true},
+      {"{5 a\\ b} {4 x\\}y}", P{{"5", "a b"}, {"4", "x}y"}}, true},
+      {"szoveg {5 1} vege", P{{"5", "1"}}, true},
+      {"{} {5}", P{{}, {"5"}}, true},
+      {"{5 1} {37 250000", P{{"5", "1"}, {"37", "250000"}}, false},
+      {"{5 {P 1} {37 1}", P{{"5", "P 1", "37 1"}}, false},
+      {"{4 \"ket szo}", P{{"4", "ket szo"}}, false},
+  };
+  for (const Case& c : cases) {
+    bool complete = !c.complete;
+    EXPECT_EQ(SplitGeoPairs(c.line, &complete), c.pairs) << c.line;
+    EXPECT_EQ(complete, c.complete) << c.line;
+  }
+}
