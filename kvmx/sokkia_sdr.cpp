@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "common/angutils.h"
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
@@ -18,6 +20,11 @@
 namespace kv {
 
 namespace {
+
+// A face II pairs with a face I whose direction it meets, turned by 180, within this (degrees),
+// as in the other readers that pair faces: a face II recorded under the wrong target is no
+// second face of it.
+constexpr double kFaceTolerance = 2.0;
 
 const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -253,7 +260,11 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
   rec.Header[0] = RecordNameOf(file);
   const std::string mjk = CutChars(name, kJkvApTextLen);
   TSdrUnits units;       // every import starts from the defaults
-  TFacePairing pairing;  // the format tests no direction
+  TFacePairing pairing(kFaceTolerance);
+  // The direction of the latest face I of each station and target, for the note on a face II
+  // too far from it to pair.
+  std::unordered_map<std::string, double> lastFaceOne;
+  auto pairKey = [](int32_t ap, const std::string& psz) { return std::to_string(ap) + '\n' + psz; };
   int32_t k = 0;
   double signal = 0;
   double date = FileDateOnly(file);
@@ -371,6 +382,16 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
             break;
           }
           // Face II without its face I: kept as an observation of its own, reduced to face I.
+          const auto one = lastFaceOne.find(pairKey(ap, psz));
+          if (one != lastFaceOne.end() && HasValue(one->second) && HasValue(hz)) {
+            double d = std::fmod(hz - 180.0 - one->second, 360.0);
+            if (d > 180.0) d -= 360.0;
+            if (d <= -180.0) d += 360.0;
+            AddImportAssumed(name + " " + std::to_string(lineNo) + ". sor: a(z) " + psz +
+                             " pont II. távcsőállású irányának eltérése az I. távcsőállású irány + 180°-tól " +
+                             FormatAngleDms(0, std::fabs(d)) + ", több a " + FormatAngleDms(0, kFaceTolerance) +
+                             " tűrésnél: nem párosítva, önálló mérésként olvasva");
+          }
           TJkvMp& m = AddObservation(rec, file, lineNo);
           m.Ap = ap;
           m.Psz = psz;
@@ -397,7 +418,10 @@ bool ReadSdr(const std::string& file, TJkv& rec, const SdrLayout& lay) {
         m.Jm = signal;
         m.Apt = MatchRptFelt(psz, jel) ? 1 : 0;
         // Only face-I observations take a face II; a set-out shot stands alone.
-        if (f1) pairing.AddFaceOne(ap, psz, rec.MpCount, hz);
+        if (f1) {
+          pairing.AddFaceOne(ap, psz, rec.MpCount, hz);
+          lastFaceOne[pairKey(ap, psz)] = hz;
+        }
         break;
       }
       default: break;  // 08, 10, 13 and the other records carry nothing the record keeps

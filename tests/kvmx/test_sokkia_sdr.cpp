@@ -95,6 +95,26 @@ TEST_F(SokkiaSdr, Sdr33TwoRoundsKeepTheirOwnFaceTwo) {
   EXPECT_FALSE(ImportFailed());
 }
 
+// A face II pairs only within 2° of its face I + 180: 0.5° off (200) and 1.999° across 0 (400)
+// are averaged in; 15° off (300, recorded under the wrong target) stays an observation of its own,
+// reduced to face I, and the note names its line, target and difference.
+TEST_F(SokkiaSdr, FaceTwoFarFromItsFaceOneIsNotAveragedIn) {
+  TJkv r;
+  ASSERT_TRUE(import_sdr33_mjk(Data("sdr/sdr33_tures.sdr"), r, true)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, 4);
+  ExpectObs(r.Mp[1], 1, "200", "KOZ", 10, 190.5, 10.25, 90, 270, 90, 150, 150.002, 150.001, 1.5);
+  ExpectObs(r.Mp[2], 1, "300", "FA", 50, N, 50, 88, N, 88, 85, N, 85, 1.5);
+  ExpectObs(r.Mp[3], 1, "300", "", N, 245, 65, N, 272, 88, N, 85.002, 85.002, 1.5);
+  ExpectObs(r.Mp[4], 1, "400", "", 359, 180.999, 359.9995, 91, 269, 91, 60, 60.002, 60.001, 1.5);
+  EXPECT_FALSE(ImportFailed());
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u) << ImportNoteText();
+  const std::string& note = ImportAssumedTexts()[0];
+  EXPECT_NE(note.find("sdr33_tures.sdr 8. sor: a(z) 300 pont"), std::string::npos) << note;
+  EXPECT_NE(note.find("15-00-00"), std::string::npos) << note;
+  EXPECT_NE(note.find("önálló mérésként"), std::string::npos) << note;
+}
+
 TEST_F(SokkiaSdr, Sdr20ShortIdsIgnoreBacksightsAndSetOutShots) {
   TJkv r;
   ASSERT_TRUE(import_sdr20_mjk(Data("sdr/sdr20_ket_kor.sdr"), r, true)) << ImportNoteText();
