@@ -1352,5 +1352,30 @@ TEST(GkfFile, SixtySecondsInAnAngleCarry) {
   }
 }
 
+// The field-book import's twin networks (d-m-s with negative values, and decimal gon) read into
+// the same values here too: the engine and the import take angles through one rule.
+TEST(GkfFile, SexagesimalAndGonTwinsReadAlike) {
+  TGkf dms, gon;
+  std::string err;
+  ASSERT_TRUE(loadfromfile(std::string(KV_TEST_DATA) + "/kvmx/gama/fokperc.gkf", dms, err)) << err;
+  ASSERT_TRUE(loadfromfile(std::string(KV_TEST_DATA) + "/kvmx/gama/ujfok.gkf", gon, err)) << err;
+  ASSERT_EQ(dms.directions.size(), 6u);
+  ASSERT_EQ(gon.directions.size(), 6u);
+  const double want[] = {0.0, 90.45, 187.65, -11.11104, -0.9, 33.309};  // the gon file's 387.6544 and 399
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(dms.directions[i].value, want[i], 1e-9) << i;
+    const double g = gon.directions[i].value;
+    EXPECT_NEAR(std::remainder(g - want[i], 360.0), 0.0, 1e-9) << i;
+  }
+  ASSERT_EQ(dms.zangles.size(), 2u);
+  ASSERT_EQ(gon.zangles.size(), 2u);
+  EXPECT_NEAR(dms.zangles[0].value, 95.4, 1e-9);
+  EXPECT_NEAR(gon.zangles[0].value, 95.4, 1e-9);
+  ASSERT_EQ(dms.angles.size(), 1u);
+  ASSERT_EQ(gon.angles.size(), 1u);
+  EXPECT_NEAR(dms.angles[0].value, 45.0, 1e-9);
+  EXPECT_NEAR(gon.angles[0].value, 45.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace kv
