@@ -290,10 +290,11 @@ TEST_F(Bkman, AtStartOnlyWhatKilledBackupsAndRestoresLeftIsPutRight) {
     fs::create_directories((root_ / u).parent_path());
     WriteFileAtomic(root_ / u, "x");
   }
+  fs::create_directories(projects / "K1");
+  fs::create_directories(stick);
   WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
   WriteFileAtomic(projects / "K1/K1.kvkj", "a mostani lista");
   WriteFileAtomic(elsewhere / "K1.kvbk", BuildRaw(kWorkspace));
-  fs::create_directories(stick);
   // Runs of ours killed half way: a backup onto the stick, and a restore of K1 after its
   // second rename (the .mkt aside and the new one in).
   const auto killed = [&](const std::function<void()>& run) {
