@@ -313,6 +313,7 @@ TEST_F(Bkman, AtStartOnlyWhatKilledBackupsAndRestoresLeftIsPutRight) {
     ::raise(SIGKILL);
   }));
   ASSERT_TRUE(killed([&] {
+    SwitchTestHooks() = {};  // counted from here
     SwitchTestHooks().killAfterRename = 2;
     TZLBArchive z;
     z.OpenArchive((elsewhere / "K1.kvbk").string());

@@ -1097,6 +1097,7 @@ TEST_F(Restore, ARestoreKilledAtAnyRenameIsRolledBackByTheNextOpenAndOneKilledAf
     const bool afterSwitch = n > kSwitchRenames;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      kv::SwitchTestHooks() = {};  // counted from here
       if (afterSwitch)
         kv::SwitchTestHooks().killWhenDone = true;
       else
@@ -1144,6 +1145,7 @@ TEST_F(Restore, AKilledRestoreWaitsWhileAnotherCopyHoldsOneOfItsWorkspaces) {
   const FileSet before = Snapshot();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    kv::SwitchTestHooks() = {};
     kv::SwitchTestHooks().killAfterRename = 3;
     kv::TWorkspaceLocks locks;
     std::string held;
