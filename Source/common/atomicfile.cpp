@@ -61,6 +61,12 @@ int CreateSiblingTempAt(int dirfd, std::string_view fileName, std::string& name,
   return -1;
 }
 
+std::string NewSiblingTempName(std::string_view fileName) {
+  std::string name;
+  SiblingTempName(fileName, name);
+  return name;
+}
+
 bool IsSiblingTempName(std::string_view name) {
   // "." + a file name + "." + 12 lower-case hexadecimal digits + ".tmp"
   constexpr size_t kTail = 1 + 12 + 4;

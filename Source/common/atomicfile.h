@@ -19,6 +19,8 @@ int CreateSiblingTemp(const std::filesystem::path& file, std::string& name, int 
 // that folder. Many files made in one folder this way never walk its whole path again.
 int CreateSiblingTempAt(int dirfd, std::string_view fileName, std::string& name, int flags);
 bool IsSiblingTempName(std::string_view fileName);
+// A new such name for fileName (not made): for a plan that names its files before it makes them.
+std::string NewSiblingTempName(std::string_view fileName);
 
 // Throws FileError (with the file name in its text) when the file cannot be written.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);

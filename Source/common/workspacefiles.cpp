@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <set>
 #include <utility>
 
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
+#include "common/gama_debug.h"
+#include "common/switchjournal.h"
 #include "common/vsstring.h"
 #include "common/zlbarchive.h"
 
@@ -176,113 +179,129 @@ std::vector<fs::path> RemoveStaleTempFiles(const fs::path& projects, const std::
   return removed;
 }
 
-TPrivateFolder::TPrivateFolder(const fs::path& parent, const std::string& prefix) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data()))
-      throw FileError("Nem hozható létre munkakönyvtár: " + pattern + " (" + std::strerror(errno) + ")");
-    const int fd = ::open(buf.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    // A run clearing away stale folders may hold this one for a moment and then remove it: the
-    // lock is waited for, and a folder that is gone meanwhile is made anew.
-    struct stat a{}, b{};
-    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &a) == 0 && ::stat(buf.data(), &b) == 0 &&
-        a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
-      path_ = buf.data();
-      fd_ = fd;
-      return;
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  throw FileError("Nem hozható létre munkakönyvtár: " + (parent / prefix).string());
-}
-
-TPrivateFolder::~TPrivateFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int RemoveStalePrivateFolders(const fs::path& parent, const std::string& prefix, const std::string& fileName) {
-  int removed = 0;
-  for (const fs::directory_entry& e : Entries(parent)) {
-    const std::string f = e.path().filename().string();
-    if (!f.starts_with(prefix) || !IsMkdtempSuffix(std::string_view(f).substr(prefix.size()))) continue;
-    std::error_code ec;
-    if (!fs::is_directory(e.symlink_status(ec))) continue;
-    const int fd = ::open(e.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    // Only the user's own: a folder of that name made by someone else is none of ours.
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);  // another's, or a run is using it
-      continue;
-    }
-    const std::string tempPrefix = "." + fileName + ".";
-    bool ours = true;
-    const std::vector<fs::directory_entry> inside = Entries(e.path());
-    for (const fs::directory_entry& i : inside) {
-      const std::string n = i.path().filename().string();
-      std::error_code e2;
-      const bool named = fileName.empty() || n == fileName ||
-                         (n.starts_with(tempPrefix) && IsSiblingTempName(n) && n.size() == tempPrefix.size() + 12 + 4);
-      if (!named || !fs::is_regular_file(i.symlink_status(e2))) {
-        ours = false;
-        break;
-      }
-    }
-    if (ours) {
-      for (const fs::directory_entry& i : inside) ::unlink(i.path().c_str());
-      if (::rmdir(e.path().c_str()) == 0) ++removed;
-    }
-    ::close(fd);
-  }
-  return removed;
-}
-
-int RemoveStaleBackupFolders(const fs::path& folder) {
-  return folder.empty() ? 0 : RemoveStalePrivateFolders(folder, kBackupWorkPrefix, "");
-}
-
 namespace {
 
 constexpr const char* kRecordPrefix = "mentes-";
 
+// The characters of a private folder's name after kBackupWorkPrefix, as mkdtemp takes them.
+std::string RandomSuffix() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::string s(6, 'x');
+  for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
+  return s;
+}
+
+// truncate: the text replaces a shorter or longer one; without, it extends the one there, so a
+// kill on the way never leaves the record without what it said before.
+bool WriteRecord(int fd, const std::string& text, bool truncate) {
+  if (truncate && ::ftruncate(fd, 0) != 0) return false;
+  return ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+}
+
+// Removes folder when it holds nothing but what a backup of archiveName writes there; with
+// dev and ino (not both 0) only when it is that very folder. False, with the reason, when it
+// stays for a reason the user should hear of; true when it went or was none of ours.
+bool RemoveBackupFolder(const fs::path& folder, const std::string& archiveName, uint64_t dev, uint64_t ino,
+                        std::string& why) {
+  struct stat st{};
+  if (::lstat(folder.c_str(), &st) != 0) return true;  // never made, or gone
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return true;
+  if (dev == 0 && ino == 0) {
+    // Killed between making it and recording it: nothing had been written in it yet.
+    ::rmdir(folder.c_str());
+    return true;
+  }
+  if (uint64_t(st.st_dev) != dev || uint64_t(st.st_ino) != ino) return true;  // another folder of that name
+  const std::string tempPrefix = "." + archiveName + ".";
+  const std::vector<fs::directory_entry> inside = Entries(folder);
+  for (const fs::directory_entry& i : inside) {
+    const std::string n = i.path().filename().string();
+    std::error_code ec;
+    const bool named = n == archiveName ||
+                       (n.starts_with(tempPrefix) && IsSiblingTempName(n) && n.size() == tempPrefix.size() + 12 + 4);
+    if (!named || !fs::is_regular_file(i.symlink_status(ec))) {
+      why = n;
+      return false;
+    }
+  }
+  for (const fs::directory_entry& i : inside) ::unlink(i.path().c_str());
+  if (::rmdir(folder.c_str()) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-TBackupRecord::TBackupRecord(const fs::path& settings, const fs::path& folder) {
+TBackupWork::TBackupWork(const fs::path& settings, const fs::path& target) {
+  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  archiveName_ = target.filename().string();
+  // The record first, held by its lock: a start clearing records may take it before it is
+  // locked, find it empty and remove it, so the lock is waited for and a record gone meanwhile
+  // is made anew.
   const fs::path records = settings / kBackupRecordsFolder;
   std::error_code ec;
   fs::create_directories(settings, ec);
-  if (::mkdir(records.c_str(), 0700) != 0 && errno != EEXIST) return;
-  const std::string text = folder.native() + "\n";
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    std::string pattern = (records / (std::string(kRecordPrefix) + "XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    // A start clearing records may take this one before it is locked, find it empty and remove
-    // it: the lock is waited for, and a record gone meanwhile is made anew.
-    struct stat a{}, b{};
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &a) == 0 && ::stat(pattern.c_str(), &b) == 0 &&
-        a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
-      if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
-        ::unlink(pattern.c_str());
+  if (::mkdir(records.c_str(), 0700) == 0 || errno == EEXIST) {
+    for (int attempt = 0; attempt < 10 && recordFd_ < 0; ++attempt) {
+      std::string pattern = (records / (std::string(kRecordPrefix) + "XXXXXX")).string();
+      const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd < 0) break;
+      struct stat a{}, b{};
+      if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &a) == 0 && ::stat(pattern.c_str(), &b) == 0 &&
+          a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+        recordFd_ = fd;
+        record_ = pattern;
+      } else {
         ::close(fd);
-        return;
       }
-      file_ = pattern;
-      fd_ = fd;
-      return;
     }
-    ::close(fd);
+  }
+  // The folder's name is in the record before the folder is there, and its identity after.
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path folder = fs::absolute(parent, ec) / (std::string(kBackupWorkPrefix) + RandomSuffix());
+    if (recordFd_ >= 0 && !WriteRecord(recordFd_, folder.native() + "\n" + archiveName_ + "\n", true)) {
+      ::unlink(record_.c_str());
+      ::close(recordFd_);
+      recordFd_ = -1;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;  // someone's own folder of that name
+      const int err = errno;
+      Cleanup();
+      throw FileError("Nem hozható létre munkakönyvtár: " + folder.string() + " (" + std::strerror(err) + ")");
+    }
+    path_ = folder;
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) == 0) {
+      dev_ = uint64_t(st.st_dev);
+      ino_ = uint64_t(st.st_ino);
+      if (recordFd_ >= 0)
+        WriteRecord(recordFd_, folder.native() + "\n" + archiveName_ + "\n" + std::to_string(dev_) + " " +
+                                   std::to_string(ino_) + "\n",
+                    false);
+    }
+  }
+  if (path_.empty()) {
+    Cleanup();
+    throw FileError("Nem hozható létre munkakönyvtár: " + (parent / kBackupWorkPrefix).string());
   }
 }
 
-TBackupRecord::~TBackupRecord() {
-  if (fd_ < 0) return;
-  ::unlink(file_.c_str());
-  ::close(fd_);
+TBackupWork::~TBackupWork() { Cleanup(); }
+
+void TBackupWork::Cleanup() {
+  std::string why;
+  if (!path_.empty() && !RemoveBackupFolder(path_, archiveName_, dev_, ino_, why))
+    DebugLog("A biztonsági mentés munkamappája megmaradt: " + path_.string() + " (" + why + ")");
+  path_.clear();
+  if (recordFd_ >= 0) {
+    ::unlink(record_.c_str());
+    ::close(recordFd_);
+    recordFd_ = -1;
+  }
 }
 
 int ClearKilledBackups(const fs::path& settings) {
@@ -303,15 +322,32 @@ int ClearKilledBackups(const fs::path& settings) {
     std::string text(size_t(std::min<off_t>(st.st_size, 1 << 16)), '\0');
     const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
     text.resize(got > 0 ? size_t(got) : 0);
-    bool done = true;  // an empty record is one whose backup ended before it was written
-    if (!text.empty() && text.back() == '\n') {
-      text.pop_back();
+    // "<folder>\n<archive name>\n" and, once the folder was made, "<dev> <ino>\n". An empty or
+    // cut record is one whose backup ended or was killed before it named a folder.
+    std::vector<std::string> lines;
+    for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
+      lines.push_back(text.substr(pos, nl - pos));
+    bool done = true;
+    const fs::path folder = lines.size() >= 2 ? fs::path(lines[0]) : fs::path();
+    const std::string archiveName = lines.size() >= 2 ? lines[1] : std::string();
+    const std::string dirName = folder.filename().string();
+    if (folder.is_absolute() && dirName.starts_with(kBackupWorkPrefix) &&
+        IsMkdtempSuffix(std::string_view(dirName).substr(std::strlen(kBackupWorkPrefix))) &&
+        !archiveName.empty() && archiveName.find('/') == std::string::npos) {
       std::error_code ec;
-      const fs::path folder(text);
-      if (folder.is_absolute() && fs::is_directory(folder, ec))
-        removed += RemoveStaleBackupFolders(folder);
-      else if (folder.is_absolute())
+      if (!fs::is_directory(folder.parent_path(), ec)) {
         done = false;  // not there now
+      } else {
+        unsigned long long dev = 0, ino = 0;
+        if (lines.size() >= 3 && std::sscanf(lines[2].c_str(), "%llu %llu", &dev, &ino) != 2) dev = ino = 0;
+        std::string why;
+        const bool existed = fs::exists(fs::symlink_status(folder, ec));
+        if (!RemoveBackupFolder(folder, archiveName, dev, ino, why))
+          DebugLog("Egy megszakadt biztonsági mentés munkamappája megmarad, mert más is van benne: " +
+                   folder.string() + " (" + why + ")");
+        else if (existed && !fs::exists(fs::symlink_status(folder, ec)))
+          ++removed;
+      }
     }
     if (done) ::unlink(e.path().c_str());
     ::close(fd);
@@ -385,23 +421,125 @@ TWorkspaceLocks::~TWorkspaceLocks() {
     if (locks_[i].Held() && !fs::exists(projects_ / (names_[i] + ".mkt"), ec)) fs::remove(locks_[i].File(), ec);
 }
 
+namespace {
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+TRestoreRecovery RecoverInterruptedRestores(const fs::path& projects, const std::vector<std::string>& held, bool all) {
+  TRestoreRecovery out;
+  const std::set<std::string> mine(held.begin(), held.end());
+  const auto block = [&](const std::vector<std::string>& names, const std::string& why) {
+    out.problems.push_back(why);
+    for (const std::string& n : names)
+      if (std::find(out.blocked.begin(), out.blocked.end(), n) == out.blocked.end()) out.blocked.push_back(n);
+  };
+  for (const fs::path& file : ListSwitchJournals(projects)) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct Close {
+      int fd;
+      ~Close() { ::close(fd); }
+    } closeFd{fd};
+    struct stat st{}, now{};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
+    // A restore under way holds its journal (and the locks of its workspaces).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+    TSwitchPlan plan;
+    if (::stat(file.c_str(), &now) != 0 || now.st_ino != st.st_ino) continue;  // resolved meanwhile
+    if (!ReadSwitchJournal(file, plan)) {
+      // Killed while it wrote its plan, before it touched any file.
+      ::unlink(file.c_str());
+      continue;
+    }
+    if (!all && std::none_of(plan.owners.begin(), plan.owners.end(),
+                             [&](const std::string& o) { return mine.count(o) > 0; }))
+      continue;
+    // Nobody may open or restore one of its workspaces meanwhile.
+    std::vector<std::string> others;
+    for (const std::string& o : plan.owners)
+      if (!mine.count(o) && WorkspaceNameRefusal(o).empty()) others.push_back(o);
+    TWorkspaceLocks locks;
+    std::string busy;
+    try {
+      if (!locks.Acquire(projects, others, busy)) {
+        block(plan.owners, "A(z) " + JoinNames(plan.owners) +
+                               " munkaterület egy megszakadt visszaállítása most nem zárható le, mert a(z) " + busy +
+                               " munkaterület meg van nyitva egy másik Kovandor ablakban. Zárja be, majd próbálja "
+                               "újra; addig a fájljai változatlanok maradnak.");
+        continue;
+      }
+    } catch (const std::exception& e) {
+      block(plan.owners, e.what());
+      continue;
+    }
+    if (plan.done) {
+      FinishSwitch(projects, plan);
+      out.said.push_back("Egy megszakadt visszaállítás befejeződött: a(z) " + JoinNames(plan.owners) +
+                         " munkaterület fájljai a biztonsági mentésből valók.");
+      DebugLog("Megszakadt visszaállítás befejezve: " + file.string());
+    } else {
+      const std::vector<std::string> notBack = RollBackSwitch(projects, plan);
+      if (!notBack.empty()) {
+        std::string why = "A(z) " + JoinNames(plan.owners) +
+                          " munkaterület egy megszakadt visszaállítása nem vonható vissza: a következő fájlok régi "
+                          "változata nem került vissza a helyére (zárójelben a név, amelyen megvan):";
+        for (const std::string& n : notBack) why += "\n" + n;
+        block(plan.owners, why);
+        continue;
+      }
+      out.said.push_back("Egy megszakadt visszaállítás visszavonva: a(z) " + JoinNames(plan.owners) +
+                         " munkaterület fájljai a visszaállítás előtti állapotukban vannak.");
+      DebugLog("Megszakadt visszaállítás visszavonva: " + file.string());
+    }
+    ::unlink(file.c_str());
+    const int dfd = ::open(projects.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& z, const fs::path& projects,
                                                 const std::function<bool(int64_t, int64_t)>& progress) {
   z.ExtractWithPath = true;
   z.VerifyFileCRC = true;
-  BackupWorkspaceNames(z);
+  const std::vector<std::string> names = BackupWorkspaceNames(z);
+  // A restore of these workspaces killed before is put right first: its temporary files hold
+  // the other halves of their files.
+  const TRestoreRecovery before = RecoverInterruptedRestores(projects, names, false);
+  if (!before.problems.empty()) {
+    std::string text;
+    for (const std::string& p : before.problems) text += p + "\n";
+    throw FileError(text + "A visszaállítás elmaradt: a munkaterület fájljai nem változtak.");
+  }
   struct Restore {
     TZLBArchive& z;
     std::function<bool(int64_t, int64_t)> was;
-    ~Restore() { z.OnExtractStep = std::move(was); }
+    ~Restore() {
+      z.OnExtractStep = std::move(was);
+      z.JournalFolder.clear();
+      z.JournalOwners.clear();
+    }
   } restore{z, z.OnExtractStep};
   z.OnExtractStep = progress;
+  z.JournalFolder = projects;
+  z.JournalOwners = names;
   try {
     z.ExtractAll(projects.string());
   } catch (const Cancelled&) {
     throw Cancelled("A visszaállítás megszakítva: a munkaterület fájljai nem változtak.");
   } catch (const std::exception& e) {
     std::string text = e.what();
+    if (const size_t at = text.find("A kibontás elmaradt, de"); at != std::string::npos)
+      text.replace(at, std::strlen("A kibontás elmaradt"), "A visszaállítás elmaradt");
     if (text.find("A kibontás elmaradt") == std::string::npos && text.find("A visszaállítás elmaradt") == std::string::npos)
       text += "\nA visszaállítás elmaradt: a munkaterület fájljai nem változtak.";
     throw FormatError(text);

@@ -66,59 +66,56 @@ std::string WorkspaceNewNameRefusal(std::string_view name);
 // workspace's lock, so no save of another copy is under way. Returns what was removed.
 std::vector<std::filesystem::path> RemoveStaleTempFiles(const std::filesystem::path& projects, const std::string& name);
 
-// A folder of one run's work beside the file it makes (".kvbk-XXXXXX"): made with mkdtemp and held
-// by an advisory lock while it exists, so a later run can tell one left by a killed run (nobody
-// holds it) from one in use. Removed with its contents when destroyed.
-class TPrivateFolder {
- public:
-  TPrivateFolder(const std::filesystem::path& parent, const std::string& prefix);
-  ~TPrivateFolder();
-  TPrivateFolder(const TPrivateFolder&) = delete;
-  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-};
-
-// Removes every folder <parent>/<prefix>XXXXXX of the user's own that no run holds and that holds
-// nothing but the file fileName and its temporary files (what a run making fileName puts there;
-// with an empty fileName, nothing but regular files): the folders that runs killed while making
-// that file left behind. A link, a folder of another user or one holding a folder is left alone.
-// Returns how many went.
-int RemoveStalePrivateFolders(const std::filesystem::path& parent, const std::string& prefix,
-                              const std::string& fileName);
-
-// What killed backups left in folder (RemoveStalePrivateFolders with kBackupWorkPrefix, any
-// target): the backup manager clears its workspaces folder and its archive's folder at start, the
-// main program the workspaces folder and the workspace's own folder when it opens one.
-int RemoveStaleBackupFolders(const std::filesystem::path& folder);
-
-// A backup being written into folder, which the program may not know again (the save dialog
-// takes any folder): while it runs a record naming the folder lies in the user's settings folder
-// (settings/kBackupRecordsFolder), a small file held by an advisory lock. A backup killed half way
-// leaves its record unheld, and the next start clears that folder (ClearKilledBackups). Made
-// before the backup's private folder and removed after it, so every such folder is covered.
-// Never fails: without a record the backup goes on and only the clearing at the next start is lost.
+// A backup being written: its private folder beside the target (kBackupWorkPrefix + 6 letters or
+// digits), recorded while it runs in the user's settings folder (settings/kBackupRecordsFolder):
+// a small file held by an advisory lock that names the folder, the archive's name in it and,
+// once made, the folder's identity. The record is written before the folder is made and removed
+// after it is gone, so what a backup killed half way leaves is named by a record that nobody
+// holds, and ClearKilledBackups clears it at the next start. Nothing else named like it is ever
+// taken for a backup's. Without a settings folder to write in, the backup goes on; were it
+// killed, its folder would stay. Throws FileError when the folder cannot be made.
 inline constexpr const char* kBackupRecordsFolder = "kvbk-folyamatban";
-class TBackupRecord {
+class TBackupWork {
  public:
-  TBackupRecord(const std::filesystem::path& settings, const std::filesystem::path& folder);
-  ~TBackupRecord();
-  TBackupRecord(const TBackupRecord&) = delete;
-  TBackupRecord& operator=(const TBackupRecord&) = delete;
+  TBackupWork(const std::filesystem::path& settings, const std::filesystem::path& target);
+  // Removes what the backup put in its folder (the archive under its own or its temporary name),
+  // the folder, then the record.
+  ~TBackupWork();
+  TBackupWork(const TBackupWork&) = delete;
+  TBackupWork& operator=(const TBackupWork&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  // Where the archive is built: <folder>/<the target's name>.
+  std::filesystem::path Archive() const { return path_ / archiveName_; }
 
  private:
-  std::filesystem::path file_;
-  int fd_ = -1;
+  void Cleanup();
+  std::filesystem::path path_, record_;
+  std::string archiveName_;
+  uint64_t dev_ = 0, ino_ = 0;
+  int recordFd_ = -1;
 };
 
-// For every record in settings that no backup holds (its backup was killed): the folders killed
-// backups left in the folder it names go (RemoveStaleBackupFolders), then the record; a record
-// whose folder is not there now (a stick not plugged in) waits for a later start. Returns how
-// many folders went.
+// For every record in settings that no backup holds (its backup was killed): the folder it names
+// goes when it is the one the backup made and holds nothing but the archive under its own or its
+// temporary name; a folder holding anything else is kept and named in the trace. Then the record
+// goes; a record whose folder's parent is not there now (a stick not plugged in) waits for a later
+// start. Returns how many folders went.
 int ClearKilledBackups(const std::filesystem::path& settings);
+
+// A restore killed during its switch leaves its journal in the workspaces folder
+// (common/switchjournal.h). For each journal there that names one of held (every one with all),
+// the locks of its other workspaces are taken (the caller holds those of held), a switch that
+// was complete is finished and any other rolled back, and the journal goes. said gets a sentence
+// for the user on each. A journal whose restore is still under way (it holds the journal's lock)
+// is left to it; one that cannot be resolved now (another copy holding one of its workspaces, a
+// file that cannot be put back) puts its workspaces in blocked with the reason in problems: their
+// files must stay as they are, neither opened nor cleared of temporary files, for they may hold
+// one half of a workspace.
+struct TRestoreRecovery {
+  std::vector<std::string> said, problems, blocked;
+};
+TRestoreRecovery RecoverInterruptedRestores(const std::filesystem::path& projects,
+                                            const std::vector<std::string>& held, bool all);
 
 // The workspaces a backup restores, in archive order: the stems of its top-level .mkt entries.
 // Every entry is checked: it must name a file inside the workspaces folder and belong to one of
@@ -144,7 +141,9 @@ class TWorkspaceLocks {
 // checked; the caller holds the locks of BackupWorkspaceNames. Returns the entries' names. On
 // any error the workspaces' files stay as they were and the error says so. progress hears of the
 // bytes written against their total now and then (TZLBArchive::OnExtractStep); its false cancels
-// the restore, which then throws Cancelled with everything as it was.
+// the restore, which then throws Cancelled with everything as it was. The switch is journaled in
+// projects, so a restore killed half way is put right by the next open (RecoverInterruptedRestores);
+// one left so before is put right first.
 std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& archive, const std::filesystem::path& projects,
                                                 const std::function<bool(int64_t, int64_t)>& progress = {});
 

@@ -107,6 +107,12 @@ class TZLBArchive {
   // now and then rather than for every piece. Returning false cancels the extraction: everything
   // is left as it was before and Cancelled is thrown.
   std::function<bool(int64_t done, int64_t total)> OnExtractStep;
+  // Where ExtractAll and ExtractEntriesWhole keep the journal of their switch (common/
+  // switchjournal.h), and the names written in it as its owners (a restore: the workspaces folder
+  // and the workspaces whose locks guard the files). With a folder set, every target must lie
+  // below it; empty: no journal, and a run killed half way is not put right later.
+  std::filesystem::path JournalFolder;
+  std::vector<std::string> JournalOwners;
 
   // Closes the current archive and opens fileName, checking it and loading the directory;
   // false only for an empty name. Errors throw (and leave the archive closed).
@@ -154,9 +160,11 @@ class TZLBArchive {
   // when OnExtractStep cancels, the files below destFolder stay as they were and the folders made
   // for the call are removed. The unpacked files are made durable together (one flush of their
   // file system) before they go in, and the folders they went into after: a crash never leaves a
-  // half file, and the cost does not grow with one wait a file. A file replaced keeps a temporary
-  // name until then and is removed after; a crash in between leaves it under that name (the next
-  // opening of a workspace clears such files away). In a folder made for the call the files are
+  // half file, and the cost does not grow with one wait a file. A file replaced is renamed aside
+  // to a temporary name before the new one goes in, and removed only when every new file is in;
+  // a failure on the way renames every one back (what cannot be put back is named in the error).
+  // With JournalFolder the plan is on the disk before the first rename, so the next run can
+  // finish or roll back a switch that a kill stopped. In a folder made for the call the files are
   // written in their places at once.
   void ExtractAll(const std::string& destFolder);
   // The same for chosen entries: (entry index, target file) pairs.

@@ -1,6 +1,7 @@
 // Extracting from the ZLB archive: entries unpacked into files (all or nothing), into a folder
 // and into memory.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +26,7 @@
 #include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/fileutils.h"
+#include "common/switchjournal.h"
 #include "common/zlbarchive.h"
 #include "common/zlbio.h"
 
@@ -129,18 +131,6 @@ namespace {
 
 [[noreturn]] void WriteFailed(const fs::path& target, int err) {
   throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
-}
-
-// renameat() inside one folder that swaps the two names instead, so the file replaced stays under
-// the other name; false (errno set) where the file system cannot swap.
-bool ExchangeNamesAt(int dirfd, const char* from, const char* to) {
-#ifdef RENAME_EXCHANGE
-  return ::renameat2(dirfd, from, dirfd, to, RENAME_EXCHANGE) == 0;
-#else
-  (void)dirfd, (void)from, (void)to;
-  errno = EINVAL;
-  return false;
-#endif
 }
 
 // The folder of a target and its name there.
@@ -290,11 +280,7 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
     size_t dir = 0;
     std::string name;
     const TZLBEntry* entry = nullptr;
-    std::string temp;  // the entry's bytes beside the target; after a swap, the file it replaced
-    std::string old;   // a second name of the file it replaces (where names cannot be swapped)
-    bool hadOld = false;
-    bool swapped = false;
-    bool placed = false;
+    TSwitchFile* plan = nullptr;  // its temporary names and what it does
   };
   std::vector<Staged> staged;
   staged.reserve(last.size());
@@ -313,13 +299,61 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   }
   const auto targetOf = [&](const Staged& st) { return dirs[st.dir].path + "/" + st.name; };
   // What is on the disk: no target may be a folder. Only folders that exist can hold one.
+  std::vector<bool> hadOld(staged.size());
   for (Folder& d : dirs) d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (Staged& st : staged) {
+  for (size_t i = 0; i < staged.size(); ++i) {
+    const Staged& st = staged[i];
     const int dirfd = dirs[st.dir].fd;
     struct stat sb{};
     if (dirfd < 0 || ::fstatat(dirfd, st.name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(sb.st_mode)) throw FileError(Fmt(kTargetIsFolder, targetOf(st)));
-    st.hadOld = true;
+    hadOld[i] = true;
+  }
+  // The folders to make, parents first.
+  std::vector<std::string> toMake;
+  for (const std::string& f : folders) {
+    struct stat st{};
+    if (::stat(f.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      throw FileError(Fmt(kFolderError, f));
+    }
+    toMake.push_back(f);
+  }
+  const std::unordered_set<std::string> madeSet(toMake.begin(), toMake.end());
+  for (Folder& d : dirs) d.made = madeSet.count(d.path) > 0;
+
+  // The plan: every file's temporary names, chosen now so that a journal can name them before
+  // they exist. A folder made here holds nothing to keep: its files go straight into their
+  // places, and an undo removes them with the folder.
+  const bool journaled = !JournalFolder.empty();
+  fs::path base = journaled ? fs::absolute(JournalFolder).lexically_normal() : fs::path();
+  if (journaled && base.filename().empty()) base = base.parent_path();
+  const auto planPath = [&](const std::string& folder) {
+    if (!journaled) return fs::path(folder);
+    const fs::path rel = fs::absolute(fs::path(folder)).lexically_normal().lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..")
+      throw FileError("A visszaállítás naplója nem fedi le ezt a mappát: " + folder);
+    return rel;
+  };
+  TSwitchPlan plan;
+  plan.owners = JournalOwners;
+  for (const Folder& d : dirs) plan.dirs.push_back({planPath(d.path), d.made});
+  for (const std::string& f : toMake)
+    if (!dirOf.count(f)) plan.dirs.push_back({planPath(f), true});  // holds only folders
+  plan.files.resize(staged.size());
+  for (size_t i = 0; i < staged.size(); ++i) {
+    Staged& st = staged[i];
+    TSwitchFile& f = plan.files[i];
+    st.plan = &f;
+    f.dir = st.dir;
+    f.name = st.name;
+    if (dirs[st.dir].made) {
+      f.kind = 'D';
+    } else {
+      f.kind = hadOld[i] ? 'R' : 'N';
+      f.temp = NewSiblingTempName(st.name);
+      if (hadOld[i]) f.old = NewSiblingTempName(st.name);
+    }
   }
 
   // The caller hears of the progress now and then; a cancel undoes everything.
@@ -334,63 +368,30 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
     if (!OnExtractStep(done, total)) throw Cancelled("A kibontás megszakítva: a fájlok nem változtak.");
   };
 
-  std::vector<std::string> made;  // folders made here, parents first
-  size_t written = 0;             // staged entries whose temporary file exists
-  auto undo = [&] {
-    for (size_t i = written; i-- > 0;) {
-      Staged& st = staged[i];
-      const int dirfd = dirs[st.dir].fd;
-      if (st.placed) {
-        if (st.swapped) {
-          if (ExchangeNamesAt(dirfd, st.temp.c_str(), st.name.c_str())) st.swapped = false;
-        } else if (!st.old.empty()) {
-          if (::renameat(dirfd, st.old.c_str(), dirfd, st.name.c_str()) == 0) st.old.clear();
-        } else if (!st.hadOld) {
-          ::unlinkat(dirfd, st.name.c_str(), 0);
-        }
-      }
-      if (!st.temp.empty()) ::unlinkat(dirfd, st.temp.c_str(), 0);
-      if (!st.old.empty()) ::unlinkat(dirfd, st.old.c_str(), 0);
-    }
-    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
-  };
+  TSwitchJournal journal;
   try {
     report(true);
-    for (const std::string& f : folders) {
-      struct stat st{};
-      if (::stat(f.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) continue;
-        throw FileError(Fmt(kFolderError, f));
-      }
+    if (journaled) journal.Begin(base, plan);
+    for (const std::string& f : toMake)
       if (::mkdir(f.c_str(), 0777) != 0) throw FileError(Fmt(kFolderError, f));
-      made.push_back(f);
-    }
-    const std::unordered_set<std::string> madeSet(made.begin(), made.end());
     for (Folder& d : dirs) {
       if (d.fd >= 0) continue;
       if ((d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         throw FileError(Fmt(kFolderError, d.path));
-      d.made = madeSet.count(d.path) > 0;
     }
     // Every entry unpacked beside its place, without a wait for the disk between them.
     Reader reader;
     reader.readAhead = true;
-    // A folder made here holds nothing to keep: its files go straight into their places, and an
-    // undo removes them with the folder.
     for (Staged& st : staged) {
       const Folder& d = dirs[st.dir];
-      st.temp = WriteEntryAt(
-          *st.entry, d.fd, d.path, st.name, false, &reader,
+      const TSwitchFile& f = *st.plan;
+      WriteEntryAt(
+          *st.entry, d.fd, d.path, f.kind == 'D' ? f.name : f.temp, false, &reader,
           [&](size_t n) {
             done += int64_t(n);
             report(false);
           },
-          d.made);
-      if (d.made) {
-        st.temp.clear();
-        st.placed = true;
-      }
-      ++written;
+          true);
       done += int64_t(kPiece);
       report(false);
     }
@@ -404,55 +405,58 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
       if (::fstat(d.fd, &st) != 0 || !flushed.insert(st.st_dev).second) continue;
       if (::syncfs(d.fd) != 0) WriteFailed(d.path, errno);
     }
-    // Now they go in. A file that is replaced keeps a name until all are in, so a failure on
-    // the way puts every one back.
+    // Now they go in. A file that is replaced goes aside under its other name first, which any
+    // file system can do, and stays there until all are in, so a failure or a kill on the way
+    // puts every one back.
+    if (journal.Active()) journal.MarkSwitching();
+    plan.switching = true;
     for (Staged& st : staged) {
-      if (st.placed) continue;
       const int dirfd = dirs[st.dir].fd;
-      if (st.hadOld) {
-        if (ExchangeNamesAt(dirfd, st.temp.c_str(), st.name.c_str())) {
-          st.swapped = true;
-          st.placed = true;
-          continue;
-        }
-        if (errno == ENOENT) {
-          st.hadOld = false;  // gone meanwhile: nothing to keep
-        } else {
-          for (int attempt = 0; attempt < 100 && st.old.empty(); ++attempt) {
-            std::string name;
-            const int fd = CreateSiblingTempAt(dirfd, st.name, name, O_RDONLY);
-            if (fd < 0) break;
-            ::close(fd);
-            ::unlinkat(dirfd, name.c_str(), 0);
-            if (::linkat(dirfd, st.name.c_str(), dirfd, name.c_str(), 0) == 0)
-              st.old = std::move(name);
-            else if (errno != EEXIST)
-              break;  // a file system without hard links: replaced without a way back
-          }
-        }
-      }
-      if (::renameat(dirfd, st.temp.c_str(), dirfd, st.name.c_str()) != 0) WriteFailed(targetOf(st), errno);
-      st.temp.clear();
-      st.placed = true;
+      const TSwitchFile& f = *st.plan;
+      if (f.kind == 'D') continue;
+      if (f.kind == 'R' && SwitchRename(dirfd, f.name.c_str(), f.old.c_str()) != 0) WriteFailed(targetOf(st), errno);
+      if (SwitchRename(dirfd, f.temp.c_str(), f.name.c_str()) != 0) WriteFailed(targetOf(st), errno);
+    }
+    // The renames survive a crash once their folders are flushed; only then does what the new
+    // files replaced go.
+    for (const Folder& d : dirs)
+      if (::fsync(d.fd) != 0) WriteFailed(d.path, errno);
+    for (const std::string& f : toMake)
+      if (!dirOf.count(fs::path(f).parent_path().native())) SyncFolder(fs::path(f).parent_path());
+    if (journal.Active()) {
+      journal.MarkDone();
+      if (SwitchTestHooks().killWhenDone) ::raise(SIGKILL);
     }
   } catch (...) {
-    undo();
+    const std::vector<std::string> notBack = RollBackSwitch(base, plan);
     Idle();
-    throw;
+    if (notBack.empty()) {
+      journal.Remove();
+      throw;
+    }
+    // Some replaced files could not go back: say which, and where they wait. The journal stays,
+    // so the next run tries again.
+    std::string text;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      text = e.what();
+    } catch (...) {
+    }
+    text += "\nA kibontás elmaradt, de a következő fájlok régi változata nem került vissza a helyére (zárójelben "
+            "a név, amelyen megvan):";
+    for (const std::string& n : notBack) text += "\n" + n;
+    if (journal.Active()) text += "\nA munkaterület következő megnyitása újra megpróbálja visszatenni őket.";
+    throw FileError(text);
   }
-  // The renames survive a crash once their folders are flushed; only then does what the new
-  // files replaced go. A crash before that leaves the replaced files under temporary names,
-  // which the next opening of the workspace clears away.
-  for (const Folder& d : dirs) ::fsync(d.fd);
-  for (const std::string& f : made)
-    if (!dirOf.count(fs::path(f).parent_path().native())) SyncFolder(fs::path(f).parent_path());
   std::vector<std::pair<int, const std::string*>> replaced;
-  for (const Staged& st : staged) {
-    const int dirfd = dirs[st.dir].fd;
-    if (st.swapped) replaced.emplace_back(dirfd, &st.temp);
-    if (!st.old.empty()) replaced.emplace_back(dirfd, &st.old);
-  }
+  for (const Staged& st : staged)
+    if (st.plan->kind == 'R') replaced.emplace_back(dirs[st.dir].fd, &st.plan->old);
   RemoveFilesAt(replaced);
+  if (journal.Active()) {
+    for (const Folder& d : dirs) ::fsync(d.fd);
+    journal.Remove();
+  }
 }
 
 void TZLBArchive::ExtractAll(const std::string& destFolder) {

@@ -21,6 +21,7 @@
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "common/switchjournal.h"
 #include "common/zlbarchive.h"
 #include "core/filedialog.h"
 #include "core/kvkj.h"
@@ -291,10 +292,14 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
 bool OpenWorkspace(const std::string& Name) {
   const fs::path mktPath = WorkspaceMktPath(Name);
   std::error_code ec;
-  if (!WorkspaceNameRefusal(Name).empty() || !fs::is_regular_file(mktPath, ec)) {
+  const auto invalid = [] {
     MsgError("Érvénytelen munkaterület");
     return false;
-  }
+  };
+  // A restore killed half way may have its .mkt aside for now.
+  if (!WorkspaceNameRefusal(Name).empty() ||
+      (!fs::is_regular_file(mktPath, ec) && ListSwitchJournals(fs::path(Options.Projects)).empty()))
+    return invalid();
   // Before anything of it is read or written.
   try {
     if (!HeldHere(WorkspaceLockPath(Name))) {
@@ -303,7 +308,25 @@ bool OpenWorkspace(const std::string& Name) {
         MsgError(WorkspaceHeldMessage(Name));
         return false;
       }
+      // A restore of it killed half way is finished or rolled back first: until then its
+      // temporary files hold one half of its files.
+      const TRestoreRecovery rec = RecoverInterruptedRestores(fs::path(Options.Projects), {Name}, false);
+      if (std::find(rec.blocked.begin(), rec.blocked.end(), Name) != rec.blocked.end()) {
+        std::string text;
+        for (const std::string& p : rec.problems) text += (text.empty() ? "" : "\n") + p;
+        MsgError(text + "\nA(z) " + Name + " munkaterület addig nem nyitható meg.");
+        return false;
+      }
+      if (!fs::is_regular_file(mktPath, ec)) {
+        if (!fs::exists(fs::symlink_status(mktPath, ec))) fs::remove(lock.File(), ec);  // no workspace: no lock file
+        return invalid();
+      }
       g_openLock = std::move(lock);
+      if (!rec.said.empty()) {
+        std::string text;
+        for (const std::string& p : rec.said) text += (text.empty() ? "" : "\n") + p;
+        MsgInfo(text);
+      }
       // Nobody else holds it: a temporary file of its files is what a killed save left.
       RemoveStaleTempFiles(fs::path(Options.Projects), Name);
     }
@@ -311,11 +334,8 @@ bool OpenWorkspace(const std::string& Name) {
     MsgError(e.what());
     return false;
   }
-  // The work folders of backups killed half way, where backups go by default, inside the
-  // workspace and wherever a killed backup was being written; a backup under way holds its
-  // folder and keeps it.
-  RemoveStaleBackupFolders(fs::path(Options.Projects));
-  RemoveStaleBackupFolders(WorkspaceFolderPath(Name));
+  // What backups killed half way left, wherever they were being written; a backup under way
+  // holds its record and keeps its folder.
   ClearKilledBackups(SettingsFolder());
   Options.WorkspaceDir = AddBackslash(WorkspaceFolderPath(Name).string());
   TIniFile mkt(mktPath);
@@ -440,8 +460,8 @@ void SaveWorkspaceData() {
 std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path& archive) {
   const fs::path projects(Options.Projects);
   const fs::path target = fs::absolute(archive);
-  // What killed backups of this target left beside it goes first, so it is never taken in.
-  RemoveStalePrivateFolders(target.parent_path(), kBackupWorkPrefix, target.filename().string());
+  // What killed backups left goes first, so it is never taken in.
+  ClearKilledBackups(SettingsFolder());
 
   TZLBArchive z;
   z.CompressionLevel = TFileCompressionLevel::fcMaximum;
@@ -473,8 +493,7 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
       std::error_code e2;
       const fs::file_status st = d.symlink_status(e2);
       if (fs::is_directory(st)) {
-        if (!(fileName.starts_with(kBackupWorkPrefix) && fileName.size() == std::string_view(kBackupWorkPrefix).size() + 6))
-          todo.emplace_back(d.path(), item);
+        todo.emplace_back(d.path(), item);
       } else if (fs::is_regular_file(st)) {
         if (!IsSiblingTempName(fileName) && !SameFile(d.path(), target)) files.push_back(item);
       } else {
@@ -486,9 +505,8 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
 
   // Built in a private folder beside the target, then renamed over it. The target's folder is
   // recorded meanwhile, so a start after a kill clears what was left there.
-  const TBackupRecord record(SettingsFolder(), target.parent_path());
-  TPrivateFolder work(target.parent_path(), kBackupWorkPrefix);
-  const fs::path temp = work.Path() / target.filename();
+  const TBackupWork work(SettingsFolder(), target);
+  const fs::path temp = work.Archive();
   z.CreateArchive(temp.string());
   z.AddFile(name + ".mkt");
   if (!files.empty()) z.AddFiles(files);

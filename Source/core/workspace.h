@@ -72,11 +72,12 @@ extern const char* const kAlapszintek[4];  // "Balti", "Adriai", "Nadapi", "EOMA
 bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, double Datum,
                      const std::vector<std::string>& Leiras, int32_t Vetulet, const std::string& Alapszint);
 // Takes the workspace's lock, reads <name>.mkt into Munkater and sets Options.WorkspaceDir;
-// loading the job files is the caller's. Having taken the lock from nobody, it first clears away
-// the temporary files that a killed save of the workspace left (RemoveStaleTempFiles); and the work
-// folders of killed backups in the workspaces folder and the workspace's own folder go
-// (RemoveStaleBackupFolders). False after "Érvénytelen munkaterület", or after
-// WorkspaceHeldMessage with nothing read or written when another copy holds it. Every save of
+// loading the job files is the caller's. Having taken the lock from nobody, it first finishes or
+// rolls back a restore of the workspace that was killed half way (RecoverInterruptedRestores,
+// telling the user; a workspace whose restore cannot be put right now is not opened), then clears
+// away the temporary files that a killed save of the workspace left (RemoveStaleTempFiles); and
+// what killed backups left goes (ClearKilledBackups). False after "Érvénytelen munkaterület", or
+// after WorkspaceHeldMessage with nothing read or written when another copy holds it. Every save of
 // the job files goes to Options.WorkspaceDir, which only this and CreateWorkspace set, each after
 // taking the lock: a copy cannot write a workspace it does not hold.
 bool OpenWorkspace(const std::string& Name);
@@ -96,8 +97,9 @@ std::vector<std::string> WorkspaceInfoLines();
 // relative to the workspaces folder, maximum compression) to archive. Links and other special
 // files are not taken in: their names (relative to the workspaces folder) are returned. Nor are
 // the temporary files of killed saves. The new archive is built in a private folder beside the
-// target and put in its place only when complete; such folders left by killed backups of the same
-// target are removed first. Throws with the reason on any failure.
+// target (TBackupWork, recorded in the settings folder while it runs) and put in its place only
+// when complete; what killed backups left is cleared first (ClearKilledBackups). Throws with the
+// reason on any failure.
 std::vector<std::string> BackupWorkspace(const std::string& name, const std::filesystem::path& archive);
 // The workspaces an archive restores (common/workspacefiles.h); throws for an archive that holds
 // anything else.

@@ -292,20 +292,24 @@ void TfrmKVBKManager::Warn(const QString& caption, const QString& text) { kv::Sh
 
 void TfrmKVBKManager::FormCreate(const QStringList& args) {
   std::error_code ec;
-  // The work folders that backups killed half way left where backups go: the main program's
-  // workspaces folder, the folder of the backup this start opens and the folders that unfinished
-  // backups recorded. A backup under way holds its folder and keeps it.
+  // What backups killed half way left, wherever they were being written: only the folders their
+  // records name. A backup under way holds its record and keeps its folder.
+  ClearKilledBackups(SettingsFolder());
+  // A restore into the main program's workspaces folder killed half way is finished or rolled
+  // back before anything else can restore there.
   const fs::path ini = SettingsFolder() / "Kovandor.ini";
   if (fs::is_regular_file(ini, ec)) {
     const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
-    if (!projects.empty()) RemoveStaleBackupFolders(fs::path(projects));
+    if (!projects.empty() && fs::is_directory(fs::path(projects), ec)) {
+      const TRestoreRecovery rec = RecoverInterruptedRestores(fs::path(projects), {}, true);
+      QStringList said;
+      for (const std::string& s : rec.said) said << Q(s);
+      for (const std::string& s : rec.problems) said << Q(s);
+      if (!said.isEmpty())
+        kv::ShowMessage(this, rec.problems.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                        "Munkaterület visszaállítás", said.join("\n"));
+    }
   }
-  if (!args.isEmpty()) {
-    const fs::path file = fs::absolute(fs::path(args.front().toStdString()), ec);
-    if (!ec) RemoveStaleBackupFolders(file.parent_path());
-  }
-  // And wherever else a backup was being written when it was killed.
-  ClearKilledBackups(SettingsFolder());
   if (!args.isEmpty() && fs::is_regular_file(fs::path(args.front().toStdString()), ec))
     Guarded([&] { LoadArchive(args.front().toStdString()); });
 }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "common/atomicfile.h"
 #include "common/fileutils.h"
 #include "common/registry.h"
+#include "common/switchjournal.h"
 #include "common/workspacefiles.h"
 #include "common/zlb_raw.h"
 #include "ui/uitest_util.h"
@@ -276,50 +278,63 @@ TEST_F(Bkman, RestoreLeavesAHeldOrDamagedWorkspaceAsItWas) {
   EXPECT_EQ(Files(projects), before);
 }
 
-TEST_F(Bkman, AtStartTheWorkFoldersOfKilledBackupsGo) {
-  const fs::path projects = root_ / "Munkater", elsewhere = root_ / "mentesek";
+TEST_F(Bkman, AtStartOnlyWhatKilledBackupsAndRestoresLeftIsPutRight) {
+  const fs::path projects = root_ / "Munkater", elsewhere = root_ / "mentesek", stick = root_ / "pendrive";
   WriteFileAtomic(SettingsFolder() / "Kovandor.ini", "[Main]\r\nProjects=" + projects.string() + "\r\n");
-  // What backups killed half way leave: their private folder with the archive half written.
-  fs::create_directories(projects / ".kvbk-Ab12Cd");
-  WriteFileAtomic(projects / ".kvbk-Ab12Cd/K1.kvbk", "félig");
-  fs::create_directories(elsewhere / ".kvbk-xY9876");
-  WriteFileAtomic(elsewhere / ".kvbk-xY9876/.K1.kvbk.0123456789ab.tmp", "félig");
-  // One a backup is writing right now, and the user's own files.
-  fs::create_directories(projects / ".kvbk-Fut001");
-  WriteFileAtomic(projects / ".kvbk-Fut001/K1.kvbk", "most készül");
-  const int running = ::open((projects / ".kvbk-Fut001").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
-  WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
-  WriteFileAtomic(elsewhere / "K1.kvbk", BuildRaw(kWorkspace));
-  // A backup into a folder neither names, killed while it wrote: what it recorded leads there.
-  const fs::path stick = root_ / "pendrive";
-  fs::create_directories(stick);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    TBackupRecord record(SettingsFolder(), stick);
-    TPrivateFolder work(stick, kBackupWorkPrefix);
-    std::ofstream(work.Path() / "K1.kvbk", std::ios::binary) << "félig";
-    (void)!::write(ready[1], "x", 1);
-    for (;;) ::pause();
+  // The user's own folders named as a backup's work folder is, beside the workspaces and beside
+  // the backup this start opens; one holds what looks like a half backup.
+  const std::vector<std::string> users = {"Munkater/.kvbk-ABC123/jegyzet.txt", "mentesek/.kvbk-ABC123/jegyzet.txt",
+                                          "mentesek/.kvbk-Ab12Cd/K1.kvbk",
+                                          "mentesek/.kvbk-xY9876/.K1.kvbk.0123456789ab.tmp"};
+  for (const std::string& u : users) {
+    fs::create_directories((root_ / u).parent_path());
+    WriteFileAtomic(root_ / u, "x");
   }
-  char c;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  fs::create_directories(projects / "K1");
+  fs::create_directories(stick);
+  WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
+  WriteFileAtomic(projects / "K1/K1.kvkj", "a mostani lista");
+  WriteFileAtomic(elsewhere / "K1.kvbk", BuildRaw(kWorkspace));
+  // Runs of ours killed half way: a backup onto the stick, and a restore of K1 after its
+  // second rename (the .mkt aside and the new one in).
+  const auto killed = [&](const std::function<void()>& run) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      run();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+  ASSERT_TRUE(killed([&] {
+    TBackupWork work(SettingsFolder(), stick / "K1.kvbk");
+    std::ofstream(work.Archive(), std::ios::binary) << "félig";
+    ::raise(SIGKILL);
+  }));
+  ASSERT_TRUE(killed([&] {
+    SwitchTestHooks() = {};  // counted from here
+    SwitchTestHooks().killAfterRename = 2;
+    TZLBArchive z;
+    z.OpenArchive((elsewhere / "K1.kvbk").string());
+    TWorkspaceLocks locks;
+    std::string held;
+    if (locks.Acquire(projects, {"K1"}, held)) RestoreWorkspaceBackup(z, projects);
+  }));
   ASSERT_EQ(Files(stick).size(), 1u);
+  EXPECT_EQ(ReadFile(projects / "K1.mkt"), "");  // the backup's, for now
 
   TfrmKVBKManager started;
-  started.FormCreate({QString::fromStdString((elsewhere / "K1.kvbk").string())});
-  ::close(running);
+  const std::vector<std::string> said =
+      Boxes([&] { started.FormCreate({QString::fromStdString((elsewhere / "K1.kvbk").string())}); });
+  EXPECT_EQ(said, (std::vector<std::string>{"Munkaterület visszaállítás: Egy megszakadt visszaállítás visszavonva: "
+                                            "a(z) K1 munkaterület fájljai a visszaállítás előtti állapotukban "
+                                            "vannak."}));
   EXPECT_EQ(started.Model()->rowCount(), 3);
-  EXPECT_FALSE(fs::exists(projects / ".kvbk-Ab12Cd"));
-  EXPECT_FALSE(fs::exists(elsewhere / ".kvbk-xY9876"));
-  EXPECT_EQ(Files(projects), (std::vector<std::string>{".kvbk-Fut001/K1.kvbk", "K1.mkt"}));
-  EXPECT_EQ(Files(elsewhere), std::vector<std::string>{"K1.kvbk"});
+  for (const std::string& u : users) EXPECT_EQ(ReadFile(root_ / u), "x") << u;
+  EXPECT_EQ(Files(projects), (std::vector<std::string>{".kvbk-ABC123/jegyzet.txt", "K1.lock", "K1.mkt", "K1/K1.kvkj"}));
+  EXPECT_EQ(ReadFile(projects / "K1.mkt"), "[Munkater]");
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "a mostani lista");
   EXPECT_TRUE(fs::is_empty(stick));
   EXPECT_TRUE(fs::is_empty(SettingsFolder() / kBackupRecordsFolder));
 }

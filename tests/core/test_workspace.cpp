@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/fileutils.h"
+#include "common/switchjournal.h"
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/zlb_raw.h"
@@ -775,29 +777,28 @@ TEST_F(Workspace, OpeningClearsAwayTheTemporaryFilesOfKilledSavesOnly) {
   EXPECT_TRUE(fs::is_directory(projects / "K1/al"));
 }
 
-TEST_F(Workspace, ABackupRemovesThePrivateFoldersOfKilledBackupsOfItsTarget) {
+TEST_F(Workspace, NothingTheUserMadeIsTakenForWhatAKilledBackupLeft) {
   ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "lista");
+  Close();
   const fs::path folder = root / "mentes";
-  // Left by killed backups of K1.kvbk: the archive half written, its own temporary file.
-  WriteFile(folder / ".kvbk-AbC123/K1.kvbk", "félig");
-  WriteFile(folder / ".kvbk-AbC123/.K1.kvbk.0123456789ab.tmp", "félig");
+  // The user's own folders, named as a backup's work folder is: beside the workspaces, inside
+  // one, beside a backup; one even holding what looks like a half backup, one nothing at all.
+  const std::vector<std::string> users = {"Munkak/.kvbk-ABC123/jegyzet.txt", "Munkak/K1/.kvbk-ABC123/jegyzet.txt",
+                                          "mentes/.kvbk-ABC123/jegyzet.txt", "mentes/.kvbk-AbC123/K1.kvbk",
+                                          "mentes/.kvbk-AbC123/.K1.kvbk.0123456789ab.tmp"};
+  for (const std::string& u : users) WriteFile(root / u, "x");
   fs::create_directories(folder / ".kvbk-Ures00");
-  // Not to be touched: one in use, one of another target, one with a foreign file, one not ours.
-  WriteFile(folder / ".kvbk-Fut001/K1.kvbk", "most készül");
-  WriteFile(folder / ".kvbk-Masik1/masik.kvbk", "másik");
-  WriteFile(folder / ".kvbk-Idegen/K1.kvbk", "");
-  WriteFile(folder / ".kvbk-Idegen/level.txt", "");
-  WriteFile(folder / ".kvbk-rovid/K1.kvbk", "");
-  const int running = ::open((folder / ".kvbk-Fut001").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(running, 0);
-  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
-
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
   kv::BackupWorkspace("K1", folder / "K1.kvbk");
-  ::close(running);
-  EXPECT_EQ(Tree(folder), (std::vector<std::string>{".kvbk-Fut001/", ".kvbk-Fut001/K1.kvbk", ".kvbk-Idegen/",
-                                                    ".kvbk-Idegen/K1.kvbk", ".kvbk-Idegen/level.txt",
-                                                    ".kvbk-Masik1/", ".kvbk-Masik1/masik.kvbk", ".kvbk-rovid/",
-                                                    ".kvbk-rovid/K1.kvbk", "K1.kvbk"}));
+  Close();
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  for (const std::string& u : users) EXPECT_EQ(ReadFile(root / u), "x") << u;
+  EXPECT_TRUE(fs::is_directory(folder / ".kvbk-Ures00"));
+  // And the backup took in the user's folder inside the workspace.
+  kv::TZLBArchive z;
+  ASSERT_TRUE(z.OpenArchive((folder / "K1.kvbk").string()));
+  EXPECT_GE(z.IndexOfEntry("K1\\.kvbk-ABC123\\jegyzet.txt"), 0);
 }
 
 }  // namespace
@@ -810,16 +811,13 @@ namespace {
 struct BackupRun {
   pid_t pid = -1;
   fs::path folder;
-  // recorded: as a backup records its folder in the settings while it runs.
-  explicit BackupRun(const fs::path& beside, bool recorded = false) {
+  explicit BackupRun(const fs::path& beside) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid = ::fork();
     if (pid == 0) {
-      std::optional<kv::TBackupRecord> record;
-      if (recorded) record.emplace(kv::SettingsFolder(), beside);
-      kv::TPrivateFolder work(beside, kv::kBackupWorkPrefix);
-      std::ofstream(work.Path() / "K1.kvbk", std::ios::binary) << "félig";
+      kv::TBackupWork work(kv::SettingsFolder(), beside / "K1.kvbk");
+      std::ofstream(work.Archive(), std::ios::binary) << "félig";
       const std::string p = work.Path().string() + "\n";
       (void)!::write(ready[1], p.data(), p.size());
       for (;;) ::pause();
@@ -843,12 +841,14 @@ struct BackupRun {
 TEST_F(Workspace, OpeningClearsAwayWhatKilledBackupsLeftAndNothingElse) {
   ASSERT_TRUE(Create("K1"));
   Close();
-  BackupRun killedBeside(projects), killedInside(projects / "K1"), running(projects);
+  BackupRun killedBeside(projects), killedInside(projects / "K1"), running(projects), touched(projects);
   ASSERT_TRUE(fs::is_directory(killedBeside.folder));
   ASSERT_TRUE(fs::is_directory(killedInside.folder));
   killedBeside.Kill();
   killedInside.Kill();
+  touched.Kill();
   EXPECT_TRUE(fs::exists(killedBeside.folder / "K1.kvbk"));  // a killed run leaves its folder behind
+  WriteFile(touched.folder / "jegyzet.txt", "a felhasználóé");  // put there after the kill
   // Not to be touched: the name form, the owner, a folder inside, a link.
   WriteFile(projects / ".kvbk-rovid/K1.kvbk", "");           // five letters: not mkdtemp's
   WriteFile(projects / ".kvbk-Mappa1/al/K1.kvbk", "");       // holds a folder: not a backup's
@@ -862,6 +862,10 @@ TEST_F(Workspace, OpeningClearsAwayWhatKilledBackupsLeftAndNothingElse) {
   EXPECT_FALSE(fs::exists(killedBeside.folder));
   EXPECT_FALSE(fs::exists(killedInside.folder));
   EXPECT_TRUE(fs::exists(running.folder / "K1.kvbk"));  // a backup under way keeps its folder
+  // A killed backup's folder that holds another file stays whole, and the trace names it.
+  EXPECT_EQ(ReadFile(touched.folder / "jegyzet.txt"), "a felhasználóé");
+  EXPECT_TRUE(fs::exists(touched.folder / "K1.kvbk"));
+  EXPECT_NE(ReadFile(kv::SettingsFolder() / "debug.txt").find(touched.folder.string()), std::string::npos);
   for (const char* kept : {".kvbk-rovid/K1.kvbk", ".kvbk-Mappa1/al/K1.kvbk", ".kvbk-Masik2/K1.kvbk",
                            ".kvbk-Link01/fontos.txt", "K1/sajat.txt"})
     EXPECT_TRUE(fs::exists(projects / kept)) << kept;
@@ -901,18 +905,18 @@ TEST_F(Workspace, ABackupKilledHalfWayElsewhereIsClearedAtTheNextOpen) {
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
   };
-  ASSERT_TRUE(killedBackup(stick / "K1.kvbk"));
+  // The second stick is not plugged in when the next backup starts, nor at the next open.
   ASSERT_TRUE(killedBackup(gone / "K1.kvbk"));
+  fs::rename(gone, root / "fiokban");
+  ASSERT_TRUE(killedBackup(stick / "K1.kvbk"));
   const std::vector<std::string> left = Tree(stick);
   ASSERT_GE(left.size(), 2u);  // its private folder with the archive half written in it
   for (const std::string& l : left) EXPECT_TRUE(l.starts_with(left[0]) && left[0].starts_with(".kvbk-")) << l;
   EXPECT_EQ(Tree(records).size(), 2u);
-  // The second stick is not plugged in at the next open.
-  fs::rename(gone, root / "fiokban");
   // One writing right now elsewhere keeps its folder and its record.
   const fs::path busy = root / "masik";
   fs::create_directories(busy);
-  BackupRun running(busy, true);
+  BackupRun running(busy);
   ASSERT_TRUE(fs::is_directory(running.folder));
 
   ASSERT_TRUE(kv::OpenWorkspace("K1"));
@@ -1006,6 +1010,165 @@ TEST_F(Workspace, ACancelledRestoreLeavesEveryFileAsItWas) {
   kv::RestoreWorkspace();
   EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), "eredeti");
   EXPECT_EQ(infoLists.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// K1 before a restore (the old set) and as its backup holds it (the new set): four files
+// replaced, one new beside them and one in a folder the restore makes. The .mkt shows only
+// which set it is, since an open may add its missing date.
+using FileSet = std::map<std::string, std::string>;
+const FileSet kOldSet = {{"K1.mkt", "régi"}, {"K1/K1.kvkj", "régi lista"}, {"K1/K1.kvlg", "régi napló"},
+                         {"K1/K1.kvmx", "régi jegyzőkönyv"}};
+const FileSet kNewSet = {{"K1.mkt", "új"},           {"K1/K1.kvkj", "új lista"},
+                         {"K1/K1.kvlg", "új napló"}, {"K1/K1.kvmx", "új jegyzőkönyv"},
+                         {"K1/uj.txt", "új fájl"},   {"K1/rajz/K1.kvdr", "új rajz"}};
+// Renames in the switch: two for each file replaced, one for the new one beside them.
+constexpr int kSwitchRenames = 4 * 2 + 1;
+
+class Restore : public Workspace {
+ protected:
+  void SetUp() override {
+    Workspace::SetUp();
+    kv::SwitchTestHooks() = {};
+    ASSERT_TRUE(Create("K1"));
+    Close();
+    WriteFile(projects / "K1.mkt", "[Munkater]\r\nJel=regi\r\n");
+    for (const auto& [f, data] : kOldSet)
+      if (f != "K1.mkt") WriteFile(projects / f, data);
+    for (const auto& f : Tree(projects / "K1"))
+      if (!kOldSet.count("K1/" + f)) fs::remove_all(projects / "K1" / f);
+    backup = root / "k1.kvbk";
+    WriteFile(backup, kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]\r\nJel=uj\r\n", true},
+                                        {"K1.kvkj", "K1\\", "új lista", false},
+                                        {"K1.kvlg", "K1\\", "új napló", true},
+                                        {"K1.kvmx", "K1\\", "új jegyzőkönyv", false},
+                                        {"uj.txt", "K1\\", "új fájl", true},
+                                        {"K1.kvdr", "K1\\rajz\\", "új rajz", false}}));
+    ASSERT_EQ(Snapshot(), kOldSet);
+  }
+  void TearDown() override {
+    kv::SwitchTestHooks() = {};
+    Workspace::TearDown();
+  }
+  // Every file of the workspaces folder but the locks, with its content.
+  FileSet Snapshot() const {
+    FileSet out;
+    for (const auto& e : fs::recursive_directory_iterator(projects)) {
+      const std::string rel = fs::relative(e.path(), projects).generic_string();
+      if (e.is_directory() || rel.ends_with(".lock")) continue;
+      const std::string data = ReadFile(e.path());
+      out[rel] = rel != "K1.mkt"                          ? data
+                 : data.find("Jel=regi") != std::string::npos ? "régi"
+                 : data.find("Jel=uj") != std::string::npos   ? "új"
+                                                            : data;
+    }
+    return out;
+  }
+  fs::path backup;
+};
+
+TEST_F(Restore, RenamesThatFailAnywhereLeaveEveryOldFile) {
+  // Every rename of the switch in turn fails (the third file's are the fifth and sixth).
+  for (int n = 1; n <= kSwitchRenames; ++n) {
+    kv::SwitchTestHooks() = {};
+    kv::SwitchTestHooks().failRename = n;
+    port.shown.clear();
+    fileChoice = backup.string();
+    port.answers = {true};  // K1 exists: go on
+    kv::RestoreWorkspace();
+    const std::vector<std::string> errors = port.Texts(MsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u) << n;
+    EXPECT_NE(errors[0].find("Input/output error"), std::string::npos) << n << ": " << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("A visszaállítás elmaradt: a munkaterület fájljai nem változtak.")) << errors[0];
+    EXPECT_EQ(Snapshot(), kOldSet) << n;  // nothing new, nothing temporary, no journal
+    EXPECT_TRUE(infoLists.empty());
+  }
+  kv::SwitchTestHooks() = {};
+  port.answers = {true};
+  kv::RestoreWorkspace();
+  EXPECT_EQ(Snapshot(), kNewSet);
+}
+
+TEST_F(Restore, ARestoreKilledAtAnyRenameIsRolledBackByTheNextOpenAndOneKilledAfterItsSwitchIsFinished) {
+  for (int n = 1; n <= kSwitchRenames + 1; ++n) {
+    const bool afterSwitch = n > kSwitchRenames;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      kv::SwitchTestHooks() = {};  // counted from here
+      if (afterSwitch)
+        kv::SwitchTestHooks().killWhenDone = true;
+      else
+        kv::SwitchTestHooks().killAfterRename = n;
+      kv::TWorkspaceLocks locks;
+      std::string held;
+      if (locks.Acquire(projects, {"K1"}, held)) {
+        try {
+          kv::RestoreBackup(backup);
+        } catch (...) {
+        }
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << n;
+    ASSERT_EQ(kv::ListSwitchJournals(projects).size(), 1u) << n;
+    EXPECT_NE(Snapshot(), kOldSet) << n;  // a half switch, temporary files beside it
+
+    port.shown.clear();
+    ASSERT_TRUE(kv::OpenWorkspace("K1")) << n;
+    Close();
+    EXPECT_EQ(Snapshot(), afterSwitch ? kNewSet : kOldSet) << n;
+    const std::vector<std::string> said = port.Texts(MsgKind::Info);
+    ASSERT_EQ(said.size(), 1u) << n;
+    EXPECT_EQ(said[0], afterSwitch ? "Egy megszakadt visszaállítás befejeződött: a(z) K1 munkaterület fájljai a "
+                                     "biztonsági mentésből valók."
+                                   : "Egy megszakadt visszaállítás visszavonva: a(z) K1 munkaterület fájljai a "
+                                     "visszaállítás előtti állapotukban vannak.")
+        << n;
+  }
+}
+
+// A killed restore of two workspaces is put right only by one who holds both; until then the
+// one opened is refused and nothing of it is cleared away.
+TEST_F(Restore, AKilledRestoreWaitsWhileAnotherCopyHoldsOneOfItsWorkspaces) {
+  ASSERT_TRUE(Create("K2"));
+  Close();
+  WriteFile(projects / "K2/K2.kvkj", "K2 régi");
+  WriteFile(backup, kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]\r\nJel=uj\r\n", true},
+                                      {"K1.kvkj", "K1\\", "új lista", false},
+                                      {"K2.mkt", "", "[Munkater]\r\n", true},
+                                      {"K2.kvkj", "K2\\", "K2 új", false}}));
+  const FileSet before = Snapshot();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    kv::SwitchTestHooks() = {};
+    kv::SwitchTestHooks().killAfterRename = 3;
+    kv::TWorkspaceLocks locks;
+    std::string held;
+    if (locks.Acquire(projects, {"K1", "K2"}, held)) kv::RestoreBackup(backup);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const FileSet half = Snapshot();
+  ASSERT_NE(half, before);
+  kv::TWorkspaceLock otherCopy;
+  ASSERT_TRUE(otherCopy.Acquire(projects / "K2.lock"));
+  EXPECT_FALSE(kv::OpenWorkspace("K1"));
+  const std::vector<std::string> errors = port.Texts(MsgKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("a(z) K2 munkaterület meg van nyitva egy másik Kovandor ablakban"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(Snapshot(), half);
+  otherCopy.Release();
+  ASSERT_TRUE(kv::OpenWorkspace("K1"));
+  Close();
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace
