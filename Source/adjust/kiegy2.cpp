@@ -142,6 +142,8 @@ bool ReadKiegySettings(const TKiegySettings& s, bool anyPrelim, TGkf& net, std::
   return true;
 }
 
+bool IsFaceTwoReading(const TJkvMp& mp) { return mp.Z != kJkvNoValue && mp.Z > 180 && mp.Z <= 360; }
+
 bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKiegySettings& s, TGkf& net,
                        std::string& message, int& stations, int& observations) {
   stations = observations = 0;
@@ -183,16 +185,25 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
     const int32_t a = env.Rec.Mp[j].Ap;
     if (a >= 1 && a <= env.Rec.ApCount) byStation[static_cast<size_t>(a)].push_back(j);
   }
+  auto taken = [&](const TJkvMp& mp) {
+    return mp.Apt != 0 && !(mp.Suly == kJkvExcluded && !s.AddExcluded) && !pts.IsPointOff(mp.Psz) &&
+           pts.IndexOfPoint(mp.Psz) >= 0;
+  };
   for (int32_t i = 1; i <= env.Rec.ApCount; ++i) {
     const TJkvAp& ap = env.Rec.Ap[i];
     if (pts.IsPointOff(ap.Psz) || pts.IndexOfPoint(ap.Psz) < 0) continue;
     addstation(net, {i, Utf8Left(ap.Psz, 20), ap.H});
     ++stations;
+    // A face II line of its own turns its direction by 180 where the set also holds face I
+    // readings, so the set keeps one orientation; a set of face II readings only needs none.
+    bool faceOne = false;
     for (int32_t j : byStation[static_cast<size_t>(i)]) {
       const TJkvMp& mp = env.Rec.Mp[j];
-      if (mp.Apt == 0) continue;
-      if ((mp.Suly == kJkvExcluded && !s.AddExcluded) || pts.IsPointOff(mp.Psz) || pts.IndexOfPoint(mp.Psz) < 0)
-        continue;
+      if (taken(mp) && dirs && mp.L != kJkvNoValue && !IsFaceTwoReading(mp)) faceOne = true;
+    }
+    for (int32_t j : byStation[static_cast<size_t>(i)]) {
+      const TJkvMp& mp = env.Rec.Mp[j];
+      if (!taken(mp)) continue;
       if (mp.Psz == ap.Psz) {
         message = "Az álláspont (" + ap.Psz + ") és az irányzott pont (" + mp.Psz + ") nem lehet azonos!";
         return false;
@@ -200,14 +211,17 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
       const std::string to = Utf8Left(mp.Psz, 20);
       const bool hasL = mp.L != kJkvNoValue, hasZ = mp.Z != kJkvNoValue, hasT = mp.T > 0;
       // 3D zenith angles always go in; the choice of measurements applies to the rest
+      const bool face2 = IsFaceTwoReading(mp);
       if (dirs && hasL) {
-        adddirection(net, {to, mp.L, i});
+        adddirection(net, {to, face2 && faceOne ? std::fmod(mp.L + 180, 360) : mp.L, i});
         ++observations;
       }
       if (!s.Is3D) {
         if (dists && hasT && hasZ) {
           char mark = ' ';
-          adddistance(net, {to, ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, mz, mp.T, mp.Z, my, mx), i});
+          // the horizontal distance by the face I zenith angle (a face II reading would give it negative)
+          const double z = face2 ? 360 - mp.Z : mp.Z;
+          adddistance(net, {to, ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, mz, mp.T, z, my, mx), i});
           ++observations;
         }
       } else {
@@ -305,6 +319,7 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
     sigmas.push_back({t.sy, t.sx, t.sz});
   }
   step("Kiegyenlítés eredmények");
+  if (hooks.Notes) hooks.Notes(AdjustNotes(res));
   if (!hooks.Accept || !hooks.Accept(points, sigmas)) {
     step("Kész");
     return TKiegyOutcome::Rejected;
@@ -326,6 +341,15 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   env.Koord.ApplyPointList(points, s.Is3D ? 3 : 2, env.Opt, env.WorkspaceVetulet);
   step("Hálózat frissítése");
   return TKiegyOutcome::Accepted;
+}
+
+std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res) {
+  std::vector<std::string> lines;
+  if (res.leftOut.empty()) return lines;
+  lines.push_back("Kihagyott mérések (" + std::to_string(res.leftOut.size()) +
+                  ", nem vettek részt a kiegyenlítésben):");
+  lines.insert(lines.end(), res.leftOut.begin(), res.leftOut.end());
+  return lines;
 }
 
 TRunTempFiles::~TRunTempFiles() {

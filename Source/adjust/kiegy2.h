@@ -90,6 +90,11 @@ std::string CheckKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, boo
 bool ReadKiegySettings(const TKiegySettings& s, bool anyPrelim, TGkf& net, std::string& message,
                        TKiegyField& field);
 
+// An observation that is a face II reading of its own: its mean zenith angle lies above 180.
+// (The readers that pair faces store a pair's means, and a face II reading without a partner,
+// turned to face I: their zenith angles are at most 180 and their directions stay as they are.)
+bool IsFaceTwoReading(const TJkvMp& mp);
+
 // Points and observations of the network; false with the message of a station sighting itself.
 // stations and observations receive the counts added.
 bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKiegySettings& s, TGkf& net,
@@ -103,7 +108,13 @@ struct TKiegyRunHooks {
   std::function<bool(std::string& fileName)> ChooseSaveFile;      // the gkf save dialog
   std::function<bool(const TKoords&, const TYXZArray&)> Accept;   // the results window
   std::function<void(TKiegyField)> FocusField;                    // a failed value check
+  // What the adjustment left out (AdjustNotes), told before the results window shows.
+  std::function<void(const std::vector<std::string>&)> Notes;
 };
+
+// The lines that tell what an adjustment did not use: a heading, then each observation left out
+// ("from - to kind: why"); empty when it used everything.
+std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res);
 
 // The whole run (the adjust command, or with saveOnly the save command). Messages go through
 // the user-interface port; an accepted result is logged on page 1 and stored with ApplyPointList.

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -45,6 +46,11 @@ TfrmAdjResults::TfrmAdjResults(const TKoordList& koord, int32_t vetulet, const T
   dock->setWidget(lvProp);
   frame->addDockWidget(Qt::RightDockWidgetArea, dock);
   lay->addWidget(frame, 1);
+  lbNotes = new QListWidget;
+  lbNotes->setObjectName(QStringLiteral("lbNotes"));
+  lbNotes->setMaximumHeight(110);
+  lbNotes->hide();
+  lay->addWidget(lbNotes);
   auto* bottom = new QHBoxLayout;
   lblInfo = new QLabel;
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -105,6 +111,12 @@ void TfrmAdjResults::FormShow() {
     lvRes->setFocus();
   }
   lblInfo->setText(QStringLiteral("Kiegyenlített pontok száma: %1").arg(points_.size()));
+}
+
+void TfrmAdjResults::SetNotes(const std::vector<std::string>& notes) {
+  lbNotes->clear();
+  for (const std::string& n : notes) lbNotes->addItem(Q(n));
+  lbNotes->setVisible(!notes.empty());
 }
 
 void TfrmAdjResults::AddProperty(const std::string& name, const std::string& value) {

@@ -6,11 +6,13 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 #include "adjust/kiegy2.h"
 
 class QDockWidget;
 class QLabel;
+class QListWidget;
 class QMainWindow;
 class QPushButton;
 class QTreeWidget;
@@ -30,6 +32,8 @@ class TfrmAdjResults : public QDialog {
   // Keeps both arrays, shows the window modally; true when "OK" was pressed.
   bool ShowResults(const TKoords& points, const TYXZArray& sigmas);
 
+  // Lines shown below the points (what the adjustment left out); none: the list stays hidden.
+  void SetNotes(const std::vector<std::string>& notes);
   void AddProperty(const std::string& name, const std::string& value);
   void lvResClick();
   void lvResDblClick();
@@ -38,6 +42,7 @@ class TfrmAdjResults : public QDialog {
   QTreeWidget* lvRes;
   QDockWidget* dock;
   QTreeWidget* lvProp;
+  QListWidget* lbNotes;
   QLabel* lblInfo;
   QPushButton* btnOK;
   QPushButton* btnCancel;

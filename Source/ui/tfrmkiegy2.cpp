@@ -401,9 +401,12 @@ void TfrmKiegy2::RunAdjustment(bool saveOnly) {
     rq.overwritePrompt = true;
     return RunFileSaveDialog(rq, file);
   };
-  hooks.Accept = [this](const TKoords& p, const TYXZArray& s) {
+  std::vector<std::string> notes;
+  hooks.Notes = [&notes](const std::vector<std::string>& n) { notes = n; };
+  hooks.Accept = [this, &notes](const TKoords& p, const TYXZArray& s) {
     if (showResults) return showResults(p, s);
     TfrmAdjResults frm(koord_, workspaceVetulet_, codes_, options_, this);
+    frm.SetNotes(notes);
     return frm.ShowResults(p, s);
   };
   hooks.FocusField = [this](TKiegyField f) {

@@ -671,13 +671,15 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     // horizontal angles back in the sense of the file
     const bool horiz = o.kind == kDir || o.kind == kAngle;
     const double sn = horiz ? net.sense : 1.0;
-    t.observed = sn * o.value;
+    // a face II zenith angle is shown as it was read: 360 - the face I value, residual turned
+    const double fs = o.face2 ? -1.0 : 1.0;
+    t.observed = o.face2 ? 360 - o.value : sn * o.value;
     if (sn < 0) {
       t.observed = std::fmod(t.observed, 360.0);
       if (t.observed < 0) t.observed += 360;
     }
     const bool ang = horiz || o.kind == kZAng;
-    const double v = -sn * l(i) * o.sigma;  // adjusted minus observed, m or rad
+    const double v = -sn * fs * l(i) * o.sigma;  // adjusted minus observed, m or rad
     t.adjusted = ang ? t.observed + v / kRho : o.value + v;
     if (horiz) {
       t.adjusted = std::fmod(t.adjusted, 360.0);
@@ -689,7 +691,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     t.controlled = opt.Covariances && qvv > 1e-8;
     t.stdres = t.controlled ? std::fabs(l(i)) / (rel * std::sqrt(qvv)) : 0;
     (void)row;
-    const double ft = sn * firstTerm[static_cast<size_t>(i)];
+    const double ft = sn * fs * firstTerm[static_cast<size_t>(i)];
     t.absterm = ang ? ft * HorizDist(net, o) * 1000 : ft * 1000;
     switch (o.kind) {
       case kDir: obs.directions.push_back(t); break;

@@ -51,6 +51,7 @@ struct Ob {
   double sigma = 1;      // metres or radians
   size_t source = 0;     // index in its list of the network
   int to2 = -1;          // an angle's foresight (to is its backsight)
+  bool face2 = false;    // a zenith angle read in face II: value holds 360 - the reading
 };
 
 // Correlated observations: the rows of a cov-mat block and the inverse of the Cholesky factor

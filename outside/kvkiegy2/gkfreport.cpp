@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/vsstring.h"
 #include "kvkiegy2/gkfmodel.h"
@@ -42,6 +43,39 @@ std::string Line(const std::string& s) { return Utf8Left(s, 80); }
 
 std::string Dash() { return std::string(78, '-'); }
 
+// A text in lines of at most 80 characters, broken at blanks; the lines after the first are
+// indented by `indent` blanks.
+std::vector<std::string> Wrap(const std::string& text, size_t first, size_t indent) {
+  std::vector<std::string> out;
+  std::string line(first, ' ');
+  size_t len = first;
+  bool empty = true;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (word.empty()) continue;
+    const size_t wl = Utf8Length(word);
+    if (!empty && len + 1 + wl > 80) {
+      out.push_back(line);
+      line = std::string(indent, ' ');
+      len = indent;
+      empty = true;
+    }
+    if (!empty) {
+      line += ' ';
+      ++len;
+    }
+    line += word;
+    len += wl;
+    empty = false;
+  }
+  if (!empty) out.push_back(line);
+  return out;
+}
+
 }  // namespace
 
 void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservations& obs,
@@ -55,6 +89,13 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
     const bool xy = ro.dimension >= 2, z = ro.dimension != 2;
     add(ro.title.empty() ? net.title : ro.title);
     add(Dash());
+    // whatever the options, the report says what the adjustment did not use
+    if (!r.leftOut.empty()) {
+      add("Kihagyott mérések (" + std::to_string(r.leftOut.size()) + ", nem vettek részt a kiegyenlítésben):");
+      for (const std::string& o : r.leftOut)
+        for (const std::string& l : Wrap(o, 2, 6)) add(l);
+      add(Dash());
+    }
     if (ro.characteristics) {
       add("Hálózat jellemzői");
       add("  Adott pontok:              " + std::to_string(r.fixedPoints));
@@ -64,6 +105,8 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       if (!obs.angles.empty()) add("  Vízszintes szögek:         " + std::to_string(obs.angles.size()));
       add("  Vízszintes távolságok:     " + std::to_string(obs.distances.size()));
       add("  Ferde távolságok:          " + std::to_string(obs.sdistances.size()));
+      if (r.reducedSDistances > 0)
+        add("  Vízszintesre redukált ferde távolságok (zenitszögükkel): " + std::to_string(r.reducedSDistances));
       add("  Zenitszögek:               " + std::to_string(obs.zangles.size()));
       add("  Magasságkülönbségek:       " + std::to_string(obs.hdiffs.size()));
       add("  Mérések / ismeretlenek:    " + std::to_string(r.observations) + " / " + std::to_string(r.unknowns));

@@ -10,6 +10,10 @@
 // angles in arc seconds; the deviation of a height difference is sigma-apr · sqrt(length in km).
 // A network read from a file keeps the file's axes and angle sense (axes_xy, right_handed):
 // its coordinates, directions, orientations and ellipse bearings stay in that frame.
+// A zenith angle above 180° is the face II reading of 360° - z. An observation of a point that
+// has no <point> element is left out and named (TGkfAdjustResult::leftOut), as is a zenith
+// angle between points without heights; a slope distance between such points is taken as the
+// horizontal distance s·sin z with a zenith angle of its set and target.
 // An observation's stdev of 0 takes the network's deviation of its kind; a cov-mat block gives
 // the covariances of the observations it lists (mm², arc seconds², mm · arc seconds).
 #pragma once
@@ -186,6 +190,12 @@ struct TGkfAdjustResult {
   bool testPassed = true;
   double confPr = 0;
   std::vector<std::string> omitted;  // adjusted points without an observation
+  // Observations left out of the adjustment, each "from - to kind: why" (a point without a
+  // <point> element, a zenith angle whose ends have no height, a set left without directions).
+  std::vector<std::string> leftOut;
+  // Slope distances between points without heights, taken as horizontal distances s·sin z with
+  // the zenith angle of the same set and target.
+  int32_t reducedSDistances = 0;
   int32_t dimension = 2;
 };
 
