@@ -75,7 +75,8 @@ TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line) {
 }
 
 std::vector<std::string> ReadRawLines(const std::string& file) {
-  const std::string bytes = ReadFileBytes(file);
+  std::string bytes = ReadFileBytes(file);
+  Cp1250OfTextFile(bytes);
   std::vector<std::string> lines;
   ForEachRawLine(bytes, [&](std::string_view l) {
     lines.emplace_back(l);
@@ -655,8 +656,10 @@ bool Has(std::string_view line, std::string_view text) { return line.find(text) 
 template <typename F>
 bool ScanLines(const std::string& file, F f) {
   const std::string bytes = ReadFileBytes(file);
+  std::string_view text = bytes;
+  SkipUtf8Bom(text);  // the first line begins after the mark
   bool met = false;
-  ForEachRawLine(bytes, [&](std::string_view line) {
+  ForEachRawLine(text, [&](std::string_view line) {
     if (line.empty()) return true;
     met = f(line);
     return !met;

@@ -18,6 +18,7 @@
 
 #include "common/angutils.h"  // IsPackedDms, the one rule for packed angles
 #include "common/kvmx_types.h"
+#include "common/lineends.h"
 #include "common/vsstring.h"  // ParseNumber
 
 namespace kv {
@@ -46,26 +47,17 @@ bool RunImport(const std::string& file, const TJkv& rec, const std::function<boo
 TJkvAp& AddStation(TJkv& rec, const std::string& file, size_t line);
 TJkvMp& AddObservation(TJkv& rec, const std::string& file, size_t line);
 
-// Lines of a file as raw bytes (code page of the file), line ends (LF, CR LF, CR) removed; a last
-// line without line end counts. Throws FileError when the file cannot be read.
+// Lines of a file as raw bytes in code page 1250, line ends (LF, CR LF, CR) removed; a last line
+// without line end counts. A file that begins with the UTF-8 byte-order mark is UTF-8 after it and
+// comes in code page 1250 like any other (Cp1250OfTextFile). Throws FileError when the file
+// cannot be read.
 std::vector<std::string> ReadRawLines(const std::string& file);
 
-// Calls f(line) for each line of the bytes (line ends removed, views of bytes) until f returns false.
+// Calls f(line) for each line of the bytes (line ends removed, views of bytes) until f returns
+// false: the one line splitter of the readers (LF, CR LF, lone CR, in one pass).
 template <typename F>
 void ForEachRawLine(std::string_view bytes, F f) {
-  size_t pos = 0;
-  const size_t n = bytes.size();
-  const char* const data = bytes.data();
-  while (pos < n) {
-    // The first LF, then the first CR before it: a line ends at whichever comes first.
-    const void* lf = std::memchr(data + pos, '\n', n - pos);
-    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
-    if (const void* cr = std::memchr(data + pos, '\r', end - pos))
-      end = static_cast<size_t>(static_cast<const char*>(cr) - data);
-    if (!f(bytes.substr(pos, end - pos))) return;
-    if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
-    pos = end + 1;
-  }
+  ForEachLine(bytes, f);
 }
 
 // The file name without its folder.

@@ -480,12 +480,17 @@ double GsiAngleToDeg(const TGsiWord& w) { return AngleToDeg(w); }
 
 double GsiLengthToMetres(const TGsiWord& w) { return LengthToMetres(w); }
 
-int32_t GetGsiWordLength(const std::string& file) {
-  // The first byte decides: the file is not read whole for it.
+int32_t GetGsiWordLength(const std::string& file, bool* utf8Bom) {
+  // The first byte decides (after the UTF-8 byte-order mark of a book an editor saved): the file
+  // is not read whole for it.
   std::ifstream in(file, std::ios::binary);
   if (!in) throw FileError("A fájl nem nyitható meg: " + file);
-  char c = 0;
-  return in.get(c) && c == '*' ? 16 : 8;
+  char head[4] = {};
+  in.read(head, sizeof head);
+  std::string_view h(head, static_cast<size_t>(in.gcount()));
+  const bool bom = SkipUtf8Bom(h);
+  if (utf8Bom) *utf8Bom = bom;
+  return !h.empty() && h[0] == '*' ? 16 : 8;
 }
 
 void NoteGsiSkipped(const std::string& file, size_t line, const std::string& why) {
@@ -644,6 +649,7 @@ void AssignText(std::string& to, std::string_view cp1250) {
 // the reader that opened it, into a buffer of its size that is not cleared first.
 class TFileBytes {
  public:
+  explicit TFileBytes(std::string bytes) : other_(std::move(bytes)) {}
   explicit TFileBytes(FileReader& in) {
     if (in.Size() == 0) {
       // Not a regular file (or an empty one): read to its end.
@@ -681,14 +687,15 @@ struct TGsiChunk {
 };
 
 // The lines that begin at from..to-1 (from at a line's start) into out; a line that begins before
-// to may end after it. Line ends are those of ForEachRawLine.
+// to may end after it. Line ends are those of ForEachRawLine; the callers end bytes at to (a
+// line's start), so that the search for them stays inside the chunk.
 void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& out) {
   out.lines.clear();
   out.errors.clear();
   TFullWord full[kMaxFullWords];
   size_t fullCount = 0;
   const size_t size = bytes.size();
-  const char* const data = bytes.data();
+  TLineEnds ends(bytes, from);  // for the lines the words below do not end
   for (size_t pos = from; pos < to;) {
     TGsiLine& g = out.lines.emplace_back();
     g.kind = TGsiLine::Other;
@@ -737,10 +744,7 @@ void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& o
         }
       }
     } else {
-      const void* lf = std::memchr(data + pos, '\n', size - pos);
-      end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-      if (const void* cr = std::memchr(data + pos, '\r', end - pos))
-        end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+      end = ends.EndOf(pos);
     }
     g.len = end - pos;
     if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ++end;
@@ -825,7 +829,16 @@ class TGsiLinePass {
  public:
   static constexpr size_t kChunkBytes = 256 * 1024;
 
-  explicit TGsiLinePass(const std::string& file) {
+  // utf8Bom: the book begins with the UTF-8 byte-order mark; it is read whole then, in code page
+  // 1250 without the mark, as any other.
+  TGsiLinePass(const std::string& file, bool utf8Bom) {
+    if (utf8Bom) {
+      std::string bytes = ReadFileBytes(file);
+      Cp1250OfTextFile(bytes);
+      whole_ = std::make_unique<TFileBytes>(std::move(bytes));
+      bytes_ = whole_->View();
+      return;
+    }
     auto in = std::make_unique<FileReader>(file);
     if (in->Size() >= 4 * kChunkBytes) threads_ = TPassThreads::Take();
     if (!threads_) {
@@ -881,9 +894,9 @@ class TGsiLinePass {
       given_ = true;
       size_t to = bytes_.size();
       if (from + kChunkBytes < bytes_.size())
-        if (const void* lf = std::memchr(bytes_.data() + from + kChunkBytes, '\n', bytes_.size() - from - kChunkBytes))
-          to = static_cast<size_t>(static_cast<const char*>(lf) - bytes_.data()) + 1;
-      ReadGsi16Lines(bytes_, from, to, current_);
+        if (const size_t start = LineStartAfter(bytes_, from + kChunkBytes); start != std::string_view::npos)
+          to = start;
+      ReadGsi16Lines(bytes_.substr(0, to), from, to, current_);
       next_ = to;
       return &current_;
     }
@@ -955,12 +968,13 @@ class TGsiLinePass {
   }
 
   // The file block by block; the chunks whose bytes are in are made known as they come. A chunk
-  // ends after a line feed, where a line always begins.
+  // ends after a line end, where a line always begins.
   void ReadBlocks() {
     try {
       // The first chunks are short, so that the reader has lines to store soon.
       size_t chunk = kChunkBytes / 8;
       size_t got = 0, from = 0;  // bytes in; where the chunk being found begins
+      size_t searched = 0;       // no line end before it that could end the chunk being found
       std::vector<size_t> found;
       while (got < capacity_) {
         const size_t n = in_->Read(buf_.get() + got, std::min(chunk, capacity_ - got));
@@ -968,9 +982,14 @@ class TGsiLinePass {
         got += n;
         found.clear();
         while (from + chunk < got) {
-          const void* lf = std::memchr(buf_.get() + from + chunk, '\n', got - from - chunk);
-          if (!lf) break;
-          from = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get()) + 1;
+          const size_t at = std::max(from + chunk, searched);
+          const size_t start = at < got ? LineStartAfter(std::string_view(buf_.get(), got), at) : std::string_view::npos;
+          if (start == std::string_view::npos) {
+            // Searched to the bytes in so far; a CR at their end is looked at again with the byte after it.
+            searched = buf_[got - 1] == '\r' ? got - 1 : got;
+            break;
+          }
+          from = start;
           found.push_back(from);
           chunk = std::min(2 * chunk, kChunkBytes);
         }
@@ -1033,9 +1052,9 @@ class TGsiLinePass {
   bool given_ = false;  // on the caller's thread: a chunk was given (an empty book gives one)
 };
 
-bool ReadGsi16(const std::string& file, TJkv& rec) {
+bool ReadGsi16(const std::string& file, TJkv& rec, bool utf8Bom) {
   // The bytes and their first pass; the lines as it leaves them are read below in their order.
-  TGsiLinePass pass(file);
+  TGsiLinePass pass(file, utf8Bom);
   const size_t expected = pass.ExpectedSize();
   const char* const data = pass.Data();
   const TPointSignMap signs = TPointSignMap::FromSettings();
@@ -1190,7 +1209,8 @@ bool ReadGsi16(const std::string& file, TJkv& rec) {
 // GSI-8: code blocks (41) carry stations and target data, measurement blocks (11) the sightings;
 // an 11 block with station words and no angle or distance (16, 84-88) is a station setup.
 bool ReadGsi8File(const std::string& file, TJkv& rec) {
-  const std::string bytes = ReadFileBytes(file);
+  std::string bytes = ReadFileBytes(file);
+  Cp1250OfTextFile(bytes);
   const TPointSignMap signs = TPointSignMap::FromSettings();
   rec.Header[0] = RecordNameOf(file);
   rec.Header[3] = "Leica/Wild";
@@ -1291,6 +1311,7 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
 
 extern "C" bool import_gsi_mjk(const std::string& FileName, TJkv& Rec) {
   return RunImport(FileName, Rec, [&] {
-    return GetGsiWordLength(FileName) == 16 ? ReadGsi16(FileName, Rec) : ReadGsi8File(FileName, Rec);
+    bool utf8Bom = false;
+    return GetGsiWordLength(FileName, &utf8Bom) == 16 ? ReadGsi16(FileName, Rec, utf8Bom) : ReadGsi8File(FileName, Rec);
   });
 }

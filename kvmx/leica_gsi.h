@@ -48,8 +48,9 @@ double GsiAngleToDeg(const TGsiWord& w);
 // 6 0.1 mm, 7 0.0001 ft, 8 0.01 mm. FormatError for another unit.
 double GsiLengthToMetres(const TGsiWord& w);
 
-// 16 when the first line of the file begins with "*", else 8.
-int32_t GetGsiWordLength(const std::string& file);
+// 16 when the first line of the file begins with "*", else 8; a leading UTF-8 byte-order mark is
+// passed over (and said in utf8Bom when asked).
+int32_t GetGsiWordLength(const std::string& file, bool* utf8Bom = nullptr);
 
 // A face-II direction pairs with a face-I direction within this many degrees of its reverse.
 inline constexpr double kGsiFaceTolerance = 1.0;

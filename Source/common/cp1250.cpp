@@ -237,4 +237,17 @@ std::vector<std::string> Cp1250Lines(std::string_view bytes) {
   return lines;
 }
 
+bool SkipUtf8Bom(std::string_view& bytes) {
+  if (!bytes.starts_with("\xEF\xBB\xBF")) return false;
+  bytes.remove_prefix(3);
+  return true;
+}
+
+bool Cp1250OfTextFile(std::string& bytes) {
+  std::string_view text = bytes;
+  if (!SkipUtf8Bom(text)) return false;
+  bytes = Utf8ToCp1250(text);
+  return true;
+}
+
 }  // namespace kv

@@ -25,6 +25,15 @@ std::string SanitizeCp1250(std::string_view utf8);
 // line end opens no empty line.
 std::vector<std::string> Cp1250Lines(std::string_view bytes);
 
+// A text file that an editor saved as UTF-8 begins with the byte-order mark EF BB BF. True when
+// the bytes begin with it; the mark is then dropped from the view.
+bool SkipUtf8Bom(std::string_view& bytes);
+// The bytes of a text file as the readers of field books and coordinate files take them, in code
+// page 1250: a file that begins with the UTF-8 byte-order mark is UTF-8 after it, and comes back
+// without the mark in code page 1250 (a letter the code page lacks, or a byte that is no UTF-8,
+// becomes "?"); any other file is left as it is. True when the file had the mark.
+bool Cp1250OfTextFile(std::string& bytes);
+
 // UTF-8 helpers used by the codec and the text helpers.
 // Decodes one code point at pos and advances pos; invalid sequences give U+FFFD and advance one byte.
 char32_t Utf8Next(std::string_view s, size_t& pos);

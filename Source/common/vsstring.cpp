@@ -500,7 +500,10 @@ bool ParseNumber(std::string_view text, double& value) {
   size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
-  if (b < e && text[b] == '+') ++b;
+  if (b < e && text[b] == '+') {
+    ++b;
+    if (b < e && text[b] == '-') return false;  // a sign typed twice: "+-5" is no -5
+  }
   if (b >= e) return false;
   // from_chars accepts "inf" and "nan"; a field book never holds them.
   const char c = text[b];

@@ -15,6 +15,7 @@
 #include "common/datetime.h"
 #include "common/errors.h"
 #include "common/importnote.h"
+#include "common/lineends.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkjfile.h"
@@ -167,6 +168,7 @@ bool SkipNulLine(const std::string& fileLabel, size_t line, std::string_view tex
 
 void TTextLines::Assign(std::string text) {
   nul_ = false;
+  crLast_ = false;
   raw_.reset();
   str_ = std::move(text);
   starts_.clear();
@@ -178,21 +180,37 @@ void TTextLines::FindLineEnds(size_t from, size_t to) {
   const char* const base = Data();
   if (!nul_ && from < to && std::memchr(base + from, '\0', to - from)) nul_ = true;
   if (starts_.empty() && from < to) starts_.push_back(0);
+  if (crLast_ && from < to) {
+    // The CR that ended the bytes before: a line end of its own, or with this LF.
+    crLast_ = false;
+    if (base[from] == '\n') ++from;
+    starts_.push_back(from);
+  }
+  TLineEnds ends(std::string_view(base, to), from);
   while (from < to) {
-    const void* nl = std::memchr(base + from, '\n', to - from);
-    if (!nl) break;
-    from = static_cast<size_t>(static_cast<const char*>(nl) - base) + 1;
+    const size_t end = ends.EndOf(from);
+    if (end == to) break;
+    if (end + 1 == to && base[end] == '\r') {
+      crLast_ = true;  // its LF may come with the next bytes
+      break;
+    }
+    from = ends.NextStart(end);
     starts_.push_back(from);
   }
 }
 
 void TTextLines::EndLines(size_t n) {
+  if (crLast_) {
+    crLast_ = false;
+    starts_.push_back(n);
+  }
   // A text that ends with its line end has its last entry already; one without it ends one past.
   if (!starts_.empty() && starts_.back() != n) starts_.push_back(n + 1);
 }
 
 void TTextLines::clear() {
   nul_ = false;
+  crLast_ = false;
   str_.clear();
   raw_.reset();
   starts_.clear();
@@ -200,7 +218,7 @@ void TTextLines::clear() {
 
 std::string_view TTextLines::operator[](size_t i) const {
   const size_t b = starts_[i];
-  size_t len = starts_[i + 1] - 1 - b;  // without the "\n" (or the end's one past)
+  size_t len = starts_[i + 1] - 1 - b;  // without the LF or lone CR (or the end's one past)
   const char* const line = Data() + b;
   if (len > 0 && line[len - 1] == '\r') --len;
   return std::string_view(line, len);
@@ -248,7 +266,10 @@ bool ReadTextLines(const fs::path& file, TTextLines& lines) {
     joined.append(bytes).append(rest);
     bytes = joined;
   }
-  if (const int utf16 = Utf16Kind(bytes)) {
+  if (SkipUtf8Bom(bytes)) {
+    // An editor's UTF-8: its letters as they are (those code page 1250 lacks become "?").
+    lines.Assign(SanitizeCp1250(bytes));
+  } else if (const int utf16 = Utf16Kind(bytes)) {
     lines.Assign(Utf16ToUtf8(bytes, utf16 == 2));
   } else if (!IsAscii(bytes)) {
     lines.Assign(Cp1250ToUtf8(bytes));

@@ -100,8 +100,8 @@ struct TTxtLayout {
   std::string JelDefault;
 };
 // The lines of a text held in one piece (a large file costs its size and a word a line, not a
-// string a line). Lines end at "\n"; one "\r" before it (or at the very end) is not part of the
-// line; a last line without an end counts, an end at the very end opens no further line.
+// string a line). LF, CR LF and a lone CR each end a line; a last line without an end counts, an
+// end at the very end opens no further line.
 class TTextLines {
  public:
   TTextLines() = default;
@@ -125,11 +125,12 @@ class TTextLines {
   std::unique_ptr<char[]> raw_;  // when set, the text instead of str_
   std::vector<size_t> starts_;   // where line i begins; the last entry one past the last end
   bool nul_ = false;             // a NUL byte among the bytes split
+  bool crLast_ = false;          // the bytes split so far end in a CR
 };
 
 // The lines of a text file (cp1250 on disk, UTF-8 here), without line ends; false when the
 // file cannot be read. A file saved as UTF-16 (with its byte-order mark, or NUL-interleaved
-// without one) is decoded as such.
+// without one) is decoded as such, one that begins with the UTF-8 byte-order mark as UTF-8.
 bool ReadTextLines(const std::filesystem::path& file, TTextLines& lines);
 bool ReadTextLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 // True (and the line listed in the note) when a line holds a NUL byte: such a line is skipped.

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -111,6 +112,22 @@ QString RangeText(const NumberRange& r) {
   return {};
 }
 
+// The range a refused value is told against: both ends of a whole-number field (its default
+// ends are those of a 32-bit number, which a typed value can pass), the ends set of any other.
+QString RefusalRangeText(const NumberRange& r) {
+  if (!r.Integer) return RangeText(r);
+  const double lo = std::max(r.Min, double(std::numeric_limits<int32_t>::min()));
+  const double hi = std::min(r.Max, double(std::numeric_limits<int32_t>::max()));
+  return NumberText(lo) + " és " + NumberText(hi) + " között";
+}
+
+// A text that begins with two signs ("+-5", "-+5"), blanks between them allowed.
+bool TwoSigns(const QString& t) {
+  if (t.isEmpty() || (t[0] != '+' && t[0] != '-')) return false;
+  const QString rest = t.mid(1).trimmed();
+  return !rest.isEmpty() && (rest[0] == '+' || rest[0] == '-');
+}
+
 NumberMessage& ProgramMessage() {
   static NumberMessage m;
   return m;
@@ -168,7 +185,9 @@ bool ReadNumberText(const QString& text, const NumberRange& range, const QString
     double big = 0;
     const char* b = s.data() + (s[0] == '+' ? 1 : 0);
     const auto r = std::from_chars(b, s.data() + s.size(), big, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range && r.ptr == s.data() + s.size())
+    if (TwoSigns(t))
+      why = field + " mezőben nem szám áll: " + Quoted(t) + ". Egy számnak egy előjele lehet.";
+    else if (r.ec == std::errc::result_out_of_range && r.ptr == s.data() + s.size())
       why = field + " mezőben álló szám nem ábrázolható (túl nagy vagy túl kicsi): " + Quoted(t) + ".";
     else
       why = field + " mezőben nem szám áll: " + Quoted(t) + ". A számot tizedesponttal írja (például 12.5).";
@@ -179,7 +198,7 @@ bool ReadNumberText(const QString& text, const NumberRange& range, const QString
     return false;
   }
   if (v < range.Min || v > range.Max) {
-    why = field + " mező értéke " + RangeText(range) + " lehet, nem " + Quoted(t) + ".";
+    why = field + " mező értéke " + RefusalRangeText(range) + " lehet, nem " + Quoted(t) + ".";
     return false;
   }
   value = v;

@@ -100,7 +100,11 @@ TEST(Text, WholeFieldNumbers) {
                {"3.75 \r", true, 3.75},            {"", false, 0},             {" \r", false, 0},
                {"12a", false, 0},                  {"1,5", false, 0},          {"--1", false, 0},
                {"inf", false, 0},                  {"-nan", false, 0},         {"1e999", false, 0},
-               {"0x10", false, 0},                 {"+ 5", false, 0},          {"e5", false, 0}};
+               {"0x10", false, 0},                 {"+ 5", false, 0},          {"e5", false, 0},
+               // a sign typed twice is no number, whatever follows it
+               {"+-5", false, 0},                  {"+-0", false, 0},          {"+-.5", false, 0},
+               {" +-5 ", false, 0},                {"-+5", false, 0},          {"++5", false, 0},
+               {"+-", false, 0},                   {"+.5", true, 0.5},         {"-0", true, 0}};
   for (const auto& c : cases) {
     double v = -7;
     EXPECT_EQ(kv::ParseNumber(c.text, v), c.ok) << c.text;

@@ -9,6 +9,7 @@
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/importnote.h"
+#include "common/vsstring.h"
 #include "core/kvkjfile.h"
 #include "exchange/koordimport.h"
 #include "kvvetulet/kvvetulet.h"
@@ -534,6 +535,99 @@ TEST(KoordImportBytes, NulLinesAreSkippedAndUtf16IsDecoded) {
     EXPECT_EQ(ImportDelimitedLines(lines, l, TImportParams{}, s.sink, "utf16.csv").Added, 1);
     ExpectPoint(s, "1_Á", 650000.5, 250000.25, 0, "", 1);
   }
+}
+
+// A file an editor saved as UTF-8 with its byte-order mark: the mark is no part of the first
+// point's number, and the letters after it are read as UTF-8; the same points saved in code page
+// 1250 without a mark read alike. Layout 2, the delimited import and an instrument reader.
+TEST(KoordImportBytes, Utf8MarkIsSkippedAndItsTextIsUtf8) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = "Pécs1 650000.5 250000.25 101.5\r\nŐrház 650001 250001 102\r\n";
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "UTF-8 with its mark" : "code page 1250");
+    const fs::path f = WriteTemp("bom.txt", "");
+    std::ofstream(f, std::ios::binary) << (marked ? bom + text : Utf8ToCp1250(text));
+    Scratch s;
+    const TImportCount c = ImportTextLayout(f, 2, TImportParams{}, s.sink);
+    EXPECT_EQ(c.Read, 2);
+    EXPECT_EQ(c.Added, 2);
+    ExpectPoint(s, "PÉCS1", 650000.5, 250000.25, 101.5, "", 1);
+    ExpectPoint(s, "ŐRHÁZ", 650001, 250001, 102, "", 1);
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(f, lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Pécs1 650000.5 250000.25 101.5");
+    Scratch d;
+    TTxtLayout l{' ', 0, 1, 2, 3, 4, 0, "0.0", ""};
+    EXPECT_EQ(ImportDelimitedLines(lines, l, TImportParams{}, d.sink, "bom.txt").Added, 2);
+    ExpectPoint(d, "PÉCS1", 650000.5, 250000.25, 101.5, "", 1);
+
+    const std::string are = "2=Kútfő\r\n38=650010.5\r\n37=250020.25\r\n39=105.5\r\n4=kerítés\r\n";
+    const fs::path a = WriteTemp("bom.are", "");
+    std::ofstream(a, std::ios::binary) << (marked ? bom + are : Utf8ToCp1250(are));
+    Scratch g;
+    EXPECT_EQ(ImportGeodimeterAre(a, 0, 1, 0, TKoordFelt{}, g.sink), 1) << ImportNoteText();
+    ExpectPoint(g, "KÚTFŐ", 650010.5, 250020.25, 105.5, "KERÍTÉS", 0);
+  }
+  // A letter code page 1250 lacks becomes "?", as any text the lists keep.
+  const fs::path f = WriteTemp("bom2.txt", "");
+  std::ofstream(f, std::ios::binary) << bom + "P\xE2\x82\xAC" "1 650000 250000\n";
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "P\xE2\x82\xAC" "1 650000 250000");  // the euro sign is in the code page
+  std::ofstream(f, std::ios::binary | std::ios::trunc) << bom + "P\xE4\xB8\x80 650000 250000\n";
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  EXPECT_EQ(lines[0], "P? 650000 250000");
+}
+
+// Every kind of line end splits a coordinate file alike: CR LF, LF, a lone CR (the line count of
+// the progress bar counts it too), mixed, empty lines, a last line without its end; also where
+// the file is read in pieces and a piece ends between a CR and its LF, or just after a lone CR.
+TEST(KoordImportBytes, EveryLineEndAlike) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"1 2 3\r\n4 5 6\r\n", {"1 2 3", "4 5 6"}},
+      {"1 2 3\n4 5 6", {"1 2 3", "4 5 6"}},
+      {"1 2 3\r4 5 6\r", {"1 2 3", "4 5 6"}},
+      {"1 2 3\r4 5 6", {"1 2 3", "4 5 6"}},
+      {"a\nb\r\nc\rd\n\re", {"a", "b", "c", "d", "", "e"}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"\xE1\rb\r", {"á", "b"}},  // code page 1250, converted whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    const fs::path f = WriteTemp("ends.txt", "");
+    std::ofstream(f, std::ios::binary) << c.bytes;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(f, lines));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(CountFileLines(f), static_cast<int>(c.lines.size()));
+    TTextLines t;
+    t.Assign(c.bytes);
+    ASSERT_EQ(t.size(), c.lines.size());
+  }
+  // Pieces of a megabyte: a CR LF across the first boundary, a lone CR just before the second.
+  constexpr size_t kPiece = size_t(1) << 20;
+  std::string big(kPiece - 1, 'x');
+  big += "\r\n1 650000 250000\r";
+  big += std::string(2 * kPiece - big.size() - 1, 'y');
+  big += "\r2 650001 250001\r";
+  const fs::path f = WriteTemp("ends_big.txt", "");
+  std::ofstream(f, std::ios::binary) << big;
+  TTextLines lines;
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), kPiece - 1);
+  EXPECT_EQ(lines[1], "1 650000 250000");
+  EXPECT_EQ(lines[3], "2 650001 250001");
+  Scratch s;
+  EXPECT_EQ(ImportTextLayout(f, 1, TImportParams{}, s.sink).Added, 2);
+  ExpectPoint(s, "2", 650001, 250001, 0, "", 1);
 }
 
 // A line cut short loses a value its layout needs: it is skipped and named with its line and

@@ -1,5 +1,7 @@
 #include "kvmx/kvmx_utils.h"
 
+#include "common/cp1250.h"
+#include "kvmx/kvmx_main.h"
 #include "kvmx_fixtures.h"
 
 using namespace kv;
@@ -281,6 +283,36 @@ TEST(RecordName, LowerCaseUpToTheFirstDot) {
   EXPECT_EQ(RecordNameOf("Ótelep.JOB"), "ótelep");
 }
 
+// A file an editor saved as UTF-8 with its byte-order mark comes to the readers in code page 1250
+// without the mark, as every other file does; a field book read through them (GeoEasy) names its
+// points as the surveyor wrote them, and the content detector finds the first line's key.
+TEST(RawLines, Utf8MarkedFileComesInCodePage1250) {
+  const std::string book = "{2 Kútfő} {3 1.55}\r\n{5 Őrház} {7 1.5707963} {8 1.5707963} {9 25.31}\r\n";
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "UTF-8 with its mark" : "code page 1250");
+    const std::string file = kvtest::Scratch("jel.geo");
+    kvtest::WriteBytes(file, marked ? "\xEF\xBB\xBF" + book : Utf8ToCp1250(book));
+    const std::vector<std::string> lines = ReadRawLines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "{2 K\xFAtf\xF5} {3 1.55}");
+    EXPECT_TRUE(IsGeoEasyFile(file));
+    TJkv r;
+    ASSERT_TRUE(import_geo_mjk(file, r, false)) << ImportNoteText();
+    ASSERT_EQ(r.ApCount, 1);
+    EXPECT_EQ(r.Ap[1].Psz, "KÚTFŐ");
+    ASSERT_EQ(r.MpCount, 1);
+    EXPECT_EQ(r.Mp[1].Psz, "ŐRHÁZ");
+    EXPECT_DOUBLE_EQ(r.Mp[1].T, 25.31);
+  }
+  // Only a mark at the very start counts: the same bytes later in a file are left to the reader.
+  std::string bytes = "a\xEF\xBB\xBF";
+  EXPECT_FALSE(Cp1250OfTextFile(bytes));
+  EXPECT_EQ(bytes, "a\xEF\xBB\xBF");
+  bytes = "\xEF\xBB\xBFP\xC5\x91";  // "Pő" in UTF-8
+  EXPECT_TRUE(Cp1250OfTextFile(bytes));
+  EXPECT_EQ(bytes, "P\xF5");
+}
+
 // CR LF, a lone CR and a lone LF each end a line; a last line without its end counts, an end at
 // the very end opens no further line.
 TEST(RawLines, EveryLineEndAlike) {
@@ -296,6 +328,13 @@ TEST(RawLines, EveryLineEndAlike) {
       {"a\n", {"a"}},
       {"a\r\r\nb", {"a", "", "b"}},
       {std::string_view("*11\0001 ,x\r\n", 10), {std::string("*11\0001 ,x", 8)}},  // a NUL is no line end
+      {"a\rb\rc", {"a", "b", "c"}},           // CR alone, the last line without its end
+      {"a\rb\r", {"a", "b"}},
+      {"\r\r", {"", ""}},                      // empty lines
+      {"\n\r", {"", ""}},                      // LF then CR: two ends, not one
+      {"\n\n\r\n", {"", "", ""}},
+      {"a\nb\r\nc\rd\n\re", {"a", "b", "c", "d", "", "e"}},  // every kind in one text
+      {"x", {"x"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
@@ -305,4 +344,11 @@ TEST(RawLines, EveryLineEndAlike) {
     });
     EXPECT_EQ(got, c.lines) << c.bytes;
   }
+  // Where the next line begins after a place (how a long book is cut into parts): after the first
+  // line end there, CR LF as one; unknown while a CR at the end of the bytes read may get its LF.
+  EXPECT_EQ(LineStartAfter("ab\rcd", 0), 3u);
+  EXPECT_EQ(LineStartAfter("ab\r\ncd", 1), 4u);
+  EXPECT_EQ(LineStartAfter("ab\ncd", 2), 3u);
+  EXPECT_EQ(LineStartAfter("ab\ncd\r", 3), std::string_view::npos);
+  EXPECT_EQ(LineStartAfter("abcd", 0), std::string_view::npos);
 }

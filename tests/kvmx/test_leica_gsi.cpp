@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "common/atomicfile.h"
+#include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
 #include "kvmx/kvmx_main.h"
@@ -606,16 +608,51 @@ TEST_F(LeicaGsi, Gsi16LineEndsCountLines) {
                 last.substr(1) + "\r\n\r\n");
 }
 
+// A book an editor saved as UTF-8 with its byte-order mark: the first block is read after the
+// mark, and a point name in UTF-8 fills its word as its letters do (16 or 8 characters, not
+// bytes); the same book in code page 1250 without the mark reads alike. GSI-16 and GSI-8.
+TEST_F(LeicaGsi, Utf8MarkBeforeTheFirstBlock) {
+  const std::string gsi16 =
+      "*110001+0000000000000ST1 88..10+0000000000001500\r\n"
+      "*110002+00000000000Kútfő 21.324+0000000001000000 22.324+0000000009000000\r\n";
+  const std::string gsi8 =
+      "410001+00000002 42....+00000ST1\r\n"
+      "110002+000Kútfő 21.324+01000000 22.324+09000000\r\n";
+  for (const std::string* book : {&gsi16, &gsi8}) {
+    for (const bool marked : {true, false}) {
+      SCOPED_TRACE(book == &gsi16 ? "GSI-16" : "GSI-8");
+      SCOPED_TRACE(marked ? "UTF-8 with its mark" : "code page 1250");
+      const std::string file = kvtest::Scratch("jel.gsi");
+      kvtest::WriteBytes(file, marked ? "\xEF\xBB\xBF" + *book : Utf8ToCp1250(*book));
+      EXPECT_EQ(GetGsiWordLength(file), book == &gsi16 ? 16 : 8);
+      EXPECT_TRUE(IsGsiFile(file));
+      TJkv r;
+      ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+      EXPECT_TRUE(ImportNoteText().empty()) << ImportNoteText();
+      ASSERT_EQ(r.ApCount, 1);
+      EXPECT_EQ(r.Ap[1].Psz, "ST1");
+      ASSERT_EQ(r.MpCount, 1);
+      EXPECT_EQ(r.Mp[1].Psz, "KÚTFŐ");
+      EXPECT_NEAR(r.Mp[1].L, 10.0, 1e-12);
+      EXPECT_NEAR(r.Mp[1].Z, 90.0, 1e-12);
+    }
+  }
+}
+
 // Books long enough to be read in parts: thirty-five and seventy stations of seventy targets in
 // two faces, face II in reverse order, some targets without a height word (the latest code
 // block's height, or none before the first), some in words of less than full width, lower-case
 // names, tabs between words and lines ending in LF alone, and a face II without its face I in
-// the middle and at the end. Every value is worked out from the line.
+// the middle and at the end; and the same books with every line ended by a lone CR, as some
+// instruments write them. Every value is worked out from the line.
 TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
   // Half a megabyte, read in parts on the reader's own thread, and more than a megabyte, read
   // on the kept threads.
-  for (const int stations : {35, 70}) {
+  for (const std::pair<int, bool> kind : {std::pair{35, false}, std::pair{70, false}, std::pair{35, true}, std::pair{70, true}}) {
+    const int stations = kind.first;
+    const bool crOnly = kind.second;
     SCOPED_TRACE(stations);
+    SCOPED_TRACE(crOnly ? "CR" : "CR LF and LF");
     constexpr int kTargets = 70;
     auto word = [](const char* head, long long value) {
       char buf[32];
@@ -669,6 +706,16 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
       }
     }
     alone("X" + std::to_string(stations));
+    if (crOnly) {
+      std::string cr;
+      for (size_t k = 0; k < book.size(); ++k)
+        if (book[k] == '\n') {
+          if (k == 0 || book[k - 1] != '\r') cr += '\r';
+        } else {
+          cr += book[k];
+        }
+      book = std::move(cr);
+    }
     if (stations == 70) ASSERT_GT(book.size(), 1u << 20);
     else ASSERT_TRUE(book.size() > (1u << 19) && book.size() < (1u << 20)) << book.size();
     const std::string file = kvtest::Scratch("hosszu16.gsi");
@@ -709,7 +756,7 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
     // the import fails on its line either way.
     for (const int bad : {3, line - 5}) {
       size_t at = 0;
-      for (int k = 1; k < bad; ++k) at = book.find('\n', at) + 1;
+      for (int k = 1; k < bad; ++k) at = book.find(crOnly ? '\r' : '\n', at) + 1;
       std::string broken = book;
       const size_t hz = broken.find("21.324+", at);
       broken.replace(hz + 7 + 11, 2, "61");  // the minutes

@@ -60,6 +60,16 @@ TEST(NumberText, OneRuleForEveryField) {
       {"", NumberRange::Whole(1, 1440), false, 0, "üres"},  // 0 is out of range: empty is refused
       {"-0.5", NumberRange::Real(0), false, 0, "legalább 0"},
       {"10", NumberRange::Real(0, 10), true, 10, ""},
+      // a sign typed twice is refused as such, not read as its second sign
+      {"+-5", any, false, 0, "nem szám áll: „+-5”. Egy számnak egy előjele lehet."},
+      {"+-0", NumberRange::Whole(), false, 0, "nem szám áll: „+-0”"},
+      {"+-.5", any, false, 0, "nem szám áll: „+-.5”"},
+      {"+5", NumberRange::Whole(), true, 5, ""},
+      // past a whole-number field's default range: the sentence names the range it has
+      {"2147483648", NumberRange::Whole(), false, 0,
+       "mező értéke -2147483648 és 2147483647 között lehet, nem „2147483648”."},
+      {"-2147483649", NumberRange::Whole(0), false, 0, "0 és 2147483647 között lehet"},
+      {"3000000000", NumberRange::Whole(0), false, 0, "0 és 2147483647 között lehet, nem „3000000000”"},
   };
   for (const Case& c : cases) {
     double v = -1;
