@@ -12,6 +12,7 @@
 #include "common/gama_debug.h"
 #include "common/importnote.h"
 #include "common/kvmx_layout.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 #include "common/zstream.h"
 
@@ -173,7 +174,7 @@ std::string KvmjLayout(const TJkv& rec) {
   return w.Take();
 }
 
-int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec) {
+int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec, const std::function<void(const std::string&)>& leftOut) {
   const std::string packed = ReadFileBytes(file);
   const std::string name = file.string();
   std::string data;
@@ -199,6 +200,10 @@ int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec) {
   else if (version == 3) ReadV3(r, scratch);
   else ReadV4(r, scratch, true);
   DebugLog(" kész");
+  const std::string label = file.filename().string();
+  std::function<void(const std::string&)> note = leftOut;
+  if (!note) note = [&label](const std::string& why) { AddImportSkipped(label + ": " + why); };
+  ClearUnusableJkvValues(scratch, 1, 1, note);
   TakeBody(scratch, rec);
   return version;
 }
@@ -256,6 +261,7 @@ void kvmj_loadfromstream(std::istream* Stream, TJkv& Rec) {
     scratch.Mp.Reserve(scratch.MpCount);
     for (int32_t j = 1; j <= scratch.MpCount; ++j) scratch.Mp[j] = ReadJkvMp(r);
   }
+  ClearUnusableJkvValues(scratch, 1, 1, [](const std::string& why) { AddImportSkipped(why); });
   TakeBody(scratch, Rec);
 }
 

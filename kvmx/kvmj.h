@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -34,8 +35,10 @@ bool import_kovandor_kvmj(const std::string& FileName, kv::TJkv& Rec);
 namespace kv {
 
 // Which layout a kvmj file held: 1..4, or 0 for a file of another kind (rec untouched).
-// Throws like kvmj_load.
-int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec);
+// Throws like kvmj_load. A value no computation can use (NaN, infinity) is left out
+// as "no value" and named through leftOut (without one, in the import note).
+int KvmjLoadFile(const std::filesystem::path& file, TJkv& rec,
+                 const std::function<void(const std::string&)>& leftOut = {});
 // The uncompressed current layout of rec ("QMJ4", counts, stations, observations).
 std::string KvmjLayout(const TJkv& rec);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
@@ -13,6 +14,7 @@
 #include "common/gama_debug.h"
 #include "common/importnote.h"
 #include "common/inifile.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 
 namespace kv {
@@ -47,6 +49,15 @@ bool RunImport(const std::string& file, const TJkv& rec, const std::function<boo
     SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült.");
   }
   return false;
+}
+
+bool RunImport(const std::string& file, TJkv& rec, const std::function<bool()>& body) {
+  ImportNoteScope scope;
+  const bool ok = RunImport(file, std::as_const(rec), body);
+  // The readers fill the record from its start.
+  const std::string label = FileNameOnly(file);
+  ClearUnusableJkvValues(rec, 1, 1, [&label](const std::string& why) { AddImportSkipped(label + ": " + why); });
+  return ok;
 }
 
 TJkvAp& AddStation(TJkv& rec, const std::string& file, size_t line) {

@@ -41,6 +41,9 @@ class ImportFailure : public std::runtime_error {
 // A false result of the body that left no reason gets one from the record (no station, no
 // observation), so a refusal always says why.
 bool RunImport(const std::string& file, const TJkv& rec, const std::function<bool()>& body);
+// The same for the record the body fills (from its start): afterwards every value that no computation
+// can use (NaN, infinity) is left out as "no value" and named in the note.
+bool RunImport(const std::string& file, TJkv& rec, const std::function<bool()>& body);
 
 // The next station or observation slot of the record (count raised, slot cleared, Id set for a
 // station); fails the import with a "too large" note at the record's capacity.

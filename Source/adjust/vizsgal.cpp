@@ -36,11 +36,22 @@ namespace {
 std::string L(std::string_view s, int w) { return PadRight(s, w); }
 std::string R(std::string_view s, int w) { return PadLeft(s, w); }
 
+// A figure no number holds is shown as "-", never as "nan" or "inf".
+std::string NoFigure(int width) { return std::string(width > 1 ? size_t(width - 1) : 0, ' ') + "-"; }
+
 struct Ctx {
   TVizsgalEnv& env;
-  std::string Num(int width, double v) const { return RealToText(width, env.Opt.Maxtiz, v); }
-  std::string Ang(double deg) const { return FormatAngleDms(env.Opt.Maxang, deg); }
-  bool Find(std::string_view psz, TKoord& p) const { return env.Koord.FindPointVet(psz, env.Vetulet, p); }
+  std::string Num(int width, double v) const {
+    return std::isfinite(v) ? RealToText(width, env.Opt.Maxtiz, v) : NoFigure(width);
+  }
+  std::string Ang(double deg) const { return std::isfinite(deg) ? FormatAngleDms(env.Opt.Maxang, deg) : "-"; }
+  // A position no number holds is no position: such a point counts as not stored; a height of
+  // that kind as no height.
+  bool Find(std::string_view psz, TKoord& p) const {
+    if (!env.Koord.FindPointVet(psz, env.Vetulet, p) || !std::isfinite(p.Y) || !std::isfinite(p.X)) return false;
+    if (!std::isfinite(p.Z)) p.Z = 0;
+    return true;
+  }
   double Now() const { return env.Now ? env.Now() : kv::Now(); }
   std::string DateTime() const { return FormatShortDate(Now()) + " " + FormatLongTime(Now()); }
   bool ValidStation(int32_t id) const { return id >= 1 && id <= env.Jkv.ApCount; }
@@ -56,6 +67,24 @@ struct Ctx {
       if (ValidStation(id)) f(id, env.Jkv.Ap[id]);
   }
 };
+
+// An observation whose values all hold numbers; the checks leave any other one out, as they leave
+// out a point without coordinates.
+bool UsableObservation(const TJkvMp& m) {
+  for (double v : {m.L1, m.L2, m.L, m.Z1, m.Z2, m.Z, m.T1, m.T2, m.T, m.Suly, m.Tir, m.Jm})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// ObservationsByStation of the observations the checks can use.
+std::vector<std::vector<int32_t>> UsableObservationsByStation(const TJkv& rec) {
+  std::vector<std::vector<int32_t>> by(static_cast<size_t>(rec.ApCount > 0 ? rec.ApCount : 0) + 1);
+  for (int32_t j = 1; j <= rec.MpCount; ++j) {
+    const int32_t ap = rec.Mp[j].Ap;
+    if (ap >= 1 && ap <= rec.ApCount && UsableObservation(rec.Mp[j])) by[static_cast<size_t>(ap)].push_back(j);
+  }
+  return by;
+}
 
 // A station's observations in the grouping of ObservationsByStation (built once per run, so that
 // no check walks the record once per station); none for an id outside it.
@@ -418,7 +447,7 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
   Report rep("Távmérési hibák", Report::Close);
   std::vector<std::string>& out = rep.Lines();
   std::vector<double> dev;
-  const auto by = ObservationsByStation(env.Jkv);
+  const auto by = UsableObservationsByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
@@ -489,7 +518,7 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
     out.push_back(EqualsLine());
   };
   const std::vector<char> chosen = ChosenStations(ids, copy.ApCount);
-  const auto by = ObservationsByStation(copy);
+  const auto by = UsableObservationsByStation(copy);
   for (int32_t st = 1; st <= copy.ApCount; ++st) {
     if (!IsChosen(chosen, st)) continue;
     const TJkvAp& ap = copy.Ap[st];
@@ -579,7 +608,7 @@ int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
 TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids, int32_t minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok száma");
-  const auto by = ObservationsByStation(env.Jkv);
+  const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     int32_t n = 0;
     for (int32_t j : ObsOf(by, id))
@@ -596,7 +625,7 @@ TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids,
 TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids, double maximum, double minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok hossza");
-  const auto by = ObservationsByStation(env.Jkv);
+  const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
     const bool stationKnown = c.Find(ap.Psz, s);
@@ -626,7 +655,7 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
   Report rep("Szabálytalan részetmérés");
   std::vector<std::string>& out = rep.Lines();
   const std::vector<char> chosen = ChosenStations(ids, env.Jkv.ApCount);
-  const auto by = ObservationsByStation(env.Jkv);
+  const auto by = UsableObservationsByStation(env.Jkv);
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   for (int32_t st = 1; st <= env.Jkv.ApCount; ++st) {
     if (!IsChosen(chosen, st)) continue;
@@ -670,7 +699,7 @@ TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSe
   Ctx c{env};
   Report rep(collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata");
   std::vector<std::string>& out = rep.Lines();
-  const auto by = ObservationsByStation(env.Jkv);
+  const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     StationColumns(out);
     out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + ap.Mjk);
@@ -754,7 +783,7 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
     rep.Lines().push_back(L(ap.Psz, 14) + L(ap.Jel, 14) + L(m.Psz, 14) + L(m.Jel, 14) + " " + ap.Mjk);
   };
   if (flag == 1) {
-    const auto by = ObservationsByStation(env.Jkv);
+    const auto by = UsableObservationsByStation(env.Jkv);
     for (int32_t id : ids)
       for (int32_t j : ObsOf(by, id)) look(j);
   } else {

@@ -93,4 +93,14 @@ inline bool TakeInput(const TKoord& p) {
   return false;
 }
 
+// The given points a computation takes from its stores, in one call: true when every position is
+// finite, else the first that is not is refused by name (TakeInput).
+inline bool TakeInputs(std::initializer_list<const TKoord*> points) {
+  for (const TKoord* p : points)
+    if (!TakeInput(*p)) return false;
+  return true;
+}
+// An observation's value that holds a number: neither the no-value marker nor NaN or infinite.
+inline bool HasNumber(double v) { return !NoValue(v) && std::isfinite(v); }
+
 }  // namespace kv::calc

@@ -41,7 +41,7 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
   if (rows) rows->assign(mps.size(), std::nullopt);
   if (st < 1 || st > rec.ApCount) return false;
   const TJkvAp& ap = rec.Ap[st];
-  const bool zkValid = !calc::NoValue(ap.Zk) && ap.Zk >= 0;
+  const bool zkValid = calc::HasNumber(ap.Zk) && ap.Zk >= 0;
   TKoord Kp, Vp, S;
   const char* refusal = nullptr;
   if (kp == vp) refusal = "Az egyenes kezdőpontja megegyezik a végponttal!";
@@ -56,6 +56,7 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
   }
   if (!Find(env, kp, Kp)) return MsgError(calc::NotStoredText(kp)), false;
   if (!Find(env, vp, Vp)) return MsgError(calc::NotStoredText(vp)), false;
+  if (!calc::TakeInputs({&S, &Kp, &Vp})) return false;
   double len, bearing;
   kvmath::pol(Kp, Vp, len, bearing);
   const double phi = RadToDeg(bearing);
@@ -102,7 +103,7 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
       continue;
     }
     const std::string outside = "A számítandó " + T + " pont a(z) " + kp + " - " + vp + " egyenesen kívül esik";
-    if (calc::NoValue(m.L)) {
+    if (!calc::HasNumber(m.L)) {
       errors.push_back(outside);
       continue;
     }

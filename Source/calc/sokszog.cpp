@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/calcutil.h"
+#include "common/usablevalues.h"
 #include "common/angutils.h"
 #include "common/datetime.h"
 #include "common/gama_debug.h"
@@ -191,6 +192,20 @@ void TSokszogSzamitas::PlacePoints(int last, double zaroY, double zaroX) {
 bool TSokszogSzamitas::Finish() {
   // Legs or given points too large to compute with leave no traverse to show or store.
   const size_t n = Pontok.size() - 1;
+  // The measured value that is not a number is named first: the points after it follow from it.
+  for (size_t i = 0; i <= n; ++i) {
+    const TSokszogPont& p = Pontok[i];
+    const auto bad = [](double v) { return !std::isfinite(v); };
+    const auto leg = [&](size_t a, size_t b, double v) {
+      return Fail("A(z) " + Pontok[a].Psz + " - " + Pontok[b].Psz + " oldal hossza nem véges szám (" +
+                  UnusableValueText(v) + "), nem számítható vele");
+    };
+    if (i < n && bad(p.Elore)) return leg(i, i + 1, p.Elore);
+    if (i > 0 && bad(p.Hatra)) return leg(i - 1, i, p.Hatra);
+    if (bad(p.Toresszog))
+      return Fail("A(z) " + p.Psz + " pont " + (i == 0 || i == n ? "tájékozott iránya" : "törésszöge") +
+                  " nem véges szám (" + UnusableValueText(p.Toresszog) + "), nem számítható vele");
+  }
   for (size_t i = 0; i <= n; ++i) {
     const TSokszogPont& p = Pontok[i];
     if (calc::FiniteValues({p.Koord.Y, p.Koord.X, p.Elore, p.Hatra, p.Toresszog, p.Iranyszog})) continue;

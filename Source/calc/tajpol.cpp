@@ -118,7 +118,7 @@ int32_t CountStationDetails(const TJkv& jkv, int32_t st) {
   int32_t n = 0;
   for (int32_t j = 1; j <= jkv.MpCount; ++j) {
     const TJkvMp& m = jkv.Mp[j];
-    if (m.Apt == 0 && m.Ap == st && !NoValue(m.L)) ++n;
+    if (m.Apt == 0 && m.Ap == st && calc::HasNumber(m.L)) ++n;
   }
   return n;
 }
@@ -138,10 +138,12 @@ TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<i
     r.Psz = m.Psz;
     r.Jel = m.Jel;
     r.State = m.Suly == kJkvExcluded ? TOrientState::Excluded : TOrientState::Included;
-    r.Irany = NoValue(m.L) ? "-" : Ang(env, m.L);
-    r.SulyTav = m.T > 0 ? Fix(env, m.T) : "-";
+    // A direction no number holds is no direction.
+    const bool noDir = NoValue(m.L) || !std::isfinite(m.L);
+    r.Irany = noDir ? "-" : Ang(env, m.L);
+    r.SulyTav = m.T > 0 && std::isfinite(m.T) ? Fix(env, m.T) : "-";
     r.TajSzog = r.IranySzog = r.Elteres = "-";
-    if (NoValue(m.L)) r.State = TOrientState::NoDirection;
+    if (noDir) r.State = TOrientState::NoDirection;
     o.Rows.push_back(std::move(r));
   }
   TKoord S;
@@ -189,6 +191,11 @@ TOrientation ComputeOrientation(TTajPolEnv& env, int32_t st, const std::vector<i
 
   double len, bearing;
   kvmath::pol_yx(0, 0, vy, vx, len, bearing);
+  // Never an orientation no number holds on the station.
+  if (!calc::FiniteValues({vy, vx, bearing})) {
+    o.Used = 0;
+    return o;
+  }
   ap.Zk = RadToDeg(bearing);
   o.Zk = ap.Zk;
 
@@ -238,7 +245,7 @@ std::vector<std::string> OrientationReportBody(TTajPolEnv& env, int32_t st, cons
   for (int32_t j : orienting) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TKoord T;
-    if (NoValue(m.L) || !Find(env, m.Psz, T)) continue;
+    if (!calc::HasNumber(m.L) || !Find(env, m.Psz, T) || !calc::FiniteValues({T.Y, T.X})) continue;
     out.push_back(OrientationPointLine(env, T.Psz, T.Jel, T.Y, T.X, T.Z, m.Jm));
     known.emplace_back(j, T);
   }
@@ -317,11 +324,12 @@ bool WriteOrientationReport(TTajPolEnv& env, int32_t st) {
 std::string AcceptRefusal(TTajPolEnv& env, int32_t st) {
   if (!ValidStation(env.Jkv, st)) return kNoStationCoords;
   TKoord S;
-  if (!Find(env, env.Jkv.Ap[st].Psz, S)) return kNoStationCoords;
+  if (!Find(env, env.Jkv.Ap[st].Psz, S) || !calc::FiniteValues({S.Y, S.X})) return kNoStationCoords;
   for (int32_t j : OrientingObservations(env.Jkv, st)) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TKoord T;
-    if (!NoValue(m.L) && m.Suly != kJkvExcluded && Find(env, m.Psz, T)) return {};
+    if (calc::HasNumber(m.L) && m.Suly != kJkvExcluded && Find(env, m.Psz, T) && calc::FiniteValues({T.Y, T.X}))
+      return {};
   }
   return kNoOrientingDirection;
 }
@@ -334,7 +342,7 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
     MsgError("Nem számítható a poláris pont, mert nincs mérve távolság!");
     return false;
   }
-  if (NoValue(m.L)) {
+  if (!calc::HasNumber(m.L)) {
     MsgError("Nem számítható, mert nincs mérve irányérték: " + m.Psz);
     return false;
   }
@@ -402,7 +410,7 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     const TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0 || m.T <= 0) continue;
     anyDistance = true;
-    anyComputable = !NoValue(m.L) && !NoValue(m.Z);
+    anyComputable = calc::HasNumber(m.L) && calc::HasNumber(m.Z);
   }
   if (!anyDistance) {
     MsgError("Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!");
@@ -421,7 +429,7 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0) continue;
     Ui().PumpMessages();
-    if (m.T <= 0 || NoValue(m.L) || NoValue(m.Z)) continue;
+    if (m.T <= 0 || !calc::HasNumber(m.L) || !calc::HasNumber(m.Z)) continue;
     const std::string line = StoreDetailPoint(env, S, ap, m, env.Opt.CalcRptZ, today);
     if (line.empty()) refused += (refused.empty() ? "" : ", ") + m.Psz;
     else env.Log.AddRpt(line);
@@ -459,7 +467,7 @@ bool ComputeEccentricStation(TTajPolEnv& env, int32_t st, int32_t centreMp, TKoo
   for (int32_t j : OrientingObservations(env.Jkv, st)) {
     const TJkvMp& m = env.Jkv.Mp[j];
     TKoord T;
-    if (m.Suly == kJkvExcluded || NoValue(m.L) || m.Psz == C.Psz || !Find(env, m.Psz, T)) continue;
+    if (m.Suly == kJkvExcluded || !calc::HasNumber(m.L) || m.Psz == C.Psz || !Find(env, m.Psz, T)) continue;
     const double alpha = m.L - c.L;
     double Si, beta;
     kvmath::pol(C, T, Si, beta);

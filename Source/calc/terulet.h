@@ -30,14 +30,21 @@ struct TAreaResult {
   bool Exact = false;
   unsigned __int128 Twice = 0;
   int Scale = 0;
+  // The exact area of the stored coordinates as a fraction, Num / (2^Pow2 * 10^Pow10) square metres
+  // (Num's 32-bit limbs low first), when Fraction: for decimals as above and for any other doubles
+  // (computed points) alike. The shown value is this fraction rounded to the shown decimals.
+  bool Fraction = false;
+  std::vector<uint32_t> Num;
+  int Pow2 = 0, Pow10 = 0;
 };
 
-// The area's text with the given decimals (printf's "%w.df"), from the exact sum when there is one.
+// The area's text with the given decimals (printf's "%w.df"), from the exact area when there is one
+// (the nearest such decimal, an exact half to the even last digit).
 std::string AreaValueText(const TAreaResult& r, int width, int decimals);
-// The area's whole number, an exact half to the even neighbour: from the exact sum when there is
-// one, else from the value shown with the given decimals.
+// The area's whole number, an exact half to the even neighbour: from the exact decimal sum when
+// there is one, else from the value shown with the given decimals.
 double WholeArea(const TAreaResult& r, int decimals);
-// The sum of areas, exact when every part is and the sum fits.
+// The sum of areas, exact when every part is (a decimal sum when each part is one and it fits).
 TAreaResult SumAreaResults(const std::vector<TAreaResult>& parts);
 
 // The area |s| / 2 of the fan from the first point. A shape without points, or one with a point

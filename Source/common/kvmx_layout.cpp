@@ -1,5 +1,7 @@
 #include "common/kvmx_layout.h"
 
+#include "common/usablevalues.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -105,6 +107,8 @@ void UnpackJkv(std::string_view data, TJkv& rec) {
   r.Seek(kJkvMpOffset);
   out.Mp.Reserve(out.MpCount);
   for (int32_t j = 1; j <= out.MpCount; ++j) out.Mp[j] = ReadJkvMp(r);
+  // The copy comes from another program: what no computation can use becomes "no value".
+  ClearUnusableJkvValues(out, 1, 1, {});
   rec = std::move(out);
 }
 

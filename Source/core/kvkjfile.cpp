@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -227,8 +228,20 @@ class TImageBytes {
 // Read a batch at a time, straight into the records, from z: the inflater of a file or an image.
 // likely: the bytes the content is likely to have at most, for the room taken ahead. storage: a
 // vector whose memory the records may take (its content is dropped).
+// A record as the list takes it: false for one left out (named in refused).
+bool Usable(TKoord& p, TLeftOut* refused) {
+  // The common case costs a comparison a field.
+  if (UsableValue(p.Y) && UsableValue(p.X) && UsableValue(p.Z) && std::isfinite(p.Datum)) return true;
+  std::string why;
+  const bool keep = TakeUsableKoord(p, &why);
+  if (refused && !why.empty()) refused->Add(why);
+  if (refused && !keep) ++refused->Points;
+  return keep;
+}
+
 template <class Bytes>
-TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum* image, TKoords storage = {}) {
+TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum* image, TKoords storage = {},
+               TLeftOut* refused = nullptr) {
   TKvkjImageSum sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
@@ -300,7 +313,10 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
       ahead.emplace(ReserveKoordsAhead(items, std::min(records, std::max(4 * items.capacity(), items.size() + batch))));
     }
     if (layout == 3) {
-      for (size_t k = 0; k < batch; ++k) decoder.Read(buf.data() + k * recSize, items.emplace_back());
+      for (size_t k = 0; k < batch; ++k) {
+        decoder.Read(buf.data() + k * recSize, items.emplace_back());
+        if (!Usable(items.back(), refused)) items.pop_back();
+      }
       done += batch;
       continue;
     }
@@ -316,7 +332,7 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
         p.Forras = 0;
         if (p.Psz.empty()) p.Psz = GeneratePsz();
       }
-      items.push_back(std::move(p));
+      if (Usable(p, refused)) items.push_back(std::move(p));
     }
     done += batch;
   }
@@ -341,9 +357,9 @@ namespace {
 uint64_t LikelyInflated(uint64_t fileSize) { return fileSize * 16; }
 }  // namespace
 
-TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image) {
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image, TLeftOut* refused) {
   ZInflater z(fileBytes);
-  return Decode(z, LikelyInflated(fileBytes.size()), what, image);
+  return Decode(z, LikelyInflated(fileBytes.size()), what, image, {}, refused);
 }
 
 TKoords DecodeKvkjImage(std::string_view image, const std::string& what) {
@@ -358,17 +374,17 @@ std::string EncodeKvkjImage(const TKoords& items) {
   return out;
 }
 
-TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage) {
+TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
   return ReadKvkjFrom([&in](char* buf, size_t n) { return in.Read(buf, n); }, in.Size(), file.string(), image,
-                      std::move(storage));
+                      std::move(storage), refused);
 }
 
 TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
-                     TKvkjImageSum* image, TKoords storage) {
+                     TKvkjImageSum* image, TKoords storage, TLeftOut* refused) {
   ZInflater z(source);
-  return Decode(z, LikelyInflated(size), what, image, std::move(storage));
+  return Decode(z, LikelyInflated(size), what, image, std::move(storage), refused);
 }
 
 namespace {
@@ -447,7 +463,8 @@ fs::path FreeAsideName(const fs::path& file) {
 }
 }  // namespace
 
-KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asideName, std::string* why) {
+KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asideName, std::string* why,
+                           TLeftOut* refused) {
   list.Clear();
   if (asideName) asideName->clear();
   std::error_code ec;
@@ -455,7 +472,9 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
   try {
     TKvkjImageSum image;
     // The list's own storage is filled again: a reload of a large list takes no fresh memory.
-    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage()));
+    TLeftOut left;
+    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage(), &left));
+    if (refused) *refused = std::move(left);
     Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();
     return KvkjLoad::Loaded;
@@ -494,7 +513,12 @@ void LoadKoordList() {
   const fs::path file = KoordListFileName();
   fs::path aside;
   std::string why;
-  if (LoadKoordListFrom(file, KoordList, &aside, &why) != KvkjLoad::Unreadable) return;
+  TLeftOut refused;
+  const KvkjLoad got = LoadKoordListFrom(file, KoordList, &aside, &why, &refused);
+  if (got == KvkjLoad::Loaded && !refused.Empty())
+    MsgWarning("A koordináta jegyzék (" + file.string() + ") " + std::to_string(refused.Count) +
+               " hibás értéke kimaradt:\n" + refused.Text());
+  if (got != KvkjLoad::Unreadable) return;
   std::string text = why == kKvkjBadFormat ? std::string(kKvkjBadFormat)
                                            : "Sérült koordináta jegyzék: " + file.string() + "\n" + why;
   if (!aside.empty())

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/kvkj_inc.h"
+#include "common/usablevalues.h"
 
 namespace kv {
 
@@ -28,6 +29,8 @@ std::string EncodeKvkj(const TKoords& items, unsigned threads = 0);
 // Reads any of the three layouts. Throws FormatError for another magic, a damaged stream or
 // counts that the content does not hold. Old layouts get today's date, source 0 and empty texts
 // where they carry none; empty numbers get a generated one.
+// A record whose Y or X is not finite or beyond 10^9 m is left out, a height of that kind becomes 0;
+// each is named in refused when it is given (the forms without it leave them out all the same).
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what = {});
 
 // The fingerprint of an uncompressed list image (CRC-32 and Adler-32 of its bytes, and its
@@ -45,16 +48,18 @@ struct TKvkjImageSum {
 std::string EncodeKvkjImage(const TKoords& items);
 TKoords DecodeKvkjImage(std::string_view image, const std::string& what = {});
 // DecodeKvkj that also gives the fingerprint of the image the file holds.
-TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image);
+TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjImageSum* image,
+                   TLeftOut* refused = nullptr);
 // The list in file (DecodeKvkj of its bytes, read a piece at a time), with its fingerprint when
 // image is given. Throws FileError when the file cannot be read.
 // storage: a vector whose memory the records may take over (its content is dropped).
-TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr, TKoords storage = {});
+TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr, TKoords storage = {},
+                     TLeftOut* refused = nullptr);
 // The same read from any source of the file's bytes, a piece at a time (what ReadKvkjFile does
 // with the file): source fills up to n bytes of its buffer and returns how many, 0 at the end.
 // size: the file's length; what: the name in messages.
 TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
-                     TKvkjImageSum* image = nullptr, TKoords storage = {});
+                     TKvkjImageSum* image = nullptr, TKoords storage = {}, TLeftOut* refused = nullptr);
 // Helper threads of the coordinate list's storage and index (the faulting in of fresh storage
 // ahead of a load or of appends, the index's growth in pieces) are on by default. Off, for a
 // caller that must stay on one thread, the work is done by the thread that asks for it, as where
@@ -74,8 +79,11 @@ enum class KvkjLoad { Missing, Loaded, Unreadable };
 // Empties list and reads file when it exists. An unreadable file is set aside beside itself
 // under a name ending in ".hibas" before anything can overwrite it; asideName receives that name
 // (empty when it could not be moved, and then the next save refuses to overwrite it).
+// refused: the points left out and the heights dropped (DecodeKvkj); the next save writes the
+// list without them.
 KvkjLoad LoadKoordListFrom(const std::filesystem::path& file, TKoordList& list,
-                           std::filesystem::path* asideName = nullptr, std::string* why = nullptr);
+                           std::filesystem::path* asideName = nullptr, std::string* why = nullptr,
+                           TLeftOut* refused = nullptr);
 
 // The open workspace's file: Options.WorkspaceDir + Munkater.Nev + ".kvkj".
 std::filesystem::path KoordListFileName();

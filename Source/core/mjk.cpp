@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/kvmx_layout.h"
 #include "common/uiport.h"
+#include "common/usablevalues.h"
 #include "common/fileutils.h"
 #include "common/vsstring.h"
 #include "core/munkater.h"
@@ -68,7 +69,14 @@ void SetAside(const fs::path& file, const std::string& reason) {
 bool LoadOrSetAside(const fs::path& file, TJkv& rec) {
   std::string reason;
   try {
-    if (KvmjLoadFile(file, rec) != 0) return true;
+    TLeftOut left;
+    const auto note = [&left](const std::string& why) { left.Add(why); };
+    if (KvmjLoadFile(file, rec, note) != 0) {
+      if (!left.Empty())
+        MsgWarning("A(z) " + Quoted(file) + " mérési jegyzőkönyv " + std::to_string(left.Count) +
+                   " hibás értéke kimaradt (nincs érték):\n" + left.Text());
+      return true;
+    }
     reason = "A fájl nem Kovandor mérési jegyzőkönyv (ismeretlen formátum).";
   } catch (const std::exception& e) {
     reason = e.what();

@@ -17,6 +17,7 @@
 #include "common/importnote.h"
 #include "common/lineends.h"
 #include "common/uiport.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 #include "core/kvkjfile.h"
 #include "kvvetulet/kvvetulet.h"
@@ -298,6 +299,22 @@ void SkipLine(const std::string& file, size_t line, const std::string& why) {
   AddImportSkipped(file + buf + why);
 }
 
+}  // namespace
+
+bool TakeUsablePoint(TKoord& p, const std::string& fileLabel, size_t line) {
+  std::string why;
+  const bool keep = TakeUsableKoord(p, &why);
+  if (!why.empty()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ", %zu. sor: ", line);
+    if (keep) AddImportRemark(fileLabel + buf + why);
+    else AddImportSkipped(fileLabel + buf + why);
+  }
+  return keep;
+}
+
+namespace {
+
 void CannotOpen(const fs::path& file) {
   SetImportFailure("A fájl nem nyitható meg: " + file.string());
 }
@@ -359,8 +376,12 @@ TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, cons
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TKoords items;
+  // Points no computation could use are left out and named, as the list's own load does.
+  TLeftOut refused;
+  const std::string label = FileLabel(file);
+  refused.Sink = [&label](const std::string& why) { AddImportSkipped(label + ": " + why); };
   try {
-    items = DecodeKvkj(bytes, file.string());
+    items = DecodeKvkj(bytes, file.string(), nullptr, &refused);
   } catch (const std::exception& e) {
     // Nothing is stored from a file that does not decode whole.
     // Mostly a file of another format chosen under this one: the user is told where to pick it.
@@ -368,7 +389,8 @@ TImportCount ImportKovandor(const fs::path& file, const TImportParams& par, cons
                      "\nVálassza ki a fájl formátumát a listában.");
     return c;
   }
-  c.Read = static_cast<int32_t>(items.size());
+  // A point left out was read all the same.
+  c.Read = static_cast<int32_t>(items.size() + refused.Points);
   for (size_t i = 0; i < items.size(); ++i) {
     Step(par, i, items.size());
     if (!MatchKoordFilter(par.Filter, items[i])) continue;
@@ -476,6 +498,7 @@ TImportCount ImportTextLayout(const fs::path& file, int layout, const TImportPar
       p.Y = gy;
       p.Z = gz;
     }
+    if (!TakeUsablePoint(p, label, ln + 1)) continue;
     if (!MatchKoordFilter(par.Filter, p)) continue;
     p.Forras = par.Forras;
     p.Datum = datum;
@@ -566,6 +589,7 @@ TImportCount ImportDelimitedLinesOf(const Lines& lines, const TTxtLayout& l, con
       p.Y = gy;
       p.Z = gz;
     }
+    if (!TakeUsablePoint(p, fileName, ln + 1)) continue;
     if (!MatchKoordFilter(par.Filter, p)) continue;
     sink(p);
     ++c.Added;

@@ -161,6 +161,10 @@ inline bool TakePointNumber(std::string_view text, TKoordText& psz, const std::s
   return ok;
 }
 
+// A point as an import stores it: false, with the line in the note, when its Y or X is not finite
+// or beyond 10^9 m (the point is left out); a height of that kind becomes 0 (no height), noted too.
+bool TakeUsablePoint(TKoord& p, const std::string& fileLabel, size_t line);
+
 // Instrument readers; the result is the number of points stored. The date is today's; the kind
 // comes from the file for GSI and SCR, from Apt for the others.
 int32_t ImportGsi(const std::filesystem::path& file, int wordLen, uint8_t apt, uint8_t forras,

@@ -40,6 +40,7 @@ struct Reader {
     p.Vetulet = vetulet;
     p.Forras = forras;
     p.Datum = today;
+    if (!TakeUsablePoint(p, label, line)) return;
     if (!MatchKoordFilter(filter, p)) return;
     sink(p);
     ++stored;

@@ -424,3 +424,50 @@ TEST(Vizsgal, NoCheckChangesTheRecordOrTheList) {
 }
 
 }  // namespace
+
+// A record and list holding values no number holds (as a damaged file would have brought them
+// before they were refused where they enter): no check prints "nan" or "inf" and none counts such
+// an observation or point as good or faulty.
+TEST(Vizsgal, ValuesWithoutANumberAreLeftOutOfEveryCheck) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  Job j;
+  j.opt.DistLimit = "0.05";
+  Synthetic(j);
+  j.Point("T4", inf, 10);
+  j.Obs(1, "T1", Dms(80, 0, 0), 90, inf);  // a distance
+  kv::TJkvMp& faces = j.Obs(1, "T2", Dms(349, 59, 50), 90);  // faces, one of them no number
+  faces.L1 = Dms(349, 59, 50);
+  faces.L2 = nan;
+  faces.Z1 = 90;
+  faces.Z2 = -inf;
+  j.Obs(1, "T4", 100, 90, 50);   // a target whose position holds no number
+  j.Obs(1, "R1", nan, 90, 12, 0);  // a detail point without a direction
+  const std::vector<TCheckReport> reports{
+      kv::CheckDistancesReport(j.env, {1}, "0.05"),
+      kv::CheckOrientationReport(j.env, {1}, "20/sqrt({t})"),
+      kv::CheckOrientationCountReport(j.env, {1}, 2),
+      kv::CheckOrientationLengthReport(j.env, {1}, 1000, 10),
+      kv::CheckIrregularDetailReport(j.env, {1}, "20/sqrt({t})"),
+      kv::CheckCollimationReport(j.env, {1}, 10),
+      kv::CheckIndexErrorReport(j.env, {1}, 20),
+      kv::CheckStationCoordsReport(j.env, {1}),
+      kv::CheckSightedCoordsReport(j.env, {1}, 1),
+      kv::CheckSightedCoordsReport(j.env, {1}, 0),
+      kv::CheckUnmeasuredReport(j.env, 1),
+      kv::CheckRepeatedDetailReport(j.env, {1}),
+      kv::CheckJkvConsistencyReport(j.env),
+  };
+  for (const TCheckReport& r : reports)
+    for (const std::string& line : r.Lines) {
+      std::string lower = line;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      EXPECT_EQ(lower.find("nan"), std::string::npos) << r.Header << ": " << line;
+      EXPECT_EQ(lower.find("inf"), std::string::npos) << r.Header << ": " << line;
+    }
+  // The orientation is that of the three finite directions, as without the others.
+  EXPECT_TRUE(Has(reports[1], "Zk= 9-59-51"));
+  EXPECT_TRUE(Has(reports[1], "        Megfelelő tájékozó irányok száma:       3"));
+  // The faces of T2 hold no number: no direction is judged.
+  EXPECT_TRUE(Has(reports[5], "Megfelelő irányok száma:       0"));
+  EXPECT_TRUE(Has(reports[5], "    Hibás irányok száma:       0"));
+}

@@ -58,7 +58,8 @@ TEST(Traverse, LegsTooLargeToComputeWithAreRefused) {
     EXPECT_FALSE(sv.Szamitva);
     const auto errors = t.port.Texts(kv::MsgKind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("nem véges szám (NaN vagy végtelen)"), std::string::npos) << errors[0];
+    // The leg is named, not a point after it.
+    EXPECT_EQ(errors[0], "A(z) P1 - P2 oldal hossza nem véges szám (+végtelen), nem számítható vele");
     EXPECT_FALSE(sv.Accept("1", "", ""));
     EXPECT_EQ(t.koord.Count(), 2);
     EXPECT_EQ(t.log.Count(0), 0);

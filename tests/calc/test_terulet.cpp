@@ -311,3 +311,173 @@ TEST(Area, KeysThatWouldBreakTheDrawingFileAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact area of the stored doubles, shown with the given decimals (the last one half to
+// even), worked out apart from the code: every Y is a whole number of 2^-ky metres and every X of
+// 2^-kx metres (checked), so twice the fan sum is a whole number of 2^-(ky+kx) square metres,
+// taken in 128-bit integers, and its digits come by long division.
+std::string ExactAreaText(const std::vector<std::pair<double, double>>& c, int ky, int kx, int decimals) {
+  using i128 = __int128;
+  using u128 = unsigned __int128;
+  std::vector<i128> y, x;
+  for (auto [a, b] : c) {
+    const double sy = std::ldexp(a, ky), sx = std::ldexp(b, kx);
+    EXPECT_EQ(sy, std::trunc(sy)) << a;
+    EXPECT_EQ(sx, std::trunc(sx)) << b;
+    EXPECT_LT(std::fabs(sy), 0x1p100);
+    EXPECT_LT(std::fabs(sx), 0x1p100);
+    y.push_back(static_cast<i128>(sy));
+    x.push_back(static_cast<i128>(sx));
+  }
+  i128 s = 0;
+  for (size_t i = 1; i < c.size(); ++i) {
+    i128 a, b;
+    EXPECT_FALSE(__builtin_mul_overflow(y[i] - y[0], x[i - 1] - x[0], &a));
+    EXPECT_FALSE(__builtin_mul_overflow(y[i - 1] - y[0], x[i] - x[0], &b));
+    s += a - b;
+  }
+  const u128 twice = s < 0 ? u128(-s) : u128(s);
+  const int f = ky + kx + 1;  // the area is twice / 2^f
+  EXPECT_LE(f, 120);
+  const u128 mask = (u128(1) << f) - 1;
+  u128 n = twice >> f, rest = twice & mask;
+  for (int k = 0; k < decimals; ++k) {
+    rest *= 10;
+    n = n * 10 + (rest >> f);
+    rest &= mask;
+  }
+  const u128 half = u128(1) << (f - 1);
+  if (rest > half || (rest == half && (n & 1))) ++n;
+  std::string t;
+  do {
+    t.insert(t.begin(), char('0' + int(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  if (decimals > 0) {
+    if (t.size() <= size_t(decimals)) t.insert(0, size_t(decimals) + 1 - t.size(), '0');
+    t.insert(t.size() - size_t(decimals), 1, '.');
+  }
+  return t;
+}
+
+// The crossing of lines a-b and c-d, as a computation of the program finds a corner.
+std::pair<double, double> Cross(std::pair<double, double> a, std::pair<double, double> b, std::pair<double, double> c,
+                                std::pair<double, double> d) {
+  const double ry = b.first - a.first, rx = b.second - a.second;
+  const double sy = d.first - c.first, sx = d.second - c.second;
+  const double t = ((c.first - a.first) * sx - (c.second - a.second) * sy) / (ry * sx - rx * sy);
+  return {a.first + t * ry, a.second + t * rx};
+}
+
+}  // namespace
+
+// Corners that the program itself intersected carry every bit of their doubles: the area shown is
+// that of the stored corners in its last decimal, whatever their decimals.
+TEST(Area, IntersectedCornersShowTheExactAreaOfTheStoredCorners) {
+  uint64_t seed = 12345;
+  auto next = [&seed](double span) {  // millimetres in [0, span)
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>((seed >> 20) % static_cast<uint64_t>(span * 1000)) / 1000;
+  };
+  int checked = 0;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    AreaJob j;
+    j.opt.Maxtiz = 3;
+    const double y0 = 650000 + 37 * k, x0 = 240000 + 23 * k;
+    // Four boundary lines, each through two typed millimetre points, crossed in turn.
+    std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> lines{
+        {{y0 - 50 + next(3), x0}, {y0 - 50 + next(3), x0 + 300}},
+        {{y0, x0 + 250 + next(3)}, {y0 + 300, x0 + 250 + next(3)}},
+        {{y0 + 280 + next(3), x0 + 300}, {y0 + 280 + next(3), x0}},
+        {{y0 + 300, x0 - 40 + next(3)}, {y0, x0 - 40 + next(3)}}};
+    std::vector<std::pair<double, double>> corners;
+    for (size_t i = 0; i < 4; ++i) {
+      const auto& a = lines[i];
+      const auto& b = lines[(i + 1) % 4];
+      corners.push_back(Cross(a.first, a.second, b.first, b.second));
+    }
+    // One corner typed with twelve decimals, as a copied computed value would be.
+    corners[2].first = std::strtod(kv::RealToText(0, 12, corners[2].first).c_str(), nullptr);
+    for (auto [y, x] : corners) {
+      ASSERT_GE(y, 524288.0);  // Y in [2^19, 2^20): whole numbers of 2^-33 m
+      ASSERT_LT(y, 1048576.0);
+      ASSERT_GE(x, 131072.0);  // X in [2^17, 2^18): whole numbers of 2^-35 m
+      ASSERT_LT(x, 262144.0);
+    }
+    j.Shape("P", corners);
+    kv::TAreaShapes shapes(j.kvdr);
+    shapes.Refresh();
+    const kv::TAreaResult r = kv::ComputeArea(j.env, "P", *shapes.Find("P"), true);
+    ASSERT_TRUE(r.Ok);
+    const std::string want = ExactAreaText(corners, 33, 35, 7);
+    EXPECT_EQ(kv::AreaValueText(r, 0, 7), want);
+    EXPECT_EQ(kv::AreaValueText(r, 0, 15), ExactAreaText(corners, 33, 35, 15));
+    const std::string head = kv::PadRight(" Terület:", 10) + W20(want);
+    EXPECT_EQ(j.log.Lines(4).back().substr(0, head.size()), head);
+    EXPECT_NEAR(r.Area, std::strtod(want.c_str(), nullptr), 1e-6);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 40);
+}
+
+// Decimals past the ninth make no typed decimal: the area is that of the stored doubles, and the
+// whole number follows the shown value, an exact half to the even neighbour.
+TEST(Area, CoordinatesWithMoreThanNineDecimalsAreTakenAsStored) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> corners;
+    int ky, kx;
+    double whole;
+  };
+  const std::vector<Case> cases{
+      // Twice the area is 1.0000000015 - 5 * 0.0000000003 = 1 in decimals: the half shown goes to 0.
+      {"ten decimals", {{0, 0}, {0.0000000003, 1}, {1.0000000015, 5}}, 84, 0, 0},
+      // 12.5 m^2 from corners with eleven and twelve decimals.
+      {"twelve decimals", {{0, 0}, {5.00000000001, 0}, {0.000000000002, 5}}, 91, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaJob j;
+    j.opt.Maxtiz = 3;
+    j.Shape("A", c.corners);
+    kv::TAreaShapes shapes(j.kvdr);
+    shapes.Refresh();
+    const kv::TAreaResult r = kv::ComputeArea(j.env, "A", *shapes.Find("A"), true);
+    ASSERT_TRUE(r.Ok);
+    EXPECT_FALSE(r.Exact);
+    const std::string shown = ExactAreaText(c.corners, c.ky, c.kx, 7);
+    EXPECT_EQ(kv::AreaValueText(r, 0, 7), shown);
+    EXPECT_EQ(kv::AreaValueText(r, 0, 30), ExactAreaText(c.corners, c.ky, c.kx, 30));
+    EXPECT_EQ(kv::WholeArea(r, 7), c.whole);
+    EXPECT_EQ(j.log.Lines(4).back(),
+              kv::PadRight(" Terület:", 10) + W20(shown) + kv::RealToText(20, 0, c.whole));
+  }
+  // The first shape's value, exactly: (1.0000000015 - 5 * 0.0000000003) / 2 of the doubles.
+  AreaJob j;
+  j.Shape("A", cases[0].corners);
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  EXPECT_EQ(kv::AreaValueText(kv::ComputeArea(j.env, "A", *shapes.Find("A"), false), 0, 7), "0.5000000");
+}
+
+// Totals of a typed shape and a computed one: the exact sum of both.
+TEST(Area, TotalsOfTypedAndComputedShapesAreExact) {
+  AreaJob j;
+  j.opt.Maxtiz = 3;
+  j.Shape("T", {{0, 0}, {5, 0}, {0, 5}});                                   // 12.5 typed
+  j.Shape("C", {{0, 0}, {0.0000000003, 1}, {1.0000000015, 5}});             // about 0.5, stored doubles
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  const kv::TAreaResult t = kv::ComputeArea(j.env, "T", *shapes.Find("T"), false);
+  const kv::TAreaResult c = kv::ComputeArea(j.env, "C", *shapes.Find("C"), false);
+  const kv::TAreaResult sum = kv::SumAreaResults({t, c});
+  // 12.5 + the exact fraction: the digits past 12 are those of the second area.
+  const std::string second = ExactAreaText({{0, 0}, {0.0000000003, 1}, {1.0000000015, 5}}, 84, 0, 25);
+  ASSERT_EQ(second.substr(0, 2), "0.");
+  const std::string total = kv::AreaValueText(sum, 0, 25);
+  EXPECT_EQ(total.substr(0, 3), second[2] == '5' ? "13." : "12.");
+  EXPECT_EQ(total.substr(3), second[2] == '5' ? "0" + second.substr(3) : "9" + second.substr(3));
+}
