@@ -283,7 +283,8 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   const bool ok = adjustlocalnetwork(net, opt, res, coords, obs);
   std::error_code ec;
   std::filesystem::remove(opt.WorkFile, ec);
-  if (!ok) {
+  // a doubtful placement is shown in the results window, to be looked at and never stored
+  if (!ok && !(res.doubtful && hooks.Accept && hooks.Notice)) {
     if (engineError) *engineError = res.Error;
     MsgError("A hálózat kiegyenlítése nem sikerült: " + res.Error);
     step("Hiba");
@@ -305,6 +306,13 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
     sigmas.push_back({t.sy, t.sx, t.sz});
   }
   step("Kiegyenlítés eredmények");
+  if (hooks.Notice) hooks.Notice(KiegyResultNotice(res), ok);
+  if (!ok) {
+    if (engineError) *engineError = res.Error;
+    hooks.Accept(points, sigmas);
+    step("Hiba");
+    return TKiegyOutcome::EngineFailed;
+  }
   if (!hooks.Accept || !hooks.Accept(points, sigmas)) {
     step("Kész");
     return TKiegyOutcome::Rejected;
@@ -326,6 +334,18 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   env.Koord.ApplyPointList(points, s.Is3D ? 3 : 2, env.Opt, env.WorkspaceVetulet);
   step("Hálózat frissítése");
   return TKiegyOutcome::Accepted;
+}
+
+std::string KiegyResultNotice(const TGkfAdjustResult& r) {
+  if (r.doubtful) return r.Error + ". Az eredmény nem fogadható el, semmi sem kerül tárolásra.";
+  if (r.undecided.empty()) return std::string();
+  constexpr size_t kNamed = 8;
+  std::string names;
+  for (size_t i = 0; i < r.undecided.size() && i < kNamed; ++i) names += (i ? ", " : "") + r.undecided[i];
+  if (r.undecided.size() > kNamed) names += " és további " + std::to_string(r.undecided.size() - kNamed);
+  return "Figyelem: a(z) " + names +
+         " pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, melyik metszéspont a "
+         "helyes: a másik ugyanúgy megfelel a méréseknek.";
 }
 
 TRunTempFiles::~TRunTempFiles() {

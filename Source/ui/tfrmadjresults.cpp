@@ -45,6 +45,12 @@ TfrmAdjResults::TfrmAdjResults(const TKoordList& koord, int32_t vetulet, const T
   dock->setWidget(lvProp);
   frame->addDockWidget(Qt::RightDockWidgetArea, dock);
   lay->addWidget(frame, 1);
+  lblNotice = new QLabel;
+  lblNotice->setObjectName(QStringLiteral("lblNotice"));
+  lblNotice->setWordWrap(true);
+  lblNotice->setStyleSheet(QStringLiteral("color: #b00000"));
+  lblNotice->hide();
+  lay->addWidget(lblNotice);
   auto* bottom = new QHBoxLayout;
   lblInfo = new QLabel;
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -105,6 +111,13 @@ void TfrmAdjResults::FormShow() {
     lvRes->setFocus();
   }
   lblInfo->setText(QStringLiteral("Kiegyenlített pontok száma: %1").arg(points_.size()));
+}
+
+void TfrmAdjResults::SetNotice(const std::string& text, bool acceptable) {
+  lblNotice->setText(Q(text));
+  lblNotice->setVisible(!text.empty());
+  btnOK->setEnabled(acceptable);
+  btnOK->setDefault(acceptable);
 }
 
 void TfrmAdjResults::AddProperty(const std::string& name, const std::string& value) {

@@ -31,6 +31,8 @@ class TfrmAdjResults : public QDialog {
   bool ShowResults(const TKoords& points, const TYXZArray& sigmas);
 
   void AddProperty(const std::string& name, const std::string& value);
+  // A text shown above the buttons (hidden when empty); acceptable false disables "OK".
+  void SetNotice(const std::string& text, bool acceptable);
   void lvResClick();
   void lvResDblClick();
 
@@ -39,6 +41,7 @@ class TfrmAdjResults : public QDialog {
   QDockWidget* dock;
   QTreeWidget* lvProp;
   QLabel* lblInfo;
+  QLabel* lblNotice;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 

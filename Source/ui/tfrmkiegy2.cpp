@@ -401,10 +401,17 @@ void TfrmKiegy2::RunAdjustment(bool saveOnly) {
     rq.overwritePrompt = true;
     return RunFileSaveDialog(rq, file);
   };
-  hooks.Accept = [this](const TKoords& p, const TYXZArray& s) {
+  std::string notice;
+  bool acceptable = true;
+  hooks.Notice = [&](const std::string& text, bool acc) {
+    notice = text;
+    acceptable = acc;
+  };
+  hooks.Accept = [&, this](const TKoords& p, const TYXZArray& s) {
     if (showResults) return showResults(p, s);
     TfrmAdjResults frm(koord_, workspaceVetulet_, codes_, options_, this);
-    return frm.ShowResults(p, s);
+    frm.SetNotice(notice, acceptable);
+    return frm.ShowResults(p, s) && acceptable;
   };
   hooks.FocusField = [this](TKiegyField f) {
     QLineEdit* e = nullptr;
