@@ -544,9 +544,12 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     for (St& s : net.sts)
       if (s.io >= 0) s.ori += dx(s.io);
+    // large residuals (a blunder, a sight of thousands of kilometres) make the corrections
+    // shrink by a steady ratio only: converged too when what that ratio leaves is below 1 µm
+    const double ratio = it > 0 && lastMax > 0 ? mx / lastMax : 1.0;
     lastMax = mx;
     r.iterations = it + 1;
-    if (mx < tolerance) {
+    if (mx < tolerance || (ratio < 0.9 && mx * ratio / (1 - ratio) < 1e-6)) {
       r.converged = true;
       break;
     }
