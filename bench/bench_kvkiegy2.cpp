@@ -8,6 +8,10 @@
 // (cov 0) or with every deviation, error ellipse and standardized residual (cov 1).
 // Placed: the grid with no position for its new points, listed backwards, so the engine places
 // every one of them from the observations before it adjusts.
+// Scattered: 3000 points scattered around the nodes of a 100 m grid (up to 30 m off), each a station with a
+// direction and a distance to its six nearest points, the observations with noise of their
+// deviations (10", 5 mm), two or five points fixed and every other one without coordinates:
+// placement and adjustment with every deviation.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -15,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "kvkiegy2/kvkiegy2.h"
 
@@ -109,8 +115,80 @@ void Placed(benchmark::State& state) {
   Run(state, net, opt);
 }
 
+kv::TGkf Scattered(int n, int fixed) {
+  kv::TGkf net;
+  kv::clearnetwork(net);
+  std::mt19937 rng(29);
+  const double side = 100.0 * std::sqrt(static_cast<double>(n));
+  std::uniform_real_distribution<double> u(-30, 30);
+  const int columns = static_cast<int>(std::sqrt(static_cast<double>(n)));
+  std::normal_distribution<double> dir(0, 10.0 / 3600), dist(0, 0.005);
+  std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    x[static_cast<size_t>(i)] = 10050 + 100.0 * (i / columns) + u(rng);
+    y[static_cast<size_t>(i)] = 20050 + 100.0 * (i % columns) + u(rng);
+    kv::TGkfPoint p;
+    p.id = "S" + std::to_string(i + 1);
+    if (i < fixed) {
+      p.x = x[static_cast<size_t>(i)];
+      p.y = y[static_cast<size_t>(i)];
+      p.fix = "xy";
+    } else {
+      p.adj = "xy";
+      p.HasXY = false;
+    }
+    kv::addpoint(net, p);
+  }
+  // the six nearest through a grid of 100 m cells
+  const int cells = static_cast<int>(side / 100) + 3;
+  std::vector<std::vector<int>> cell(static_cast<size_t>(cells * cells));
+  auto at = [&](double v, double o) { return std::clamp(static_cast<int>((v - o) / 100), 0, cells - 1); };
+  for (int i = 0; i < n; ++i)
+    cell[static_cast<size_t>(at(x[static_cast<size_t>(i)], 10000) * cells + at(y[static_cast<size_t>(i)], 20000))].push_back(i);
+  for (int i = 0; i < n; ++i) {
+    const int cx = at(x[static_cast<size_t>(i)], 10000), cy = at(y[static_cast<size_t>(i)], 20000);
+    std::vector<std::pair<double, int>> near;
+    for (int r = 1; near.size() < 6 || r <= 2; ++r) {
+      near.clear();
+      for (int a = std::max(0, cx - r); a <= std::min(cells - 1, cx + r); ++a)
+        for (int b = std::max(0, cy - r); b <= std::min(cells - 1, cy + r); ++b)
+          for (int j : cell[static_cast<size_t>(a * cells + b)])
+            if (j != i)
+              near.push_back({std::hypot(x[static_cast<size_t>(j)] - x[static_cast<size_t>(i)],
+                                         y[static_cast<size_t>(j)] - y[static_cast<size_t>(i)]),
+                              j});
+      if (r > cells) break;
+    }
+    std::sort(near.begin(), near.end());
+    const int32_t st = i + 1;
+    kv::addstation(net, {st, "S" + std::to_string(i + 1), 0});
+    for (size_t k = 0; k < 6 && k < near.size(); ++k) {
+      const int j = near[k].second;
+      const double dx = x[static_cast<size_t>(j)] - x[static_cast<size_t>(i)], dy = y[static_cast<size_t>(j)] - y[static_cast<size_t>(i)];
+      double t = std::atan2(dy, dx) * 180 / 3.14159265358979323846 - 0.37 * st + dir(rng);
+      t = std::fmod(t + 3600, 360);
+      kv::adddirection(net, {"S" + std::to_string(j + 1), t, st});
+      kv::adddistance(net, {"S" + std::to_string(j + 1), std::hypot(dx, dy) + dist(rng), st});
+    }
+  }
+  return net;
+}
+
+void ScatteredUnplaced(benchmark::State& state) {
+  const kv::TGkf net = Scattered(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  Run(state, net, opt);
+}
+
 }  // namespace
 
+BENCHMARK(ScatteredUnplaced)
+    ->ArgsProduct({{1000, 3000}, {2, 5}})
+    ->ArgNames({"points", "fixed"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(Placed)->Arg(5000)->ArgNames({"points"})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Grid)
     ->ArgsProduct({{1250, 2500, 5000}, {0, 1}})

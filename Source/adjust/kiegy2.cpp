@@ -297,7 +297,8 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   const bool ok = adjustlocalnetwork(net, opt, res, coords, obs);
   std::error_code ec;
   std::filesystem::remove(opt.WorkFile, ec);
-  if (!ok) {
+  // a doubtful placement is shown in the results window, to be looked at and never stored
+  if (!ok && !(res.doubtful && hooks.Accept && hooks.Notice)) {
     if (engineError) *engineError = res.Error;
     MsgError("A hálózat kiegyenlítése nem sikerült: " + res.Error);
     step("Hiba");
@@ -320,6 +321,13 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   }
   step("Kiegyenlítés eredmények");
   if (hooks.Notes) hooks.Notes(AdjustNotes(res));
+  if (hooks.Notice) hooks.Notice(KiegyResultNotice(res), ok);
+  if (!ok) {
+    if (engineError) *engineError = res.Error;
+    hooks.Accept(points, sigmas);
+    step("Hiba");
+    return TKiegyOutcome::EngineFailed;
+  }
   if (!hooks.Accept || !hooks.Accept(points, sigmas)) {
     step("Kész");
     return TKiegyOutcome::Rejected;
@@ -350,6 +358,16 @@ std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res) {
                   ", nem vettek részt a kiegyenlítésben):");
   lines.insert(lines.end(), res.leftOut.begin(), res.leftOut.end());
   return lines;
+std::string KiegyResultNotice(const TGkfAdjustResult& r) {
+  if (r.doubtful) return r.Error + ". Az eredmény nem fogadható el, semmi sem kerül tárolásra.";
+  if (r.undecided.empty()) return std::string();
+  constexpr size_t kNamed = 8;
+  std::string names;
+  for (size_t i = 0; i < r.undecided.size() && i < kNamed; ++i) names += (i ? ", " : "") + r.undecided[i];
+  if (r.undecided.size() > kNamed) names += " és további " + std::to_string(r.undecided.size() - kNamed);
+  return "Figyelem: a(z) " + names +
+         " pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, melyik metszéspont a "
+         "helyes: a másik ugyanúgy megfelel a méréseknek.";
 }
 
 TRunTempFiles::~TRunTempFiles() {

@@ -51,6 +51,12 @@ TfrmAdjResults::TfrmAdjResults(const TKoordList& koord, int32_t vetulet, const T
   lbNotes->setMaximumHeight(110);
   lbNotes->hide();
   lay->addWidget(lbNotes);
+  lblNotice = new QLabel;
+  lblNotice->setObjectName(QStringLiteral("lblNotice"));
+  lblNotice->setWordWrap(true);
+  lblNotice->setStyleSheet(QStringLiteral("color: #b00000"));
+  lblNotice->hide();
+  lay->addWidget(lblNotice);
   auto* bottom = new QHBoxLayout;
   lblInfo = new QLabel;
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -117,6 +123,11 @@ void TfrmAdjResults::SetNotes(const std::vector<std::string>& notes) {
   lbNotes->clear();
   for (const std::string& n : notes) lbNotes->addItem(Q(n));
   lbNotes->setVisible(!notes.empty());
+void TfrmAdjResults::SetNotice(const std::string& text, bool acceptable) {
+  lblNotice->setText(Q(text));
+  lblNotice->setVisible(!text.empty());
+  btnOK->setEnabled(acceptable);
+  btnOK->setDefault(acceptable);
 }
 
 void TfrmAdjResults::AddProperty(const std::string& name, const std::string& value) {

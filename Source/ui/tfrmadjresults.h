@@ -35,6 +35,8 @@ class TfrmAdjResults : public QDialog {
   // Lines shown below the points (what the adjustment left out); none: the list stays hidden.
   void SetNotes(const std::vector<std::string>& notes);
   void AddProperty(const std::string& name, const std::string& value);
+  // A text shown above the buttons (hidden when empty); acceptable false disables "OK".
+  void SetNotice(const std::string& text, bool acceptable);
   void lvResClick();
   void lvResDblClick();
 
@@ -44,6 +46,7 @@ class TfrmAdjResults : public QDialog {
   QTreeWidget* lvProp;
   QListWidget* lbNotes;
   QLabel* lblInfo;
+  QLabel* lblNotice;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 

@@ -403,11 +403,18 @@ void TfrmKiegy2::RunAdjustment(bool saveOnly) {
   };
   std::vector<std::string> notes;
   hooks.Notes = [&notes](const std::vector<std::string>& n) { notes = n; };
-  hooks.Accept = [this, &notes](const TKoords& p, const TYXZArray& s) {
+  std::string notice;
+  bool acceptable = true;
+  hooks.Notice = [&](const std::string& text, bool acc) {
+    notice = text;
+    acceptable = acc;
+  };
+  hooks.Accept = [&, this](const TKoords& p, const TYXZArray& s) {
     if (showResults) return showResults(p, s);
     TfrmAdjResults frm(koord_, workspaceVetulet_, codes_, options_, this);
     frm.SetNotes(notes);
-    return frm.ShowResults(p, s);
+    frm.SetNotice(notice, acceptable);
+    return frm.ShowResults(p, s) && acceptable;
   };
   hooks.FocusField = [this](TKiegyField f) {
     QLineEdit* e = nullptr;

@@ -7,10 +7,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kvkiegy2/gkfmodel.h"
 #include "kvkiegy2/gkfnet.h"
@@ -23,8 +25,9 @@ namespace {
 // Dense methods serve up to these sizes; a bigger network goes to the sparse Cholesky.
 constexpr int kDenseMaxUnknowns = 1500;
 constexpr double kDenseMaxDesign = 6e6;  // rows × columns for svd and QR
-// Iterations at most while the corrections shrink, whatever the options ask.
-constexpr int kMaxIterations = 60;
+// An a-posteriori m0 this many times the a-priori one after placing points that came without
+// a position: the placement, not the observations, is to blame.
+constexpr double kDoubtfulM0 = 100;
 
 // The unknowns that carry the direction a singular normal matrix does not see, largest share
 // first: a few steps of inverse iteration on the normal matrix shifted by a trace of its
@@ -107,6 +110,12 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         return false;
       }
     }
+  // the points the placement gives a position (or a height) they did not come with
+  std::vector<char> placed(net.pts.size(), 0);
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    const Pt& p = net.pts[i];
+    placed[i] = p.observed && ((p.adjXY && !p.hasXY) || (p.adjZ && !p.hasZ));
+  }
   if (!PlaceApproximate(net, r)) return false;
   // Unknowns.
   int n = 0;
@@ -209,6 +218,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     double n11 = 0, n12 = 0, n22 = 0, u11 = 0, u12 = 0, u22 = 0;
     struct OwnOri { int io; double oo, ox, oy; };
     std::vector<OwnOri> own;
+    std::unordered_set<long long> lines;
     int count = 0;
     for (int i : rowsOf[static_cast<size_t>(&p - net.pts.data())]) {
       const Ob& o = net.obs[static_cast<size_t>(i)];
@@ -224,10 +234,15 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       }
       const double nn = std::hypot(ax, ay);
       if (!(nn > 0)) continue;
-      ++count;
       n11 += ax * ax;
       n12 += ax * ay;
       n22 += ay * ay;
+      // the cut is that of the distinct lines: a sight measured again and again is one line
+      double th = std::atan2(ay, ax);
+      if (th < 0) th += kPi;
+      if (th >= kPi) th -= kPi;
+      if (!lines.insert(std::llround(th * 1e9)).second) continue;
+      ++count;
       u11 += ax * ax / (nn * nn);
       u12 += ax * ay / (nn * nn);
       u22 += ay * ay / (nn * nn);
@@ -330,14 +345,23 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     for (Eigen::Index j = 0; j < A.outerSize(); ++j)
       for (SpMat::InnerIterator it(A, j); it; ++it) scale += it.value() * it.value();
     scale /= n;
-    const Mat M = AG.transpose() * AG + scale * (Gf.transpose() * Gf);
+    const Mat M0 = AG.transpose() * AG + scale * (Gf.transpose() * Gf);
+    // scaled to a unit diagonal where a motion's terms are large: the lever arms of a far point
+    // make them differ by many orders, and the small eigenvalues must not drown in the rounding
+    // of the large (a motion the observations do not see keeps the common scale)
+    Vec dsc = M0.diagonal();
+    for (Eigen::Index k = 0; k < dsc.size(); ++k) dsc(k) = 1 / std::sqrt(std::max(dsc(k), scale));
+    const Mat M = dsc.asDiagonal() * M0 * dsc.asDiagonal();
     Eigen::SelfAdjointEigenSolver<Mat> es(M);
     std::vector<Eigen::Index> nulls;
     for (Eigen::Index k = 0; k < es.eigenvalues().size(); ++k)
-      if (es.eigenvalues()(k) < scale * 1e-9) nulls.push_back(k);
+      if (es.eigenvalues()(k) < 1e-9) nulls.push_back(k);
     Mat Gn(n, static_cast<Eigen::Index>(nulls.size()));
-    for (size_t k = 0; k < nulls.size(); ++k)
-      Gn.col(static_cast<Eigen::Index>(k)) = Gk * es.eigenvectors().col(nulls[k]);
+    for (size_t k = 0; k < nulls.size(); ++k) {
+      Vec v = dsc.asDiagonal() * es.eigenvectors().col(nulls[k]);
+      v /= v.norm();
+      Gn.col(static_cast<Eigen::Index>(k)) = Gk * v;
+    }
     return Gn;
   };
   std::vector<char> constrainedRow(static_cast<size_t>(n), 0);
@@ -402,7 +426,14 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   const int maxIt = opt.MaxIterations ? opt.MaxIterations : 6;
   std::vector<double> shift(static_cast<size_t>(n), 0);
   double lastMax = 0;
-  for (int it = 0;; ++it) {
+  // converged: no correction above 0.1 µm, or above what the rounding of the largest
+  // coordinate and of the longest sight leaves (a sight of thousands of kilometres)
+  double biggest = 0, longest = 0;
+  for (const Pt& p : net.pts) biggest = std::max({biggest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  for (const Ob& o : net.obs)
+    if (o.kind != kHDiff) longest = std::max(longest, HorizDist(net, o));
+  const double tolerance = 1e-7 + 4 * std::numeric_limits<double>::epsilon() * biggest + 2e-14 * longest;
+  for (int it = 0; it < maxIt; ++it) {
     linearise(A, l);
     if (it == 0) {
       for (int i = 0; i < m; ++i) firstTerm[static_cast<size_t>(i)] = l(i) * net.obs[static_cast<size_t>(i)].sigma;
@@ -513,18 +544,18 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     for (St& s : net.sts)
       if (s.io >= 0) s.ori += dx(s.io);
-    const double previous = it == 0 ? HUGE_VAL : lastMax;
+    // large residuals (a blunder, a sight of thousands of kilometres) make the corrections
+    // shrink by a steady ratio only: converged too when what that ratio leaves is below 1 µm
+    const double ratio = it > 0 && lastMax > 0 ? mx / lastMax : 1.0;
     lastMax = mx;
     r.iterations = it + 1;
-    if (mx < 1e-7) {
+    if (mx < tolerance || (ratio < 0.9 && mx * ratio / (1 - ratio) < 1e-6)) {
       r.converged = true;
       break;
     }
-    // past the iterations asked for, go on as long as the corrections still shrink (a start
-    // far from the solution converges late, but it converges)
-    if (it + 1 >= maxIt && (!(mx < 0.7 * previous) || it + 1 >= kMaxIterations)) break;
   }
-  if (!r.converged && lastMax > 1e-4) {
+  // the iterations asked for are all there is: a run that has not settled is no result
+  if (!r.converged) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "A kiegyenlítés %d iteráció után sem konvergált (utolsó javítás %.4f m)",
                   r.iterations, lastMax);
@@ -702,6 +733,38 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       case kAngle: obs.angles.push_back(t); break;
     }
     if (std::fabs(t.absterm) > g.tol_abs) obs.large.push_back(t);
+  }
+  // Points placed from the observations and a misfit a hundred times the expected one: the
+  // placement went wrong somewhere (a crossing on the wrong side, a part folded over), and
+  // the least squares settled beside the solution. Named by their corrections from where
+  // they were placed; nothing of this is a result.
+  if (r.dof > 0 && r.m0 > kDoubtfulM0 * g.sigma_apr) {
+    std::vector<std::pair<double, int>> moved;
+    for (size_t i = 0; i < net.pts.size(); ++i) {
+      if (!placed[i]) continue;
+      const Pt& p = net.pts[i];
+      moved.emplace_back(std::sqrt((p.x - p.x0) * (p.x - p.x0) + (p.y - p.y0) * (p.y - p.y0) + (p.z - p.z0) * (p.z - p.z0)),
+                         static_cast<int>(i));
+    }
+    if (!moved.empty()) {
+      std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      constexpr size_t kNamed = 5;
+      std::string names;
+      for (size_t k = 0; k < moved.size() && k < kNamed; ++k) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " (%.3f m)", moved[k].first);
+        names += (k ? ", " : "") + net.pts[static_cast<size_t>(moved[k].second)].id + buf;
+        r.doubtfulPoints.push_back(net.pts[static_cast<size_t>(moved[k].second)].id);
+      }
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "A koordináták nélküli pontok elhelyezése kétséges: az utólagos középhiba (%.3f) több mint "
+                    "%.0f-szorosa az előzetesnek (%.3f). A legnagyobb javítást kapott pontok: ",
+                    r.m0, kDoubtfulM0, g.sigma_apr);
+      r.Error = buf + names;
+      r.doubtful = true;
+      return false;
+    }
   }
   r.ok = true;
   return true;

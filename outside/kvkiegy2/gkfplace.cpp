@@ -3,17 +3,26 @@
 // polar points from oriented directions or angles with a distance, forward intersection of two
 // rays (oriented directions or angles on a known backsight), free station and resection on the
 // point's own sightings (directions of one set, or angles joined into one), distance-distance
-// decided by a further observation; each placed point orients the stations that see it and
-// opens the paths through it. What cannot be reached from the known points is placed in a frame
-// of its own, started on one measured distance (or, with none, one sight), and moved onto the
-// known points by a similarity transformation. Heights follow from height differences and
+// decided by a further observation. The point that the most observations to placed points
+// reach is placed first, and each placed point is then fitted to all of them (a small least
+// squares of its own), so errors do not grow along long chains; each placed point orients the
+// stations that see it and opens the paths through it. What cannot be reached from the known
+// points is placed in a frame of its own, started on one measured distance (or, with none, one
+// sight), and moved onto the known points by a similarity transformation. Only where nothing
+// else places a point is a crossing of two distances taken that nothing decides: the side
+// whose consequences fit the further observations, and where none tells them apart, the point
+// is named as placed on an undecided crossing. Heights follow from height differences and
 // zenith angles.
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <queue>
+#include <tuple>
 #include <unordered_map>
+
+#include <Eigen/Dense>
 
 #include "kvkiegy2/gkfnet.h"
 
@@ -34,15 +43,38 @@ double Wrap(double a) {  // to (-pi, pi]
 }
 
 // Positions and orientations as far as they are known in one frame: the network's own, or a
-// frame of a part of it started on one sight.
+// frame of a part of it started on one sight. With the journal on, every change is kept so it
+// can be undone (a tentative placement, a frame that is cleared for the next part).
 struct Frame {
   std::vector<double> x, y;
   std::vector<char> known;
   std::vector<double> ori;
   std::vector<char> oriented;
   bool distances = true;  // false: a frame of unknown scale, its shape from angles alone
-  std::vector<int> ambiguous;  // points placed on one of two crossings that nothing decided
-  std::vector<std::pair<double, double>> other;  // the other crossing of each
+  std::vector<int> placed;  // points as they became known
+  bool journal = false;
+  struct JP { int p; double x, y; char known; };
+  struct JS { int st; double ori; char oriented; };
+  std::vector<JP> jp;
+  std::vector<JS> js;
+  struct Mark { size_t jp, js, placed; };
+  Mark Here() const { return {jp.size(), js.size(), placed.size()}; }
+  void Undo(const Mark& m) {
+    while (jp.size() > m.jp) {
+      const JP& e = jp.back();
+      x[static_cast<size_t>(e.p)] = e.x;
+      y[static_cast<size_t>(e.p)] = e.y;
+      known[static_cast<size_t>(e.p)] = e.known;
+      jp.pop_back();
+    }
+    while (js.size() > m.js) {
+      const JS& e = js.back();
+      ori[static_cast<size_t>(e.st)] = e.ori;
+      oriented[static_cast<size_t>(e.st)] = e.oriented;
+      js.pop_back();
+    }
+    placed.resize(m.placed);
+  }
 };
 
 struct Ray {
@@ -63,6 +95,9 @@ struct Placer {
   std::vector<std::vector<int>> dirsOf;     // directions of a station
   std::unordered_map<uint64_t, double> hdist;  // horizontal distance measured between two points
   std::vector<char> wantXY;                    // points the network must place
+  std::vector<int> undecided;                  // points placed on a crossing nothing decided
+  std::vector<int> pendingG;                   // points of the network's frame on such crossings
+  Frame scratch;                               // the frame of a part out of reach, reused
 
   explicit Placer(Net& n)
       : net(n), byPoint(n.pts.size()), stationsAt(n.pts.size()), dirsOf(n.sts.size()), wantXY(n.pts.size(), 0) {
@@ -86,6 +121,8 @@ struct Placer {
       const Pt& q = net.pts[p];
       wantXY[p] = q.observed && q.adjXY && !q.hasXY && !q.fixXY;
     }
+    scratch = Empty();
+    scratch.journal = true;
   }
 
   bool HDist(const Frame& f, int a, int b, double& d) const {
@@ -130,10 +167,29 @@ struct Placer {
     return f;
   }
 
-  // Orientation of station st from its directions to points known in f (circular mean).
+  void Set(Frame& f, int p, double x, double y) const {
+    const size_t i = static_cast<size_t>(p);
+    if (f.journal) f.jp.push_back({p, f.x[i], f.y[i], f.known[i]});
+    if (!f.known[i]) f.placed.push_back(p);
+    f.x[i] = x;
+    f.y[i] = y;
+    f.known[i] = 1;
+  }
+
+  void SetOri(Frame& f, int st, double v) const {
+    const size_t i = static_cast<size_t>(st);
+    if (f.journal) f.js.push_back({st, f.ori[i], f.oriented[i]});
+    f.ori[i] = v;
+    f.oriented[i] = 1;
+  }
+
+  // Orientation of station st from its directions to the points known in f: their circular
+  // mean, the long sights weighing most (a short sight turns the station most for an error of
+  // its target). Taken anew as more targets become known; true when the station was not
+  // oriented before.
   bool Orient(Frame& f, int st) const {
     const St& s = net.sts[static_cast<size_t>(st)];
-    if (f.oriented[static_cast<size_t>(st)] || !f.known[static_cast<size_t>(s.pt)]) return false;
+    if (!f.known[static_cast<size_t>(s.pt)]) return false;
     const double px = f.x[static_cast<size_t>(s.pt)], py = f.y[static_cast<size_t>(s.pt)];
     double sx = 0, sy = 0;
     int n = 0;
@@ -141,16 +197,18 @@ struct Placer {
       const Ob& o = net.obs[static_cast<size_t>(i)];
       if (!f.known[static_cast<size_t>(o.to)]) continue;
       const double dx = f.x[static_cast<size_t>(o.to)] - px, dy = f.y[static_cast<size_t>(o.to)] - py;
-      if (std::hypot(dx, dy) < 1e-9) continue;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 < 1e-18) continue;
       const double w = Bearing(dx, dy) - o.value * kRho;
-      sx += std::cos(w);
-      sy += std::sin(w);
+      sx += d2 * std::cos(w);
+      sy += d2 * std::sin(w);
       ++n;
     }
-    if (n == 0) return false;
-    f.ori[static_cast<size_t>(st)] = std::atan2(sy, sx);
-    f.oriented[static_cast<size_t>(st)] = 1;
-    return true;
+    if (n == 0 || (sx == 0 && sy == 0)) return false;
+    const bool was = f.oriented[static_cast<size_t>(st)] != 0;
+    const double v = std::atan2(sy, sx);
+    if (!was || v != f.ori[static_cast<size_t>(st)]) SetOri(f, st, v);
+    return !was;
   }
 
   // The rays that reach p from known points: oriented directions, and angles whose other sight
@@ -175,12 +233,6 @@ struct Placer {
       if (rays.size() >= 24) break;
     }
     return rays;
-  }
-
-  void Set(Frame& f, int p, double x, double y) const {
-    f.x[static_cast<size_t>(p)] = x;
-    f.y[static_cast<size_t>(p)] = y;
-    f.known[static_cast<size_t>(p)] = 1;
   }
 
   bool Polar(Frame& f, int p, const std::vector<Ray>& rays) const {
@@ -323,12 +375,11 @@ struct Placer {
     return false;
   }
 
-  // Distance-distance from two known points: the crossing a third observation (a distance or a
-  // ray) decides; with force, the first crossing where nothing decides, remembered.
-  bool ArcSection(Frame& f, int p, const std::vector<Ray>& rays, bool force) const {
-    if (!f.distances) return false;
-    struct Circ { double x, y, r; int pt; };
+  // The circles of p's distances to known points (at most a dozen distinct ones).
+  struct Circ { double x, y, r; int pt; };
+  std::vector<Circ> Circles(const Frame& f, int p) const {
     std::vector<Circ> cs;
+    if (!f.distances) return cs;
     for (int i : byPoint[static_cast<size_t>(p)]) {
       const Ob& o = net.obs[static_cast<size_t>(i)];
       if (o.kind != kDist && o.kind != kSDist) continue;
@@ -342,19 +393,32 @@ struct Placer {
       cs.push_back({f.x[static_cast<size_t>(other)], f.y[static_cast<size_t>(other)], d, other});
       if (cs.size() >= 12) break;
     }
+    return cs;
+  }
+
+  // The two crossings of circles a and b; false where they do not meet. Circles that just miss
+  // each other (an inconsistent or near-tangent pair) meet on the line of their centres.
+  static bool Cross(const Circ& a, const Circ& b, double& p1x, double& p1y, double& p2x, double& p2y, double& h) {
+    const double dx = b.x - a.x, dy = b.y - a.y, D = std::hypot(dx, dy);
+    if (D < 1e-6) return false;
+    if (D > (a.r + b.r) * 1.05 || D < std::fabs(a.r - b.r) * 0.95) return false;
+    const double m = (a.r * a.r - b.r * b.r + D * D) / (2 * D);
+    h = std::sqrt(std::max(0.0, a.r * a.r - m * m));
+    const double mx = a.x + m * dx / D, my = a.y + m * dy / D;
+    p1x = mx - h * dy / D, p1y = my + h * dx / D;
+    p2x = mx + h * dy / D, p2y = my - h * dx / D;
+    return true;
+  }
+
+  // Distance-distance from two known points: the crossing a third observation (a distance or a
+  // ray) decides. undecided: two circles meet, but nothing tells their crossings apart.
+  bool ArcSection(Frame& f, int p, const std::vector<Ray>& rays, bool& undecided) const {
+    const std::vector<Circ> cs = Circles(f, p);
     for (size_t a = 0; a < cs.size(); ++a)
       for (size_t b = a + 1; b < cs.size(); ++b) {
-        const double dx = cs[b].x - cs[a].x, dy = cs[b].y - cs[a].y, D = std::hypot(dx, dy);
-        if (D < 1e-6) continue;
-        const double ra = cs[a].r, rb = cs[b].r;
-        // circles that just miss each other (an inconsistent or near-tangent pair) meet on the
-        // line of their centres
-        const double m = (ra * ra - rb * rb + D * D) / (2 * D);
-        const double h = std::sqrt(std::max(0.0, ra * ra - m * m));
-        if (D > (ra + rb) * 1.05 || D < std::fabs(ra - rb) * 0.95) continue;
-        const double mx = cs[a].x + m * dx / D, my = cs[a].y + m * dy / D;
-        double p1x = mx - h * dy / D, p1y = my + h * dx / D;
-        double p2x = mx + h * dy / D, p2y = my - h * dx / D;
+        double p1x, p1y, p2x, p2y, h;
+        if (!Cross(cs[a], cs[b], p1x, p1y, p2x, p2y, h)) continue;
+        const double D = std::hypot(cs[b].x - cs[a].x, cs[b].y - cs[a].y);
         // misfit of each crossing against the other circles and the rays (as metres at the point)
         double e1 = 0, e2 = 0;
         int votes = 0;
@@ -372,183 +436,426 @@ struct Placer {
           ++votes;
         }
         const bool decided = h < 1e-6 * std::max(1.0, D) || (votes > 0 && std::fabs(e1 - e2) > 1e-3 * h + 1e-6);
-        if (!decided && !force) continue;
+        if (!decided) {
+          undecided = true;
+          continue;
+        }
         if (e2 < e1) {
           std::swap(p1x, p2x);
           std::swap(p1y, p2y);
         }
         Set(f, p, p1x, p1y);
-        if (!decided) {
-          f.ambiguous.push_back(p);
-          f.other.emplace_back(p2x, p2y);
-        }
         return true;
       }
     return false;
   }
 
-  // What a newly known point opens: the stations it orients, the points it may place.
-  void Touch(Frame& f, int p, std::deque<int>& queue, std::vector<char>& queued) const {
-    auto push = [&](int q) {
-      if (!f.known[static_cast<size_t>(q)] && !queued[static_cast<size_t>(q)]) {
-        queued[static_cast<size_t>(q)] = 1;
-        queue.push_back(q);
+  // p fitted to every observation that ties it to known points: oriented rays, distances,
+  // angles, and the sets of its own stations (each with an orientation of its own), by a few
+  // steps of least squares on the misfits in metres. Kept where it stays close to where the
+  // placement put it.
+  void Refine(Frame& f, int p) const {
+    const size_t ip = static_cast<size_t>(p);
+    double px = f.x[ip], py = f.y[ip];
+    std::vector<int> own;  // own stations with directions to known points
+    std::vector<double> w;  // their orientations
+    for (int st : stationsAt[ip]) {
+      double sx = 0, sy = 0;
+      int n = 0;
+      for (int i : dirsOf[static_cast<size_t>(st)]) {
+        const Ob& o = net.obs[static_cast<size_t>(i)];
+        if (!f.known[static_cast<size_t>(o.to)]) continue;
+        const double dx = f.x[static_cast<size_t>(o.to)] - px, dy = f.y[static_cast<size_t>(o.to)] - py;
+        if (dx * dx + dy * dy < 1e-18) continue;
+        const double a = Bearing(dx, dy) - o.value * kRho;
+        sx += std::cos(a), sy += std::sin(a), ++n;
       }
+      if (n >= 2) {
+        own.push_back(st);
+        w.push_back(std::atan2(sy, sx));
+      }
+    }
+    const int k = 2 + static_cast<int>(own.size());
+    double shortest = HUGE_VAL;
+    for (int it = 0; it < 8; ++it) {
+      Eigen::MatrixXd N = Eigen::MatrixXd::Zero(k, k);
+      Eigen::VectorXd b = Eigen::VectorXd::Zero(k);
+      int rows = 0;
+      auto row = [&](double gx, double gy, int ko, double go, double r) {
+        Eigen::VectorXd g = Eigen::VectorXd::Zero(k);
+        g(0) = gx, g(1) = gy;
+        if (ko >= 0) g(2 + ko) = go;
+        N += g * g.transpose();
+        b += g * r;
+        ++rows;
+      };
+      auto at = [&](int q, double& qx, double& qy) {
+        qx = f.x[static_cast<size_t>(q)], qy = f.y[static_cast<size_t>(q)];
+        return q != p && f.known[static_cast<size_t>(q)] != 0;
+      };
+      for (int i : byPoint[ip]) {
+        const Ob& o = net.obs[static_cast<size_t>(i)];
+        double sx, sy, tx, ty;
+        if (o.kind == kDist || o.kind == kSDist) {
+          const int q = o.from == p ? o.to : o.from;
+          double d = 0;
+          if (!at(q, tx, ty) || !HDist(f, p, q, d)) continue;
+          const double dx = px - tx, dy = py - ty, c = std::hypot(dx, dy);
+          if (c < 1e-9) continue;
+          shortest = std::min(shortest, c);
+          row(dx / c, dy / c, -1, 0, d - c);
+        } else if (o.kind == kDir && o.to == p) {
+          if (!at(o.from, sx, sy) || !f.oriented[static_cast<size_t>(o.st)]) continue;
+          const double dx = px - sx, dy = py - sy, d = std::hypot(dx, dy);
+          if (d < 1e-9) continue;
+          shortest = std::min(shortest, d);
+          row(-dy / d, dx / d, -1, 0, d * Wrap(o.value * kRho + f.ori[static_cast<size_t>(o.st)] - Bearing(dx, dy)));
+        } else if (o.kind == kDir) {
+          const auto ko = std::find(own.begin(), own.end(), o.st);
+          if (ko == own.end() || !at(o.to, tx, ty)) continue;
+          const int j = static_cast<int>(ko - own.begin());
+          const double dx = tx - px, dy = ty - py, d = std::hypot(dx, dy);
+          if (d < 1e-9) continue;
+          shortest = std::min(shortest, d);
+          row(dy / d, -dx / d, j, -d, d * Wrap(o.value * kRho + w[static_cast<size_t>(j)] - Bearing(dx, dy)));
+        } else if (o.kind == kAngle && o.from != p) {
+          const int other = o.to2 == p ? o.to : o.to2;
+          if (!at(o.from, sx, sy) || !at(other, tx, ty)) continue;
+          const double dx = px - sx, dy = py - sy, d = std::hypot(dx, dy);
+          if (d < 1e-9 || std::hypot(tx - sx, ty - sy) < 1e-9) continue;
+          const double t = o.to2 == p ? Bearing(tx - sx, ty - sy) + o.value * kRho : Bearing(tx - sx, ty - sy) - o.value * kRho;
+          shortest = std::min(shortest, d);
+          row(-dy / d, dx / d, -1, 0, d * Wrap(t - Bearing(dx, dy)));
+        } else if (o.kind == kAngle) {
+          double bx, by, fx, fy;
+          if (!at(o.to, bx, by) || !at(o.to2, fx, fy)) continue;
+          const double ex = bx - px, ey = by - py, gx = fx - px, gy = fy - py;
+          const double e2 = ex * ex + ey * ey, g2 = gx * gx + gy * gy;
+          if (e2 < 1e-18 || g2 < 1e-18) continue;
+          const double d = std::sqrt(std::min(e2, g2));
+          shortest = std::min(shortest, d);
+          // foresight bearing minus backsight bearing, and its gradient in P
+          row(d * (gy / g2 - ey / e2), d * (-gx / g2 + ex / e2), -1, 0,
+              d * Wrap(o.value * kRho - (Bearing(gx, gy) - Bearing(ex, ey))));
+        }
+      }
+      if (rows < 2) return;
+      // the position part must be well determined once the orientations are taken out
+      Eigen::LDLT<Eigen::MatrixXd> ldlt(N);
+      if (ldlt.info() != Eigen::Success) return;
+      const Eigen::VectorXd dx = ldlt.solve(b);
+      if (!dx.allFinite()) return;
+      const Eigen::MatrixXd Q = ldlt.solve(Eigen::MatrixXd::Identity(k, k));
+      if (!Q.allFinite() || !(Q(0, 0) > 0) || !(Q(1, 1) > 0)) return;
+      const double tr = N(0, 0) + N(1, 1);
+      if (!(Q(0, 0) + Q(1, 1) < 1e8 / std::max(tr, 1e-300))) return;
+      px += dx(0), py += dx(1);
+      for (size_t j = 0; j < own.size(); ++j) w[j] += dx(static_cast<Eigen::Index>(2 + j));
+      if (std::hypot(dx(0), dx(1)) < 1e-9 * std::max(1.0, shortest)) break;
+    }
+    if (!std::isfinite(px) || !std::isfinite(py)) return;
+    if (std::hypot(px - f.x[ip], py - f.y[ip]) > 0.25 * shortest) return;
+    Set(f, p, px, py);
+  }
+
+  // The number of observations of p whose other ends are all known: the points that the most
+  // observations tie down are placed first.
+  int Ties(const Frame& f, int p) const {
+    int n = 0;
+    for (int i : byPoint[static_cast<size_t>(p)]) {
+      const Ob& o = net.obs[static_cast<size_t>(i)];
+      if (o.kind == kHDiff) continue;
+      bool all = true;
+      for (int e : {o.from, o.to, o.to2})
+        if (e >= 0 && e != p && !f.known[static_cast<size_t>(e)]) all = false;
+      n += all;
+    }
+    return n;
+  }
+
+  // Places in f what its known points reach, starting from the points in seeds (all of f where
+  // full); may is the set of points f may place. At most budget placements (negative: no
+  // bound); the points whose crossings nothing decided go to pending.
+  int Spread(Frame& f, const std::vector<char>& may, const std::vector<int>& seeds, bool full, int budget,
+             std::vector<int>* pending) const {
+    using Item = std::tuple<int, int64_t, int>;  // ties, -order, point
+    std::priority_queue<Item> queue;
+    int64_t order = 0;
+    auto push = [&](int q) {
+      if (!may[static_cast<size_t>(q)] || f.known[static_cast<size_t>(q)]) return;
+      const int t = Ties(f, q);
+      if (t > 0) queue.emplace(t, -(order++), q);
     };
     auto orient = [&](int st) {
       if (Orient(f, st))
         for (int i : dirsOf[static_cast<size_t>(st)]) push(net.obs[static_cast<size_t>(i)].to);
     };
-    for (int st : stationsAt[static_cast<size_t>(p)]) orient(st);
-    for (int i : byPoint[static_cast<size_t>(p)]) {
-      const Ob& o = net.obs[static_cast<size_t>(i)];
-      if (o.st >= 0 && o.kind == kDir) orient(o.st);
-      push(o.from);
-      push(o.to);
-      if (o.to2 >= 0) push(o.to2);
+    auto touch = [&](int p) {
+      for (int st : stationsAt[static_cast<size_t>(p)]) orient(st);
+      for (int i : byPoint[static_cast<size_t>(p)]) {
+        const Ob& o = net.obs[static_cast<size_t>(i)];
+        if (o.st >= 0 && o.kind == kDir && o.to == p) orient(o.st);
+        push(o.from);
+        push(o.to);
+        if (o.to2 >= 0) push(o.to2);
+      }
+    };
+    if (full) {
+      for (size_t k = 0; k < net.sts.size(); ++k) Orient(f, static_cast<int>(k));
+      for (size_t p = 0; p < net.pts.size(); ++p) push(static_cast<int>(p));
     }
+    for (int p : seeds) touch(p);
+    int placed = 0;
+    while (!queue.empty() && (budget < 0 || placed < budget)) {
+      const auto [ties, ord, p] = queue.top();
+      queue.pop();
+      (void)ord;
+      if (f.known[static_cast<size_t>(p)] || Ties(f, p) != ties) continue;
+      const std::vector<Ray> rays = Rays(f, p);
+      bool undecided = false;
+      if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) || ArcSection(f, p, rays, undecided)) {
+        Refine(f, p);
+        ++placed;
+        touch(p);
+      } else if (undecided && pending) {
+        pending->push_back(p);
+      }
+    }
+    return placed;
   }
 
-  // Places in f what the known points of f reach; may is the set of points f may place.
-  void Spread(Frame& f, const std::vector<char>& may) const {
-    std::deque<int> queue;
-    std::vector<char> queued(net.pts.size(), 0);
-    for (size_t k = 0; k < net.sts.size(); ++k) Orient(f, static_cast<int>(k));
-    for (size_t p = 0; p < net.pts.size(); ++p)
-      if (may[p] && !f.known[p]) {
-        queued[p] = 1;
-        queue.push_back(static_cast<int>(p));
-      }
-    for (;;) {
-      while (!queue.empty()) {
-        const int p = queue.front();
-        queue.pop_front();
-        queued[static_cast<size_t>(p)] = 0;
-        if (f.known[static_cast<size_t>(p)] || !may[static_cast<size_t>(p)]) continue;
-        const std::vector<Ray> rays = Rays(f, p);
-        if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) || ArcSection(f, p, rays, false))
-          Touch(f, p, queue, queued);
-      }
-      // nothing decides any more: one crossing of two circles, then on
-      bool placed = false;
-      for (size_t p = 0; p < net.pts.size() && !placed; ++p)
-        if (may[p] && !f.known[p] && ArcSection(f, static_cast<int>(p), Rays(f, static_cast<int>(p)), true)) {
-          Touch(f, static_cast<int>(p), queue, queued);
-          placed = true;
+  // How badly the points placed since mark fit their observations to known points (metres).
+  double Misfit(const Frame& f, const Frame::Mark& mark) const {
+    double e = 0;
+    for (size_t k = mark.placed; k < f.placed.size(); ++k) {
+      const int p = f.placed[k];
+      for (int i : byPoint[static_cast<size_t>(p)]) {
+        const Ob& o = net.obs[static_cast<size_t>(i)];
+        bool all = true;
+        for (int q : {o.from, o.to, o.to2})
+          if (q >= 0 && !f.known[static_cast<size_t>(q)]) all = false;
+        if (!all) continue;
+        const double sx = f.x[static_cast<size_t>(o.from)], sy = f.y[static_cast<size_t>(o.from)];
+        const double tx = f.x[static_cast<size_t>(o.to)], ty = f.y[static_cast<size_t>(o.to)];
+        const double d = std::hypot(tx - sx, ty - sy);
+        if (o.kind == kDist || o.kind == kSDist) {
+          double m = 0;
+          if (HDist(f, o.from, o.to, m)) e += std::fabs(d - m);
+        } else if (o.kind == kDir && f.oriented[static_cast<size_t>(o.st)] && d > 1e-9) {
+          e += d * std::fabs(Wrap(Bearing(tx - sx, ty - sy) - o.value * kRho - f.ori[static_cast<size_t>(o.st)]));
+        } else if (o.kind == kAngle && d > 1e-9) {
+          const double fx = f.x[static_cast<size_t>(o.to2)], fy = f.y[static_cast<size_t>(o.to2)];
+          const double g = std::min(d, std::hypot(fx - sx, fy - sy));
+          if (g > 1e-9)
+            e += g * std::fabs(Wrap(Bearing(fx - sx, fy - sy) - Bearing(tx - sx, ty - sy) - o.value * kRho));
         }
-      if (!placed) return;
+      }
     }
+    return e;
   }
 
-  // A crossing taken where nothing decided is turned to the other one when that fits the
-  // observations of the point better, now that its neighbours are placed.
-  void Decide(Frame& f) const {
-    for (size_t k = 0; k < f.ambiguous.size(); ++k) {
-      const int p = f.ambiguous[k];
-      auto misfit = [&](double x, double y) {
-        double e = 0;
-        for (int i : byPoint[static_cast<size_t>(p)]) {
-          const Ob& o = net.obs[static_cast<size_t>(i)];
-          if (o.kind != kDist && o.kind != kSDist && o.kind != kAngle) continue;
-          auto at = [&](int q, double& qx, double& qy) {
-            if (q == p) {
-              qx = x, qy = y;
-              return true;
-            }
-            qx = f.x[static_cast<size_t>(q)], qy = f.y[static_cast<size_t>(q)];
-            return f.known[static_cast<size_t>(q)] != 0;
-          };
-          double sx, sy, tx, ty;
-          if (!at(o.from, sx, sy) || !at(o.to, tx, ty)) continue;
-          if (o.kind == kAngle) {
-            double fx, fy;
-            if (!at(o.to2, fx, fy)) continue;
-            const double d = std::min(std::hypot(tx - sx, ty - sy), std::hypot(fx - sx, fy - sy));
-            e += d * std::fabs(Wrap(Bearing(fx - sx, fy - sy) - Bearing(tx - sx, ty - sy) - o.value * kRho));
-          } else {
-            double d = 0;
-            if (HDist(f, o.from, o.to, d)) e += std::fabs(std::hypot(tx - sx, ty - sy) - d);
-          }
-        }
-        return e;
-      };
-      const auto [ox, oy] = f.other[k];
-      if (misfit(ox, oy) < 0.5 * misfit(f.x[static_cast<size_t>(p)], f.y[static_cast<size_t>(p)])) {
-        f.x[static_cast<size_t>(p)] = ox;
-        f.y[static_cast<size_t>(p)] = oy;
+  // Where nothing else places a point: the first point of pending with a crossing of two
+  // circles, on the side whose consequences fit the further observations better (a placement
+  // of a few dozen points tried on each side and undone); named when neither fits better.
+  // The two crossings of p's first pair of circles that meet; false where none do.
+  bool Crossings(const Frame& f, int p, double c[2][2], double& h) const {
+    const std::vector<Circ> cs = Circles(f, p);
+    for (size_t a = 0; a < cs.size(); ++a)
+      for (size_t b = a + 1; b < cs.size(); ++b)
+        if (Cross(cs[a], cs[b], c[0][0], c[0][1], c[1][0], c[1][1], h)) return true;
+    return false;
+  }
+
+  // How badly p placed at (x, y) and what that placement reaches fit the observations; where
+  // the placement stops at a further crossing that nothing decides, the better of its two
+  // sides counts, a few crossings deep. Everything is undone (the journal of f must be on).
+  double Consequence(Frame& f, const std::vector<char>& may, int p, double x, double y, int depth) const {
+    constexpr int kLook = 64;
+    const Frame::Mark mark = f.Here();
+    Set(f, p, x, y);
+    std::vector<int> pending;
+    Spread(f, may, {p}, false, kLook, &pending);
+    double e = Misfit(f, mark);
+    if (depth > 0 && e < 1e-6 * std::max(1.0, std::fabs(x) + std::fabs(y)) * 1e-3 + 1e-6) {
+      for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (f.known[static_cast<size_t>(*it)]) continue;
+        double c[2][2], h;
+        if (!Crossings(f, *it, c, h)) continue;
+        e += std::min(Consequence(f, may, *it, c[0][0], c[0][1], depth - 1),
+                      Consequence(f, may, *it, c[1][0], c[1][1], depth - 1));
+        break;
       }
     }
-    f.ambiguous.clear();
-    f.other.clear();
+    f.Undo(mark);
+    return e;
+  }
+
+  bool Force(Frame& g, const std::vector<char>& may, std::vector<int>& pending, std::vector<int>& named) const {
+    constexpr int kDepth = 3;
+    while (!pending.empty()) {
+      const int p = pending.back();
+      pending.pop_back();
+      if (g.known[static_cast<size_t>(p)]) continue;
+      double c[2][2] = {}, h = 0;
+      if (!Crossings(g, p, c, h)) continue;
+      double e[2];
+      const bool kept = g.journal;
+      g.journal = true;
+      for (int side = 0; side < 2; ++side) e[side] = Consequence(g, may, p, c[side][0], c[side][1], kDepth);
+      if (!kept) {
+        g.journal = false;
+        g.jp.clear();
+        g.js.clear();
+      }
+      const int side = e[1] < e[0] ? 1 : 0;
+      const bool decided = std::fabs(e[0] - e[1]) > 1e-3 * h + 1e-6 + std::min(e[0], e[1]);
+      if (!decided) named.push_back(p);
+      Set(g, p, c[side][0], c[side][1]);
+      Spread(g, may, {p}, false, -1, &pending);
+      return true;
+    }
+    return false;
   }
 
   // A part the known points do not reach, placed in a frame of its own started on the sight
-  // a - b, and moved onto the network's frame g through the points known in both; true when
-  // it placed some point of g.
-  bool LocalFrame(Frame& g, int a, int b, double d, bool scaled) const {
-    Frame f = Empty();
+  // a - b, and moved onto the network's frame g through the points known in both. The points
+  // the frame reached go to reached; true when it placed some point of g.
+  bool LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached) {
+    Frame& f = scratch;
+    const Frame::Mark start = f.Here();
     f.distances = scaled;
     Set(f, a, 0, 0);
     Set(f, b, d, 0);
     const std::vector<char> all(net.pts.size(), 1);
-    Spread(f, all);
-    Decide(f);
+    std::vector<int> pending;
+    Spread(f, all, {a, b}, false, -1, &pending);
+    // a frame of distances alone is free to take either side once: its mirror image is as good
+    auto handed = [&] {
+      for (size_t k = start.js; k < f.js.size(); ++k)
+        if (f.oriented[static_cast<size_t>(f.js[k].st)]) return true;
+      for (size_t k = start.placed; k < f.placed.size(); ++k)
+        for (int i : byPoint[static_cast<size_t>(f.placed[k])])
+          if (net.obs[static_cast<size_t>(i)].kind == kAngle) return true;
+      return false;
+    };
+    if (!handed())
+      for (int p : pending) {
+        if (f.known[static_cast<size_t>(p)]) continue;
+        const std::vector<Circ> cs = Circles(f, p);
+        double x1, y1, x2, y2, h;
+        if (cs.size() < 2 || !Cross(cs[0], cs[1], x1, y1, x2, y2, h)) continue;
+        Set(f, p, x1, y1);
+        Spread(f, all, {p}, false, -1, &pending);
+        break;
+      }
+    // a frame that may take undecided crossings takes them only until it can be moved onto the
+    // known points: the rest is decided there, where more is known
+    std::vector<int> named;
+    auto enough = [&] {
+      size_t n = 0;
+      for (size_t k = start.placed; k < f.placed.size(); ++k) n += g.known[static_cast<size_t>(f.placed[k])] != 0;
+      return n >= (handed() ? 2u : 3u);
+    };
+    while (force && !enough() && Force(f, all, pending, named)) {
+    }
+    const bool hand = handed();
     // common points, and a similarity transformation from f to g over them (either sense of
     // the angles where more than two are common, for a frame of distances alone)
-    std::vector<int> common;
-    bool gain = false;
-    for (size_t p = 0; p < net.pts.size(); ++p) {
-      if (!f.known[p]) continue;
-      if (g.known[p])
-        common.push_back(static_cast<int>(p));
-      else if (wantXY[p])
-        gain = true;
+    std::vector<int> common, gained;
+    for (size_t k = start.placed; k < f.placed.size(); ++k) {
+      const int p = f.placed[k];
+      reached.push_back(p);
+      if (g.known[static_cast<size_t>(p)])
+        common.push_back(p);
+      else if (wantXY[static_cast<size_t>(p)])
+        gained.push_back(p);
     }
-    if (!gain || common.size() < 2) return false;
+    auto done = [&](bool r) {
+      f.Undo(start);
+      return r;
+    };
+    if (gained.empty() || common.size() < 2) return done(false);
     using C = std::complex<double>;
+    auto L = [&](int p, bool mirror) {
+      return C(f.x[static_cast<size_t>(p)], mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)]);
+    };
+    auto G = [&](int p) { return C(g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]); };
     auto fit = [&](bool mirror, C& rot, C& lc, C& gc) {
       lc = gc = 0;
       for (int p : common) {
-        const C l(f.x[static_cast<size_t>(p)], mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)]);
-        lc += l;
-        gc += C(g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]);
+        lc += L(p, mirror);
+        gc += G(p);
       }
       lc /= static_cast<double>(common.size());
       gc /= static_cast<double>(common.size());
       C num = 0;
       double den = 0;
       for (int p : common) {
-        const C l = C(f.x[static_cast<size_t>(p)], mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)]) - lc;
-        const C q = C(g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]) - gc;
-        num += q * std::conj(l);
+        const C l = L(p, mirror) - lc;
+        num += (G(p) - gc) * std::conj(l);
         den += std::norm(l);
       }
       if (!(den > 0)) return -1.0;
       rot = num / den;
       double e = 0;
-      for (int p : common) {
-        const C l = C(f.x[static_cast<size_t>(p)], mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)]) - lc;
-        e += std::norm(gc + rot * l - C(g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]));
-      }
+      for (int p : common) e += std::norm(gc + rot * (L(p, mirror) - lc) - G(p));
       return e;
     };
     C rot, lc, gc, rotM, lcM, gcM;
-    const double e = fit(false, rot, lc, gc);
-    if (e < 0) return false;
+    double e = fit(false, rot, lc, gc);
+    if (e < 0) return done(false);
     bool mirror = false;
-    if (common.size() > 2) {
+    if (!hand && common.size() > 2) {
       const double eM = fit(true, rotM, lcM, gcM);
       if (eM >= 0 && eM < 0.25 * e) {
         mirror = true;
         rot = rotM, lc = lcM, gc = gcM;
+        e = eM;
       }
     }
-    for (size_t p = 0; p < net.pts.size(); ++p) {
-      if (!f.known[p] || g.known[p] || !wantXY[p]) continue;
-      const C l = C(f.x[p], mirror ? -f.y[p] : f.y[p]) - lc;
-      const C q = gc + rot * l;
-      Set(g, static_cast<int>(p), q.real(), q.imag());
+    // a part whose shape does not fit the known points (a crossing taken on the wrong side)
+    // is not taken
+    double spread2 = 0;
+    for (int p : common) spread2 += std::norm(G(p) - gc);
+    if (common.size() > 2 && e > 1e-4 * spread2) return done(false);
+    auto place = [&](bool m, const C& rt, const C& l0, const C& g0) {
+      std::vector<std::pair<double, double>> at;
+      for (int p : gained) {
+        const C q = g0 + rt * (L(p, m) - l0);
+        at.emplace_back(q.real(), q.imag());
+      }
+      return at;
+    };
+    std::vector<std::pair<double, double>> at = place(mirror, rot, lc, gc);
+    bool folded = false;
+    if (!hand && common.size() == 2) {
+      // hinged on two points: the fold that fits the observations between the part and the
+      // rest of the network; where there are none, either is as good
+      const double eM = fit(true, rotM, lcM, gcM);
+      const std::vector<std::pair<double, double>> atM = place(true, rotM, lcM, gcM);
+      double e2[2] = {0, 0};
+      if (eM >= 0) {
+        g.journal = true;
+        for (int side = 0; side < 2; ++side) {
+          const Frame::Mark mark = g.Here();
+          const auto& pos = side ? atM : at;
+          for (size_t k = 0; k < gained.size(); ++k) Set(g, gained[k], pos[k].first, pos[k].second);
+          e2[side] = Misfit(g, mark);
+          g.Undo(mark);
+        }
+        g.journal = false;
+        g.jp.clear();
+        g.js.clear();
+        if (e2[1] < e2[0]) at = atM;
+      }
+      folded = !(std::fabs(e2[0] - e2[1]) > 1e-6 + std::min(e2[0], e2[1]));
     }
+    done(true);
+    for (size_t k = 0; k < gained.size(); ++k) Set(g, gained[k], at[k].first, at[k].second);
+    if (folded) undecided.insert(undecided.end(), gained.begin(), gained.end());
+    for (int p : named)
+      if (wantXY[static_cast<size_t>(p)] && std::find(gained.begin(), gained.end(), p) != gained.end()) undecided.push_back(p);
+    Spread(g, wantXY, gained, false, -1, &pendingG);
     return true;
   }
 
@@ -600,18 +907,18 @@ struct Placer {
   bool Run(TGkfAdjustResult& r) {
     if (net.dim != 1) {
       Frame g = Global();
-      Spread(g, wantXY);
-      // parts out of reach: frames of their own, started on a measured distance, else a sight
-      constexpr int kFrames = 64;
-      int frames = 0;
-      std::vector<char> seeded(net.pts.size(), 0);
-      for (bool scaled : {true, false}) {
-        bool again = true;
-        while (again && frames < kFrames) {
-          again = false;
-          for (size_t p = 0; p < net.pts.size() && frames < kFrames && !again; ++p) {
-            if (!wantXY[p] || g.known[p] || seeded[p]) continue;
-            seeded[p] = 1;
+      std::vector<int>& pending = pendingG;
+      Spread(g, wantXY, {}, true, -1, &pending);
+      // parts out of reach: frames of their own, started on a measured distance, else a sight;
+      // a part tried once is tried again only after something new was placed
+      std::vector<char> tried(net.pts.size(), 0);
+      for (;;) {
+        bool progress = false;
+        bool force = false;
+        auto frames = [&] {
+        for (bool scaled : {true, false}) {
+          for (size_t p = 0; p < net.pts.size(); ++p) {
+            if (!wantXY[p] || g.known[p] || tried[p]) continue;
             for (int i : byPoint[p]) {
               const Ob& o = net.obs[static_cast<size_t>(i)];
               if (o.kind == kHDiff) continue;
@@ -619,19 +926,28 @@ struct Placer {
               double d = 1;
               if (scaled && (o.kind != kDist && o.kind != kSDist)) continue;
               if (scaled && !HDist(g, static_cast<int>(p), other, d)) continue;
-              ++frames;
-              if (LocalFrame(g, static_cast<int>(p), other, d, scaled)) {
-                Spread(g, wantXY);
-                again = true;
-                std::fill(seeded.begin(), seeded.end(), 0);
-              }
+              std::vector<int> reached;
+              if (LocalFrame(g, static_cast<int>(p), other, d, scaled, force, reached)) progress = true;
+              for (int q : reached) tried[static_cast<size_t>(q)] = 1;
+              tried[p] = 1;
               break;
             }
           }
+          if (progress) break;
+          std::fill(tried.begin(), tried.end(), 0);
         }
-        std::fill(seeded.begin(), seeded.end(), 0);
+        };
+        frames();
+        // then a crossing of the network's frame, and only then one in a frame of its own
+        if (!progress) progress = Force(g, wantXY, pending, undecided);
+        if (!progress) {
+          force = true;
+          std::fill(tried.begin(), tried.end(), 0);
+          frames();
+        }
+        if (!progress) break;
+        std::fill(tried.begin(), tried.end(), 0);
       }
-      Decide(g);
       for (size_t p = 0; p < net.pts.size(); ++p) {
         Pt& q = net.pts[p];
         if (!wantXY[p] || !g.known[p]) continue;
@@ -639,6 +955,9 @@ struct Placer {
         q.y = g.y[p];
         q.hasXY = true;
       }
+      std::sort(undecided.begin(), undecided.end());
+      undecided.erase(std::unique(undecided.begin(), undecided.end()), undecided.end());
+      for (int p : undecided) r.undecided.push_back(net.pts[static_cast<size_t>(p)].id);
     }
     if (net.dim != 2) {
       std::deque<int> queue;

@@ -126,6 +126,7 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       add(std::string("  A középhibák alapja:       ") + (r.aposteriori ? "utólagos" : "előzetes") + " m0 = " +
           Num(r.m0Used, 3, 0));
       for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):   " + p);
+      for (const std::string& p : r.undecided) add("  Eldöntetlen ívmetszés:     " + p + " (a másik metszéspont is megfelel)");
       if (!obs.large.empty()) {
         add("  Tűrésen (" + Num(net.tol_abs, 0, 0) + " mm) felüli tisztatagok:");
         for (const tobservation& o : obs.large)

@@ -61,8 +61,10 @@ bool adjustlocalnetwork(const TGkf& net, const TGkfAdjustOptions& o, TGkfAdjustR
   }
   if (!ok) {
     r.ok = false;
-    c = tcoordinates{};
-    obs = tobservations{};
+    if (!r.doubtful) {
+      c = tcoordinates{};
+      obs = tobservations{};
+    }
   }
   return ok;
 }

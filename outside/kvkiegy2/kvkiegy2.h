@@ -3,7 +3,8 @@
 // observations tied to a station by its number), adjusts it (adjustlocalnetwork, or
 // adjustnetwork from a *.gkf file), asks for the report (getreport) or writes the network as GNU
 // Gama XML (savetofile). No entry point throws: a failure gives false and a reason in
-// TGkfAdjustResult::Error (adjustnetwork: an empty third point array as well).
+// TGkfAdjustResult::Error, and empty results unless TGkfAdjustResult::doubtful says they are
+// kept to be shown. A run that has not converged within MaxIterations is a failure.
 //
 // Conventions: x northing, y easting, z height (metres); directions clockwise from the x axis,
 // angles in degrees (the network's angle unit is 360); deviations of distances in mm, of
@@ -126,7 +127,7 @@ struct TGkf {
 // Options of a run.
 struct TGkfAdjustOptions {
   uint8_t Algorithm = 0;      // 0 svd, 1 gso (QR), 2 cholesky, 3 envelope (sparse Cholesky)
-  uint8_t MaxIterations = 6;  // Gauss-Newton iterations at most (0: 6)
+  uint8_t MaxIterations = 6;  // Gauss-Newton iterations at most (0: 6); not converged by then: failure
   uint8_t Covariances = 1;    // 1: deviations, standardized residuals and ellipses; 0: coordinates only
   uint8_t KeepWorkFile = 0;   // 1: the work file stays after the run
   std::string WorkFile;       // the run's copy of the network (gkf) is written here; empty: none
@@ -196,6 +197,15 @@ struct TGkfAdjustResult {
   // Slope distances between points without heights, taken as horizontal distances s·sin z with
   // the zenith angle of the same set and target.
   int32_t reducedSDistances = 0;
+  // Points without a position placed on one of two crossings of distances that nothing else
+  // told apart: the other one fits the observations as well.
+  std::vector<std::string> undecided;
+  // A run that failed because the placement of such points is doubtful (an a-posteriori m0
+  // above a hundred times the a-priori one): Error says so, doubtfulPoints are the placed
+  // points with the largest corrections, and the coordinates and observations of the run are
+  // kept for the caller to show (never to store).
+  bool doubtful = false;
+  std::vector<std::string> doubtfulPoints;
   int32_t dimension = 2;
 };
 

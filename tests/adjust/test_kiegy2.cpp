@@ -275,6 +275,56 @@ TEST(Kiegy2, EngineFailureIsShownAndStoresNothing) {
   EXPECT_EQ(job.log.Count(0), 0);
 }
 
+// P placed from the observations, its distance from A 5 m wrong: the results window shows the
+// points with the text of the doubtful placement and cannot accept them; nothing is stored or
+// logged. Without the results window, the failure is a message.
+TEST(Kiegy2, DoubtfulPlacementIsShownAndNeverStored) {
+  Job job;
+  job.rec.Mp[3].T += 5;  // A -> P
+  const TKiegyPoints pts = FillKiegyPoints(job.Env());
+  TKiegyRunHooks hooks;
+  std::string text;
+  bool acceptable = true;
+  int shown = 0;
+  hooks.Notice = [&](const std::string& t, bool acc) {
+    text = t;
+    acceptable = acc;
+  };
+  hooks.Accept = [&](const TKoords& p, const TYXZArray&) {
+    ++shown;
+    EXPECT_EQ(p.size(), 1u);
+    return true;  // even a press of OK stores nothing
+  };
+  std::string reason;
+  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks, &reason), TKiegyOutcome::EngineFailed);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(acceptable);
+  EXPECT_NE(text.find("A koordináták nélküli pontok elhelyezése kétséges"), std::string::npos) << text;
+  EXPECT_NE(text.find("A legnagyobb javítást kapott pontok: P ("), std::string::npos) << text;
+  EXPECT_NE(text.find("Az eredmény nem fogadható el, semmi sem kerül tárolásra."), std::string::npos) << text;
+  EXPECT_EQ(reason.find("Az eredmény"), std::string::npos);
+  EXPECT_TRUE(job.port.Texts(MsgKind::Error).empty());
+  TKoord p;
+  EXPECT_FALSE(job.koord.FindPointVet("P", 0, p));
+  EXPECT_EQ(job.log.Count(0), 0);
+  hooks.Notice = nullptr;
+  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks), TKiegyOutcome::EngineFailed);
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(job.port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(job.port.Texts(MsgKind::Error)[0].find("elhelyezése kétséges"), std::string::npos);
+  EXPECT_FALSE(job.koord.FindPointVet("P", 0, p));
+}
+
+TEST(Kiegy2, ResultNoticeNamesTheUndecidedCrossings) {
+  TGkfAdjustResult r;
+  r.ok = true;
+  EXPECT_EQ(KiegyResultNotice(r), "");
+  r.undecided = {"P", "Q7"};
+  EXPECT_EQ(KiegyResultNotice(r),
+            "Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, "
+            "melyik metszéspont a helyes: a másik ugyanúgy megfelel a méréseknek.");
+}
+
 // The engine's coordinates are taken only when every one of them is a finite number.
 TEST(Kiegy2, AdjustedCoordinatesThatAreNoNumberAreRefusedByName) {
   auto point = [](const std::string& id, double y, double x, double z) {

@@ -407,9 +407,10 @@ TEST(GkfNetworks, PointsThatStayUnplacedAreNamed) {
       << run.r.Error;
 }
 
-// A start far from the solution takes more iterations than asked for; while the corrections
-// shrink the run goes on, and ends at the exact point.
-TEST(GkfNetworks, IterationsGoOnWhileTheCorrectionsShrink) {
+// A start far from the solution takes more iterations than a few: with too few asked for the
+// run is a failure that says so (never a result that has not settled); with enough it ends at
+// the exact point.
+TEST(GkfNetworks, ARunThatHasNotConvergedWithinTheIterationsAskedIsAFailure) {
   Exact e;
   e.Fixed("A", 0, 0);
   e.Fixed("B", 1000, 0);
@@ -420,14 +421,28 @@ TEST(GkfNetworks, IterationsGoOnWhileTheCorrectionsShrink) {
   for (const char* f : {"A", "B", "C"}) e.Dist(e.Station(f), "P");
   TGkfAdjustOptions opt;
   getdefaultadjustoptions(opt);
-  opt.MaxIterations = 6;
   opt.Algorithm = 3;
+  opt.MaxIterations = 2;
+  Outcome few;
+  few.ok = adjustlocalnetwork(e.net, opt, few.r, few.c, few.o);
+  EXPECT_FALSE(few.ok);
+  EXPECT_FALSE(few.r.converged);
+  EXPECT_NE(few.r.Error.find("A kiegyenlítés 2 iteráció után sem konvergált"), std::string::npos) << few.r.Error;
+  EXPECT_TRUE(few.c.points[2].empty());
+  opt.MaxIterations = 40;
   Outcome run;
   run.ok = adjustlocalnetwork(e.net, opt, run.r, run.c, run.o);
   ASSERT_TRUE(run.ok) << run.r.Error;
-  EXPECT_GT(run.r.iterations, 6);
+  EXPECT_TRUE(run.r.converged);
+  EXPECT_GT(run.r.iterations, 2);
   EXPECT_NEAR(run.Find("P")->x, 430, 1e-6);
   EXPECT_NEAR(run.Find("P")->y, 380, 1e-6);
+  // one iteration from that start settles nothing either
+  opt.MaxIterations = 1;
+  Outcome one;
+  one.ok = adjustlocalnetwork(e.net, opt, one.r, one.c, one.o);
+  EXPECT_FALSE(one.ok);
+  EXPECT_NE(one.r.Error.find("1 iteráció után sem konvergált"), std::string::npos) << one.r.Error;
 }
 
 // --- singular networks ------------------------------------------------------------------------

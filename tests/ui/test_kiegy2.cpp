@@ -176,6 +176,21 @@ TEST(Kiegy2Window, ResultsWindow) {
     });
     EXPECT_TRUE(frm.ShowResults({n, a}, {{2.5, 1.5, 0}, {0.1, 0.2, 0}}));
   }
+  {
+    // a doubtful placement: its text above the buttons, OK disabled; no text, no label
+    TKoord n;
+    n.Psz = "P";
+    TfrmAdjResults frm(job.koord, 0, job.rec, job.opt);
+    EXPECT_TRUE(frm.lblNotice->isHidden());
+    frm.SetNotice("A koordináták nélküli pontok elhelyezése kétséges: P (48.000 m)", false);
+    auto watch = kvtest::WhenModal<TfrmAdjResults>([](TfrmAdjResults* w) {
+      EXPECT_FALSE(w->lblNotice->isHidden());
+      EXPECT_EQ(w->lblNotice->text(), QStringLiteral("A koordináták nélküli pontok elhelyezése kétséges: P (48.000 m)"));
+      EXPECT_FALSE(w->btnOK->isEnabled());
+      w->btnCancel->click();
+    });
+    EXPECT_FALSE(frm.ShowResults({n}, {{0, 0, 0}}));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+// Networks whose new points come without any coordinates: distances alone in 2D and slope
+// distances with zenith angles in 3D, large networks with two or five fixed points, a point
+// thousands of kilometres away, one distance measured twenty thousand times. Their truth is
+// the geometry they were made from, or, with noise, a least squares written here and started
+// from that geometry; a run that cannot be a result (not converged, a doubtful placement) is a
+// failure, and a point that two distances place on either of two crossings is named.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gkf_synth.h"
+
+namespace kv {
+namespace {
+
+struct Outcome {
+  TGkfAdjustResult r;
+  tcoordinates c;
+  tobservations o;
+  bool ok = false;
+};
+
+Outcome Adjust(const TGkf& g, int alg = 3, int maxIt = 6) {
+  TGkfAdjustOptions opt;
+  getdefaultadjustoptions(opt);
+  opt.Algorithm = static_cast<uint8_t>(alg);
+  opt.MaxIterations = static_cast<uint8_t>(maxIt);
+  Outcome run;
+  run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
+  return run;
+}
+
+// The largest distance of an adjusted point from its position in pts (in 3D with the height).
+double Worst(const Outcome& run, const std::vector<synth::P3>& pts, bool z, std::string* which = nullptr) {
+  double worst = 0;
+  for (const tpoint& p : run.c.points[2])
+    for (const synth::P3& q : pts)
+      if (q.id == p.id) {
+        double e = std::hypot(p.x - q.x, p.y - q.y);
+        if (z) e = std::max(e, std::fabs(p.z - q.z));
+        if (e > worst && which) *which = p.id;
+        worst = std::max(worst, e);
+      }
+  return worst;
+}
+
+size_t NewPoints(const synth::Net& n) {
+  size_t k = 0;
+  for (const synth::P3& p : n.pts) k += !p.fixed;
+  return k;
+}
+
+// A zigzag of points, each with distances to the two before it and a third one to the point
+// three back, which chooses the side of the crossing; the first three are fixed.
+synth::Net BracedChain() {
+  synth::Net n;
+  for (int i = 0; i < 14; ++i)
+    n.Add("L" + std::to_string(i + 1), 3000 + 140.0 * i + (i % 3) * 11.0, 4000 + (i % 2 ? 120.0 : 0.0) + 7.0 * i, 0,
+          i < 3);
+  for (int i = 3; i < 14; ++i) {
+    const int st = n.Station(i);
+    n.Dist(st, i - 1);
+    n.Dist(st, i - 2);
+    n.Dist(st, i - 3);
+  }
+  return n;
+}
+
+TEST(GkfPlacement, DistanceOnlyNetworksArePlacedAndAdjustedExactly) {
+  struct Case {
+    std::string name;
+    synth::Net net;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"braced chain", BracedChain()});
+  for (unsigned seed : {2u, 5u, 11u, 20u})
+    cases.push_back({"2D random " + std::to_string(seed), synth::Random(10 + static_cast<int>(seed) * 2, 3, 6, false, false, seed)});
+  for (unsigned seed : {3u, 6u, 9u})
+    cases.push_back({"3D random " + std::to_string(seed), synth::Random(12 + static_cast<int>(seed), 3, 6, true, false, seed)});
+  for (const Case& c : cases) {
+    for (int alg : {0, 3}) {
+      const Outcome run = Adjust(c.net.Gkf(), alg);
+      ASSERT_TRUE(run.ok) << c.name << " alg " << alg << ": " << run.r.Error;
+      EXPECT_TRUE(run.r.converged) << c.name;
+      EXPECT_EQ(run.c.points[2].size(), NewPoints(c.net)) << c.name;
+      std::string which;
+      EXPECT_LT(Worst(run, c.net.pts, c.net.threeD, &which), 1e-4) << c.name << " " << which;
+      EXPECT_TRUE(run.r.undecided.empty()) << c.name << " " << run.r.undecided.front();
+      EXPECT_LT(run.r.m0, 1e-3) << c.name;
+    }
+  }
+}
+
+// Random distance-only networks that the observations do not always pin down (some parts
+// hinge on two points, some points have two distances only): every run either fails with a
+// reason, or gives the true coordinates, or names the points that could stand elsewhere.
+TEST(GkfPlacement, NoDistanceOnlyNetworkIsAdjustedWithPointsOffUnnamed) {
+  int exact = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const bool threeD = seed % 4 == 0;
+    const synth::Net net = synth::Random(10 + static_cast<int>(seed % 21), 3, 4 + static_cast<int>(seed % 3), threeD,
+                                         false, seed);
+    const Outcome run = Adjust(net.Gkf());
+    if (!run.ok) {
+      EXPECT_FALSE(run.r.Error.empty()) << seed;
+      continue;
+    }
+    EXPECT_TRUE(run.r.converged) << seed;
+    std::string which;
+    const double worst = Worst(run, net.pts, threeD, &which);
+    if (worst < 1e-4) {
+      ++exact;
+      continue;
+    }
+    EXPECT_FALSE(run.r.undecided.empty()) << "seed " << seed << ": " << which << " " << worst << " m off, unnamed";
+  }
+  EXPECT_GT(exact, 20);
+}
+
+// A thousand points on a jittered grid, each a station with six directions and six distances
+// to its neighbours, two or five of them fixed and the rest without coordinates.
+TEST(GkfPlacement, LargeNetworksWithoutCoordinatesAreAllPlaced) {
+  for (int fixed : {2, 5}) {
+    const synth::Net net = synth::Grid(25, 40, fixed, 17);
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << fixed << ": " << run.r.Error;
+    EXPECT_TRUE(run.r.converged);
+    EXPECT_EQ(run.c.points[2].size(), 1000u - static_cast<size_t>(fixed));
+    EXPECT_LT(Worst(run, net.pts, false), 1e-4) << fixed;
+    EXPECT_LT(run.r.m0, 1e-3);
+  }
+  // random points with noise of the stated deviations: equal to the least squares from the
+  // true coordinates, m0 as well
+  const synth::Net noisy = synth::Random(1000, 2, 6, false, true, 23, 100.0 * std::sqrt(1000.0), 1.0);
+  const Outcome run = Adjust(noisy.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  const synth::Net::Solution ls = noisy.LeastSquares();
+  EXPECT_LT(Worst(run, ls.pts, false), 1e-4);
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-6 * ls.m0);
+  EXPECT_GT(run.r.m0, 5);  // the noise is there
+}
+
+// A point 700 km and 9000 km from three fixed points that see it with a direction and a
+// distance each (and orient on one another).
+TEST(GkfPlacement, APointThousandsOfKilometresAwayAdjusts) {
+  for (double far : {7e5, 9e6}) {
+    // noise of 10" is 400 m across at 9000 km: there the exact network only
+    for (double noise : {0.0, far < 1e6 ? 1.0 : 0.0}) {
+      synth::Net n;
+      n.noise = noise;
+      const int a = n.Add("A", 1000, 2000, 0, true), b = n.Add("B", 1600, 2300, 0, true),
+                c = n.Add("C", 1200, 2900, 0, true);
+      const int p = n.Add("P", 1000 + far * 0.6, 2000 + far * 0.8, 0, false);
+      const int sa = n.Station(a), sb = n.Station(b), sc = n.Station(c);
+      n.Dir(sa, b), n.Dir(sa, p), n.Dist(sa, p);
+      n.Dir(sb, c), n.Dir(sb, p), n.Dist(sb, p);
+      n.Dir(sc, a), n.Dir(sc, p), n.Dist(sc, p);
+      const std::vector<synth::P3> truth = noise > 0 ? n.LeastSquares().pts : n.pts;
+      for (int alg = 0; alg < 4; ++alg) {
+        const Outcome run = Adjust(n.Gkf(), alg);
+        ASSERT_TRUE(run.ok) << far << " noise " << noise << " alg " << alg << ": " << run.r.Error;
+        EXPECT_LT(Worst(run, truth, false), 1e-4) << far << " noise " << noise << " alg " << alg;
+      }
+      // from an approximate position a few metres off as well (700 km)
+      if (far < 1e6) {
+        TGkf g = n.Gkf();
+        g.points[3].HasXY = true;
+        g.points[3].x = n.pts[3].x + 3;
+        g.points[3].y = n.pts[3].y - 2;
+        const Outcome run = Adjust(g);
+        ASSERT_TRUE(run.ok) << run.r.Error;
+        EXPECT_LT(Worst(run, truth, false), 1e-4);
+      }
+    }
+  }
+}
+
+// A and B fixed, P by a direction from each (the rays meet at about 96°) and twenty thousand
+// distances A - P: the cut of the rays, not the count of the distances, decides.
+TEST(GkfPlacement, TwentyThousandRepeatedDistancesAdjust) {
+  synth::Net m;
+  m.noise = 1;
+  const int a = m.Add("A", 0, 0, 0, true), b = m.Add("B", 0, 1000, 0, true), p = m.Add("P", 450, 470, 0, false);
+  const int s1 = m.Station(a), s2 = m.Station(b);
+  m.Dir(s1, b), m.Dir(s1, p), m.Dir(s2, a), m.Dir(s2, p);
+  for (int k = 0; k < 20000; ++k) m.Dist(s1, p);
+  const double cut = std::fabs(std::remainder(m.Brg(p, a) - m.Brg(p, b), 360.0));
+  EXPECT_NEAR(cut, 96, 1);
+  const synth::Net::Solution ls = m.LeastSquares();
+  for (int alg = 0; alg < 4; ++alg) {
+    const Outcome run = Adjust(m.Gkf(), alg);
+    ASSERT_TRUE(run.ok) << alg << ": " << run.r.Error;
+    EXPECT_LT(Worst(run, ls.pts, false), 1e-4) << alg;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-6 * ls.m0) << alg;
+  }
+}
+
+// P with two distances from fixed points and nothing else: it adjusts (exactly, with no
+// redundancy) on one of the two crossings, and the results name it.
+TEST(GkfPlacement, APointOnAnUndecidedCrossingIsNamed) {
+  synth::Net n;
+  const int a = n.Add("A", 500, 500, 0, true), b = n.Add("B", 500, 900, 0, true), c = n.Add("C", 820, 700, 0, true);
+  const int p = n.Add("P", 700, 640, 0, false), q = n.Add("Q", 620, 820, 0, false);
+  const int sa = n.Station(a), sb = n.Station(b), sc = n.Station(c);
+  n.Dist(sa, p), n.Dist(sb, p);                 // P: two distances, nothing more
+  n.Dist(sa, q), n.Dist(sb, q), n.Dist(sc, q);  // Q: decided by the third
+  const Outcome run = Adjust(n.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  ASSERT_EQ(run.r.undecided, std::vector<std::string>{"P"});
+  // on the true place or on its mirror image in the line A - B (x = 500)
+  const tpoint* at = nullptr;
+  for (const tpoint& t : run.c.points[2])
+    if (t.id == "P") at = &t;
+  ASSERT_NE(at, nullptr);
+  const double off = std::min(std::hypot(at->x - 700, at->y - 640), std::hypot(at->x - 300, at->y - 640));
+  EXPECT_LT(off, 1e-6);
+  EXPECT_LT(Worst(run, {n.pts[static_cast<size_t>(q)]}, false), 1e-6);
+  std::vector<std::string> lines;
+  TGkfReportOptions ro;
+  getreport(run.r, run.c, run.o, ro, n.Gkf(), lines);
+  bool named = false;
+  for (const std::string& l : lines) named = named || l.find("Eldöntetlen ívmetszés:     P") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+// P placed by polar from A, one distance to it 5 m wrong: after the placement an m0 thousands
+// of times the a-priori one says the placement is doubtful, naming P first, and nothing is a
+// result (the coordinates stay only to be shown). With P's position given, no placement is
+// doubted: the blunder is then the surveyor's to find in the residuals.
+TEST(GkfPlacement, AHugeM0AfterPlacementIsADoubtfulPlacement) {
+  synth::Net n;
+  const int a = n.Add("A", 0, 0, 0, true), b = n.Add("B", 0, 800, 0, true), c = n.Add("C", 700, 400, 0, true);
+  const int p = n.Add("P", 300, 300, 0, false), q = n.Add("Q", 420, 650, 0, false);
+  const int sa = n.Station(a), sb = n.Station(b), sc = n.Station(c);
+  n.Dir(sa, b), n.Dir(sa, p), n.Dist(sa, p), n.Dir(sa, q), n.Dist(sa, q);
+  n.Dir(sb, a), n.Dir(sb, p), n.Dist(sb, p), n.Dir(sb, q), n.Dist(sb, q);
+  n.Dir(sc, a), n.Dir(sc, p), n.Dist(sc, p), n.Dir(sc, q), n.Dist(sc, q);
+  for (synth::Obs& o : n.obs)
+    if (o.kind == synth::Obs::Dist && o.from == b && o.to == p) o.value += 5;
+  const Outcome run = Adjust(n.Gkf());
+  EXPECT_FALSE(run.ok);
+  EXPECT_FALSE(run.r.ok);
+  EXPECT_TRUE(run.r.doubtful) << run.r.Error;
+  EXPECT_GT(run.r.m0, 100 * 10);
+  ASSERT_FALSE(run.r.doubtfulPoints.empty());
+  EXPECT_EQ(run.r.doubtfulPoints.front(), "P");
+  EXPECT_NE(run.r.Error.find("A koordináták nélküli pontok elhelyezése kétséges"), std::string::npos) << run.r.Error;
+  EXPECT_NE(run.r.Error.find("A legnagyobb javítást kapott pontok: P ("), std::string::npos) << run.r.Error;
+  EXPECT_EQ(run.c.points[2].size(), 2u);  // kept to be shown
+  TGkf given = n.Gkf();
+  for (TGkfPoint& pt : given.points)
+    if (pt.id == "P" || pt.id == "Q") {
+      pt.HasXY = true;
+      pt.x = pt.id == "P" ? 300.2 : 420.1;
+      pt.y = pt.id == "P" ? 299.9 : 650.2;
+    }
+  const Outcome plain = Adjust(given);
+  ASSERT_TRUE(plain.ok) << plain.r.Error;
+  EXPECT_FALSE(plain.r.doubtful);
+  EXPECT_GT(plain.r.m0, 100 * 10);
+  (void)p;
+  (void)q;
+}
+
+}  // namespace
+}  // namespace kv
