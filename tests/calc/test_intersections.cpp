@@ -700,6 +700,65 @@ TEST(TwoLines, StoredReportedAndRefused) {
   EXPECT_EQ(j.opt.StartPsz, "701");
 }
 
+// ---- lines without length ----
+
+// Ends at one position, or a hair apart, give no line: the two-line intersection, the line cut
+// and the base line say so rather than "parallel" or "outside", and nothing is stored or logged.
+// Ends a millimetre apart still make a line.
+TEST(SmallEdges, LinesWithoutLength) {
+  const double ulp = std::nextafter(3000.0, 4000.0) - 3000.0;
+  struct Case {
+    const char* name;
+    double gap;  // how far north of KP the second end lies
+    std::function<bool(Cut&)> run;
+    std::string message;  // empty: computed
+  } cases[] = {
+      {"two lines, the first 1 ulp long", ulp,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); },
+       kv::kLine1NoLength},
+      {"two lines, the second at one position", 0,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"R1", "R2", "KP", "E", "M", "", false}); },
+       kv::kLine2NoLength},
+      {"two lines, the first 0.9 mm long", 0.0009,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); },
+       kv::kLine1NoLength},
+      {"two lines, the first 1 mm long", 0.001,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); }, ""},
+      {"line cut on a line 1 ulp long", ulp, [](Cut& j) { return kv::LineCut(j.env, "KP", "E", j.st, {2}); },
+       kv::kLineCutNoLength},
+      {"line cut on a line at one position", 0, [](Cut& j) { return kv::LineCut(j.env, "KP", "E", j.st, {2}); },
+       kv::kLineCutNoLength},
+      {"base line 0.9 mm long", 0.0009,
+       [](Cut& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "KP", "E", l, true);
+       },
+       "A kezdőpont és a végpont egy helyen van"},
+      {"base line 1 mm long", 0.001,
+       [](Cut& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "KP", "E", l, true);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cut j(2050, 240);
+    j.Point("E", 2000, 3000 + c.gap);
+    j.Point("R1", 1990, 3050);
+    j.Point("R2", 2010, 3050);
+    EXPECT_EQ(c.run(j), c.message.empty());
+    if (c.message.empty()) {
+      EXPECT_TRUE(j.port.Texts(kv::MsgKind::Error).empty());
+      continue;
+    }
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_FALSE(Stored(j, "M"));
+    EXPECT_FALSE(Stored(j, "R1") && Stored(j, "R1")->Forras == 2);
+    EXPECT_EQ(j.log.Count(0) + j.log.Count(1) + j.log.Count(2), 0);
+  }
+}
+
 // ---- numbers too large to compute with ----
 
 // "1e308" reads as a number; what it gives is no position: each computation refuses it by name
