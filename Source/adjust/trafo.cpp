@@ -1,6 +1,7 @@
 #include "adjust/trafo.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -146,17 +147,44 @@ std::vector<std::string> SplitRawLines(std::string_view bytes) {
   return lines;
 }
 
-bool ReadLeadingNumber(std::string_view line, double& v) {
+size_t LeadingDecimalLength(std::string_view s) {
+  auto digits = [&s](size_t i) {
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i;
+  };
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const size_t intEnd = digits(i);
+  size_t end = intEnd;
+  if (end < s.size() && s[end] == '.') end = digits(end + 1);
+  // At least one digit before or after the point ("5", "5.", ".5"; not "." nor "-").
+  if (intEnd == i && end <= intEnd + 1) return 0;
+  if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+    size_t e = end + 1;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+    const size_t expEnd = digits(e);
+    if (expEnd > e) end = expEnd;
+  }
+  return end;
+}
+
+bool ReadLeadingNumber(std::string_view line, double& v, size_t* end) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  const std::string rest(line.substr(i));
-  if (rest.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(rest.c_str(), &end);
-  if (end == rest.c_str()) return false;
-  // strtod also reads "nan", "inf" and hexadecimal forms; a parameter file holds none of them.
-  return std::isfinite(v) && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '-' ||
-                              rest[0] == '+' || rest[0] == '.');
+  const std::string_view rest = line.substr(i);
+  // Decimal numbers only: strtod would also read "0x2710" as 10000, and "nan" or "inf".
+  const size_t n = LeadingDecimalLength(rest);
+  if (n == 0) return false;
+  // from_chars takes no leading "+".
+  const size_t skip = rest[0] == '+' ? 1 : 0;
+  double parsed = 0;
+  const auto r = std::from_chars(rest.data() + skip, rest.data() + n, parsed, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != rest.data() + n || !std::isfinite(parsed)) return false;
+  // "0x2710" is no 0 followed by a remark.
+  if (n < rest.size() && (rest[n] == 'x' || rest[n] == 'X')) return false;
+  v = parsed;
+  if (end) *end = i + n;
+  return true;
 }
 
 bool LoadItrPrm(const std::filesystem::path& file, TItrPrm& prm) {

@@ -141,7 +141,12 @@ void ComputeDistAndMeanErrors(TKozosPontList& points, TTrafoPrm& prm);
 std::vector<std::string> FitReportLines(const TKozosPontList& points, const TTrafoPrm& prm, int maxtiz,
                                         const std::string& timeText);
 // The number a line begins with (blanks and tabs skipped, the rest ignored); false when none.
-bool ReadLeadingNumber(std::string_view line, double& value);
+// Decimal numbers only (sign, digits, point, exponent): no hexadecimal ("0x..." is refused, not
+// read as 0), "inf" or "nan", and none beyond the range of a double. end, when given, gets where the number ends in line.
+bool ReadLeadingNumber(std::string_view line, double& value, size_t* end = nullptr);
+// The length of the decimal number text begins with, as ReadLeadingNumber takes it (no blanks
+// skipped); 0 when it begins with none.
+size_t LeadingDecimalLength(std::string_view text);
 // Splits raw file bytes into lines (CR LF, LF or CR ends; a last line without an end counts).
 std::vector<std::string> SplitRawLines(std::string_view bytes);
 

@@ -36,6 +36,8 @@ bool ToLongDouble(const std::string& text, long double& v) {
   if (text.empty()) return false;
   const char c = text[0];
   if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) return false;
+  // Decimal numbers only: strtold would read "0x2710" as 10000.
+  if (LeadingDecimalLength(text) != text.size()) return false;
   char* end = nullptr;
   v = std::strtold(text.c_str(), &end);
   return end == text.c_str() + text.size() && std::isfinite(v);

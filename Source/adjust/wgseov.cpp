@@ -152,14 +152,12 @@ std::string Shortest(double v) {
   return buf;
 }
 
-// The line's text after its leading number (blanks skipped first), as strtod reads the number.
+// The line's text after its leading number (blanks skipped first), as ReadLeadingNumber reads it.
 std::string_view AfterLeadingNumber(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  const std::string rest(line.substr(i));
-  char* end = nullptr;
-  std::strtod(rest.c_str(), &end);
-  return line.substr(i + static_cast<size_t>(end - rest.c_str()));
+  double v = 0;
+  size_t end = 0;
+  if (!ReadLeadingNumber(line, v, &end)) return line;
+  return line.substr(end);
 }
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }

@@ -46,6 +46,11 @@ bool ConvertLine(const fs::path& in, const Record& r, F&& convert) {
   }
 }
 
+// A point skipped as outside the area: its number and line, then why.
+std::string OutsideEntry(const Record& r, const std::string& text) {
+  return r.Psz + " (" + std::to_string(r.Line) + ". sor): " + text;
+}
+
 // The field separator the first line shows: ";", ",", a tab, else blanks.
 char SeparatorOf(const std::string& line) {
   if (line.find(';') != std::string::npos) return ';';
@@ -136,6 +141,15 @@ bool SameOrEmptyFileNames(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, ec);
 }
 
+std::string WgsFileOutsideText(const std::vector<std::string>& outside) {
+  if (outside.empty()) return {};
+  std::string text = "Ezek a pontok kívül esnek az átszámítás területén, kimaradtak:";
+  for (size_t i = 0; i < outside.size() && i < kWgsFileOutsideShown; ++i) text += "\n" + outside[i];
+  if (outside.size() > kWgsFileOutsideShown)
+    text += "\n... és még " + std::to_string(outside.size() - kWgsFileOutsideShown) + " pont";
+  return text;
+}
+
 fs::path WgsReportFileName(const fs::path& in) {
   fs::path r = in;
   r.replace_extension(".trjkv.txt");
@@ -174,6 +188,7 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
                           "SECTION", "  2", "ENTITIES"})
       out.L(l);
   const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
+  const TWgsEovArea area(use);
   size_t lineNo = 0;
   for (const Record& r : recs) {
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
@@ -181,6 +196,10 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
     double y = 0, x = 0, h = 0;
     if (!ConvertLine(job.In, r, [&] { return WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h, sets.get()); })) {
       res.NoSet.push_back(r.Psz);
+      continue;
+    }
+    if (const std::string why = area.Refusal(y, x); !why.empty()) {
+      res.Outside.push_back(OutsideEntry(r, WgsEovOutsideText(y, x, why)));
       continue;
     }
     ++res.Points;
@@ -254,6 +273,7 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
           "H  IDNT   LATITUDE    LONGITUDE    DATE      TIME     ALT   DESCRIPTION"})
       out.L(l);
   const std::unique_ptr<TWgsEovAutoSets> sets = AutoSetsFor(use);
+  const TWgsEovArea area(use);
   size_t lineNo = 0;
   for (const Record& r : recs) {
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
@@ -264,6 +284,10 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
       break;
     }
     double xw = 0, yw = 0, zw = 0;
+    if (const std::string why = area.Refusal(r.A, r.B); !why.empty()) {
+      res.Outside.push_back(OutsideEntry(r, WgsEovOutsideText(r.A, r.B, why)));
+      continue;
+    }
     if (!ConvertLine(job.In, r, [&] { return EovToWgsInUse(j, use, r.A, r.B, r.C, xw, yw, zw, sets.get()); })) {
       res.NoSet.push_back(r.Psz);
       continue;

@@ -28,7 +28,14 @@ struct TWgsFileResult {
   int64_t Points = 0;           // points converted
   std::string NotProvided;      // "Még nem kész..." / "Még nincs kész...": no success to report
   std::vector<std::string> NoSet;  // numbers for which no automatic set could be fitted (skipped)
+  // Points outside the area of the conversion (TWgsEovArea: the EOV range, with automatic sets the
+  // national tables' area), skipped: "number (line. sor): why" each.
+  std::vector<std::string> Outside;
 };
+// The message of the skipped points outside the area (empty when there are none): the first
+// kWgsFileOutsideShown of them by name, then their count.
+std::string WgsFileOutsideText(const std::vector<std::string>& outside);
+inline constexpr size_t kWgsFileOutsideShown = 30;
 
 // Empty names, or two names of one file (also through another spelling or a link).
 bool SameOrEmptyFileNames(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
 #include "adjust/szelveny.h"
@@ -50,7 +51,9 @@ bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, d
   return true;
 }
 
-bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
+namespace {
+
+bool WgsToEovBySet(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
                    double& x, double& h, TWgsEovAutoSets* sets) {
   if (use.Seven && use.SevenPrm) {
     Wgs7ToEov(*use.SevenPrm, xw, yw, zw, y, x, h);
@@ -67,6 +70,47 @@ bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, 
   if (!use.Current) return false;
   WgsXyzToEov(j, *use.Current, xw, yw, zw, y, x, h);
   return true;
+}
+
+}  // namespace
+
+bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
+                   double& x, double& h, TWgsEovAutoSets* sets) {
+  if (!WgsToEovBySet(j, use, xw, yw, zw, y, x, h, sets)) return false;
+  if (std::fabs(h) < kWgsEovNoHeightBand) h = 0;
+  return true;
+}
+
+namespace {
+
+// The outline of Hungary in EOV (Y, X), clockwise from the Austrian-Slovenian tripoint: the
+// border's bends and tripoints, a vertex every 20-40 km.
+constexpr double kHungary[][2] = {
+    {426000, 174000}, {452000, 187000}, {453000, 206000}, {452000, 230000}, {472000, 240000}, {472000, 253000},
+    {452000, 256000}, {463000, 268000}, {485000, 271000}, {497000, 278000}, {503000, 289000}, {509000, 298000},
+    {530000, 283000}, {554000, 267000}, {580000, 269000}, {627000, 272000}, {638000, 277000}, {643000, 297000},
+    {666000, 304000}, {689000, 299000}, {707000, 311000}, {735000, 329000}, {759000, 355000}, {798000, 358000},
+    {824000, 362000}, {843000, 343000}, {880000, 344000}, {903000, 323000}, {938000, 297000}, {907000, 267000},
+    {873000, 227000}, {863000, 201000}, {826000, 148000}, {806000, 106000}, {744000, 87000},  {716000, 91000},
+    {690000, 90000},  {646000, 67000},  {632000, 59000},  {600000, 44000},  {568000, 51000},  {537000, 55000},
+    {514000, 70000},  {492000, 97000},  {482000, 120000}, {462000, 126000}, {444000, 137000}, {436000, 154000},
+};
+
+}  // namespace
+
+double OutsideHungary(double y, double x) {
+  constexpr size_t n = std::size(kHungary);
+  bool inside = false;
+  double nearest = HUGE_VAL;
+  for (size_t i = 0, k = n - 1; i < n; k = i++) {
+    const double y1 = kHungary[k][0], x1 = kHungary[k][1], y2 = kHungary[i][0], x2 = kHungary[i][1];
+    // Crossings of the ray from the position towards growing Y.
+    if ((x1 > x) != (x2 > x) && y < y1 + (x - x1) / (x2 - x1) * (y2 - y1)) inside = !inside;
+    const double dy = y2 - y1, dx = x2 - x1;
+    const double t = std::clamp(((y - y1) * dy + (x - x1) * dx) / (dy * dy + dx * dx), 0.0, 1.0);
+    nearest = std::min(nearest, std::hypot(y - (y1 + t * dy), x - (x1 + t * dx)));
+  }
+  return inside ? 0 : nearest;
 }
 
 namespace {
@@ -107,6 +151,9 @@ std::string TWgsEovArea::Refusal(double y, double x) const {
   if (!InEovRange(y, x))
     return "kívül esik az EOV tartományán (Y 384 000 - 960 000 m, X 32 000 - 384 000 m)";
   if (!byTable_) return {};
+  if (OutsideHungary(y, x) > kWgsEovTableReach)
+    return "kívül esik az országos pontok területén (" + std::to_string(int(kWgsEovTableReach / 1000)) +
+           " km-nél messzebb van az ország határától), automatikus paraméterkészlet nem számítható hozzá";
   for (const TWgsEovBuiltinPoint* b : Near(y, x))
     if (std::hypot(b->Y - y, b->X - x) <= kWgsEovTableReach) return {};
   return "kívül esik az országos pontok területén (" + std::to_string(int(kWgsEovTableReach / 1000)) +

@@ -29,7 +29,8 @@ struct TWgsEovInUse {
   const TWgsEovTable* Table = nullptr;
 };
 // False when an automatic set cannot be fitted for the position (the result untouched). A
-// conversion of many points passes the automatic sets of its run (made on use.Table).
+// conversion of many points passes the automatic sets of its run (made on use.Table). An EOV
+// height within kWgsEovNoHeightBand of 0 comes out as 0 (no height).
 bool EovToWgsInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double y, double x, double h, double& xw,
                    double& yw, double& zw, TWgsEovAutoSets* sets = nullptr);
 bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, double yw, double zw, double& y,
@@ -53,6 +54,14 @@ class TWgsEovArea {
   std::vector<std::pair<int64_t, const TWgsEovBuiltinPoint*>> cells_;  // sorted by cell
 };
 inline constexpr double kWgsEovTableReach = 20000;
+// How far (metres) the EOV position (y, x) lies outside Hungary's border (an outline of some fifty
+// vertices, good to a few kilometres): 0 inside. The national tables cover the country, so an
+// automatic set is refused farther than kWgsEovTableReach outside it, however the table is laid out.
+double OutsideHungary(double y, double x);
+// A height that a conversion gives within this band of 0 (metres) is no height: a point without
+// height (Z = 0) goes to WGS84 at height 0 and comes back within the sets' disagreement of 0, and no
+// ground of Hungary or its border zone lies anywhere near sea level (the lowest is above 75 m).
+inline constexpr double kWgsEovNoHeightBand = 1.0;
 // "A(z) Y=..., X=... pont " + the refusal + ", nem számítható át."
 std::string WgsEovOutsideText(double y, double x, const std::string& refusal);
 

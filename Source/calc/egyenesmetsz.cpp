@@ -1,6 +1,7 @@
 #include "calc/egyenesmetsz.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "calc/calcutil.h"
 #include "common/uiport.h"
@@ -62,6 +63,12 @@ bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored) {
     }
   for (const TKoord* Q : {&K1, &V1, &K2, &V2})
     if (!calc::TakeInput(*Q)) return false;
+  // A line without length has no direction: it would be refused as parallel to any other.
+  for (auto [K, V, text] : {std::tuple{&K1, &V1, kLine1NoLength}, std::tuple{&K2, &V2, kLine2NoLength}})
+    if (calc::NoLength(*K, *V)) {
+      MsgError(text);
+      return false;
+    }
   TKoord P;
   P.Psz = Utf8Left(in.Psz, 20);
   P.Jel = Utf8Left(in.Jel, 20);

@@ -20,12 +20,17 @@ struct TLinesInput {
 };
 
 // Refuses with a message (false, nothing stored or logged) on shared or equal end points, a
-// missing number, a line point not in the coordinate list or parallel lines. On success the next
+// missing number, a line point not in the coordinate list, a line without length (its ends closer
+// than a millimetre) or parallel lines. On success the next
 // point number is advanced.
 bool LinesIntersection(TTajPolEnv& env, const TLinesInput& in, TKoord* stored = nullptr);
 
 // |den| below this share of the product of the lines' lengths counts as parallel.
 inline constexpr double kLinesParallelShare = 1e-9;
 inline constexpr const char* kLinesParallel = "A megdott egyenesek párhuzamosak!";
+inline constexpr const char* kLine1NoLength =
+    "Egyenes 1: Az egyenesnek nincs hossza, a kezdőpont és a végpont egy helyen van";
+inline constexpr const char* kLine2NoLength =
+    "Egyenes 2: Az egyenesnek nincs hossza, a kezdőpont és a végpont egy helyen van";
 
 }  // namespace kv

@@ -57,6 +57,8 @@ bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int3
   if (!Find(env, kp, Kp)) return MsgError(calc::NotStoredText(kp)), false;
   if (!Find(env, vp, Vp)) return MsgError(calc::NotStoredText(vp)), false;
   if (!calc::TakeInputs({&S, &Kp, &Vp})) return false;
+  // A line without length has no direction to cut: every direction would miss it.
+  if (calc::NoLength(Kp, Vp)) return MsgError(kLineCutNoLength), false;
   double len, bearing;
   kvmath::pol(Kp, Vp, len, bearing);
   const double phi = RadToDeg(bearing);

@@ -25,9 +25,12 @@ bool LineCutPoor(double kappa);
 // A cut closer to an end of the line than this share of its length lies on the end (outside), and
 // a cut this close to the station or behind it is no cut of the sighted direction.
 inline constexpr double kLineCutEndTolerance = 1e-9;
+inline constexpr const char* kLineCutNoLength =
+    "Az egyenesnek nincs hossza: a kezdőpont és a végpont egy helyen van!";
 
 // Computes the ticked observations mps of station st onto the line kp-vp. Refuses with a message
-// (false) on the window's checks; per-point problems go to an error list shown at the end. rows
+// (false) on the window's checks and on a line without length (ends closer than a millimetre);
+// per-point problems go to an error list shown at the end. rows
 // gets, for each of mps, the stored point or nothing.
 bool LineCut(TTajPolEnv& env, const std::string& kp, const std::string& vp, int32_t st,
              const std::vector<int32_t>& mps, std::vector<std::optional<TKoord>>* rows = nullptr,

@@ -1,5 +1,6 @@
 #include "calc/hatrametsz.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/calcutil.h"
@@ -24,6 +25,45 @@ double ResectionAngle(double lFrom, double lTo) {
   double a = lTo - lFrom;
   if (a < 0) a += 360;
   return a;
+}
+
+bool ResectionSolve(const TKoord& A, const TKoord& K, const TKoord& B, double alfa, double beta, double& y,
+                    double& x) {
+  const double ta = std::tan(DegToRad(alfa)), tb = std::tan(DegToRad(beta));
+  const double d1 = (A.X - K.X) / ta - A.Y + K.Y;
+  const double d2 = (A.Y - K.Y) / ta + A.X - K.X;
+  const double d3 = (B.X - K.X) / tb + B.Y - K.Y;
+  const double d4 = (B.Y - K.Y) / tb - B.X + K.X;
+  const double den = (d1 + d3) * (d1 + d3) + (d2 + d4) * (d2 + d4);
+  const double size = d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4;
+  if (!(den > kResectionDangerShare * size)) return false;
+  const double f = (d2 * d3 - d1 * d4) / den;
+  y = K.Y + (d2 + d4) * f;
+  x = K.X + (d1 + d3) * f;
+  return true;
+}
+
+double ResectionShiftPerSecond(const TKoord& A, const TKoord& K, const TKoord& B, double alfa, double beta) {
+  double y0, x0;
+  if (!ResectionSolve(A, K, B, alfa, beta, y0, x0)) return HUGE_VAL;
+  constexpr double sec = 1.0 / 3600;
+  // A reading on A turns alfa, one on B turns beta, one on K turns both, the other way round.
+  const double turns[3][2] = {{-sec, 0}, {sec, -sec}, {0, sec}};
+  double worst = 0;
+  for (const auto& t : turns)
+    for (double sign : {1.0, -1.0}) {
+      double y, x;
+      if (!ResectionSolve(A, K, B, alfa + sign * t[0], beta + sign * t[1], y, x)) return HUGE_VAL;
+      worst = std::max(worst, std::hypot(y - y0, x - x0));
+    }
+  return worst;
+}
+
+std::string ResectionNearDangerText(double shift) {
+  const std::string moved = std::isfinite(shift) && shift < 1e9 ? RealToText(0, 3, shift) + " m-rel" : "korlátlanul";
+  return "A hátrametszés nem számítható: az álláspont a veszélyes kör (az A, K és B pontokon átmenő kör) közelében "
+         "van, egy irányérték 1\" hibája " +
+         moved + " mozdítja el a pontot (megengedett: " + RealToText(0, 3, kResectionShiftLimit) + " m)";
 }
 
 bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mpB, TKoord* stored) {
@@ -55,22 +95,15 @@ bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mp
     MsgError(kResectionBadAngle);
     return false;
   }
-  const double ta = std::tan(DegToRad(alfa)), tb = std::tan(DegToRad(beta));
-  const double d1 = (A.X - K.X) / ta - A.Y + K.Y;
-  const double d2 = (A.Y - K.Y) / ta + A.X - K.X;
-  const double d3 = (B.X - K.X) / tb + B.Y - K.Y;
-  const double d4 = (B.Y - K.Y) / tb - B.X + K.X;
-  const double den = (d1 + d3) * (d1 + d3) + (d2 + d4) * (d2 + d4);
-  const double size = d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4;
-  if (!(den > kResectionDangerShare * size)) {
+  double py = 0, px = 0;
+  if (!ResectionSolve(A, K, B, alfa, beta, py, px)) {
     MsgError(kResectionDanger);
     return false;
   }
-  const double f = (d2 * d3 - d1 * d4) / den;
   const TJkvAp& ap = rec.Ap[st];
   TKoord P;
-  P.Y = K.Y + (d2 + d4) * f;
-  P.X = K.X + (d1 + d3) * f;
+  P.Y = py;
+  P.X = px;
   P.Psz = ap.Psz;
   P.Jel = ap.Jel;
   P.Apt = 1;
@@ -79,6 +112,14 @@ bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mp
   P.Forras = 5;
   P.Datum = calc::TodayOf(env);
   if (!calc::TakeResult(P)) return false;
+  // Near the dangerous circle the three directions still give a point, but one that a reading's
+  // least error carries far away: refused when one second on any reading moves it beyond the
+  // limit.
+  const double shift = ResectionShiftPerSecond(A, K, B, alfa, beta);
+  if (!(shift <= kResectionShiftLimit)) {
+    MsgError(ResectionNearDangerText(shift));
+    return false;
+  }
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   calc::SaveList(env);
   if (stored) *stored = P;

@@ -18,9 +18,23 @@ double ResectionAngle(double lFrom, double lTo);
 
 // Resects station st on observations mpA, mpK, mpB. Refuses with a message (false, nothing stored
 // or logged) when the directions are unusable: fewer than three base-point directions, two equal
-// targets, a target without coordinates, an angle of 0 or 180 degrees, or the station on the
-// circle through A, K and B.
+// targets, a target without coordinates, an angle of 0 or 180 degrees, the station on the circle
+// through A, K and B, or so near it that one second of arc on a reading moves the point more than
+// kResectionShiftLimit.
 bool Resection(TTajPolEnv& env, int32_t st, int32_t mpA, int32_t mpK, int32_t mpB, TKoord* stored = nullptr);
+
+// The station from the targets and the two angles (degrees), as the window's formula gives it.
+// False on the circle through A, K and B (the formula's denominator vanishes); a result too large
+// for a double is left to the caller.
+bool ResectionSolve(const TKoord& A, const TKoord& K, const TKoord& B, double alfa, double beta, double& y,
+                    double& x);
+// How far the solved station moves, at most, when any one of the three readings changes by one
+// second of arc either way (metres; infinite when a changed reading gives no point).
+double ResectionShiftPerSecond(const TKoord& A, const TKoord& K, const TKoord& B, double alfa, double beta);
+// No error limit of the settings applies to a resected point: this one does.
+inline constexpr double kResectionShiftLimit = 0.1;
+// The refusal near the dangerous circle, with the shift of one second.
+std::string ResectionNearDangerText(double shift);
 
 // Angles whose sine is below this count as 0 or 180 degrees.
 inline constexpr double kResectionMinSin = 1e-6;

@@ -33,7 +33,9 @@ bool MakeBaseLine(const TTajPolEnv& env, const std::string& kp, const std::strin
     }
   double s, b;
   kvmath::pol(K, V, s, b);
-  if (!(s > 0)) {
+  // Ends a hair apart give a bearing from the last digits of the coordinates: below a millimetre
+  // they stand at one position.
+  if (!(s >= kBaseLineMinLength)) {
     if (warn) MsgError("A kezdőpont és a végpont egy helyen van");
     return false;
   }

@@ -192,8 +192,10 @@ bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
     }
   double D, T;
   kvmath::pol(K, V, D, T);
-  // Ends at one position have no direction: every point would land on the start.
-  if (!(D > 0)) {
+  // Ends at one position have no direction: every point would land on the start. Ends a hair
+  // apart give a direction from the last digits of the coordinates, so below a millimetre they
+  // count as one position.
+  if (!(D >= kMvMinEndDistance)) {
     MsgError(kMvSamePlace);
     return false;
   }

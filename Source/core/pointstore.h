@@ -24,4 +24,19 @@ struct TPointStoreAnswer {
   bool DontAskAgain = false;  // "Ne jelenjen meg a továbbiakban ez az ablak ..."
 };
 
+class TKoordList;
+
+// A height of 0 is "no height" in the coordinate list: a merge takes the other height and a mean
+// counts only heights that are given. A point typed in without height (or with 0) for a number the
+// list holds with a height takes the stored height, so that whatever the point-store policy (or
+// the question) chooses, the typed point neither puts 0 over the stored height nor halves it in a
+// mean. True when entered.Z was set so. The number is looked up as add-or-merge normalises it, in
+// entered's projection (a negative one: the workspace's).
+bool KeepStoredHeight(TKoord& entered, const TKoordList& list, int32_t workspaceVetulet);
+
+// The note under the height field of point entry.
+inline constexpr const char* kNoHeightNote =
+    "Üres vagy 0 magasság: a pontnak nincs magassága. Meglévő pontnál a tárolt magasság marad, középértékbe nem "
+    "számít.";
+
 }  // namespace kv

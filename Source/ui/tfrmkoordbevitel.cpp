@@ -22,7 +22,9 @@
 #include "common/uiport.h"
 #include "common/vsstring.h"
 #include "core/kvkj.h"
+#include "core/munkater.h"
 #include "core/options.h"
+#include "core/pointstore.h"
 #include "kvvetulet/kvvetulet.h"
 #include "ui/edithelpers.h"
 #include "ui/pointrows.h"
@@ -65,6 +67,9 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   edtX = NewEdit(p1, "edtX", numeric);
   edtX->setToolTip("Megadása kötelező");
   edtH = NewEdit(p1, "edtH", numeric);
+  lblNoHeight = new QLabel(QString::fromUtf8(kNoHeightNote), p1);
+  lblNoHeight->setObjectName("lblNoHeight");
+  lblNoHeight->setWordWrap(true);
   lblExists = new QLabel(p1);
   lblExists->setObjectName("lblExists");
   lblExists->setWordWrap(true);
@@ -103,6 +108,7 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   f1->addRow("Y:", edtY);
   f1->addRow("X:", edtX);
   f1->addRow("Z:", edtH);
+  f1->addRow(QString(), lblNoHeight);
   f1->addRow("Pontjel:", cmbJel);
   f1->addRow(QString(), cbApt);
   auto* vetRow = new QHBoxLayout;
@@ -330,6 +336,8 @@ void TfrmKoordBevitel::btnOKClick() {
   r.Mjk = Utf8Left(S8(edtMjk->text()), kKoordTextLen);
   r.Szjk = Utf8Left(S8(edtSzjk->text()), kKoordTextLen);
   r.ErPsz = Utf8Left(S8(edtEpsz->text()), kKoordTextLen);
+  // A new point without height over a stored one keeps the stored height.
+  if (mode_ == Mode::New && list_) KeepStoredHeight(r, *list_, Munkater.Vetulet);
   Result = r;
   for (QLineEdit* e : {edtY, edtX, edtH}) e->clear();
   // Only a new point moves the proposed next number on; an edit of an old one leaves it.

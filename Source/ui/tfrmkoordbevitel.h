@@ -28,7 +28,9 @@ class TfrmKoordBevitel : public QDialog {
   explicit TfrmKoordBevitel(QWidget* owner = nullptr);
 
   // A new point: proposes the next number and the increment, empties Y, X, Z and the code;
-  // true with P := Result on OK. OK then proposes the following number (Options.StartPsz).
+  // true with P := Result on OK. A height of 0 (an empty Z without a base height) is no height:
+  // for a number the checked list holds with a height, the stored height is handed back in its
+  // place. OK then proposes the following number (Options.StartPsz).
   // With a list to check against, the number proposed is the first from the next one on (by the
   // increment) that the list does not hold in the chosen projection.
   bool NewPoint(TKoord& P);
@@ -50,6 +52,7 @@ class TfrmKoordBevitel : public QDialog {
   QTabWidget* pages;
   QLineEdit *edtPsz, *edtY, *edtX, *edtH;
   QLabel* lblExists;  // the stored point of the number typed, when the list holds it
+  QLabel* lblNoHeight;  // under the height: what an empty height does
   QComboBox* cmbJel;
   QCheckBox* cbApt;
   QComboBox *cmbVet, *cmbSrc;

@@ -91,7 +91,9 @@ TfrmPointStore::TfrmPointStore(const TPointStoreRequest& r, QWidget* parent) : Q
   // The plain mean of the two, even where the merge's height rule would keep the only height.
   Ymid = Cell(g, 1, 3, num((o.Y + n.Y) / 2), "Ymid");
   Xmid = Cell(g, 2, 3, num((o.X + n.X) / 2), "Xmid");
-  Zmid = Cell(g, 3, 3, num((o.Z + n.Z) / 2), "Zmid");
+  // The mean the merge stores: a height of 0 is no height and takes no part in it.
+  const double zMean = o.Z != 0 && n.Z != 0 ? (o.Z + n.Z) / 2 : o.Z != 0 ? o.Z : n.Z;
+  Zmid = Cell(g, 3, 3, num(zMean), "Zmid");
   Jmid = Cell(g, 4, 3, Q(n.Jel), "Jmid");
   Dmid = Cell(g, 5, 3, Q(FormatShortDate(n.Datum)), "Dmid");
   Yelt = Cell(g, 1, 4, num(o.Y - n.Y), "Yelt");

@@ -519,14 +519,23 @@ void TfrmWgsEov::LoadCommonFile(const std::string& file) {
 void TfrmWgsEov::brnKPSelectClick() {
   // The dialog lives for the one pairing.
   auto dlg = std::make_unique<TfrmKozospont>(this);
-  dlg->PartnerEov = [this](const TKoord& w, double& y, double& x, double& h) {
+  // The partners come from the national table: only where it reaches.
+  TWgsEovInUse byTable;
+  byTable.Auto = true;
+  byTable.Table = &BuiltinPoints;
+  auto area = std::make_shared<TWgsEovArea>(byTable);
+  dlg->PartnerEov = [this, area](const TKoord& w, double& y, double& x, double& h) {
     TWgsEovPrm local;
     if (!FitLocalParamsWgs(*JServer, BuiltinPoints, local, w.X, w.Y, w.Z)) return false;
-    WgsXyzToEov(*JServer, local, w.X, w.Y, w.Z, y, x, h);
+    double ty, tx, th;
+    WgsXyzToEov(*JServer, local, w.X, w.Y, w.Z, ty, tx, th);
+    if (!area->Refusal(ty, tx).empty()) return false;
+    y = ty, x = tx, h = th;
     return true;
   };
-  dlg->PartnerWgs = [this](const TKoord& e, double& xw, double& yw, double& zw) {
+  dlg->PartnerWgs = [this, area](const TKoord& e, double& xw, double& yw, double& zw) {
     TWgsEovPrm local;
+    if (!area->Refusal(e.Y, e.X).empty()) return false;
     if (!FitLocalParams(*JServer, BuiltinPoints, local, e.Y, e.X)) return false;
     EovToWgsXyz(*JServer, local, e.Y, e.X, e.Z, xw, yw, zw);
     return true;

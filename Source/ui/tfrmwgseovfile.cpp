@@ -123,6 +123,7 @@ void RunFileConversion(TfrmWgsEov* w, const QLineEdit* in, const QComboBox* inFm
     for (const std::string& n : r.NoSet) names += (names.empty() ? "" : ", ") + n;
     MsgError("Nem számítható automatikus paraméterkészlet, kihagyott pontok: " + names);
   }
+  if (const std::string text = WgsFileOutsideText(r.Outside); !text.empty()) MsgError(text);
   done(r.Points);
 }
 

@@ -75,6 +75,8 @@ TEST_F(AllPrm, AFailedLoadLeavesTheSetAsItWas) {
   EXPECT_THROW(LoadAllPrm(Set("b.all", {"1 9.0 9.0000"}, "  sy = 1.0"), p), FormatError);
   EXPECT_THROW(LoadAllPrm(Set("c.all", {"1 9.0 9.0000", "2 hat 7.0000"}), p), FormatError);
   EXPECT_THROW(LoadAllPrm(Set("d.all", {}, "  sy = x sx = 1"), p), FormatError);
+  EXPECT_THROW(LoadAllPrm(Set("e.all", {"1 0x2710 9.0000"}), p), FormatError);
+  EXPECT_THROW(LoadAllPrm(Set("f.all", {}, "  sy = 0x10 sx = 1"), p), FormatError);
   EXPECT_THROW(LoadAllPrm(dir / "nincs.all", p), FileError);
   EXPECT_EQ(p.A[0], a1);
   EXPECT_EQ(p.Degree, 1);

@@ -462,6 +462,8 @@ TEST_F(Files, ItrParameters) {
   const TItrPrm keep = p;
   EXPECT_THROW(LoadItrPrm(Write("b.prm", "1\n2\nhárom\n4\n5\n6\n"), p), FormatError);
   EXPECT_THROW(LoadItrPrm(Write("c.prm", "1\n2\n3\n4\n5\n"), p), FormatError);
+  EXPECT_THROW(LoadItrPrm(Write("d.prm", "1\n0x2710\n3\n4\n5\n6\n"), p), FormatError);
+  EXPECT_THROW(LoadItrPrm(Write("e.prm", "1\n2\n3\nnan\n5\n6\n"), p), FormatError);
   EXPECT_THROW(LoadItrPrm(dir / "nincs.prm", p), FileError);
   EXPECT_EQ(p, keep);
 }

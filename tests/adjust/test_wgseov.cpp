@@ -144,6 +144,11 @@ TEST_F(Wgs, ImpossibleSevenParameterSetsRefused) {
       {six + "1,5\n", 0, "7. sor: tizedesvessző a számban (a tizedesjel pont)"},
       {"52.684\n-71.194\n-13.975\nnan\n0.1063\n0.3729\n1\n", 0, "4. sor: nem számmal kezdődik"},
       {"52.684\n-71.194\n1e999\n0.312\n0.1063\n0.3729\n1\n", 0, "3. sor: nem számmal kezdődik"},
+      // Hexadecimal forms are no decimal numbers: "0x2710" is not 10000 and "0x1p0" is not 1.
+      {"0x2710\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n1\n", 0, "1. sor: nem számmal kezdődik"},
+      {"52.684\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n0x1p0\n", 0, "7. sor: nem számmal kezdődik"},
+      {"52.684\n-71.194\n-13.975\n0.312\n0.1063\n0.3729\n\tinf\n", 0, "7. sor: nem számmal kezdődik"},
+      {"52.684\n-71.194\n-13.975\n+.312\n0.1063\n0.3729\n1.000001E+00 szorzó\n", 1.000001, ""},
       // Rotations and shifts beyond any datum of the region: a degree typed as seconds, an earth radius.
       {"52.684\n-71.194\n-13.975\n0.312\n3600\n0.3729\n1\n", 0,
        "5. sor: az elforgatás (3600\") nagyobb, mint amit a térség bármely dátuma kíván (legfeljebb 60\"; az "

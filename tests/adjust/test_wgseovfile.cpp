@@ -99,14 +99,17 @@ TEST_F(WgsFile, FirstLineSetsTheSeparatorAndTenLinesAreTenPoints) {
   for (int i = 2; i <= 10; ++i) text += std::to_string(i) + "\t47." + std::to_string(i) + "\t19.2\t100\n";
   const fs::path in = Write("vesszo.dat", text);
   const TWgsFileResult r = ConvertWgsFileToEov(j, use, {in, dir / "ki.txt", 1, 2, {}});
-  EXPECT_EQ(r.Points, 10);
+  EXPECT_EQ(r.Points, 1);
   const auto out = Lines(dir / "ki.txt");
-  ASSERT_EQ(out.size(), 10u);
+  ASSERT_EQ(out.size(), 1u);
   double y, x, h;
   Expected(47.1, 19.1, 100, y, x, h);
   EXPECT_EQ(out[0], "1;" + RealToText(0, 3, y) + ";" + RealToText(0, 3, x) + ";" + RealToText(0, 3, h) + ";");
-  // Split at commas throughout: a tab line is one field, its numbers 0.
-  EXPECT_EQ(out[1].rfind("2\t47.2\t19.2\t100;", 0), 0u) << out[1];
+  // Split at commas throughout: a tab line is one field, its numbers 0, which is no position of
+  // the EOV range: each is named with its line and left out.
+  ASSERT_EQ(r.Outside.size(), 9u);
+  EXPECT_EQ(r.Outside[0].rfind("2\t47.2\t19.2\t100 (2. sor): A(z) Y=", 0), 0u) << r.Outside[0];
+  EXPECT_NE(r.Outside[0].find("EOV tartományán"), std::string::npos) << r.Outside[0];
 }
 
 TEST_F(WgsFile, GeocentricLinesGeoProfiAndDxfForms) {
@@ -258,7 +261,69 @@ TEST_F(WgsFile, OutputUnderTheReportsNameIsRefused) {
   EXPECT_THROW(ConvertWgsFileToEov(j, use, {in, dir / "a.trjkv.txt", 1, 1, {}}), FileError);
   EXPECT_FALSE(fs::exists(dir / "a.trjkv.txt"));
   // EOV to WGS84 writes no report: the name is free there.
+  Write("a.dat", "P1 650000 200000 180\n");
   EXPECT_EQ(ConvertEovFileToWgs(j, use, {in, dir / "a.trjkv.txt", 1, 1, {}}).Points, 1);
+}
+
+// The file page converts only inside the EOV range, and with automatic sets only within reach
+// of the national tables: a point a millimetre outside, one whose "nan" field read as 0 and one in
+// Lower Austria are each named with its line and left out; the others are converted.
+TEST_F(WgsFile, PointsOutsideTheAreaAreNamedAndLeftOut) {
+  const fs::path in = Write("eov.dat",
+                            "JO 650000.000 200000.000 100.000\n"
+                            "NYUGAT 383999.999 200000.000 100.000\n"
+                            "DEL 650000.000 31999.999 100.000\n"
+                            "NAN nan 200000.000 100.000\n"
+                            "ESZAK 650000.000 384000.001 100.000\n"
+                            "SZELE 384000.000 32000.000 100.000\n");
+  TWgsFileResult r = ConvertEovFileToWgs(j, use, {in, dir / "w.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 2);  // JO and the corner of the range
+  const auto out = Lines(dir / "w.dat");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rfind("JO ", 0), 0u);
+  EXPECT_EQ(out[1].rfind("SZELE ", 0), 0u);
+  const std::string range = " pont kívül esik az EOV tartományán (Y 384 000 - 960 000 m, X 32 000 - 384 000 m), "
+                            "nem számítható át.";
+  EXPECT_EQ(r.Outside, (std::vector<std::string>{
+                           "NYUGAT (2. sor): A(z) Y=383999.999, X=200000.000" + range,
+                           "DEL (3. sor): A(z) Y=650000.000, X=31999.999" + range,
+                           "NAN (4. sor): A(z) Y=0.000, X=200000.000" + range,
+                           "ESZAK (5. sor): A(z) Y=650000.000, X=384000.001" + range,
+                       }));
+  const std::string text = WgsFileOutsideText(r.Outside);
+  EXPECT_EQ(text.rfind("Ezek a pontok kívül esnek az átszámítás területén, kimaradtak:\nNYUGAT (2. sor)", 0), 0u);
+  EXPECT_TRUE(WgsFileOutsideText({}).empty());
+
+  // WGS84 to EOV: a longitude "nan" read as 0 lands far west of the range.
+  const fs::path wgs = Write("w.txt", "P1 47.5 19.05 150\nP2 47.5 nan 150\n");
+  r = ConvertWgsFileToEov(j, use, {wgs, dir / "e.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 1);
+  ASSERT_EQ(r.Outside.size(), 1u);
+  EXPECT_EQ(r.Outside[0].rfind("P2 (2. sor): A(z) Y=", 0), 0u) << r.Outside[0];
+  EXPECT_NE(r.Outside[0].find("EOV tartományán"), std::string::npos);
+  EXPECT_EQ(Lines(dir / "e.dat").size(), 1u);
+
+  // Automatic sets from a table over the whole range: Lower Austria is far from the tables.
+  TWgsEovTable table;
+  for (double y = 384000; y <= 960000; y += 24000)
+    for (double x = 32000; x <= 384000; x += 24000) {
+      TWgsEovBuiltinPoint p;
+      p.Y = y, p.X = x, p.H = 100 + 70 * (table.size() % 5);
+      EovToGrs(p.Y, p.X, p.H, &p.Xw, &p.Yw, &p.Zw);
+      table.push_back(p);
+    }
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &table;
+  const fs::path au = Write("au.dat", "BP 649000 239000 120\nAT 420000 350000 300\n");
+  r = ConvertEovFileToWgs(j, autoUse, {au, dir / "aw.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 1);
+  ASSERT_EQ(r.Outside.size(), 1u);
+  EXPECT_EQ(r.Outside[0].rfind("AT (2. sor): A(z) Y=420000.000, X=350000.000 pont kívül esik az országos pontok "
+                               "területén",
+                               0),
+            0u)
+      << r.Outside[0];
 }
 
 TEST_F(WgsFile, AutomaticSetPerPointAndPointsWithoutOne) {

@@ -374,6 +374,90 @@ TEST_F(Pages, PositionsOutsideTheRangeOrTheTablesAreaAreRefused) {
   EXPECT_NE(port.Texts(MsgKind::Error)[1].find("kimaradtak: MESSZE"), std::string::npos);
 }
 
+// The national tables cover Hungary: a table laid out as a full rectangle over the EOV range
+// still gives no automatic set far outside the country. Positions of towns (EOV to the
+// kilometre): inside, on the border, and just beyond it are kept; a position in Lower Austria,
+// Vienna, Nitra and Timisoara are refused as far from the tables.
+TEST_F(Pages, AutomaticSetsOnlyWithinReachOfHungary) {
+  TWgsEovTable rect;
+  for (double y = 384000; y <= 960000; y += 12000)
+    for (double x = 32000; x <= 384000; x += 12000) {
+      TWgsEovBuiltinPoint b;
+      b.Y = y, b.X = x, b.H = 100 + 70 * (rect.size() % 5);
+      EovToGrs(b.Y, b.X, b.H, &b.Xw, &b.Yw, &b.Zw);
+      rect.push_back(b);
+    }
+  TWgsEovInUse autoUse;
+  autoUse.Auto = true;
+  autoUse.Table = &rect;
+  const TWgsEovArea area(autoUse);
+  const struct {
+    const char* where;
+    double y, x;
+    bool kept;
+  } cases[] = {
+      {"Budapest", 649000, 239000, true},       {"Sopron", 465000, 263000, true},
+      {"Felsőszölnök", 430000, 174000, true},   {"Hegyeshalom", 509000, 287000, true},
+      {"Hollóháza", 825000, 358000, true},      {"Záhony", 882000, 345000, true},
+      {"Garbolc", 935000, 296000, true},        {"Röszke", 727000, 94000, true},
+      {"Beremend", 602000, 50000, true},        {"Letenye", 471000, 124000, true},
+      {"Subotica, 6 km out", 698000, 84000, true}, {"Oradea, 7 km out", 868000, 196000, true},
+      {"Satu Mare, 13 km out", 938000, 279000, true},
+      {"Lower Austria", 420000, 350000, false}, {"Vienna", 451000, 322000, false},
+      {"Nitra", 579000, 330000, false},         {"Timisoara", 820000, 48000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::string why = area.Refusal(c.y, c.x);
+    EXPECT_EQ(why.empty(), c.kept) << why;
+    if (!c.kept) EXPECT_NE(why.find("országos pontok területén"), std::string::npos) << why;
+    // A table point lies within reach of every one of them: the outline alone decides.
+    EXPECT_EQ(OutsideHungary(c.y, c.x) <= kWgsEovTableReach, c.kept) << OutsideHungary(c.y, c.x);
+  }
+  EXPECT_EQ(OutsideHungary(649000, 239000), 0);
+  // The list page: the Austrian position is named and not converted; Sopron is.
+  Point("AUSZTRIA", 420000, 350000, 300, 0);
+  Point("SOPRON", 465000, 263000, 220, 0);
+  ConvertListPoints(env, j, autoUse, true, {"AUSZTRIA", "SOPRON"});
+  TKoord w;
+  EXPECT_FALSE(koord.FindPointVet("AUSZTRIA", kVetW84, w));
+  EXPECT_TRUE(koord.FindPointVet("SOPRON", kVetW84, w));
+  ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_NE(port.Texts(MsgKind::Error)[0].find("kimaradtak: AUSZTRIA"), std::string::npos);
+}
+
+// A point without height (Z = 0) goes to WGS84 at height 0 and comes back without height, also
+// where the way back disagrees with the way there by a fifth of a metre; a point with a height
+// keeps what the conversion gives.
+TEST_F(Pages, NoHeightThroughWgs84AndBack) {
+  Point("E0", 650500.125, 200250.5, 0, 0);
+  Point("E1", 650600.125, 200350.5, 110.25, 0);
+  ConvertListPoints(env, j, use, true, {"E0", "E1"});
+  TKoord w0;
+  ASSERT_TRUE(koord.FindPointVet("E0", kVetW84, w0));
+  // The way back through a set whose GRS67 centroid lies 0.2 m higher.
+  double up[3];
+  EovToGrs(650000, 200000, 100.2, &up[0], &up[1], &up[2]);
+  for (int i = 0; i < 3; ++i) prm.S2[i] = up[i];
+  for (const char* n : {"E0", "E1"}) koord.DeletePoint(n, 0);
+  ConvertListPoints(env, j, use, false, {"E0", "E1"});
+  TKoord e0, e1;
+  ASSERT_TRUE(koord.FindPointVet("E0", 0, e0));
+  ASSERT_TRUE(koord.FindPointVet("E1", 0, e1));
+  EXPECT_EQ(e0.Z, 0);
+  EXPECT_NEAR(e1.Z, 110.45, 0.01);
+  EXPECT_NEAR(e0.Y, 650500.125, 0.01);
+  // Straight through the set, either way round: a height under the band is none, one above stays.
+  double xw, yw, zw, y, x, h;
+  for (double z : {0.0, 0.99, -0.99, 1.5, -1.5}) {
+    prm.S2[0] = prm.S1[0], prm.S2[1] = prm.S1[1], prm.S2[2] = prm.S1[2];
+    ASSERT_TRUE(EovToWgsInUse(j, use, 650500, 200250, z, xw, yw, zw));
+    ASSERT_TRUE(WgsToEovInUse(j, use, xw, yw, zw, y, x, h));
+    EXPECT_EQ(h == 0, std::fabs(z) < kWgsEovNoHeightBand) << z;
+    if (h != 0) EXPECT_NEAR(h, z, 1e-3) << z;
+  }
+}
+
 TEST_F(Pages, DegreesMinutesSeconds) {
   EXPECT_EQ(DegMinSecText(47 + 5 / 60.0 + 3.25 / 3600), "47-05-03.250000");
   EXPECT_EQ(DegMinSecText(19 + 59 / 60.0 + 59.9999999 / 3600), "20-00-00.000000");

@@ -267,6 +267,57 @@ TEST(Resection, Refusals) {
   EXPECT_FALSE(Stored(danger, "S"));
 }
 
+// The station near the circle through A, K and B: the directions still give a point, but one
+// second of arc on a reading carries it far. Targets and station on exact circle geometry (centre
+// (650000, 250000), radius 1000, targets south, west and north of the centre), the readings the
+// exact directions from the true station turned by 30 degrees.
+TEST(Resection, NearTheDangerousCircle) {
+  constexpr double cy = 650000, cx = 250000, r = 1000;
+  const double deg = std::numbers::pi / 180;
+  struct Case {
+    const char* what;
+    double fromCentre;  // the station due east of the centre, this far from it
+    bool stored;
+  } cases[] = {
+      {"far inside the circle", 0.3 * r, true},
+      {"1e-4 of the radius inside", r * (1 - 1e-4), false},
+      {"1e-4 of the radius outside", r * (1 + 1e-4), false},
+      {"3e-3 of the radius inside", r * (1 - 3e-3), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<double, double>> targets;
+    for (double th : {180.0, 270.0, 360.0}) targets.emplace_back(cy + r * std::sin(th * deg), cx + r * std::cos(th * deg));
+    Resect j(targets);
+    const double sy = cy + c.fromCentre, sx = cx;
+    for (int i = 1; i <= 3; ++i) {
+      double l = BearingDeg(sy, sx, targets[size_t(i - 1)].first, targets[size_t(i - 1)].second) - 30;
+      j.jkv.Mp[i].L = l < 0 ? l + 360 : l;
+    }
+    kv::TKoord p;
+    EXPECT_EQ(kv::Resection(j.env, j.st, 1, 2, 3, &p), c.stored) << c.what;
+    if (c.stored) {
+      EXPECT_NEAR(p.Y, sy, 1e-6) << c.what;
+      EXPECT_NEAR(p.X, sx, 1e-6) << c.what;
+      EXPECT_TRUE(j.port.Texts(kv::MsgKind::Error).empty()) << c.what;
+      // About a kilometre to each target: one second is some millimetres there.
+      kv::TKoord A, K, B;
+      j.koord.FindPointVet("A", 0, A), j.koord.FindPointVet("K", 0, K), j.koord.FindPointVet("B", 0, B);
+      const double shift = kv::ResectionShiftPerSecond(A, K, B, kv::ResectionAngle(j.jkv.Mp[1].L, j.jkv.Mp[2].L),
+                                                       kv::ResectionAngle(j.jkv.Mp[2].L, j.jkv.Mp[3].L));
+      EXPECT_GT(shift, 0.002);
+      EXPECT_LT(shift, 0.02);
+    } else {
+      EXPECT_FALSE(Stored(j, "S")) << c.what;
+      EXPECT_EQ(j.log.Count(0), 0) << c.what;
+      const auto errors = j.port.Texts(kv::MsgKind::Error);
+      ASSERT_EQ(errors.size(), 1u) << c.what;
+      EXPECT_NE(errors[0].find("veszélyes kör"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(" m-rel mozdítja el"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("megengedett: 0.100 m"), std::string::npos) << errors[0];
+    }
+  }
+}
+
 // ---- arc intersection ----
 
 TEST(ArcIntersection, LeftOfTheBaseLineAndRefusals) {
@@ -647,6 +698,65 @@ TEST(TwoLines, StoredReportedAndRefused) {
   EXPECT_FALSE(Stored(j, "M"));
   EXPECT_EQ(j.log.Count(1), 11);
   EXPECT_EQ(j.opt.StartPsz, "701");
+}
+
+// ---- lines without length ----
+
+// Ends at one position, or a hair apart, give no line: the two-line intersection, the line cut
+// and the base line say so rather than "parallel" or "outside", and nothing is stored or logged.
+// Ends a millimetre apart still make a line.
+TEST(SmallEdges, LinesWithoutLength) {
+  const double ulp = std::nextafter(3000.0, 4000.0) - 3000.0;
+  struct Case {
+    const char* name;
+    double gap;  // how far north of KP the second end lies
+    std::function<bool(Cut&)> run;
+    std::string message;  // empty: computed
+  } cases[] = {
+      {"two lines, the first 1 ulp long", ulp,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); },
+       kv::kLine1NoLength},
+      {"two lines, the second at one position", 0,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"R1", "R2", "KP", "E", "M", "", false}); },
+       kv::kLine2NoLength},
+      {"two lines, the first 0.9 mm long", 0.0009,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); },
+       kv::kLine1NoLength},
+      {"two lines, the first 1 mm long", 0.001,
+       [](Cut& j) { return kv::LinesIntersection(j.env, {"KP", "E", "R1", "R2", "M", "", false}); }, ""},
+      {"line cut on a line 1 ulp long", ulp, [](Cut& j) { return kv::LineCut(j.env, "KP", "E", j.st, {2}); },
+       kv::kLineCutNoLength},
+      {"line cut on a line at one position", 0, [](Cut& j) { return kv::LineCut(j.env, "KP", "E", j.st, {2}); },
+       kv::kLineCutNoLength},
+      {"base line 0.9 mm long", 0.0009,
+       [](Cut& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "KP", "E", l, true);
+       },
+       "A kezdőpont és a végpont egy helyen van"},
+      {"base line 1 mm long", 0.001,
+       [](Cut& j) {
+         kv::TBaseLine l;
+         return kv::MakeBaseLine(j.env, "KP", "E", l, true);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cut j(2050, 240);
+    j.Point("E", 2000, 3000 + c.gap);
+    j.Point("R1", 1990, 3050);
+    j.Point("R2", 2010, 3050);
+    EXPECT_EQ(c.run(j), c.message.empty());
+    if (c.message.empty()) {
+      EXPECT_TRUE(j.port.Texts(kv::MsgKind::Error).empty());
+      continue;
+    }
+    EXPECT_EQ(j.port.Texts(kv::MsgKind::Error), std::vector<std::string>{c.message});
+    EXPECT_FALSE(Stored(j, "M"));
+    EXPECT_FALSE(Stored(j, "R1") && Stored(j, "R1")->Forras == 2);
+    EXPECT_EQ(j.log.Count(0) + j.log.Count(1) + j.log.Count(2), 0);
+  }
 }
 
 // ---- numbers too large to compute with ----

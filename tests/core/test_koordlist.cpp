@@ -153,6 +153,54 @@ TEST_F(KoordListTest, DialogChoiceIsUsedAndBecomesTheStandingPolicy) {
   EXPECT_EQ(ui.dialogsAsked.size(), 1u);
 }
 
+// Point 14 stored with height 130 typed in again without a height: under every height policy,
+// and with each answer of the question, the stored height stays (no 0 over it, no mean of 65).
+TEST_F(KoordListTest, APointTypedWithoutHeightKeepsTheStoredOne) {
+  ScriptedUiPort ui;
+  UiPortScope scope(ui);
+  for (int32_t zp : {0, 1, 2, 3}) {
+    for (bool ask : {false, true}) {
+      SCOPED_TRACE(std::to_string(zp) + (ask ? " asked" : ""));
+      ClearKoordList();
+      AddOrMergePoint(Pt("14", 650000, 240000, 130));
+      AddOrMergePoint(Pt("15", 650010, 240010, 0));
+      Options.PointStore = 1;
+      Options.PointStoreZ = zp;
+      Options.PointStoreAsk = ask;
+      TPointStoreRequest seen;
+      ui.dialogHandlers[kPointStoreDialog] = [&](const std::any& req) {
+        seen = std::any_cast<TPointStoreRequest>(req);
+        TPointStoreAnswer a;
+        a.Ok = true;
+        a.ZPolicy = zp;
+        return std::any(a);
+      };
+      TKoord typed = Pt("14", 650000.5, 240000.5, 0);
+      EXPECT_TRUE(KeepStoredHeight(typed, KoordList, 0));
+      EXPECT_EQ(typed.Z, 130);
+      AddOrMergePoint(typed);
+      EXPECT_EQ(KoordList[0].Z, 130);
+      EXPECT_EQ(KoordList[0].Y, 650000.5);  // the position typed is taken
+      if (ask) EXPECT_EQ(seen.New.Z, 130);
+      // A height that is typed replaces; a number without a stored height, or a new one, stays without.
+      TKoord given = Pt("14", 650000.5, 240000.5, 131.5);
+      EXPECT_FALSE(KeepStoredHeight(given, KoordList, 0));
+      TKoord k15 = Pt("15", 1, 1, 0), fresh = Pt("16", 1, 1, 0), lower = Pt("14", 1, 1, 0, 1);
+      EXPECT_FALSE(KeepStoredHeight(k15, KoordList, 0));
+      EXPECT_FALSE(KeepStoredHeight(fresh, KoordList, 0));
+      EXPECT_FALSE(KeepStoredHeight(lower, KoordList, 0));  // 14 is stored in EOV only
+      EXPECT_EQ(k15.Z, 0);
+      EXPECT_EQ(lower.Z, 0);
+    }
+  }
+  // The number is looked up as the merge normalises it.
+  ClearKoordList();
+  AddOrMergePoint(Pt("K14", 1, 1, 130));
+  TKoord lowerCase = Pt("k14", 1, 1, 0, -1);
+  EXPECT_TRUE(KeepStoredHeight(lowerCase, KoordList, 0));
+  EXPECT_EQ(lowerCase.Z, 130);
+}
+
 TEST_F(KoordListTest, DialogClosedWithoutOkKeepsTheStoredRecordAndTheSettings) {
   ScriptedUiPort ui;
   UiPortScope scope(ui);

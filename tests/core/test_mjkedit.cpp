@@ -257,6 +257,10 @@ TEST(MjkEdit, ReadsTheObservationEditorsFields) {
       {[](TMpEditInput& i) { i.L = "400"; }, "Hibás irányérték", TMpEditField::L},
       {[](TMpEditInput& i) { i.Z1 = "90", i.Z2 = "370"; }, "Hibás zenitszög", TMpEditField::Z2},
       {[](TMpEditInput& i) { i.Z = "-5"; }, "Hibás zenitszög", TMpEditField::Z},
+      // A zenith too large for any angle gives no height difference: refused where it is typed.
+      {[](TMpEditInput& i) { i.Z = "1e308"; }, "Hibás zenitszög", TMpEditField::Z},
+      {[](TMpEditInput& i) { i.Z = "90-00-1e308"; }, "Hibás zenitszög", TMpEditField::Z},
+      {[](TMpEditInput& i) { i.Z1 = "1e308", i.Z2 = "270"; }, "Hibás zenitszög", TMpEditField::Z1},
       {[](TMpEditInput& i) { i.T1 = "-1"; }, "Hibás távolság", TMpEditField::T1},
       {[](TMpEditInput& i) { i.T = "-0.5"; }, "Hibás távolság", TMpEditField::T},
       {[](TMpEditInput& i) { i.Z = "0-00-00"; }, nullptr, TMpEditField::Z},

@@ -100,6 +100,8 @@ TEST(CalcMvonal, RefusedLinesLeaveNoTrace) {
     std::string message;
   } cases[] = {
       {"ends at one position", "K", "K2", 100, 50, 10, kMvSamePlace},
+      {"ends 1 ulp apart", "K", "KU", 100, 50, 10, kMvSamePlace},
+      {"ends 0.9 mm apart", "K", "KM", 100, 50, 10, kMvSamePlace},
       {"abscissa too large once scaled", "K", "V", 50, 1e308, 0, "A(z) M0 pont számított koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható"},
       {"measured length that overflows the scale", "K", "V", 1e-320, 50, 10,
        "A(z) M1 pont számított koordinátája nem véges szám (NaN vagy végtelen), a mérési vonal nem számítható"},
@@ -113,6 +115,8 @@ TEST(CalcMvonal, RefusedLinesLeaveNoTrace) {
     Stores s;
     s.Point("K", 650000.125, 240000.5);
     s.Point("K2", 650000.125, 240000.5);
+    s.Point("KU", std::nextafter(650000.125, 1e6), 240000.5);
+    s.Point("KM", 650000.125, 240000.5009);
     s.Point("V", 650100, 240000.5);
     s.Point("INF", HUGE_VAL, 240000.5);
     std::vector<TMvonal> lines{{c.k, c.v, c.hossz, {{"M1", "", 10, 1, 0, 0}, {"M0", "", c.a, c.b, 0, 0}}, false}};
@@ -125,6 +129,14 @@ TEST(CalcMvonal, RefusedLinesLeaveNoTrace) {
     EXPECT_FALSE(lines[0].Szamitva);
     EXPECT_EQ(lines[0].Pontok[0].Y, 0);
   }
+  // Ends a millimetre apart make a line: a point at its far end lands on the end point.
+  Stores s;
+  s.Point("K", 650000.125, 240000.5);
+  s.Point("KE", 650000.125, 240000.501);
+  std::vector<TMvonal> lines{{"K", "KE", 0.001, {{"M1", "", 0.001, 0, 0, 0}}, false}};
+  ASSERT_TRUE(CalcMvonal(lines, 0, s.env));
+  EXPECT_NEAR(lines[0].Pontok[0].Y, 650000.125, 1e-9);
+  EXPECT_NEAR(lines[0].Pontok[0].X, 240000.501, 1e-9);
 }
 
 TEST(Kvmva, TextRoundTripQuotesWhatWouldSplit) {

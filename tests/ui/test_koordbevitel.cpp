@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QPointer>
 
+#include <any>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -23,7 +24,9 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "mainwin_fixture.h"
+#include "core/pointstore.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmpointstore.h"
 #include "uitest_util.h"
 
 using namespace kv;
@@ -377,7 +380,7 @@ TEST_F(KoordBevitelTest, ManualEntryProposesAFreeNumberAndNamesAStoredOne) {
   TKoord now;
   ASSERT_TRUE(FindPointVet("2001", 0, now));
   EXPECT_DOUBLE_EQ(now.Y, 650100.5);
-  EXPECT_DOUBLE_EQ(now.Z, 0);
+  EXPECT_DOUBLE_EQ(now.Z, 101.125);  // typed without a height: the stored one stays
   // Asked, averaged, kept: the line says what OK will do.
   const struct {
     bool ask;
@@ -393,6 +396,52 @@ TEST_F(KoordBevitelTest, ManualEntryProposesAFreeNumberAndNamesAStoredOne) {
     e.CheckAgainst(&KoordList);
     e.edtPsz->setText("2002");
     EXPECT_TRUE(e.lblExists->text().endsWith(QString::fromUtf8(w.word))) << e.lblExists->text().toStdString();
+  }
+}
+
+// Point 14 stored at height 130 typed in again with an empty height: the note under the field
+// says what that does, the question shows 130 as the new height and as the mean, and whichever
+// height is chosen the stored 130 stays.
+TEST_F(KoordBevitelTest, AnEmptyHeightOverAStoredOneKeepsIt) {
+  Options.PointStoreAsk = false;
+  TKoord stored = Point("14", 650000, 240000);
+  stored.Z = 130;
+  AddOrMergePoint(stored);
+  for (int32_t zp : {1, 2}) {
+    SCOPED_TRACE(zp);
+    Options.PointStoreAsk = true;
+    std::string note;
+    TfrmKoordBevitel d;
+    d.CheckAgainst(&KoordList);
+    auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
+      note = s->lblNoHeight->isVisible() ? s->lblNoHeight->text().toStdString() : "";
+      s->edtPsz->setText("14");
+      s->edtY->setText("650000.5");
+      s->edtX->setText("240000.5");
+      s->edtH->clear();
+      s->btnOKClick();
+    });
+    TKoord p;
+    ASSERT_TRUE(d.NewPoint(p));
+    EXPECT_EQ(note, kNoHeightNote);
+    EXPECT_EQ(p.Z, 130);
+    std::string znew, zmid;
+    ui.dialogHandlers[kPointStoreDialog] = [&](const std::any& req) {
+      TfrmPointStore q(std::any_cast<TPointStoreRequest>(req));
+      znew = q.Znew->text().toStdString();
+      zmid = q.Zmid->text().toStdString();
+      TPointStoreAnswer a;
+      a.Ok = true;
+      a.ZPolicy = zp;
+      return std::any(a);
+    };
+    AddOrMergePoint(p);
+    EXPECT_EQ(znew, "130.000");
+    EXPECT_EQ(zmid, "130.000");
+    TKoord now;
+    ASSERT_TRUE(FindPointVet("14", 0, now));
+    EXPECT_EQ(now.Z, 130);
+    EXPECT_EQ(now.Y, 650000.5);
   }
 }
 

@@ -52,7 +52,7 @@ TEST(PointStoreDialog, ShowsBothPointsTheirMeanAndDifferences) {
   EXPECT_EQ(d.Ymid->text(), "650000.20");
   EXPECT_EQ(d.Yelt->text(), "-0.20");
   EXPECT_EQ(d.Xelt->text(), "0.10");
-  EXPECT_EQ(d.Zmid->text(), "62.65");  // the plain mean, though the merge would keep 125.30
+  EXPECT_EQ(d.Zmid->text(), "125.30");  // the stored 0 is no height: the mean the merge stores
   EXPECT_EQ(d.Jold->text(), QStringLiteral("KŐ"));
   EXPECT_EQ(d.Jmid->text(), QStringLiteral("CÖVEK"));
   EXPECT_EQ(d.Dold->text(), "2005.03.15.");

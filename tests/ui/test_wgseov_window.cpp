@@ -312,9 +312,10 @@ TEST_F(WgsEovWindow, FilePageConvertsAFileForTheMaintainer) {
   w.mT_EW->trigger();
   EXPECT_EQ(w.CurrentPage(), TfrmWgsEov::pWgsEov);
 
-  // Two points 47.4 N, 19.0 E; with the shift table every point comes back without the shift.
+  // Two points 47.25 N, 19.0 E, within reach of the table; with the shift table every point comes
+  // back without the shift.
   const fs::path in = root_ / "pontok.txt";
-  std::ofstream(in) << "P1;47.4;19.0;150;kő\nP2;47.41;19.01;160\n";
+  std::ofstream(in) << "P1;47.25;19.0;150;kő\nP2;47.26;19.01;160\n";
   w.edtWgsIn->setText(QString::fromStdString(in.string()));
   w.edtEovOut->setText(QString::fromStdString((root_ / "eov.dat").string()));
   w.btnWgsEovCalcClick();
