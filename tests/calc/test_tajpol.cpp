@@ -319,28 +319,34 @@ TEST(DetailPoints, NothingComputableSaysWhyAndWritesNothing) {
   }
 }
 
+// The centre measured level (zenith 90) and as a horizontal distance without a zenith give the
+// same station.
 TEST(EccentricStation, FoundFromCentreAndTargets) {
-  Job j;
-  const double ey = 5000.4, ex = 3000.7, o = 123.4;
-  j.Point("C", 5002.1, 3001.9, 0, "K");
-  j.Point("T1", 5600, 3900);
-  j.Point("T2", 4200, 3500);
-  j.Point("T3", 5300, 2100);
-  int st = j.Station("E", 1.5, "", "J");
-  int c = j.Sight(st, "C", ey, ex, 0, 0, o, 5002.1, 3001.9, 0, 0, 1);
-  j.Sight(st, "T1", ey, ex, 0, 0, o, 5600, 3900, 0, 0, 1);
-  j.Sight(st, "T2", ey, ex, 0, 0, o, 4200, 3500, 0, 0, 1);
-  j.Sight(st, "T3", ey, ex, 0, 0, o, 5300, 2100, 0, 0, 1);
-  kv::TKoord e;
-  ASSERT_TRUE(kv::ComputeEccentricStation(j.env, st, c, &e));
-  EXPECT_NEAR(e.Y, ey, 0.001);
-  EXPECT_NEAR(e.X, ex, 0.001);
-  EXPECT_EQ(e.Psz, "E");
-  EXPECT_EQ(e.Forras, 2);
-  EXPECT_EQ(j.saves, 1);
-  EXPECT_EQ(j.log.Lines(0)[5], "Központ: C K táv= 2.081");
-  // now the station is known and orients
-  EXPECT_TRUE(kv::ComputeOrientation(j.env, st).Oriented());
+  for (const bool zenith : {true, false}) {
+    SCOPED_TRACE(zenith);
+    Job j;
+    const double ey = 5000.4, ex = 3000.7, o = 123.4;
+    j.Point("C", 5002.1, 3001.9, 0, "K");
+    j.Point("T1", 5600, 3900);
+    j.Point("T2", 4200, 3500);
+    j.Point("T3", 5300, 2100);
+    int st = j.Station("E", 1.5, "", "J");
+    int c = j.Sight(st, "C", ey, ex, 0, 0, o, 5002.1, 3001.9, 0, 0, 1);
+    if (!zenith) j.jkv.Mp[c].Z = kJkvNoValue;
+    j.Sight(st, "T1", ey, ex, 0, 0, o, 5600, 3900, 0, 0, 1);
+    j.Sight(st, "T2", ey, ex, 0, 0, o, 4200, 3500, 0, 0, 1);
+    j.Sight(st, "T3", ey, ex, 0, 0, o, 5300, 2100, 0, 0, 1);
+    kv::TKoord e;
+    ASSERT_TRUE(kv::ComputeEccentricStation(j.env, st, c, &e));
+    EXPECT_NEAR(e.Y, ey, 0.001);
+    EXPECT_NEAR(e.X, ex, 0.001);
+    EXPECT_EQ(e.Psz, "E");
+    EXPECT_EQ(e.Forras, 2);
+    EXPECT_EQ(j.saves, 1);
+    EXPECT_EQ(j.log.Lines(0)[5], "Központ: C K táv= 2.081");
+    // now the station is known and orients
+    EXPECT_TRUE(kv::ComputeOrientation(j.env, st).Oriented());
+  }
 }
 
 TEST(EccentricStation, Refusals) {
