@@ -89,7 +89,7 @@ TFaceStored StoreFaceReading(TJkv& rec, TFacePairing& pairing, int32_t ap, const
 void NoteUnpairedFaceTwo(const TJkv& rec, const TFacePairing& pairing, const std::string& file) {
   const std::string name = FileNameOnly(file);
   for (const TFacePairing::Waiting& w : pairing.WaitingFaceTwo())
-    AddImportSkipped(name + " " + std::to_string(w.line) + ". sor: a(z) " + rec.Mp[w.obs].Psz +
+    AddImportAssumed(name + " " + std::to_string(w.line) + ". sor: a(z) " + rec.Mp[w.obs].Psz +
                      " pont II. távcsőállású mérése nem párosítható, önálló mérésként olvasva");
 }
 

@@ -164,10 +164,12 @@ bool ReadGeo(const std::string& FileName, TJkv& Rec) {
       // A sighting of an orienting point carries its direction as code 21; code 7 wins.
       const bool orienting = !HasValue(l) && HasValue(reference);
       if (orienting) l = reference;
-      if (!HasValue(t) && HasValue(horizontal) && !SlopeFromHorizontal(horizontal, z, t)) {
-        z = 90.0;
+      // A horizontal distance without a zenith angle stays what it is: no zenith, the distance
+      // horizontal (the computations reduce no slope and give no height from it).
+      if (!HasValue(t) && HasValue(horizontal) && !SlopeFromHorizontal(horizontal, z, t) && HasValue(z)) {
+        z = kJkvNoValue;
         AddImportAssumed(file + " " + std::to_string(n) +
-                         ". sor: vízszintes távolság zenitszög nélkül, ferde távolságként olvasva");
+                         ". sor: a vízszintes távolsághoz tartozó zenitszög 0 vagy 180 fok, zenitszög nélkül olvasva");
       }
       TJkvMp& m = AddObservation(Rec, FileName, n);
       if (Rec.ApCount == 0) {

@@ -34,7 +34,7 @@ bool RunImport(const std::string& file, const TJkv& rec, const std::function<boo
   try {
     if (body()) return true;
     if (!ImportFailed()) {
-      if (rec.ApCount <= 0) SetImportFailure("A(z) " + FileNameOnly(file) + " fájlban nincs álláspont");
+      if (rec.ApCount <= 0) SetImportFailure(NoStationText(FileNameOnly(file)));
       else if (rec.MpCount <= 0) SetImportFailure("A(z) " + FileNameOnly(file) + " fájlban nincs mérés");
       else SetImportFailure("A(z) " + FileNameOnly(file) + " fájl beolvasása nem sikerült.");
     }
@@ -218,8 +218,9 @@ void FaceMeansOfObservation(TJkvMp& m) {
 }
 
 bool SlopeFromHorizontal(double hd, double zenith, double& slope) {
-  if (HasValue(zenith) && zenith > 0.0 && zenith < 180.0) {
-    slope = hd / std::sin(zenith * M_PI / 180.0);
+  // A face-II zenith (above 180) slopes the line as 360 minus it does.
+  if (HasValue(zenith) && zenith > 0.0 && zenith < 360.0 && zenith != 180.0) {
+    slope = hd / std::fabs(std::sin(zenith * M_PI / 180.0));
     return true;
   }
   slope = hd;
@@ -865,9 +866,13 @@ namespace {
 
 struct Rw5Marks {
   // The MO line is optional (files often have it commented out as "--MO,...").
-  bool oc = false, ar = false, ze = false, tds = false;
-  bool Rw5() const { return oc && ar && ze; }
+  // A GNSS receiver's book has its job and mode lines and GPS records only; it is read to be
+  // told that it holds no total-station observations.
+  bool oc = false, ar = false, ze = false, tds = false, head = false, gnss = false;
+  bool Rw5() const { return (oc && ar && ze) || (head && gnss); }
   void See(std::string_view l) {
+    if (Begins(l, "JB,") || Begins(l, "MO,")) head = true;
+    if (Begins(l, "GPS,")) gnss = true;
     if (Begins(l, "OC,")) oc = true;
     if (Has(l, ",AR")) ar = true;
     if (Has(l, ",ZE")) ze = true;

@@ -103,8 +103,8 @@ inline double CheckedZenith(double z, const std::string& file, size_t line) {
 // L = L1 (or L2 - 180) and Z = Z1 (or 360 - Z2).
 void FaceMeansOfObservation(TJkvMp& m);
 
-// The slope distance of a horizontal distance: HD / sin Z with a zenith in (0, 180); otherwise
-// HD itself, and false (the zenith is then no help).
+// The slope distance of a horizontal distance: HD / |sin Z| with a zenith in (0, 360) other than
+// 180 (face II too); otherwise HD itself, and false (the zenith is then no help).
 bool SlopeFromHorizontal(double hd, double zenith, double& slope);
 
 // ---------------------------------------------------------------------------------------------

@@ -509,6 +509,26 @@ double GsiDistance(const TGsiWord& w) {
   return t > 0 ? t : kJkvNoValue;
 }
 
+// The horizontal distance of a block (word 32) where it has no slope distance (31): with a
+// zenith angle (22) the slope distance follows from it; without one it stays horizontal and the
+// reading has no zenith, so that nothing computes a height or a slope from it. A zenith of 0 or
+// 180 cannot go with a horizontal distance: the reading keeps the distance, not the zenith.
+// A slope distance without a zenith is taken as horizontal by the computations: the note says so.
+void TakeHorizontalDistance(TFaceReading& r, double hd, const std::string& file, size_t line) {
+  if (HasValue(r.t)) {
+    if (!HasValue(r.z))
+      AddImportAssumed(FileNameOnly(file) + " " + std::to_string(line) +
+                       ". sor: ferde távolság zenitszög nélkül, vízszintes távolságként olvasva");
+    return;
+  }
+  if (!HasValue(hd)) return;
+  if (!SlopeFromHorizontal(hd, r.z, r.t) && HasValue(r.z)) {
+    r.z = kJkvNoValue;
+    AddImportAssumed(FileNameOnly(file) + " " + std::to_string(line) +
+                     ". sor: a vízszintes távolsághoz tartozó zenitszög 0 vagy 180 fok, zenitszög nélkül olvasva");
+  }
+}
+
 // GSI-16: stations and measurements by the word indexes of the block, wherever the words stand.
 enum class Gsi16Kind { Ignored, Station, Measurement };
 
@@ -545,8 +565,7 @@ struct TSkippedBlocks {
   void Note(const std::string& file) const {
     const std::string name = FileNameOnly(file);
     if (coordinates > 0)
-      AddImportSkipped(name + ": " + std::to_string(coordinates) +
-                       " db csak pontszámot és koordinátákat tartalmazó blokk (nem mérés, nem álláspont)");
+      AddImportSkipped(CoordinateOnlyText(name, coordinates, "blokk"));
     if (other > 0)
       AddImportSkipped(name + ": " + std::to_string(other) +
                        " db pontszámot tartalmazó, de mérés és álláspont nélküli blokk");
@@ -679,6 +698,7 @@ struct TGsiLine {
   bool hasJm;               // an 87 word: jm holds it (else the reader's latest target height)
   std::string_view psz;     // the 11 word's data, code page 1250
   double l, z, t, jm;
+  double hd;                // the 32 word's horizontal distance
 };
 
 struct TGsiChunk {
@@ -708,13 +728,13 @@ void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& o
         TFullWord& f = full[k];
         switch (f.index) {
           case 21: case 22: case 31: measured = true; [[fallthrough]];
-          case 87: numbers = FullNumber(f); break;
+          case 32: case 87: numbers = FullNumber(f); break;
           default: numbers = f.index < 71 || f.index > 79; break;
         }
       }
       if (measured && numbers) {
         try {
-          g.l = g.z = g.t = kJkvNoValue;
+          g.l = g.z = g.t = g.hd = kJkvNoValue;
           g.hasJm = false;
           g.psz = {};
           for (size_t k = 0; k < fullCount; ++k) {
@@ -726,6 +746,11 @@ void ReadGsi16Lines(std::string_view bytes, size_t from, size_t to, TGsiChunk& o
               case 31: {
                 const double t = LengthOfNumber(FullNumberWord(f), f.number);
                 g.t = t > 0 ? t : kJkvNoValue;
+                break;
+              }
+              case 32: {
+                const double t = LengthOfNumber(FullNumberWord(f), f.number);
+                g.hd = t > 0 ? t : kJkvNoValue;
                 break;
               }
               case 87: {
@@ -1110,6 +1135,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec, bool utf8Bom) {
         r.l = r.z = r.t = kJkvNoValue;
         r.jm = codeSignal;
         code.clear();
+        double hd = kJkvNoValue;
         for (const TGsiWord& w : words) {
           switch (w.index) {
             case 11:
@@ -1119,6 +1145,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec, bool utf8Bom) {
             case 21: r.l = AngleToDeg(w); break;
             case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
+            case 32: hd = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default:
               if (w.index >= 71 && w.index <= 79) {
@@ -1130,6 +1157,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec, bool utf8Bom) {
         }
         if (code.empty()) r.jel.clear();
         else r.jel = TrimSpaces(CutChars(code, kJkvJelLen));
+        TakeHorizontalDistance(r, hd, file, n);
         StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
       } else if (!words.empty() && words[0].index == 41) {
         // Code blocks: 41 data 2 or 21 a station (42 number, 43 instrument height, 44 signal
@@ -1175,6 +1203,7 @@ bool ReadGsi16(const std::string& file, TJkv& rec, bool utf8Bom) {
         r.t = g.t;
         r.jm = g.hasJm ? g.jm : codeSignal;
         r.jel.clear();
+        TakeHorizontalDistance(r, g.hd, file, n);
         StoreFaceReading(rec, pairing, rec.ApCount, r, false, file, n);
       } catch (const FormatError& e) {
         FailImport(file, n, e.what());
@@ -1284,16 +1313,19 @@ bool ReadGsi8File(const std::string& file, TJkv& rec) {
         TFaceReading r;
         r.jel = code;
         r.jm = signal;
+        double hd = kJkvNoValue;
         for (const TGsiWord& w : words) {
           switch (w.index) {
             case 11: r.psz = Text(w.data); break;
             case 21: r.l = AngleToDeg(w); break;
             case 22: r.z = AngleToDeg(w); break;
             case 31: r.t = GsiDistance(w); break;
+            case 32: hd = GsiDistance(w); break;
             case 87: r.jm = GsiSignedLength(w); break;
             default: break;
           }
         }
+        TakeHorizontalDistance(r, hd, file, n);
         StoreFaceReading(rec, pairing, rec.ApCount, r, true, file, n);
       }
     } catch (const FormatError& e) {

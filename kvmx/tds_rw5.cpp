@@ -83,10 +83,12 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
   TFacePairing pairing(kFaceTolerance);
   bool stationOpen = false;  // a station read, no sighting of it yet
   size_t n = 0;
+  size_t gnss = 0;  // GNSS points (GPS records, GS notes): coordinates, no total-station reading
   for (const std::string& raw : lines) {
     ++n;
     const std::string line = Cp1250ToUtf8(raw);
     if (line.size() < 2) continue;
+    if (line.starts_with("GPS,") || line.starts_with("GS,") || line.starts_with("--GS,")) ++gnss;
     const std::string type = line.substr(0, 2);
     const std::vector<std::string> f = SplitCommaText(line);
     auto skip = [&](const std::string& why) { AddImportSkipped(file + " " + std::to_string(n) + ". sor: " + why); };
@@ -99,8 +101,16 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
           skip("a dátum (" + *dt + ") nem HH-NN-ÉÉÉÉ alakú; az álláspontok a mai dátumot kapják");
         }
       } else if (type == "MO") {
-        if (const auto au = GetRawField(f, "AU"); au && *au != "0")
-          FailImport(FileName, n, "a szögek mértékegysége (AU" + *au + ") nem alakítható át; a fájl szögei fok-perc-másodpercben (AU0) olvashatók");
+        if (const auto au = GetRawField(f, "AU"); au && *au != "0") {
+          const std::string why = "a szögek mértékegysége (AU" + *au +
+                                  ") nem alakítható át; a fájl szögei fok-perc-másodpercben (AU0) olvashatók";
+          if (Rec.ApCount == 0) FailImport(FileName, n, why);
+          // Angles from here on are in a unit we cannot read: the stations before stay, the rest
+          // of the book is left unread (its face II lines too, they would mix the units).
+          AddImportSkipped(file + " " + std::to_string(n) + ". sor: " + why +
+                           "; a beolvasás ennél a sornál megállt, a fájl további sorai kimaradtak");
+          break;
+        }
         if (const auto un = GetRawField(f, "UN")) {
           if (*un == "0") unit = 0.3048;
           else if (*un == "1") unit = 1.0;
@@ -169,6 +179,11 @@ bool ReadRaw(const std::string& FileName, TJkv& Rec, Dialect dialect) {
   }
   ComputeFaceMeans(Rec);
   NoteUnpairedFaceTwo(Rec, pairing, FileName);
+  if (Rec.ApCount == 0 && Rec.MpCount == 0 && gnss > 0) {
+    // A book of a GNSS receiver: say so, as of a book of coordinate records, instead of nothing.
+    SetImportFailure(NoStationText(file) + ": csak GNSS-méréseket tartalmaz, mérőállomásos mérést nem");
+    AddImportSkipped(CoordinateOnlyText(file, gnss, "GNSS-sor"));
+  }
   return Rec.ApCount > 0 && Rec.MpCount > 0;
 }
 

@@ -68,8 +68,8 @@ void PolarDetailStation(TTajPolEnv& env, const TStationIndex& index, int32_t st,
       errors.push_back("Nincs mért irányérték" + where + m.Psz);
       continue;
     }
-    // A zenith angle that was not measured leaves no horizontal distance either.
-    if (m.T <= 0 || NoValue(m.Z)) {
+    // A distance without a zenith angle is horizontal: the point is placed by it, with no height.
+    if (m.T <= 0) {
       errors.push_back("Nincs mért távolság" + where + m.Psz);
       continue;
     }

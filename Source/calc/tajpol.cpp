@@ -346,10 +346,6 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
     MsgError("Nem számítható, mert nincs mérve irányérték: " + m.Psz);
     return false;
   }
-  if (polar && NoValue(m.Z)) {
-    MsgError("Nem számítható a poláris pont, mert nincs mérve zenitszög!");
-    return false;
-  }
   TKoord S;
   if (!OrientedStation(env, ap, kNoOrientingDirection, S)) return false;
   if (!headerDone) {
@@ -362,7 +358,8 @@ bool ComputePolarPoint(TTajPolEnv& env, int32_t st, int32_t mp, bool polar, bool
   }
   char mark = ' ';
   double t = 0;
-  if (!NoValue(m.Z)) t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
+  // A distance without a zenith angle is horizontal: the point is placed by it and gets no height.
+  if (m.T > 0) t = ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, S.Z, m.T, m.Z, S.Y, S.X);
   double dir = ap.Zk + m.L;
   if (dir >= 360) dir -= 360;
   m.Tir = -1000.0;
@@ -410,14 +407,14 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     const TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0 || m.T <= 0) continue;
     anyDistance = true;
-    anyComputable = calc::HasNumber(m.L) && calc::HasNumber(m.Z);
+    anyComputable = calc::HasNumber(m.L);
   }
   if (!anyDistance) {
     MsgError("Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!");
     return false;
   }
   if (!anyComputable) {
-    MsgError("Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!");
+    MsgError("Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték!");
     return false;
   }
   for (const std::string& line :
@@ -429,7 +426,8 @@ bool ComputeDetailPoints(TTajPolEnv& env, int32_t st) {
     TJkvMp& m = env.Jkv.Mp[j];
     if (m.Ap != st || m.Apt != 0) continue;
     Ui().PumpMessages();
-    if (m.T <= 0 || !calc::HasNumber(m.L) || !calc::HasNumber(m.Z)) continue;
+    // Without a zenith the distance is horizontal: the point is placed, with no height.
+    if (m.T <= 0 || !calc::HasNumber(m.L)) continue;
     const std::string line = StoreDetailPoint(env, S, ap, m, env.Opt.CalcRptZ, today);
     if (line.empty()) refused += (refused.empty() ? "" : ", ") + m.Psz;
     else env.Log.AddRpt(line);
@@ -452,11 +450,12 @@ bool ComputeEccentricStation(TTajPolEnv& env, int32_t st, int32_t centreMp, TKoo
     MsgError("A központ nincs a koordinátajegyzékben: " + c.Psz);
     return false;
   }
-  if (NoValue(c.L) || NoValue(c.Z) || c.T <= 0) {
-    MsgError("A külpont nem számítható: a központra nincs mérve irány, zenitszög és távolság");
+  if (NoValue(c.L) || c.T <= 0) {
+    MsgError("A külpont nem számítható: a központra nincs mérve irány és távolság");
     return false;
   }
-  const double e = std::sin(DegToRad(c.Z)) * c.T;
+  // A distance without a zenith angle is the horizontal one already.
+  const double e = NoValue(c.Z) ? c.T : std::sin(DegToRad(c.Z)) * c.T;
 
   struct Dir {
     int32_t j;

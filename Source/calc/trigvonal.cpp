@@ -337,6 +337,7 @@ std::vector<TTrigDir> TrigResectionDirs(TTajPolEnv& env, int32_t station) {
     d.Jel = t.Jel;
     d.dm = m.Z == kJkvNoValue ? kJkvNoValue : CalcHeightDiff(env.Opt, d.H, d.Jm, d.Tv, d.Zenith);
     d.M = d.dm == kJkvNoValue ? kJkvNoValue : d.Z - d.dm;
+    d.Included = TrigDirUsable(d);
     out.push_back(d);
   }
   return out;
@@ -379,9 +380,18 @@ std::vector<TTrigDir> TrigIntersectionDirs(TTajPolEnv& env, const std::string& p
     kvmath::pol(s, p, d.Tv, bear);
     d.dm = m.Z == kJkvNoValue ? kJkvNoValue : CalcHeightDiff(env.Opt, d.H, d.Jm, d.Tv, d.Zenith);
     d.M = d.dm == kJkvNoValue ? kJkvNoValue : d.Z + d.dm;
+    d.Included = TrigDirUsable(d);
     out.push_back(d);
   }
   return out;
+}
+
+bool TrigDirUsable(const TTrigDir& d) { return d.dm != kJkvNoValue; }
+
+bool ToggleTrigDir(TTrigDir& d) {
+  if (!TrigDirUsable(d)) return false;
+  d.Included = !d.Included;
+  return true;
 }
 
 TTrigMean TrigMean(const std::vector<TTrigDir>& dirs) {

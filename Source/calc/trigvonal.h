@@ -76,6 +76,12 @@ struct TTrigDir {
   bool Included = true;
 };
 
+// A direction gives a height only with a height difference: one without a zenith angle (or
+// straight up or down) has none. Such a direction is collected unticked and cannot be ticked.
+bool TrigDirUsable(const TTrigDir& d);
+// Ticks or unticks d; false (d unchanged) for a direction that gives no height.
+bool ToggleTrigDir(TTrigDir& d);
+
 struct TTrigMean {
   bool ok = false;
   double Mean = 0, Limit = 0, Spread = 0;

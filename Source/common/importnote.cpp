@@ -93,6 +93,13 @@ std::string PointNameClashText(const std::string& full, const std::string& store
          "\") ugyanaz lenne, mint a(z) \"" + other + "\" pontszáma; két különböző pont nem vonható össze";
 }
 
+std::string NoStationText(const std::string& label) { return "A(z) " + label + " fájlban nincs álláspont"; }
+
+std::string CoordinateOnlyText(const std::string& label, size_t count, const std::string& records) {
+  return label + ": " + std::to_string(count) + " db csak pontszámot és koordinátákat tartalmazó " + records +
+         " (nem mérés, nem álláspont)";
+}
+
 bool ImportFailed() { return !TheNote().failure.empty(); }
 const std::string& ImportFailureText() { return TheNote().failure; }
 const std::vector<std::string>& ImportSkippedTexts() { return TheNote().skipped; }

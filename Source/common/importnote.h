@@ -32,10 +32,10 @@ void SetImportFailure(const std::string& text);
 void AddImportSkipped(const std::string& text);
 inline constexpr size_t kMaxSkipLines = 20;
 
-// A line the reader read all the same by taking something the file does not say (a horizontal
-// distance without a zenith angle read as a slope distance at 90 degrees, an observation before
-// the first station kept without one). Listed like the skipped items, under a heading of its own:
-// the line is in the record, the user should only know what was assumed.
+// A line the reader read all the same by taking something the file does not say (an observation
+// before the first station kept without one, a face II that found no face I read as a reading of
+// its own). Listed like the skipped items, under a heading of its own: the line is in the record,
+// the user should only know what was assumed.
 void AddImportAssumed(const std::string& text);
 
 // A remark on what the reader changed while keeping it (a point number cut to its field). Listed
@@ -58,6 +58,12 @@ TNameCut RegisterImportPointName(const std::string& full, const std::string& sto
 std::string PointNameCutText(const std::string& full, const std::string& stored, size_t n);
 std::string PointNameClashText(const std::string& full, const std::string& stored, const std::string& other,
                                size_t n);
+
+// The texts of a book without stations, and of the records of a book that hold only a point
+// number and its coordinates (an instrument's coordinate blocks, a GNSS receiver's points), count
+// of them and what they are called in the format: every reader says these alike.
+std::string NoStationText(const std::string& label);
+std::string CoordinateOnlyText(const std::string& label, size_t count, const std::string& records);
 
 bool ImportFailed();
 const std::string& ImportFailureText();

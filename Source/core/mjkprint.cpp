@@ -20,6 +20,11 @@ struct Columns {
     if (deg == kJkvNoValue) return std::string(12, ' ');
     return PadLeft(FormatAngleDms(maxang, deg), 11);
   }
+  // A zenith angle that was not measured prints "-": the distance beside it is horizontal.
+  std::string Zenith(double deg) const {
+    if (deg == kJkvNoValue) return PadLeft("-", 11);
+    return Angle(deg);
+  }
   std::string Dist(double t) const {
     return t > 0 ? PadLeft(RealToText(0, maxtiz, t), 10) : std::string(11, ' ');
   }
@@ -27,7 +32,7 @@ struct Columns {
     return jm != 0 ? PadLeft(RealToText(0, maxtiz, jm), 10) : std::string(11, ' ');
   }
   std::string Line(const TJkvMp& mp) const {
-    return PadRight(mp.Psz, 10) + PadRight(mp.Jel, 10) + Angle(mp.L) + Angle(mp.Z) + Dist(mp.T) + Signal(mp.Jm);
+    return PadRight(mp.Psz, 10) + PadRight(mp.Jel, 10) + Angle(mp.L) + Zenith(mp.Z) + Dist(mp.T) + Signal(mp.Jm);
   }
 };
 
@@ -70,11 +75,11 @@ std::vector<std::string> JkvPrintLines(const TJkv& rec, const TApIDList& ids, bo
       }
       Pump(pumped);
       if (mp.L2 != kJkvNoValue) {
-        out.push_back(PadRight(mp.Psz, 10) + PadRight(mp.Jel, 10) + col.Angle(mp.L1) + col.Angle(mp.Z1) +
+        out.push_back(PadRight(mp.Psz, 10) + PadRight(mp.Jel, 10) + col.Angle(mp.L1) + col.Zenith(mp.Z1) +
                       col.Dist(mp.T1) + col.Signal(mp.Jm));
-        out.push_back(std::string(22, ' ') + col.Angle(mp.L2) + col.Angle(mp.Z2) + col.Dist(mp.T2) +
+        out.push_back(std::string(22, ' ') + col.Angle(mp.L2) + col.Zenith(mp.Z2) + col.Dist(mp.T2) +
                       std::string(11, ' '));
-        out.push_back(PadRight("Középérték", 10) + std::string(11, ' ') + col.Angle(mp.L) + col.Angle(mp.Z) +
+        out.push_back(PadRight("Középérték", 10) + std::string(11, ' ') + col.Angle(mp.L) + col.Zenith(mp.Z) +
                       col.Dist(mp.T) + std::string(11, ' '));
         out.push_back("");
       } else {

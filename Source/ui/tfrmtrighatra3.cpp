@@ -185,7 +185,8 @@ void TfrmTrigHatra3::lvPntDblClick() {
   if (!it) return;
   const int row = lvPnt->indexOfTopLevelItem(it);
   if (row < 0 || row >= static_cast<int>(Dirs.size())) return;
-  Dirs[static_cast<size_t>(row)].Included = !Dirs[static_cast<size_t>(row)].Included;
+  // A direction without a height difference is not offered for the height.
+  if (!ToggleTrigDir(Dirs[static_cast<size_t>(row)])) return;
   ComputeMean();
   if (row < lvPnt->topLevelItemCount()) lvPnt->setCurrentItem(lvPnt->topLevelItem(row));
 }

@@ -132,7 +132,7 @@ TEST(PolarDetailSurvey, ErrorListAndSilentStations) {
   Survey j;
   int ok = j.StationS();
   j.Obs(ok, "S2", 40, 90, 0, 0);            // no distance
-  j.Obs(ok, "S3", 40, kJkvNoValue, 20, 0);  // no zenith: no distance either
+  j.Obs(ok, "S3", 40, kJkvNoValue, 20, 0);  // no zenith: a horizontal distance, no height
   j.Obs(ok, "S4", kJkvNoValue, 90, 20, 0);  // no direction
   int nocoord = j.Station("NC");
   j.Obs(nocoord, "D", 1, 90, 10, 0);
@@ -149,7 +149,6 @@ TEST(PolarDetailSurvey, ErrorListAndSilentStations) {
   ASSERT_EQ(j.lists.size(), 1u);
   const std::vector<std::string> want{
       "Nincs mért távolság  MJK: MJK1 Álláspont: S Poláris pont: S2",
-      "Nincs mért távolság  MJK: MJK1 Álláspont: S Poláris pont: S3",
       "Nincs mért irányérték  MJK: MJK1 Álláspont: S Poláris pont: S4",
       "Az álláspontnak nincs koordinátája: NC",
       "Nincs tájékozó irány: Álláspont: EX Mérési jkv: MJK1",
@@ -159,6 +158,11 @@ TEST(PolarDetailSurvey, ErrorListAndSilentStations) {
   EXPECT_EQ(j.jkv.Ap[excl].RpCalc, 0);
   EXPECT_EQ(j.jkv.Ap[nodetail].RpCalc, 0);
   EXPECT_LT(j.koord.IndexOfPoint("S2", 0), 0);
+  // S3: bearing 40 + 10 = 50 degrees, 20 m as measured: 20 sin 50 = 15.320889, 20 cos 50 = 12.855752.
+  const kv::TKoord& s3 = j.Pt("S3");
+  EXPECT_NEAR(s3.Y, 515.320889, 1e-6);
+  EXPECT_NEAR(s3.X, 512.855752, 1e-6);
+  EXPECT_EQ(s3.Z, 0);
 
   // nothing chosen: nothing at all
   Survey e;

@@ -248,7 +248,7 @@ TEST(DetailPoints, HeightsSkipsAndRefusals) {
   f.Sight(f.st, "101", f.sy, f.sx, f.sz, f.h, f.zk, 1010, 2020, 151.25, 1.5, 0);
   f.Obs(f.st, "102", 10, 90, 0, 0);          // no distance: skipped
   f.Obs(f.st, "103", 20, 0, 5, 0);           // zenith 0: no height difference
-  f.Obs(f.st, "104", 30, kJkvNoValue, 5, 0); // no zenith: no point
+  f.Obs(f.st, "104", 30, kJkvNoValue, 5, 0); // no zenith: 5 m horizontal, no height
   EXPECT_FALSE(kv::ComputeDetailPoints(f.env, f.st));  // never oriented
   EXPECT_EQ(f.koord.Count(), 3);
   kv::ComputeOrientation(f.env, f.st);
@@ -263,16 +263,25 @@ TEST(DetailPoints, HeightsSkipsAndRefusals) {
   EXPECT_EQ(p.Forras, 11);
   EXPECT_EQ(p.Apt, 0);
   EXPECT_FALSE(f.koord.FindPointVet("102", 0, p));
-  EXPECT_FALSE(f.koord.FindPointVet("104", 0, p));
   ASSERT_TRUE(f.koord.FindPointVet("103", 0, p));
+  EXPECT_EQ(p.Z, 0);
+  // 104 at the bearing 30 + zk, 5 m from the station as measured.
+  ASSERT_TRUE(f.koord.FindPointVet("104", 0, p));
+  const double b104 = (30 + f.zk) * std::numbers::pi / 180;
+  EXPECT_NEAR(p.Y, f.sy + 5 * std::sin(b104), 1e-9);
+  EXPECT_NEAR(p.X, f.sx + 5 * std::cos(b104), 1e-9);
   EXPECT_EQ(p.Z, 0);
   const auto& log = f.log.Lines(1);
   EXPECT_EQ(log[2].rfind("Poláris részletpontok számítása  ", 0), 0u);
   EXPECT_EQ(log.back(), kv::DashLine());
-  const std::string_view l103 = log[log.size() - 2];
+  const std::string_view l103 = log[log.size() - 3];
   EXPECT_EQ(l103.rfind("103", 0), 0u);
   EXPECT_EQ(l103.size(), 69u);                 // no height column
-  EXPECT_EQ(log[log.size() - 3].size(), 79u);  // 101 with its height
+  const std::string_view l104 = log[log.size() - 2];
+  EXPECT_EQ(l104.rfind("104", 0), 0u);
+  EXPECT_EQ(l104.size(), 69u);                 // no height column
+  EXPECT_NE(l104.find("5.000"), std::string::npos);
+  EXPECT_EQ(log[log.size() - 4].size(), 79u);  // 101 with its height
 
   Job empty;
   empty.Point("S", 0, 0);
@@ -286,19 +295,19 @@ TEST(DetailPoints, HeightsSkipsAndRefusals) {
 // list and the record stay as they were.
 TEST(DetailPoints, NothingComputableSaysWhyAndWritesNothing) {
   struct Case {
-    double t, z;
+    double t201, l202, t202;
     const char* why;
   };
   const Case cases[] = {
-      {0, 90, "Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!"},
-      {25, kJkvNoValue,
-       "Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték vagy zenitszög!"},
+      {0, 20, 0, "Nem számíthatók a részletpontok, mert egyikre sincs mérve távolság!"},
+      {0, kJkvNoValue, 25,
+       "Nem számíthatók a részletpontok, mert a távolsággal mért pontokra nincs mérve irányérték!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Field f;
-    f.Obs(f.st, "201", 10, c.z, c.t, 0);
-    f.Obs(f.st, "202", 20, c.z, c.t, 0);
+    f.Obs(f.st, "201", 10, 90, c.t201, 0);
+    f.Obs(f.st, "202", c.l202, 90, c.t202, 0);
     kv::ComputeOrientation(f.env, f.st);
     const size_t lines = f.log.Lines(1).size();
     EXPECT_FALSE(kv::ComputeDetailPoints(f.env, f.st));
@@ -310,28 +319,34 @@ TEST(DetailPoints, NothingComputableSaysWhyAndWritesNothing) {
   }
 }
 
+// The centre measured level (zenith 90) and as a horizontal distance without a zenith give the
+// same station.
 TEST(EccentricStation, FoundFromCentreAndTargets) {
-  Job j;
-  const double ey = 5000.4, ex = 3000.7, o = 123.4;
-  j.Point("C", 5002.1, 3001.9, 0, "K");
-  j.Point("T1", 5600, 3900);
-  j.Point("T2", 4200, 3500);
-  j.Point("T3", 5300, 2100);
-  int st = j.Station("E", 1.5, "", "J");
-  int c = j.Sight(st, "C", ey, ex, 0, 0, o, 5002.1, 3001.9, 0, 0, 1);
-  j.Sight(st, "T1", ey, ex, 0, 0, o, 5600, 3900, 0, 0, 1);
-  j.Sight(st, "T2", ey, ex, 0, 0, o, 4200, 3500, 0, 0, 1);
-  j.Sight(st, "T3", ey, ex, 0, 0, o, 5300, 2100, 0, 0, 1);
-  kv::TKoord e;
-  ASSERT_TRUE(kv::ComputeEccentricStation(j.env, st, c, &e));
-  EXPECT_NEAR(e.Y, ey, 0.001);
-  EXPECT_NEAR(e.X, ex, 0.001);
-  EXPECT_EQ(e.Psz, "E");
-  EXPECT_EQ(e.Forras, 2);
-  EXPECT_EQ(j.saves, 1);
-  EXPECT_EQ(j.log.Lines(0)[5], "Központ: C K táv= 2.081");
-  // now the station is known and orients
-  EXPECT_TRUE(kv::ComputeOrientation(j.env, st).Oriented());
+  for (const bool zenith : {true, false}) {
+    SCOPED_TRACE(zenith);
+    Job j;
+    const double ey = 5000.4, ex = 3000.7, o = 123.4;
+    j.Point("C", 5002.1, 3001.9, 0, "K");
+    j.Point("T1", 5600, 3900);
+    j.Point("T2", 4200, 3500);
+    j.Point("T3", 5300, 2100);
+    int st = j.Station("E", 1.5, "", "J");
+    int c = j.Sight(st, "C", ey, ex, 0, 0, o, 5002.1, 3001.9, 0, 0, 1);
+    if (!zenith) j.jkv.Mp[c].Z = kJkvNoValue;
+    j.Sight(st, "T1", ey, ex, 0, 0, o, 5600, 3900, 0, 0, 1);
+    j.Sight(st, "T2", ey, ex, 0, 0, o, 4200, 3500, 0, 0, 1);
+    j.Sight(st, "T3", ey, ex, 0, 0, o, 5300, 2100, 0, 0, 1);
+    kv::TKoord e;
+    ASSERT_TRUE(kv::ComputeEccentricStation(j.env, st, c, &e));
+    EXPECT_NEAR(e.Y, ey, 0.001);
+    EXPECT_NEAR(e.X, ex, 0.001);
+    EXPECT_EQ(e.Psz, "E");
+    EXPECT_EQ(e.Forras, 2);
+    EXPECT_EQ(j.saves, 1);
+    EXPECT_EQ(j.log.Lines(0)[5], "Központ: C K táv= 2.081");
+    // now the station is known and orients
+    EXPECT_TRUE(kv::ComputeOrientation(j.env, st).Oriented());
+  }
 }
 
 TEST(EccentricStation, Refusals) {

@@ -89,3 +89,28 @@ TEST(MjkPrint, ChosenOrderAndDetailSummary) {
   EXPECT_EQ(ex.back(), "Részletpontok: 101 K - 125 K (25)");
   EXPECT_EQ(ex.size(), 5u);
 }
+
+// A reading without a zenith angle prints "-" in the zenith column, in every line of a face pair
+// too; a measured 90 degrees prints as such.
+TEST(MjkPrint, ReadingWithoutZenithShowsADash) {
+  TJkv rec;
+  rec.ApCount = 1;
+  rec.Ap[1].Id = 1;
+  rec.Ap[1].Psz = "S";
+  rec.Mp[1] = Obs(1, "B", "", 1, 90.0, kJkvNoValue, 80.0, 0.0);
+  rec.Mp[2] = Obs(1, "C", "", 1, 90.0, 90.0, 80.0, 0.0);
+  TJkvMp pair = Obs(1, "D", "", 1, 45.0, kJkvNoValue, 12.5, 0.0);
+  pair.L1 = 45.0;
+  pair.L2 = 225.0;
+  rec.Mp[3] = pair;
+  rec.MpCount = 3;
+  const std::vector<std::string> lines = JkvPrintLines(rec, {1}, true, 0, 3);
+  ASSERT_EQ(lines.size(), 10u);
+  const std::string blank11(11, ' '), dash = std::string(11, ' ') + "-";
+  EXPECT_EQ(lines[4], "B" + std::string(10, ' ') + blank11 + "    90-00-00" + dash + "     80.000" + blank11);
+  EXPECT_EQ(lines[5], "C" + std::string(10, ' ') + blank11 + "    90-00-00" + "    90-00-00" + "     80.000" + blank11);
+  EXPECT_EQ(lines[6], "D" + std::string(10, ' ') + blank11 + "    45-00-00" + dash + std::string(11, ' ') + blank11);
+  EXPECT_EQ(lines[7], std::string(22, ' ') + "   225-00-00" + dash + std::string(11, ' ') + blank11);
+  EXPECT_EQ(lines[8], "Középérték" + std::string(1, ' ') + blank11 + "    45-00-00" + dash + "     12.500" + blank11);
+  EXPECT_EQ(lines[9], "");
+}

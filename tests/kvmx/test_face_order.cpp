@@ -115,10 +115,12 @@ TEST_F(FaceOrder, FaceTwoWithoutFaceOneIsNamed) {
     ASSERT_EQ(r.MpCount, 1) << b.name;
     EXPECT_NEAR(r.Mp[1].L, 90 + 19.0 / 60, 1e-9) << b.name;
     EXPECT_NEAR(r.Mp[1].Z, 90.0, 1e-9) << b.name;
-    ASSERT_EQ(ImportSkippedCount(), 1u) << b.name;
-    EXPECT_NE(ImportSkippedTexts()[0].find(std::to_string(b.faceLine) + ". sor: a(z) 2 pont II. távcsőállású"),
+    // Read as a reading of its own: an assumption, not a skipped line.
+    EXPECT_EQ(ImportSkippedCount(), 0u) << b.name;
+    ASSERT_EQ(ImportAssumedTexts().size(), 1u) << b.name;
+    EXPECT_NE(ImportAssumedTexts()[0].find(std::to_string(b.faceLine) + ". sor: a(z) 2 pont II. távcsőállású"),
               std::string::npos)
-        << ImportSkippedTexts()[0];
+        << ImportAssumedTexts()[0];
   }
 }
 

@@ -266,14 +266,12 @@ TEST_F(FieldFiles, GeoEasyReferenceDirectionsAndHorizontalDistances) {
     // Code 7 wins over 21; 50 / sin(1.4 rad) = 50 / 0.98544973 = 50.73826.
     EXPECT_NEAR(r.Mp[2].L, 57.29577951, 1e-6);
     EXPECT_NEAR(r.Mp[2].T, 50.73826, 1e-4);
-    // No zenith: the horizontal distance stands, Z 90, and the note says so.
+    // No zenith: the horizontal distance stands and the reading keeps no zenith, as measured;
+    // nothing was assumed or skipped.
     EXPECT_EQ(r.Mp[3].Psz, "1_SP");
     EXPECT_NEAR(r.Mp[3].T, 25.0, 1e-9);
-    EXPECT_DOUBLE_EQ(r.Mp[3].Z, 90.0);
-    // The line was read, with an assumption: it is not among the skipped ones.
-    EXPECT_TRUE(ImportSkippedTexts().empty());
-    ASSERT_EQ(ImportAssumedTexts().size(), 1u);
-    EXPECT_NE(ImportAssumedTexts()[0].find("tajekozo.geo 4. sor: vízszintes távolság"), std::string::npos);
+    EXPECT_EQ(r.Mp[3].Z, kJkvNoValue);
+    EXPECT_EQ(ImportNoteText(), "");
   });
 }
 

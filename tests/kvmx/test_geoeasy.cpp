@@ -131,3 +131,44 @@ TEST_F(GeoEasy, PairsAreTclLists) {
     EXPECT_EQ(complete, c.complete) << c.line;
   }
 }
+
+// Horizontal distances (code 11): with a zenith angle the slope distance follows from it (a
+// face-II zenith slopes the line as 360 minus it); without one the reading keeps no zenith and the
+// distance stays horizontal; a zenith of 0 with a horizontal distance cannot be, and is dropped.
+TEST_F(GeoEasy, HorizontalDistancesWithAndWithoutZenith) {
+  TJkv r;
+  ASSERT_TRUE(import_geo_mjk(Data("geo/vizszintes.geo"), r, false)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  ASSERT_EQ(r.MpCount, 3);
+  EXPECT_DOUBLE_EQ(r.Ap[1].H, 1.5);
+  const TJkvMp& a = r.Mp[1];  // 89.5 degrees: 100 / sin 89.5 = 100 / cos 0.5
+  EXPECT_NEAR(a.Z, 89.5, 1e-12);
+  EXPECT_NEAR(a.T, 100.0 / std::cos(0.5 / kRad), 1e-9);
+  EXPECT_NEAR(a.T, 100.003808, 1e-6);
+  const TJkvMp& b = r.Mp[2];
+  EXPECT_EQ(b.Apt, 1);  // a reference direction (code 21)
+  EXPECT_NEAR(b.L, 90.0, 1e-12);
+  EXPECT_EQ(b.Z, kJkvNoValue);
+  EXPECT_DOUBLE_EQ(b.T, 80.0);
+  const TJkvMp& p = r.Mp[3];
+  EXPECT_EQ(p.Jel, "KUT");
+  EXPECT_NEAR(p.L, 75.0, 1e-12);
+  EXPECT_EQ(p.Z, kJkvNoValue);
+  EXPECT_EQ(p.Z1, kJkvNoValue);
+  EXPECT_DOUBLE_EQ(p.T, 50.0);
+  EXPECT_EQ(ImportNoteText(), "");
+
+  const std::string file = kvtest::Scratch("vizszintes2.geo");
+  kvtest::WriteBytes(file, "{2 S}\r\n{5 II} {7 0.1} {8 " + std::to_string(280.0 / kRad) + "} {11 10.0}\r\n"
+                           "{5 F} {7 0.2} {8 0} {11 10.0}\r\n");
+  TJkv q;
+  ASSERT_TRUE(import_geo_mjk(file, q, false)) << ImportNoteText();
+  ASSERT_EQ(q.MpCount, 2);
+  EXPECT_NEAR(q.Mp[1].T, 10.0 / std::sin(80.0 / kRad), 1e-6);
+  EXPECT_EQ(q.Mp[2].Z, kJkvNoValue);
+  EXPECT_DOUBLE_EQ(q.Mp[2].T, 10.0);
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  EXPECT_NE(ImportAssumedTexts()[0].find("vizszintes2.geo 3. sor: a vízszintes távolsághoz tartozó zenitszög 0"),
+            std::string::npos)
+      << ImportAssumedTexts()[0];
+}

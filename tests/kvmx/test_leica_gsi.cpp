@@ -770,3 +770,30 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
     }
   }
 }
+
+// A horizontal distance (word 32): with a zenith (22) the slope distance follows from it; without
+// one the reading keeps no zenith and the distance stays horizontal. A slope distance (31)
+// without a zenith is read as horizontal, and the note says so. GSI-16 (read in the first pass,
+// and through the word list for the block with a remark word) and GSI-8 alike.
+TEST_F(LeicaGsi, HorizontalDistanceWithoutZenith) {
+  for (const char* rel : {"gsi/vizszintes16.gsi", "gsi/vizszintes8.gsi"}) {
+    SCOPED_TRACE(rel);
+    TJkv r;
+    ASSERT_TRUE(import_gsi_mjk(Copy(rel), r)) << ImportNoteText();
+    ASSERT_EQ(r.MpCount, 3);
+    const TJkvMp& p1 = r.Mp[1];
+    EXPECT_NEAR(p1.L, 45.0, 1e-12);
+    EXPECT_EQ(p1.Z, kJkvNoValue);
+    EXPECT_NEAR(p1.T, 50.0, 1e-12);
+    const TJkvMp& p2 = r.Mp[2];
+    EXPECT_NEAR(p2.Z, 80.0, 1e-12);
+    EXPECT_NEAR(p2.T, 10.0 / std::sin(80.0 * M_PI / 180.0), 1e-9);  // 10.154266
+    const TJkvMp& p3 = r.Mp[3];
+    EXPECT_EQ(p3.Z, kJkvNoValue);
+    EXPECT_NEAR(p3.T, 20.0, 1e-12);
+    EXPECT_EQ(ImportSkippedCount(), 0u);
+    ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+    const std::string name = std::filesystem::path(rel).filename().string();
+    EXPECT_EQ(ImportAssumedTexts()[0], name + " 4. sor: ferde távolság zenitszög nélkül, vízszintes távolságként olvasva");
+  }
+}

@@ -161,6 +161,71 @@ TEST_F(Rw5, ObservationsBeforeTheFirstStationBelongToNone) {
   EXPECT_NEAR(r.Mp[2].T, 10.0, 1e-12);
 }
 
+// The angle unit changes to one we cannot read after two stations: those stay as read, the
+// rest of the book (a face II of the second station among it) is left unread, and the note
+// names the line where reading stopped.
+TEST_F(Rw5, LaterAngleUnitStopsReadingAtItsLine) {
+  TJkv r;
+  ASSERT_TRUE(import_rw5_mjk(Data("rw5/szogegyseg.rw5"), r, true)) << ImportNoteText();
+  EXPECT_FALSE(ImportFailed());
+  ASSERT_EQ(r.ApCount, 2);
+  ASSERT_EQ(r.MpCount, 3);
+  EXPECT_EQ(r.Ap[1].Psz, "1");
+  EXPECT_NEAR(r.Ap[1].H, 1.5, 1e-12);
+  EXPECT_EQ(r.Ap[2].Psz, "2");
+  EXPECT_EQ(r.Mp[2].Psz, "101");
+  EXPECT_NEAR(r.Mp[2].Z, Dms(91.3), 1e-9);
+  EXPECT_NEAR(r.Mp[2].T, 25.0, 1e-12);
+  const TJkvMp& back = r.Mp[3];
+  EXPECT_EQ(back.Ap, 2);
+  EXPECT_EQ(back.Psz, "1");
+  EXPECT_EQ(back.L2, kJkvNoValue);  // the BR after the unit line is not paired in
+  EXPECT_NEAR(back.T, 100.001, 1e-9);
+  ASSERT_EQ(ImportSkippedCount(), 1u);
+  const std::string& note = ImportSkippedTexts()[0];
+  EXPECT_NE(note.find("szogegyseg.rw5 11. sor"), std::string::npos) << note;
+  EXPECT_NE(note.find("AU1"), std::string::npos) << note;
+  EXPECT_NE(note.find("megállt"), std::string::npos) << note;
+}
+
+// A GNSS receiver's book (GPS records and GS notes, no station, no sighting): found by the
+// automatic import and refused with the reason, as a book of coordinate records is.
+TEST_F(Rw5, GnssRecordsOnlyAreNoTotalStationBook) {
+  const std::string file = Data("rw5/gnss.rw5");
+  std::string type;
+  GetMjkType(type, file);
+  EXPECT_EQ(type, "Carlson SurvCE RW5");
+  for (const bool automatic : {true, false}) {
+    TJkv r;
+    EXPECT_FALSE(automatic ? import_mjk_auto(file, r, true) : import_rw5_mjk(file, r, true));
+    EXPECT_EQ(r.ApCount, 0);
+    EXPECT_EQ(r.MpCount, 0);
+    EXPECT_EQ(ImportFailureText(),
+              "A(z) gnss.rw5 fájlban nincs álláspont: csak GNSS-méréseket tartalmaz, mérőállomásos mérést nem");
+    ASSERT_EQ(ImportSkippedCount(), 1u);
+    EXPECT_EQ(ImportSkippedTexts()[0],
+              "gnss.rw5: 4 db csak pontszámot és koordinátákat tartalmazó GNSS-sor (nem mérés, nem álláspont)");
+  }
+}
+
+// A face II that finds no face I is read as an observation of its own: the summary lists it
+// among the lines read with an assumption, not among the skipped ones.
+TEST_F(Rw5, UnpairedFaceTwoIsReadWithAnAssumption) {
+  TJkv r;
+  ASSERT_TRUE(import_rw5_mjk(Data("rw5/parnelkul.rw5"), r, true)) << ImportNoteText();
+  ASSERT_EQ(r.MpCount, 2);
+  EXPECT_NEAR(r.Mp[2].L, 70.0, 1e-12);
+  EXPECT_EQ(ImportSkippedCount(), 0u);
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  EXPECT_NE(ImportAssumedTexts()[0].find("parnelkul.rw5 4. sor: a(z) 3 pont II. távcsőállású mérése nem párosítható, "
+                                         "önálló mérésként olvasva"),
+            std::string::npos)
+      << ImportAssumedTexts()[0];
+  const std::string text = ImportNoteText();
+  EXPECT_EQ(text.find("Kihagyva:"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("Feltételezéssel olvasva:\n", 0), 0u) << text;
+}
+
 TEST(RawHelpers, FieldsAndDates) {
   const std::vector<std::string> f = {"OC", "OP100", "N", "5000.000", "--FA"};
   EXPECT_EQ(GetRawField(f, "OP").value_or("?"), "100");

@@ -66,15 +66,15 @@ TEST_F(SokkiaScr, FaceTwoPairsWithItsRoundAndCodesKeepTheirBlanks) {
   ExpectReading(r.Mp[6], 1, "105", "X", N, 5, 185, N, 270, 90, 10, 1.5);
   ExpectReading(r.Mp[7], 2, "201", "", 0, N, 0, 90, N, 90, N, 1.45);  // empty distance: no value
 
-  // Skipped, and said so: zenith 0 and a reading line of a foreign field count; the face II
-  // without a face I is named too.
-  ASSERT_EQ(ImportSkippedCount(), 3u);
+  // Skipped, and said so: zenith 0 and a reading line of a foreign field count.
+  ASSERT_EQ(ImportSkippedCount(), 2u);
   EXPECT_NE(ImportSkippedTexts()[0].find("10. sor"), std::string::npos);
   EXPECT_NE(ImportSkippedTexts()[1].find("12. sor"), std::string::npos);
-  EXPECT_NE(ImportSkippedTexts()[2].find("11. sor: a(z) 105 pont II."), std::string::npos);
-  // The reading before the first station was read, without a station: not among the skipped.
-  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  // The reading before the first station was read, without a station, and the face II without
+  // a face I as a reading of its own: not among the skipped.
+  ASSERT_EQ(ImportAssumedTexts().size(), 2u);
   EXPECT_NE(ImportAssumedTexts()[0].find("álláspont nélküli mérésként olvasva"), std::string::npos);
+  EXPECT_NE(ImportAssumedTexts()[1].find("11. sor: a(z) 105 pont II."), std::string::npos);
 }
 
 TEST_F(SokkiaScr, FieldsSplitOnCommasOnly) {

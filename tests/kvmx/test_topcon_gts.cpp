@@ -91,10 +91,11 @@ TEST_F(Gts, FieldBook) {
   EXPECT_NEAR(alone.Z, 90.0, 1e-9);
   EXPECT_EQ(alone.L2, 50.0);
   EXPECT_EQ(r.Mp[6].L2, kJkvNoValue);
-  // The DATE line, and the face II that found no face I, kept on its own.
-  ASSERT_EQ(ImportSkippedCount(), 2u);
-  EXPECT_NE(ImportSkippedTexts()[1].find("23. sor: a(z) 100 pont II. távcsőállású"), std::string::npos)
-      << ImportSkippedTexts()[1];
+  // The DATE line skipped; the face II that found no face I kept on its own, an assumption.
+  ASSERT_EQ(ImportSkippedCount(), 1u);
+  ASSERT_EQ(ImportAssumedTexts().size(), 1u);
+  EXPECT_NE(ImportAssumedTexts()[0].find("23. sor: a(z) 100 pont II. távcsőállású"), std::string::npos)
+      << ImportAssumedTexts()[0];
 }
 
 // UNITS F,G written after the first reading still holds for it: feet become metres, gon degrees.

@@ -342,17 +342,16 @@ TEST_F(MainWindow, ImportMessagesNameTheirFiles) {
   EXPECT_TRUE(counted);
 }
 
-// A line read with an assumption (a horizontal distance without a zenith angle, taken as a slope
-// distance at 90 degrees) is in the record: the summary lists it under its own heading, not as
-// skipped.
+// A line read with an assumption (a face II that found no face I, read as an observation of its
+// own) is in the record: the summary lists it under its own heading, not as skipped.
 TEST_F(MainWindow, ImportSummaryListsLinesReadWithAnAssumptionApart) {
   TJkv rec;
-  const std::vector<std::string> summary = ImportRecordFiles({kData + "/kvmx/geo/tajekozo.geo"}, 1, false, rec);
-  EXPECT_EQ(rec.MpCount, 3);
+  const std::vector<std::string> summary = ImportRecordFiles({kData + "/kvmx/rw5/parnelkul.rw5"}, 1, false, rec);
+  EXPECT_EQ(rec.MpCount, 2);
   const auto heading = std::find(summary.begin(), summary.end(), "Feltételezéssel olvasva:");
   ASSERT_NE(heading, summary.end());
   ASSERT_NE(heading + 1, summary.end());
-  EXPECT_NE(heading[1].find("tajekozo.geo 4. sor: vízszintes távolság zenitszög nélkül, ferde távolságként olvasva"),
+  EXPECT_NE(heading[1].find("parnelkul.rw5 4. sor: a(z) 3 pont II. távcsőállású mérése nem párosítható, önálló mérésként olvasva"),
             std::string::npos)
       << heading[1];
   EXPECT_EQ(std::find(summary.begin(), summary.end(), "Kihagyva:"), summary.end());

@@ -301,6 +301,39 @@ TEST(TrigWindows, IntersectionDialogMeansStoresAndLogs) {
   EXPECT_TRUE(job.port.Texts(MsgKind::Question).empty());
 }
 
+// A sighting without a zenith angle (a horizontal distance alone) gives no height: its row comes
+// unticked, and a double click does not tick it.
+TEST(TrigWindows, ResectionDirectionWithoutZenithIsNotOffered) {
+  Job job(false);
+  job.Point("S", 0, 0, 50.0);
+  job.Point("P", 300, 0, 84.0);
+  job.Point("Q", 0, 600, 90.0);
+  const int32_t s = job.Station("S");
+  job.h["S"] = 50.0;
+  job.Sight(s, "P");
+  job.Sight(s, "Q");
+  job.jkv.Mp[job.jkv.MpCount].Z = kJkvNoValue;
+  TfrmTrigHatra3 dlg(job.Env());
+  bool ran = false;
+  auto watch = kvtest::WhenModal<TfrmTrigHatra3>([&](TfrmTrigHatra3* d) {
+    ran = true;
+    ASSERT_EQ(d->lvPnt->topLevelItemCount(), 2);
+    EXPECT_EQ(d->edtMag->text(), QStringLiteral("50.000"));
+    QTreeWidgetItem* q = d->lvPnt->topLevelItem(1);
+    EXPECT_EQ(q->text(0), QStringLiteral("Q"));
+    EXPECT_EQ(q->text(4), QStringLiteral("---"));
+    EXPECT_EQ(q->text(5), QStringLiteral("kizárt"));
+    d->lvPnt->setCurrentItem(q);
+    d->lvPntDblClick();
+    EXPECT_EQ(d->lvPnt->topLevelItem(1)->text(5), QStringLiteral("kizárt"));
+    EXPECT_EQ(d->edtMag->text(), QStringLiteral("50.000"));
+    EXPECT_TRUE(job.port.Texts(MsgKind::Error).empty());
+    d->btnClose->click();
+  });
+  dlg.exec();
+  EXPECT_TRUE(ran);
+}
+
 // The list's popup of both windows holds "Pont kivétele", which changes nothing.
 TEST(TrigWindows, PopupPointItemDoesNothing) {
   Job job;
