@@ -110,15 +110,14 @@ struct TKiegyRunHooks {
   std::function<void(TKiegyField)> FocusField;                    // a failed value check
   // What the adjustment left out (AdjustNotes), told before the results window shows.
   std::function<void(const std::vector<std::string>&)> Notes;
+  // What the results window says beside the points, set just before Accept; acceptable false:
+  // the points are shown only to be looked at, they cannot be accepted.
+  std::function<void(const std::string& text, bool acceptable)> Notice;
 };
 
 // The lines that tell what an adjustment did not use: a heading, then each observation left out
 // ("from - to kind: why"); empty when it used everything.
 std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res);
-  // What the results window says beside the points, set just before Accept; acceptable false:
-  // the points are shown only to be looked at, they cannot be accepted.
-  std::function<void(const std::string& text, bool acceptable)> Notice;
-};
 
 // The results window's text for a run: the doubtful placement that failed it, or the points
 // placed on a crossing that nothing decided (empty when there is nothing to say).
