@@ -358,6 +358,8 @@ std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res) {
                   ", nem vettek részt a kiegyenlítésben):");
   lines.insert(lines.end(), res.leftOut.begin(), res.leftOut.end());
   return lines;
+}
+
 std::string KiegyResultNotice(const TGkfAdjustResult& r) {
   if (r.doubtful) return r.Error + ". Az eredmény nem fogadható el, semmi sem kerül tárolásra.";
   if (r.undecided.empty()) return std::string();

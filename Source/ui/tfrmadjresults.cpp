@@ -123,6 +123,8 @@ void TfrmAdjResults::SetNotes(const std::vector<std::string>& notes) {
   lbNotes->clear();
   for (const std::string& n : notes) lbNotes->addItem(Q(n));
   lbNotes->setVisible(!notes.empty());
+}
+
 void TfrmAdjResults::SetNotice(const std::string& text, bool acceptable) {
   lblNotice->setText(Q(text));
   lblNotice->setVisible(!text.empty());
