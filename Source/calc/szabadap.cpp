@@ -81,7 +81,8 @@ TFreeStation LoadFreeStation(const TTajPolEnv& env, int32_t st) {
                mx = env.Koord.GetMeanX(env.Vetulet);
   for (int32_t j = 1; j <= rec.MpCount; ++j) {
     const TJkvMp& m = rec.Mp[j];
-    if (m.Ap != st || m.Apt == 0 || !(m.T > 0) || calc::NoValue(m.L) || calc::NoValue(m.Z)) continue;
+    // A distance without a zenith was measured horizontal: it places the station all the same.
+    if (m.Ap != st || m.Apt == 0 || !(m.T > 0) || calc::NoValue(m.L)) continue;
     TFreeStationRow row;
     if (!calc::Find(env, m.Psz, row.Known)) continue;
     char mark = ' ';

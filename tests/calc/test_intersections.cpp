@@ -899,6 +899,29 @@ TEST(FreeStation, HelmertCarriesTheLocalOrigin) {
   EXPECT_EQ(j.port.Texts(kv::MsgKind::Plain), std::vector<std::string>{kv::kFreeStationTooFew});
 }
 
+// A field book that gave horizontal distances without a zenith (GeoEasy code 11 alone): the
+// distances place the station as measured, nothing is taken for a slope.
+TEST(FreeStation, HorizontalDistancesWithoutZenithPlaceTheStation) {
+  Job j;
+  const double sy = 5000, sx = 3000, orient = 30;
+  const double targets[3][2] = {{5300, 3400}, {4700, 3250}, {4850, 2600}};
+  int st = j.Station("FS", 0, "SZ");
+  for (int i = 0; i < 3; ++i) {
+    const std::string psz = "T" + std::to_string(i + 1);
+    j.Point(psz, targets[i][0], targets[i][1]);
+    double l = BearingDeg(sy, sx, targets[i][0], targets[i][1]) - orient;
+    if (l < 0) l += 360;
+    j.Obs(st, psz, l, kJkvNoValue, std::hypot(targets[i][0] - sy, targets[i][1] - sx));
+  }
+  kv::TFreeStation fs = kv::LoadFreeStation(j.env, st);
+  ASSERT_EQ(fs.Rows.size(), 3u);
+  kv::ComputeFreeStation(j.env, fs);
+  EXPECT_EQ(fs.Fit, 0);
+  EXPECT_EQ(fs.Y, "5000.000");
+  EXPECT_EQ(fs.X, "3000.000");
+  EXPECT_NEAR(std::hypot(fs.a, fs.b), 1.0, 1e-9);
+}
+
 TEST(FreeStation, CoincidingLocalPointsRefused) {
   kv::TKoords local(2), known(2);
   local[0].Y = local[1].Y = 5;
