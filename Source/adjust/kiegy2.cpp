@@ -216,8 +216,9 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
         adddirection(net, {to, face2 && faceOne ? std::fmod(mp.L + 180, 360) : mp.L, i});
         ++observations;
       }
+      // A distance without a zenith was measured horizontal (the book gave no zenith for it).
       if (!s.Is3D) {
-        if (dists && hasT && hasZ) {
+        if (dists && hasT) {
           char mark = ' ';
           // the horizontal distance by the face I zenith angle (a face II reading would give it negative)
           const double z = face2 ? 360 - mp.Z : mp.Z;
@@ -226,7 +227,8 @@ bool BuildKiegyNetwork(const TKiegyEnv& env, const TKiegyPoints& pts, const TKie
         }
       } else {
         if (dists && hasT) {
-          addsdistance(net, {to, mp.T, mp.Jm, i});
+          if (hasZ) addsdistance(net, {to, mp.T, mp.Jm, i});
+          else adddistance(net, {to, mp.T, i});
           ++observations;
         }
         if (hasZ) {

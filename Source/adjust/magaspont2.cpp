@@ -98,7 +98,7 @@ bool DeriveHighPoint(TTajPolEnv& env, const TJkvIndex& idx, const std::string& h
       if (m.Psz != other && listed.insert(m.Psz).second) work.push_back(m.Psz);
       const std::string to = CutChars(m.Psz, 20);
       if (m.L != kJkvNoValue) adddirection(net, {to, m.L, st});
-      if (m.T > 0 && m.Z != kJkvNoValue) {
+      if (m.T > 0) {  // without a zenith angle the distance was measured horizontal
         char mark = ' ';
         adddistance(net, {to, ReduceDistance(env.Opt, static_cast<uint8_t>(env.Vetulet), mark, mz, m.T, m.Z, my, mx), st});
       }

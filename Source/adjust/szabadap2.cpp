@@ -34,8 +34,8 @@ std::vector<TSzabadAp2Row> FreeStationRows(TTajPolEnv& env, int32_t s) {
     r.Mp = j;
     r.Psz = m.Psz;
     if (m.L != kJkvNoValue) r.Irany = FormatAngleDms(env.Opt.Maxang, m.L);
-    // a distance without its zenith angle cannot be reduced to the horizontal
-    if (m.T > 0 && m.Z != kJkvNoValue) {
+    // a distance without a zenith angle was measured horizontal: it goes in as it stands
+    if (m.T > 0) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.15g", m.T);
       r.Tav = buf;

@@ -174,7 +174,7 @@ TEST(Kiegy2, NetworkFromTheRecord) {
   Job job;
   job.rec.Mp[1].Suly = kJkvExcluded;  // A -> B excluded from the orientation
   job.rec.Mp[2].L = kJkvNoValue;      // A -> C: no direction, its distance stays
-  job.rec.Mp[4].Z = kJkvNoValue;      // B -> A: no zenith: no 2D distance
+  job.rec.Mp[4].Z = kJkvNoValue;      // B -> A: no zenith: its distance was measured horizontal
   const TKiegyPoints pts = FillKiegyPoints(job.Env());
   struct Case {
     bool is3D;
@@ -182,10 +182,11 @@ TEST(Kiegy2, NetworkFromTheRecord) {
     bool excluded;
     size_t dirs, dists, sdists, zangles;
   };
-  // 9 observations, one excluded, one without a direction, one without a zenith angle
+  // 9 observations, one excluded, one without a direction, one without a zenith angle (a
+  // horizontal distance in 3D too, never a slope distance)
   const std::vector<Case> cases = {
-      {false, 0, false, 7, 7, 0, 0}, {false, 0, true, 8, 8, 0, 0}, {false, 1, false, 7, 0, 0, 0},
-      {false, 2, false, 0, 7, 0, 0}, {true, 0, false, 7, 0, 8, 7},  {true, 1, false, 7, 0, 0, 7},
+      {false, 0, false, 7, 8, 0, 0}, {false, 0, true, 8, 9, 0, 0}, {false, 1, false, 7, 0, 0, 0},
+      {false, 2, false, 0, 8, 0, 0}, {true, 0, false, 7, 1, 7, 7},  {true, 1, false, 7, 0, 0, 7},
   };
   for (const Case& c : cases) {
     TKiegySettings s;

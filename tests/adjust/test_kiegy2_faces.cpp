@@ -156,6 +156,54 @@ TEST(Kiegy2Faces, FaceTwoLinesOfTheirOwnAdjustToTheTruePoint) {
   }
 }
 
+// A book that gave C's distances horizontal, without a zenith (GeoEasy code 11 alone): they are
+// horizontal distances in either dimension, never slope distances at 90 degrees, and the
+// network still gives the true point.
+TEST(Kiegy2Faces, DistancesWithoutZenithAreHorizontal) {
+  for (const bool is3D : {false, true}) {
+    Book book;
+    int withoutZenith = 0;
+    for (int32_t j = 1; j <= book.rec.MpCount; ++j) {
+      TJkvMp& m = book.rec.Mp[j];
+      if (book.rec.Ap[m.Ap].Psz != "C") continue;
+      m.Z = m.Z1 = m.Z2 = kJkvNoValue;
+      m.T = m.T1 = m.T2 = book.Horiz("C", m.Psz);
+      ++withoutZenith;
+    }
+    ASSERT_EQ(withoutZenith, 3);
+    const TKiegyPoints pts = FillKiegyPoints(book.Env());
+    TKiegySettings s;
+    s.Is3D = is3D;
+    TGkf net;
+    std::string msg;
+    int st = 0, ob = 0;
+    ASSERT_TRUE(BuildKiegyNetwork(book.Env(), pts, s, net, msg, st, ob)) << msg;
+    if (is3D) {
+      ASSERT_EQ(net.distances.size(), 3u);
+      EXPECT_EQ(net.sdistances.size(), 10u);
+      EXPECT_EQ(net.zangles.size(), 10u);
+    } else {
+      ASSERT_EQ(net.distances.size(), 13u);
+    }
+    for (const TGkfDistance& d : net.distances)
+      EXPECT_NEAR(d.value, book.Horiz(book.rec.Ap[d.station].Psz, d.target), 1e-6) << d.target;
+    TKiegyRunHooks hooks;
+    TKoords got;
+    hooks.Accept = [&](const TKoords& p, const TYXZArray&) {
+      got = p;
+      return false;
+    };
+    ASSERT_EQ(RunKiegy2(book.Env(), pts, s, false, hooks), TKiegyOutcome::Rejected)
+        << (book.port.shown.empty() ? "" : book.port.shown[0].text);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].Y, 5200, 1e-4) << is3D;
+    EXPECT_NEAR(got[0].X, 1300, 1e-4) << is3D;
+    if (is3D) {
+      EXPECT_NEAR(got[0].Z, 125, 1e-4);
+    }
+  }
+}
+
 TEST(Kiegy2Faces, WhatTheEngineLeftOutIsToldInLines) {
   TGkfAdjustResult r;
   EXPECT_TRUE(AdjustNotes(r).empty());

@@ -100,15 +100,15 @@ TEST(FreeStation, CountsRefusalsAndMissingValues) {
   EXPECT_EQ(j2.port.Texts(MsgKind::Error), std::vector<std::string>{"Nincs elég mérés az álláspont számításához!"});
   EXPECT_EQ(j2.koord.Count(), 3);
 
-  // a missing direction is a distance only; a missing zenith gives no distance
+  // a missing direction is a distance only; a missing zenith leaves a horizontal distance
   j2.jkv.Mp[1].L = kJkvNoValue;
   j2.jkv.Mp[2].Z = kJkvNoValue;
   rows = FreeStationRows(j2.env, 1);
   EXPECT_EQ(rows[0].Irany, "");
   EXPECT_FALSE(rows[0].Tav.empty());
   EXPECT_FALSE(rows[1].Irany.empty());
-  EXPECT_EQ(rows[1].Tav, "");
-  EXPECT_EQ(CountObservations(rows), 2 - 1 + 2);
+  EXPECT_FALSE(rows[1].Tav.empty());
+  EXPECT_EQ(CountObservations(rows), 2 - 1 + 3);
 }
 
 TEST(FreeStation, StationOccupiedTwiceIsOfferedTwiceWithItsOwnRows) {
