@@ -457,8 +457,8 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
       const TJkvMp& m = env.Jkv.Mp[j];
       TKoord t;
       if (!stationKnown || !c.Find(m.Psz, t)) continue;
-      // The target's kind comes from the list; without a zenith there is no horizontal distance.
-      if (t.Apt == 0 || m.T == 0 || m.T == kJkvNoValue || m.Z == kJkvNoValue) continue;
+      // The target's kind comes from the list; a distance without a zenith was measured horizontal.
+      if (t.Apt == 0 || m.T == 0 || m.T == kJkvNoValue) continue;
       double dc, bearing;
       kvmath::pol(s, t, dc, bearing);
       const std::string text = WithDistance(env.Opt.DistLimit, RealToText(0, env.Opt.Maxtiz, dc));

@@ -144,6 +144,19 @@ TEST(Vizsgal, DistanceAgainstTheDefaultFormula) {
   EXPECT_TRUE(Has(bad, "    Hibás mérések száma:       1"));
 }
 
+// A distance the book gave without a zenith was measured horizontal: compared as it stands.
+TEST(Vizsgal, DistanceWithoutZenithIsHorizontal) {
+  Job h;
+  h.env.Vetulet = 5;  // a local system: no reduction to a projection plane
+  h.Point("A", 0, 0, 1, 0, "", 5);
+  h.Point("B", 300, 400, 1, 0, "", 5);
+  const int hs = h.Station("A", 0, "", "M1");
+  h.Obs(hs, "B", 0, kJkvNoValue, 500.03);
+  const TCheckReport hr = kv::CheckDistancesReport(h.env, {hs}, "0.05");
+  ASSERT_EQ(hr.Lines.size(), 2u + 1 + 3);
+  EXPECT_NE(hr.Lines[2].find("500.030   500.000   -0.030 0.050  J  M1"), std::string::npos) << hr.Lines[2];
+}
+
 TEST(Vizsgal, CollimationAndIndexErrors) {
   Job j;
   j.opt.Maxang = 1;
