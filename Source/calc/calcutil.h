@@ -59,11 +59,8 @@ inline std::string NumIn(double v, int w, int d) {
   return buf;
 }
 
-// A line whose ends lie closer than a millimetre has no length: its direction would come from
-// the last digits of the coordinates. Ends typed a millimetre apart make a line, however their
-// difference rounds (hence the nanometre).
-inline constexpr double kMinLineLength = 0.001 - 1e-9;
-// (A position that is no number is left to the finiteness checks.)
+// A line whose ends lie closer than kMinLineLength has no length. (A position that is no number
+// is left to the finiteness checks.)
 inline bool NoLength(const TKoord& a, const TKoord& b) { return std::hypot(b.Y - a.Y, b.X - a.X) < kMinLineLength; }
 
 // "A(z) %s pont koordinátája nincs tárolva"

@@ -35,7 +35,7 @@ bool MakeBaseLine(const TTajPolEnv& env, const std::string& kp, const std::strin
   kvmath::pol(K, V, s, b);
   // Ends a hair apart give a bearing from the last digits of the coordinates: below a millimetre
   // they stand at one position.
-  if (!(s >= kBaseLineMinLength)) {
+  if (!(s >= kMinLineLength)) {
     if (warn) MsgError("A kezdőpont és a végpont egy helyen van");
     return false;
   }

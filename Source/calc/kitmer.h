@@ -12,9 +12,7 @@
 
 namespace kv {
 
-// A base line in force: two stored points at different positions (at least kBaseLineMinLength
-// apart: a millimetre, however the difference of coordinates typed a millimetre apart rounds).
-inline constexpr double kBaseLineMinLength = 0.001 - 1e-9;
+// A base line in force: two stored points at different positions (at least kMinLineLength apart).
 struct TBaseLine {
   TKoord K, V;
   double S = 0;  // length

@@ -20,6 +20,11 @@ namespace kv {
 
 class TOptions;
 
+// Two positions closer than this (metres) are one position, and a line between them has no
+// length: its direction would come from the last digits of the coordinates. Ends typed a
+// millimetre apart make a line, however their difference rounds (hence the nanometre).
+inline constexpr double kMinLineLength = 0.001 - 1e-9;
+
 // Projection names by `Vetulet`.
 extern const std::array<std::string, 7> VetuletNames;  // "EOV" ... "W84"
 // The projection's name, "?" outside 0-6.

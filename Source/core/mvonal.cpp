@@ -195,7 +195,7 @@ bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env) {
   // Ends at one position have no direction: every point would land on the start. Ends a hair
   // apart give a direction from the last digits of the coordinates, so below a millimetre they
   // count as one position.
-  if (!(D >= kMvMinEndDistance)) {
+  if (!(D >= kMinLineLength)) {
     MsgError(kMvSamePlace);
     return false;
   }

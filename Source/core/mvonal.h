@@ -71,7 +71,7 @@ struct TMvCalcEnv {
 // length, logged on the detail page, stored (source 12) with the list saved after each. False
 // when a line point is not in the coordinate list (nothing happens) or, with a message and
 // nothing logged or stored, when the measured length is 0, the ends stand at one position (closer
-// than kMvMinEndDistance), or a
+// than kMinLineLength), or a
 // line point or a computed point is no finite number.
 bool CalcMvonal(std::vector<TMvonal>& lines, int32_t index, TMvCalcEnv& env);
 bool CalcMvonal(int32_t index);
@@ -89,9 +89,6 @@ bool ImportMvonalak(const std::filesystem::path& file);
 
 inline constexpr const char* kMvZeroLength = "A mérési vonal mért hossza 0, a pontjai nem számíthatók";
 inline constexpr const char* kMvSamePlace = "A kezdőpont és a végpont egy helyen van";
-// Ends closer than this (metres) stand at one position: a millimetre, however the difference of
-// coordinates typed a millimetre apart rounds.
-inline constexpr double kMvMinEndDistance = 0.001 - 1e-9;
 // The refusal of a line point (computed false) or a computed point that is no finite number.
 std::string MvNonFiniteText(const std::string& psz, bool computed);
 
