@@ -500,13 +500,6 @@ TFacePairing::Key TFacePairing::Look(int32_t station, std::string_view target) c
   return Key{station, target, hash, pair, table, slot};
 }
 
-void TFacePairing::Prefetch(int32_t station, std::string_view target) const {
-  const int32_t table = TableOf(station);
-  if (table < 0) return;
-  const Table& t = tables_[static_cast<size_t>(table)];
-  __builtin_prefetch(&t.cells[Hash(station, target) & (t.cells.size() - 1)]);
-}
-
 void TFacePairing::Grow(Table& t, size_t slots) {
   size_t n = 8;
   while (n < slots) n *= 2;
@@ -519,11 +512,6 @@ void TFacePairing::Grow(Table& t, size_t slots) {
     while (t.cells[i].pair >= 0) i = (i + 1) & (n - 1);
     t.cells[i] = s;
   }
-}
-
-void TFacePairing::Reserve(size_t pairs) {
-  pairs_.reserve(pairs);
-  readings_.reserve(pairs);
 }
 
 void TFacePairing::Clear() {

@@ -229,9 +229,6 @@ class TFacePairing {
     size_t slot;    // with no pair: the free slot of the table it goes to, when the lookup met it
   };
   Key Look(int32_t station, std::string_view target) const;
-  // A hint that the reading of this station and target comes next: its place in the table is
-  // fetched into the cache while the reader still converts the reading's values.
-  void Prefetch(int32_t station, std::string_view target) const;
 
   void AddFaceOne(int32_t station, std::string_view target, int32_t obs, double direction);
   void AddFaceOne(Key& key, int32_t obs, double direction);
@@ -257,8 +254,6 @@ class TFacePairing {
   // import's observations are judged alike, and the bounds are not read again for each.
   bool BasePoint(std::string_view pointName, std::string_view pointCode) const;
   void Clear();
-  // Room for this many (station, target) pairs, so a long book does not rehash as it grows.
-  void Reserve(size_t pairs);
 
  private:
   // The open readings of one (station, target) and one face, linked oldest to newest and back;

@@ -49,8 +49,8 @@ double GsiAngleToDeg(const TGsiWord& w);
 double GsiLengthToMetres(const TGsiWord& w);
 
 // 16 when the first line of the file begins with "*", else 8; a leading UTF-8 byte-order mark is
-// passed over (and said in utf8Bom when asked).
-int32_t GetGsiWordLength(const std::string& file, bool* utf8Bom = nullptr);
+// passed over.
+int32_t GetGsiWordLength(const std::string& file);
 
 // A face-II direction pairs with a face-I direction within this many degrees of its reverse.
 inline constexpr double kGsiFaceTolerance = 1.0;

@@ -56,18 +56,4 @@ void ForEachLine(std::string_view bytes, F f) {
   }
 }
 
-// Where the first line that begins after from begins: after the first LF, CR LF or lone CR at or
-// after from. npos when no line end comes, and when the bytes end in a CR whose LF may still come
-// (the bytes of a file read so far).
-inline size_t LineStartAfter(std::string_view bytes, size_t from) {
-  for (size_t p = from; p < bytes.size(); ++p) {
-    if (bytes[p] == '\n') return p + 1;
-    if (bytes[p] == '\r') {
-      if (p + 1 == bytes.size()) return std::string_view::npos;
-      return bytes[p + 1] == '\n' ? p + 2 : p + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace kv

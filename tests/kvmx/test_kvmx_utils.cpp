@@ -344,11 +344,4 @@ TEST(RawLines, EveryLineEndAlike) {
     });
     EXPECT_EQ(got, c.lines) << c.bytes;
   }
-  // Where the next line begins after a place (how a long book is cut into parts): after the first
-  // line end there, CR LF as one; unknown while a CR at the end of the bytes read may get its LF.
-  EXPECT_EQ(LineStartAfter("ab\rcd", 0), 3u);
-  EXPECT_EQ(LineStartAfter("ab\r\ncd", 1), 4u);
-  EXPECT_EQ(LineStartAfter("ab\ncd", 2), 3u);
-  EXPECT_EQ(LineStartAfter("ab\ncd\r", 3), std::string_view::npos);
-  EXPECT_EQ(LineStartAfter("abcd", 0), std::string_view::npos);
 }
