@@ -639,15 +639,13 @@ TEST_F(LeicaGsi, Utf8MarkBeforeTheFirstBlock) {
   }
 }
 
-// Books long enough to be read in parts: thirty-five and seventy stations of seventy targets in
-// two faces, face II in reverse order, some targets without a height word (the latest code
-// block's height, or none before the first), some in words of less than full width, lower-case
-// names, tabs between words and lines ending in LF alone, and a face II without its face I in
-// the middle and at the end; and the same books with every line ended by a lone CR, as some
-// instruments write them. Every value is worked out from the line.
+// Long books, of half a megabyte and of more than one: thirty-five and seventy stations of
+// seventy targets in two faces, face II in reverse order, some targets without a height word
+// (the latest code block's height, or none before the first), some in words of less than full
+// width, lower-case names, tabs between words and lines ending in LF alone, and a face II without
+// its face I in the middle and at the end; and the same books with every line ended by a lone CR,
+// as some instruments write them. Every value is worked out from the line.
 TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
-  // Half a megabyte, read in parts on the reader's own thread, and more than a megabyte, read
-  // on the kept threads.
   for (const std::pair<int, bool> kind : {std::pair{35, false}, std::pair{70, false}, std::pair{35, true}, std::pair{70, true}}) {
     const int stations = kind.first;
     const bool crOnly = kind.second;
@@ -773,8 +771,8 @@ TEST_F(LeicaGsi, Gsi16LongBookReadInParts) {
 
 // A horizontal distance (word 32): with a zenith (22) the slope distance follows from it; without
 // one the reading keeps no zenith and the distance stays horizontal. A slope distance (31)
-// without a zenith is read as horizontal, and the note says so. GSI-16 (read in the first pass,
-// and through the word list for the block with a remark word) and GSI-8 alike.
+// without a zenith is read as horizontal, and the note says so. GSI-16 (a block with a remark
+// word among them) and GSI-8 alike.
 TEST_F(LeicaGsi, HorizontalDistanceWithoutZenith) {
   for (const char* rel : {"gsi/vizszintes16.gsi", "gsi/vizszintes8.gsi"}) {
     SCOPED_TRACE(rel);
