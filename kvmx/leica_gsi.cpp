@@ -160,6 +160,7 @@ void NoteGsiSkipped(const std::string& file, size_t line, const std::string& why
 using namespace kv;
 
 namespace {
+
 // A distance word: 0 or empty data is no measured distance.
 double GsiDistance(const TGsiWord& w) {
   const double t = GsiLengthToMetres(w);
@@ -311,7 +312,9 @@ bool IsGsi8Station(const std::vector<TGsiWord>& words) {
   return words[0].index == 11 && GetGsiLineType(words) == Gsi16Kind::Station;
 }
 
-// GSI-16: the whole book read once, its lines taken in their order on this thread.
+// GSI-16: the book read whole, then its lines one after the other, each split into its words and
+// stored as what its word indexes make it; a face II meets its face I through the pairing,
+// whichever comes first.
 bool ReadGsi16(const std::string& file, TJkv& rec) {
   std::string bytes = ReadFileBytes(file);
   Cp1250OfTextFile(bytes);  // a book an editor saved as UTF-8 with its mark reads as any other
