@@ -47,7 +47,9 @@ std::string Escaped(std::string_view s) {
 
 std::string Num(double v) {
   char b[40];
-  std::snprintf(b, sizeof b, "%a", v);
+  // Fifteen digits, not every bit: a last-bit difference of the maths library on another machine
+  // must not read as a change of the reader.
+  std::snprintf(b, sizeof b, "%.15g", v);
   return b;
 }
 
