@@ -244,8 +244,10 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
   TDxfLeftOut skipped;
   DxfOut o;
   o.Ls("999", "Kovandor DXF Export v2.1");
-  // Other readers take texts without a declared code page for their own one.
-  o.Ls("  0", "SECTION", "  2", "HEADER", "  9", "$DWGCODEPAGE", "  3", "ANSI_1250", "  0", "ENDSEC");
+  // The texts are in code page 1250. Readers take the code page only from a file whose version
+  // they know; without both they draw the accented letters as some other code page's.
+  o.Ls("  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9", "$DWGCODEPAGE", "  3",
+       "ANSI_1250", "  0", "ENDSEC");
   o.Ls("  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE", "  0", "ENDTAB");
   o.Ls("  0", "TABLE", "  2", "LAYER", "2", "LAYER", "70", "255");
   for (const TLayer& l : cad.Layers) {

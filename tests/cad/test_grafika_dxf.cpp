@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <set>
 
 #include "cad/grafika_dxf.h"
 #include "cad/planview.h"
@@ -16,6 +18,7 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "dxf_handles.h"
+#include "dxf_header.h"
 
 #include "test_shell.h"
 using namespace kv;
@@ -566,6 +569,61 @@ TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
     for (size_t p = dxf.find("  0\r\n", from); p != std::string::npos; p = dxf.find("  0\r\n", p + 1)) ++n;
     EXPECT_GT(n, 300u);
     EXPECT_NE(out.find("Feature Count: " + std::to_string(n)), std::string::npos) << n << "\n" << out;
+  }
+}
+
+// Every DXF the program writes declares its version and the code page of its texts: readers
+// take the code page only from a file whose version they know. The plan view's file and the
+// coordinate export's two layouts (its files as the exporter writes them, byte for byte) are
+// read by ezdxf after its audit, by GDAL and by our own import, each with its accents.
+TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  Options = TOptions(dir / "Kovandor.ini");
+  Options.GraphScale = 1;
+  Munkater.Clear();
+  TPlanView plan;
+  plan.SetupLayers();
+  plan.AddVectText("ÁRVÍZ1", Pt("1", 650000, 230000), 0, 1.5, 0.3, jhLeft, jvBottom, 17);
+  plan.AddText("KÚT", 17, Pt("2", 650010, 230010), 2, "");
+  plan.AddBlock("rpt", Pt("2", 650010, 230010), 0, 1);
+  const fs::path mine = dir / "terv.dxf";
+  WriteFileAtomic(mine, BuildDxf(plan.CAD, {1, {}}));
+  const fs::path golden = fs::path(KV_TEST_DATA) / "export_golden";
+  const std::vector<std::string> coordTexts = {"CÖVEK", "ŐRHÁZ-2", "HOSSZÚPONTSZÁM-12345", "KERÍTÉSSAROK-ŐRHÁZ12"};
+  const struct {
+    fs::path file;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {mine, {"ÁRVÍZ1", "KÚT"}},
+      {golden / "f09_keh12.dxf", coordTexts},  // an insert a point, its labels attributes
+      {golden / "f09_keh.dxf", coordTexts},    // points and texts
+  };
+  const bool ezdxf = Have(kPython + " -c 'import ezdxf'"), gdal = Have("ogrinfo --version");
+  if (!ezdxf) std::cout << "python3-ezdxf is not installed: its reading is not checked\n";
+  if (!gdal) std::cout << "gdal-bin is not installed: its reading is not checked\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const std::map<std::string, std::string> vars = kvtest::DxfHeaderVars(ReadFileBytes(c.file));
+    EXPECT_EQ(vars.count("$ACADVER") ? vars.at("$ACADVER") : "none", "AC1009");
+    EXPECT_EQ(vars.count("$DWGCODEPAGE") ? vars.at("$DWGCODEPAGE") : "none", "ANSI_1250");
+    if (ezdxf) {
+      const std::string out = Shell(kPython + " " + kCheck.string() + " texts " + c.file.string() + " 2>&1");
+      EXPECT_EQ(out.substr(0, out.find('\n')), "fixes 0 errors 0") << out;
+      for (const std::string& t : c.texts) EXPECT_NE(out.find("\ntext " + t + "\n"), std::string::npos) << t << "\n" << out;
+    }
+    if (gdal) {
+      const std::string out = Shell("ogrinfo -ro -al -q " + c.file.string() + " 2>&1");
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      for (const std::string& t : c.texts)
+        EXPECT_NE(out.find("Text (String) = " + t + "\n"), std::string::npos) << t << "\n" << out;
+    }
+    Reset();
+    free = {};
+    ASSERT_EQ(ImportDxf(c.file, d, free, id).Error, "");
+    std::set<std::string> read;
+    for (const TObject* o : Live(TObjKind::VectText)) read.insert(o->Text);
+    for (const std::string& t : c.texts) EXPECT_TRUE(read.count(t)) << t;
   }
 }
 
