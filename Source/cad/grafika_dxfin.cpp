@@ -594,7 +594,8 @@ class Reader {
       t.Text = PlainMText(Text(raw));
       t.At = {r.Num(10), r.Num(20)};
       t.Height = r.Num(40);
-      t.Rot = r.Find(11) ? std::atan2(r.Num(21), r.Num(11)) : r.Num(50);
+      // The direction vector when there is one, else the turn in degrees as for TEXT.
+      t.Rot = r.Find(11) ? std::atan2(r.Num(21), r.Num(11)) : std::fmod(r.Num(50), 360.0) * M_PI / 180;
       const int a = r.Int(71, 1) >= 1 && r.Int(71, 1) <= 9 ? r.Int(71, 1) - 1 : 0;
       t.H = a % 3 == 0 ? jhLeft : a % 3 == 1 ? jhCenter : jhRight;
       t.V = a / 3 == 0 ? jvTop : a / 3 == 1 ? jvCenter : jvBottom;

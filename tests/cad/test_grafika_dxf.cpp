@@ -259,6 +259,40 @@ TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
   EXPECT_FALSE(texts.count("0")) << "the lot number's default";
 }
 
+// An MTEXT is turned by its direction vector where it has one, else by group 50 in degrees, as
+// a TEXT is; in a block it turns with the insert.
+TEST_F(Dxfs, MTextTurnsByDegreesOrByItsDirection) {
+  auto mtext = [](std::initializer_list<std::string_view> turn) {
+    std::string t = Dxf({"0 MTEXT", "8 0", "10 5", "20 6", "40 2", "71 7", "1 KÚT"});
+    return t + Dxf(turn);
+  };
+  const std::string inBlock = kBlocks + Block("M", mtext({"50 25"})) + kEnd;
+  const struct {
+    const char* name;
+    std::string file;
+    double deg;
+  } cases[] = {
+      {"group 50 alone", kEntities + mtext({"50 25"}) + kEnd + kEof, 25},
+      {"group 50 past a full turn", kEntities + mtext({"50 385"}) + kEnd + kEof, 25},
+      {"group 50 negative", kEntities + mtext({"50 -90"}) + kEnd + kEof, -90},
+      {"no turn", kEntities + mtext({}) + kEnd + kEof, 0},
+      {"direction (1, 1)", kEntities + mtext({"11 1", "21 1"}) + kEnd + kEof, 45},
+      {"direction before group 50", kEntities + mtext({"11 0", "21 1", "50 25"}) + kEnd + kEof, 90},
+      {"in a block inserted turned by 30", inBlock + kEntities + Insert("M", 0, 0, 1, 1, 30) + kEnd + kEof, 55},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(Dxf({"0 SECTION", "2 HEADER", "9 $ACADVER", "1 AC1021", "0 ENDSEC"}) + c.file).Error, "");
+    const auto texts = Live(TObjKind::VectText);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->Text, "KÚT");
+    const double turn = std::remainder(texts[0]->Rotation - c.deg * M_PI / 180, 2 * M_PI);
+    EXPECT_NEAR(turn, 0, 1e-12) << texts[0]->Rotation * 180 / M_PI;
+  }
+}
+
 // A mirrored text stays readable over the place the mirrored one covers: its end where the
 // mirrored text starts.
 TEST_F(Dxfs, MirroredTextIsReadable) {
