@@ -683,8 +683,9 @@ class Reader {
     const int cols = std::max(1, head.Int(70, 1)), rows = std::max(1, head.Int(71, 1));
     const double cs = head.Num(44), rs = head.Num(45);
     if (!Finite({x, y, z, sx, sy, rot, cs, rs})) return Skip();
-    if (static_cast<int64_t>(cols) * rows > kDxfMaxBlockElems)
-      Fail("A blokk túl sok példányban szerepel " + InLine(head.Line));
+    const int64_t cells = static_cast<int64_t>(cols) * rows;
+    if (cells > kDxfMaxBlockElems) Fail("A blokk túl sok példányban szerepel " + InLine(head.Line));
+    RoomForCells(ref, cells, b);
     const TTransform2D place = toBlock * OcsOf(head, z) * Move({x, y}) * TTransform2D::Place(rot, 1, {});
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < cols; ++j) {
@@ -700,12 +701,40 @@ class Reader {
         for (RawText& a : one.Attribs) a.T = Move(off) * a.T;
         if (b)
           b->Refs.push_back(std::move(one));
-        else {
-          Room();
+        else
           refs_.push_back(std::move(one));
-          ++reserved_;
-        }
       }
+  }
+
+  // The cells of a multiple insert each carry the attributes along, and in model space each
+  // becomes a block reference with the block's texts: a small file asks for millions of copies.
+  // What they will bring is worked from the counts before the first is made.
+  void RoomForCells(const RawRef& ref, int64_t cells, ImportBlock* b) {
+    int64_t each = 1, bytes = 0, copied = 0;
+    for (const RawText& a : ref.Attribs) {
+      ++each;
+      copied += static_cast<int64_t>(a.Text.size() + a.Layer.size());
+    }
+    bytes = copied;
+    if (!b)
+      if (auto it = blocks_.find(ref.Key); it != blocks_.end())
+        for (const RawText& x : it->second.Texts) {
+          ++each;
+          bytes += static_cast<int64_t>(x.Text.size());
+        }
+    // At most a million cells and attributes a file's size: no overflow.
+    const int64_t entities = cells * each, text = cells * bytes;
+    if ((b ? copied_ : Added + reserved_) + entities > kDxfMaxEntities)
+      Fail("A fájl túl sok elemet tartalmaz (legfeljebb " + std::to_string(kDxfMaxEntities) + "): " +
+           InLine(ref.Line) + " kezdődő beillesztés " + std::to_string(entities) + " elemet adna");
+    if (textBytes_ + text > kDxfMaxTextBytes)
+      Fail(TooMuchText() + ": " + InLine(ref.Line) + " kezdődő beillesztés " +
+           std::to_string((text + 999999) / 1000000) + " MB szöveget adna");
+    (b ? copied_ : reserved_) += entities;
+    textBytes_ += cells * copied;
+  }
+  static std::string TooMuchText() {
+    return "A fájl túl sok szöveget tartalmaz (legfeljebb " + std::to_string(kDxfMaxTextBytes / 1000000) + " MB)";
   }
 
   // ---- what the entities become ----
@@ -794,6 +823,9 @@ class Reader {
     }
     if (!Finite({at.X, at.Y, h})) return Skip();
     Room();
+    // Inserts repeat their block's texts: a long one in a block inserted often is a lot of text.
+    textBytes_ += static_cast<int64_t>(t.Text.size());
+    if (textBytes_ > kDxfMaxTextBytes) Fail(TooMuchText());
     cad_.CurrentLayer = LayerOf(layer);
     Points(4);
     Keep(cad_.AddVectText(++nextId_, t.Text, 0, h, std::atan2(d.Y, d.X), hj, t.V, at));
@@ -960,7 +992,9 @@ class Reader {
   Record rec_;
   std::vector<TPoint2D> pts_;
   int64_t points_ = 0;
-  int64_t reserved_ = 0;  // model-space inserts read, not yet added
+  int64_t reserved_ = 0;   // what the model-space inserts read will add
+  int64_t copied_ = 0;     // insert cells and their attributes held in blocks
+  int64_t textBytes_ = 0;  // text copied: attributes of insert cells, texts of the drawing
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 // with their line, and written files that an audit leaves alone. Geometry is worked by hand.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +26,19 @@
 #include "dxf_header.h"
 
 #include "test_shell.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ASAN 1
+#endif
+#endif
+#ifdef KV_ASAN
+// The sanitizer's own allocator: how much it has taken from the system for the heap.
+extern "C" size_t __sanitizer_get_heap_size();
+#endif
+
 using namespace kv;
 using namespace kv::cad;
 namespace fs = std::filesystem;
@@ -474,6 +492,126 @@ TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
     EXPECT_EQ(id, 10);
     EXPECT_EQ(d.Layers[32].Name, "");
   }
+}
+
+// The error of reading file while the heap may grow by at most room bytes. Without the address
+// sanitizer the import runs in a child whose address space is limited to that much more than it
+// has; the sanitizer reserves terabytes of address space, so there the growth of its heap is
+// measured instead.
+std::string ImportWithin(const fs::path& file, size_t room) {
+  auto import = [&file] {
+    TDrawing d;
+    TBackgroundLayers free;
+    int32_t id = 0;
+    return ImportDxf(file, d, free, id).Error;
+  };
+#ifdef KV_ASAN
+  const size_t before = __sanitizer_get_heap_size();
+  const std::string error = import();
+  const size_t grown = __sanitizer_get_heap_size() - before;
+  return grown > room ? "the heap grew by " + std::to_string(grown >> 20) + " MB: " + error : error;
+#else
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit rl{limit, limit};
+    std::string error = setrlimit(RLIMIT_AS, &rl) == 0 ? import() : "no limit";
+    if (write(fds[1], error.data(), error.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string error;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with " + std::to_string(status);
+  return error;
+#endif
+}
+
+// Multiple inserts copy their attributes into every cell and bring their block's texts along:
+// a file of a few kilobytes asks for millions of objects or gigabytes of text. It is refused from
+// the counts at the insert, before anything is copied, within a few megabytes and at once.
+TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
+  const std::string kilo(1000, 'x');
+  auto attdefs = [](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i)
+      t += Dxf({"0 ATTDEF", "8 0", "10 0", "20 " + std::to_string(i), "40 1", "1 -", "2 A" + std::to_string(i),
+                "70 0"});
+    return t;
+  };
+  auto attribs = [&](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i)
+      t += Dxf({"0 ATTRIB", "8 0", "10 0", "20 " + std::to_string(i), "40 1", "1 " + kilo,
+                "2 A" + std::to_string(i), "70 0"});
+    return t + Dxf({"0 SEQEND", "8 0"});
+  };
+  const std::string line = Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"});
+  const std::string grid = Dxf({"66 1", "70 1000", "71 1000", "44 1", "45 1"});
+  // A block of a line and n attribute definitions, inserted 1000 x 1000 times with n values of
+  // 1000 characters.
+  auto bomb = [&](int n) {
+    return kBlocks + Block("B", line + attdefs(n)) + kEnd + kEntities + Insert("B", 0, 0, 1, 1, 0, grid) +
+           attribs(n) + kEnd + kEof;
+  };
+  // The same with a constant text of 1000 characters in the block and no attribute: two million
+  // objects are allowed, the gigabyte of text they would hold is not.
+  const std::string constant = Dxf({"0 ATTDEF", "8 0", "10 0", "20 0", "40 1", "1 " + kilo, "2 K", "70 2"});
+  const std::string textBomb = kBlocks + Block("B", line + constant) + kEnd + kEntities +
+                               Insert("B", 0, 0, 1, 1, 0, Dxf({"70 1000", "71 1000", "44 1", "45 1"})) + kEnd +
+                               kEof;
+  // The multiple insert inside a block inserted once.
+  const std::string nested = kBlocks + Block("B", line + attdefs(2)) +
+                             Block("C", Insert("B", 0, 0, 1, 1, 0, grid) + attribs(2)) + kEnd + kEntities +
+                             Insert("C", 0, 0) + kEnd + kEof;
+  // The line where the multiple insert begins, with its article ("az 59", "a 61").
+  auto at = [](const std::string& text, const std::string& from) {
+    const size_t p = text.find("INSERT\r\n", text.find(from));
+    const std::string n = std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(p), '\n'));
+    return (n[0] == '5' || n == "1" || (n[0] == '1' && n.size() == 4) ? "az " : "a ") + n;
+  };
+  const std::string many = "A fájl túl sok elemet tartalmaz (legfeljebb 2000000):";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"two attributes", bomb(2), many + " " + at(bomb(2), "ENTITIES") + ". sorban kezdődő beillesztés 3000000 elemet adna"},
+      {"forty attributes", bomb(40),
+       many + " " + at(bomb(40), "ENTITIES") + ". sorban kezdődő beillesztés 41000000 elemet adna"},
+      {"a constant text of the block", textBomb,
+       "A fájl túl sok szöveget tartalmaz (legfeljebb 256 MB): " + at(textBomb, "ENTITIES") +
+           ". sorban kezdődő beillesztés 1000 MB szöveget adna"},
+      {"inside a block", nested,
+       many + " " + at(nested, "  2\r\nC\r\n") + ". sorban kezdődő beillesztés 3000000 elemet adna"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.text.size(), 60000u) << "a small file";
+    const fs::path f = dir / "bomba.dxf";
+    WriteFileAtomic(f, c.text);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ImportWithin(f, size_t{64} << 20), c.error);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  }
+  // Without attributes the cells are read, each with its own placement.
+  const std::string cells = kBlocks + Block("B", line) + kEnd + kEntities +
+                            Insert("B", 0, 0, 1, 1, 0, Dxf({"70 500", "71 400", "44 1", "45 1"})) + kEnd + kEof;
+  const TDxfImportResult r = Load(cells);
+  ASSERT_EQ(r.Error, "");
+  EXPECT_EQ(r.Entities, 200000);
 }
 
 // Bytes after the EOF record are not the drawing's: CAD readers stop there. Files of other
