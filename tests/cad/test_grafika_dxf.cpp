@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "cad/grafika_dxf.h"
 #include "cad/planview.h"
@@ -720,8 +721,8 @@ TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
   EXPECT_EQ(kvtest::DxfHandleFaults(dxf), "");
   // The background inserts keep their own scales: (2, 1) turned by 30, and (-1, 1) written as a
   // half turn with the y axis reversed.
-  EXPECT_NE(dxf.find(" 41\r\n2.0\r\n 42\r\n1.0\r\n 50\r\n30.0000\r\n"), std::string::npos);
-  EXPECT_NE(dxf.find(" 41\r\n1.0\r\n 42\r\n-1.0\r\n 50\r\n180.0000\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find(" 41\r\n2.0\r\n 42\r\n1.0\r\n 50\r\n30.0\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find(" 41\r\n1.0\r\n 42\r\n-1.0\r\n 50\r\n180.0\r\n"), std::string::npos);
   const fs::path f = dir / "rajz.dxf";
   WriteFileAtomic(f, dxf);
   if (Have(kPython + " -c 'import ezdxf'")) {
@@ -871,6 +872,95 @@ TEST_F(Dxfs, BackgroundInsertsWrittenBackLandWhereTheyWereRead) {
       ExpectNear({v[2], v[3]}, c.xEnd, 1e-3);
       ExpectNear({v[4], v[5]}, c.origin, 1e-3);
       ExpectNear({v[6], v[7]}, c.yEnd, 1e-3);
+    }
+  }
+}
+
+// Inserts whose block reaches 10 km, tilted, turned, mirrored and scaled by values no short
+// decimal holds, written by "DXF mentés" and read back: every point lands within a tenth of a
+// millimetre of where the source file puts it. The truth is worked here from the file's numbers:
+// the point in the insert's object coordinates, then the arbitrary-axis frame of its extrusion,
+// seen from above.
+TEST_F(Dxfs, FarReachingInsertsWrittenBackLandWithinATenthOfAMillimetre) {
+  const double L = 10000;
+  const std::vector<TPoint2D> points = {{0, 0}, {L, 0}, {0, L}, {L * M_SQRT1_2, -L * M_SQRT1_2}, {-3000, 9500}};
+  std::string lines;
+  for (size_t i = 1; i < points.size(); ++i)
+    lines += Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 " + std::to_string(points[i].X),
+                  "21 " + std::to_string(points[i].Y)});
+  const std::string block = Block("TAV", lines);
+  auto num = [](double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return std::string(b);
+  };
+  const struct {
+    const char* name;
+    double x, y, z, sx, sy, rot, nx, ny, nz;
+  } cases[] = {
+      {"turned", 650123.4567891, 240987.6543219, 0, 1, 1, 33.33333333333333, 0, 0, 1},
+      {"mirrored, scaled unevenly", 650000.5, 240000.25, 0, -0.9999876543, 1.0000123457, 271.123456789012, 0, 0, 1},
+      {"a block in millimetres", 651000, 241000, 0, 0.001234567890123, 0.0009876543210987, 12.3456789, 0, 0, 1},
+      {"tilted (0, 0.6, 0.8), turned", 650020.123, 240030.987, 0, 1, 1, 40.1234567891, 0, 0.6, 0.8},
+      {"tilted off every axis, mirrored", -192024.5, 650020.75, 12.5, 1.0000001, -0.9999999, 17.777777777777,
+       0.123456789, -0.234567891, 0.9},
+      {"nearly plumb", 650500, 240500, 0, 1, 1, 0.000123456, 1e-7, -2e-7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The arbitrary-axis rule: x axis world y (or z) cross the extrusion, y axis the extrusion
+    // cross x.
+    const double len = std::sqrt(c.nx * c.nx + c.ny * c.ny + c.nz * c.nz);
+    const double n[3] = {c.nx / len, c.ny / len, c.nz / len};
+    double ax[3];
+    if (std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64)
+      ax[0] = n[2], ax[1] = 0, ax[2] = -n[0];
+    else
+      ax[0] = -n[1], ax[1] = n[0], ax[2] = 0;
+    const double al = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    for (double& v : ax) v /= al;
+    const double ay[3] = {n[1] * ax[2] - n[2] * ax[1], n[2] * ax[0] - n[0] * ax[2], n[0] * ax[1] - n[1] * ax[0]};
+    const double r = c.rot * M_PI / 180;
+    auto exact = [&](TPoint2D p) {
+      const double u = c.x + std::cos(r) * c.sx * p.X - std::sin(r) * c.sy * p.Y;
+      const double v = c.y + std::sin(r) * c.sx * p.X + std::cos(r) * c.sy * p.Y;
+      return TPoint2D{ax[0] * u + ay[0] * v + n[0] * c.z, ax[1] * u + ay[1] * v + n[1] * c.z};
+    };
+    const std::string insert =
+        Dxf({"0 INSERT", "8 0", "2 TAV", "10 " + num(c.x), "20 " + num(c.y), "30 " + num(c.z), "41 " + num(c.sx),
+             "42 " + num(c.sy), "50 " + num(c.rot), "210 " + num(c.nx), "220 " + num(c.ny), "230 " + num(c.nz)});
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(kBlocks + block + kEnd + kEntities + insert + kEnd + kEof).Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    for (const TPoint2D& p : points) ExpectNear(Live(TObjKind::Block)[0]->Placement().Apply(p), exact(p), 1e-6);
+
+    const std::string written = BuildDxf(d, {1, {}});
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(written, "vissza.dxf").Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    // The block as written and read back, placed as written and read back.
+    const TObject& ref = *Live(TObjKind::Block)[0];
+    const TSourceBlock& b = d.Block(ref.Block);
+    ASSERT_EQ(b.Elems.size(), points.size() - 1);
+    for (size_t i = 1; i < points.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(b.Elems[i - 1].Points.size(), 2u);
+      ExpectNear(ref.Placement().Apply(b.Elems[i - 1].Points[0]), exact(points[0]), 1e-4);
+      ExpectNear(ref.Placement().Apply(b.Elems[i - 1].Points[1]), exact(points[i]), 1e-4);
+    }
+    // Another reader explodes the written insert to the same places.
+    if (Have(kPython + " -c 'import ezdxf'")) {
+      const fs::path f = dir / "vissza.dxf";
+      std::istringstream out(Shell(kPython + " " + kCheck.string() + " exploded " + f.string() + " 2>&1"));
+      for (size_t i = 1; i < points.size(); ++i) {
+        std::string kind, name;
+        double v[4] = {};
+        ASSERT_TRUE(out >> kind >> name >> v[0] >> v[1] >> v[2] >> v[3]) << i;
+        ExpectNear({v[0], v[1]}, exact(points[0]), 1e-4);
+        ExpectNear({v[2], v[3]}, exact(points[i]), 1e-4);
+      }
     }
   }
 }
