@@ -313,6 +313,7 @@ struct ImportBlock {
   std::vector<RawPoly> Polys;
   std::vector<RawConic> Conics;
   std::vector<RawText> Texts;
+  int64_t TextBytes = 0;  // of Texts together
   std::vector<RawRef> Refs;
 };
 
@@ -717,11 +718,10 @@ class Reader {
     }
     bytes = copied;
     if (!b)
-      if (auto it = blocks_.find(ref.Key); it != blocks_.end())
-        for (const RawText& x : it->second.Texts) {
-          ++each;
-          bytes += static_cast<int64_t>(x.Text.size());
-        }
+      if (auto it = blocks_.find(ref.Key); it != blocks_.end()) {
+        each += static_cast<int64_t>(it->second.Texts.size());
+        bytes += it->second.TextBytes;
+      }
     // At most a million cells and attributes a file's size: no overflow.
     const int64_t entities = cells * each, text = cells * bytes;
     if ((b ? copied_ : Added + reserved_) + entities > kDxfMaxEntities)
@@ -800,7 +800,10 @@ class Reader {
   }
 
   void PutText(RawText t, ImportBlock* b) {
-    if (b) return b->Texts.push_back(std::move(t));
+    if (b) {
+      b->TextBytes += static_cast<int64_t>(t.Text.size());
+      return b->Texts.push_back(std::move(t));
+    }
     AddText(t, t.T, t.Layer);
   }
 
