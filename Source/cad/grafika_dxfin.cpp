@@ -711,27 +711,28 @@ class Reader {
   // becomes a block reference with the block's texts: a small file asks for millions of copies.
   // What they will bring is worked from the counts before the first is made.
   void RoomForCells(const RawRef& ref, int64_t cells, ImportBlock* b) {
-    int64_t each = 1, bytes = 0, copied = 0;
+    int64_t each = 1, copied = 0, added = 0;
     for (const RawText& a : ref.Attribs) {
       ++each;
       copied += static_cast<int64_t>(a.Text.size() + a.Layer.size());
     }
-    bytes = copied;
     if (!b)
       if (auto it = blocks_.find(ref.Key); it != blocks_.end()) {
         each += static_cast<int64_t>(it->second.Texts.size());
-        bytes += it->second.TextBytes;
+        added = it->second.TextBytes;
       }
-    // At most a million cells and attributes a file's size: no overflow.
-    const int64_t entities = cells * each, text = cells * bytes;
-    if ((b ? copied_ : Added + reserved_) + entities > kDxfMaxEntities)
+    // At most a million cells, and attributes no more than the file holds: no overflow.
+    const int64_t entities = (b ? copied_ : Added + reserved_) + cells * each;
+    const int64_t text = textBytes_ + reservedText_ + cells * (copied + added);
+    if (entities > kDxfMaxEntities)
       Fail("A fájl túl sok elemet tartalmaz (legfeljebb " + std::to_string(kDxfMaxEntities) + "): " +
-           InLine(ref.Line) + " kezdődő beillesztés " + std::to_string(entities) + " elemet adna");
-    if (textBytes_ + text > kDxfMaxTextBytes)
-      Fail(TooMuchText() + ": " + InLine(ref.Line) + " kezdődő beillesztés " +
-           std::to_string((text + 999999) / 1000000) + " MB szöveget adna");
-    (b ? copied_ : reserved_) += entities;
+           InLine(ref.Line) + " kezdődő beillesztéssel együtt " + std::to_string(entities) + " volna");
+    if (text > kDxfMaxTextBytes)
+      Fail(TooMuchText() + ": " + InLine(ref.Line) + " kezdődő beillesztéssel együtt " +
+           std::to_string((text + 999999) / 1000000) + " MB volna");
+    (b ? copied_ : reserved_) += cells * each;
     textBytes_ += cells * copied;
+    reservedText_ += cells * added;
   }
   static std::string TooMuchText() {
     return "A fájl túl sok szöveget tartalmaz (legfeljebb " + std::to_string(kDxfMaxTextBytes / 1000000) + " MB)";
@@ -836,7 +837,7 @@ class Reader {
 
   // After the file: each model-space insert with its block's texts and attributes.
   void Finish() {
-    reserved_ = 0;
+    reserved_ = reservedText_ = 0;
     // Curves of a block are cut for the largest size it is drawn at.
     std::unordered_map<std::string, double> scale;
     for (const RawRef& r : refs_) {
@@ -998,6 +999,7 @@ class Reader {
   int64_t reserved_ = 0;   // what the model-space inserts read will add
   int64_t copied_ = 0;     // insert cells and their attributes held in blocks
   int64_t textBytes_ = 0;  // text copied: attributes of insert cells, texts of the drawing
+  int64_t reservedText_ = 0;  // text the blocks of the model-space inserts read will add
 };
 
 }  // namespace

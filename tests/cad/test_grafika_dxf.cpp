@@ -578,29 +578,42 @@ TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
                              Block("C", Insert("B", 0, 0, 1, 1, 0, grid) + attribs(2)) + kEnd + kEntities +
                              Insert("C", 0, 0) + kEnd + kEof;
   // The line where the multiple insert begins, with its article ("az 59", "a 61").
-  auto at = [](const std::string& text, const std::string& from) {
-    const size_t p = text.find("INSERT\r\n", text.find(from));
+  auto at = [](const std::string& text, size_t from) {
+    const size_t p = text.find("INSERT\r\n", from);
     const std::string n = std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(p), '\n'));
-    return (n[0] == '5' || n == "1" || (n[0] == '1' && n.size() == 4) ? "az " : "a ") + n;
+    return (n[0] == '5' || (n[0] == '1' && n.size() % 3 == 1) ? "az " : "a ") + n;
   };
   const std::string many = "A fájl túl sok elemet tartalmaz (legfeljebb 2000000):";
+  const std::string much = "A fájl túl sok szöveget tartalmaz (legfeljebb 256 MB): ";
+  // Plain inserts of a block holding a text of 4000 characters: the 64001st would take the
+  // drawing's text past 256 MB.
+  std::string plain = kBlocks + Block("B", line + Dxf({"0 TEXT", "8 0", "10 0", "20 0", "40 1",
+                                                        "1 " + std::string(4000, 'x')})) + kEnd + kEntities;
+  size_t crossing = 0;
+  for (int i = 1; i <= 70000; ++i) {
+    if (i == 64001) crossing = plain.size();
+    plain += Dxf({"0 INSERT", "8 0", "2 B", "10 " + std::to_string(i), "20 0"});
+  }
+  plain += kEnd + kEof;
   const struct {
     const char* name;
     std::string text;
     std::string error;
   } cases[] = {
-      {"two attributes", bomb(2), many + " " + at(bomb(2), "ENTITIES") + ". sorban kezdődő beillesztés 3000000 elemet adna"},
+      {"two attributes", bomb(2), many + " " + at(bomb(2), bomb(2).find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna"},
       {"forty attributes", bomb(40),
-       many + " " + at(bomb(40), "ENTITIES") + ". sorban kezdődő beillesztés 41000000 elemet adna"},
+       many + " " + at(bomb(40), bomb(40).find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 41000000 volna"},
       {"a constant text of the block", textBomb,
-       "A fájl túl sok szöveget tartalmaz (legfeljebb 256 MB): " + at(textBomb, "ENTITIES") +
-           ". sorban kezdődő beillesztés 1000 MB szöveget adna"},
+       much + at(textBomb, textBomb.find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 1000 MB volna"},
       {"inside a block", nested,
-       many + " " + at(nested, "  2\r\nC\r\n") + ". sorban kezdődő beillesztés 3000000 elemet adna"},
+       many + " " + at(nested, nested.find("  2\r\nC\r\n")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna"},
+      // 64001 times 4000 bytes.
+      {"a long text inserted often", plain,
+       much + at(plain, crossing) + ". sorban kezdődő beillesztéssel együtt 257 MB volna"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_LT(c.text.size(), 60000u) << "a small file";
+    ASSERT_LT(c.text.size(), size_t{4} << 20) << "a small file";
     const fs::path f = dir / "bomba.dxf";
     WriteFileAtomic(f, c.text);
     const auto start = std::chrono::steady_clock::now();
