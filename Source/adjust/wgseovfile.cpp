@@ -182,7 +182,9 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
   ReportHeader(rep, use);
   const int fmt = job.OutFormat;
   if (fmt == 4)
-    for (const char* l : {"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9", "$PDMODE",
+    // The names and notes are in code page 1250, which readers take only where it is declared.
+    for (const char* l : {"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9",
+                          "$DWGCODEPAGE", "  3", "ANSI_1250", "  9", "$PDMODE",
                           " 70", "    34", "  9", "$PDSIZE", " 40", "0.0", "  0", "ENDSEC", "  0", "SECTION", "  2",
                           "TABLES", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS", "  0", "ENDSEC", "  0",
                           "SECTION", "  2", "ENTITIES"})

@@ -66,13 +66,28 @@ std::string F(double v, int decimals) { return RealToText(0, decimals, v); }
 
 double DegOf(double rad) { return rad * 180.0 / M_PI; }
 
-// A background block's scale: one decimal as the program's symbols have it, more where the file
-// gave more (a block drawn at 1.25 must not come back at 1.3).
-std::string Scale(double v) {
-  std::string s = F(v, 6);
-  while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+// decimals places, the zeros at the end dropped down to one ("2.0", "1.25").
+std::string Trimmed(double v, int decimals) {
+  std::string s = F(v, decimals);
+  while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
   return s;
 }
+
+// Placements are written so that a point 10 km from the insertion lands within a tenth of a
+// millimetre of where it was read: a turn off by d radians moves it 1e4 d metres, a scale off by
+// the fraction e moves it 1e4 e metres.
+// An angle in degrees to 1e-10 (2e-12 radians).
+std::string Angle(double deg) { return Trimmed(deg, 10); }
+// A scale to 12 significant digits: one decimal as the program's symbols have it, more where
+// the file gave more (a block drawn at 1.25 must not come back at 1.3).
+std::string Scale(double v) {
+  const double a = std::fabs(v);
+  const int lead = a > 0 && std::isfinite(a) ? static_cast<int>(std::floor(std::log10(a))) : 0;
+  return Trimmed(v, std::clamp(11 - lead, 1, 30));
+}
+// A background block's points and its inserts' to the micrometre: what is within a millimetre
+// of a point must stay so after the turn and the scale.
+std::string Coord(double v) { return Trimmed(v, 6); }
 
 double Read(const std::string& s) {
   double v = 0;
@@ -179,13 +194,13 @@ void WriteBlockFromElems(DxfOut& o, const TSourceBlock& b) {
   o.Ls("  1", "");
   for (const TBlockElem& e : b.Elems) {
     if (e.kind == TBlockElem::Circle) {
-      o.Ls("  0", "CIRCLE", "  8", "0", " 10", F(e.Center.X, 3), " 20", F(e.Center.Y, 3), " 30", "0.0", " 40",
-           F(e.Radius, 3));
+      o.Ls("  0", "CIRCLE", "  8", "0", " 10", Coord(e.Center.X), " 20", Coord(e.Center.Y), " 30", "0.0", " 40",
+           Coord(e.Radius));
       continue;
     }
     for (size_t i = 1; i < e.Points.size(); ++i)
-      o.Ls("  0", "LINE", "  8", "0", " 10", F(e.Points[i - 1].X, 3), " 20", F(e.Points[i - 1].Y, 3), " 30", "0.0",
-           " 11", F(e.Points[i].X, 3), " 21", F(e.Points[i].Y, 3), " 31", "0.0");
+      o.Ls("  0", "LINE", "  8", "0", " 10", Coord(e.Points[i - 1].X), " 20", Coord(e.Points[i - 1].Y), " 30", "0.0",
+           " 11", Coord(e.Points[i].X), " 21", Coord(e.Points[i].Y), " 31", "0.0");
   }
   o.Ls("  0", "ENDBLK");
 }
@@ -244,8 +259,10 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
   TDxfLeftOut skipped;
   DxfOut o;
   o.Ls("999", "Kovandor DXF Export v2.1");
-  // Other readers take texts without a declared code page for their own one.
-  o.Ls("  0", "SECTION", "  2", "HEADER", "  9", "$DWGCODEPAGE", "  3", "ANSI_1250", "  0", "ENDSEC");
+  // The texts are in code page 1250. Readers take the code page only from a file whose version
+  // they know; without both they draw the accented letters as some other code page's.
+  o.Ls("  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  9", "$DWGCODEPAGE", "  3",
+       "ANSI_1250", "  0", "ENDSEC");
   o.Ls("  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE", "  0", "ENDTAB");
   o.Ls("  0", "TABLE", "  2", "LAYER", "2", "LAYER", "70", "255");
   for (const TLayer& l : cad.Layers) {
@@ -295,14 +312,13 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
         if (!program[static_cast<size_t>(ob.Block)]) {
           // A background file's block keeps its own size, turn, mirroring and tilt.
           const InsertPlacement p = BlockPlacement(ob.Placement());
-          o.Ls(" 10", F(p.X, 3), " 20", F(p.Y, 3));
-          if (!p.Nx.empty()) o.Ls(" 30", F(p.Z, 3));
-          o.Ls(" 41", Scale(p.Sx), " 42", Scale(p.Sy), " 50", F(p.RotDeg, 4));
+          o.Ls(" 10", Coord(p.X), " 20", Coord(p.Y));
+          if (!p.Nx.empty()) o.Ls(" 30", Coord(p.Z));
+          o.Ls(" 41", Scale(p.Sx), " 42", Scale(p.Sy), " 50", Angle(p.RotDeg));
           if (!p.Nx.empty()) o.Ls("210", p.Nx, "220", p.Ny, "230", p.Nz);
           break;
         }
-        o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", gs, " 42", gs, " 50",
-             F(AxisAngle(ob.Placement()), 4));
+        o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 41", gs, " 42", gs, " 50", Angle(AxisAngle(ob.Placement())));
         break;
       }
       case TObjKind::VectText: {
@@ -327,7 +343,7 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
           // Readers place a justified text at its second point: that is the anchor.
           o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 40", F(ob.Height, 3), "  1");
           o.T(lines[i]);
-          o.Ls(" 50", F(AxisAngle(t), 4), " 72", std::to_string(h), " 73", std::to_string(v), " 11", F(at.X, 3),
+          o.Ls(" 50", Angle(AxisAngle(t)), " 72", std::to_string(h), " 73", std::to_string(v), " 11", F(at.X, 3),
                " 21", F(at.Y, 3));
         }
         break;
@@ -342,7 +358,7 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
         o.T(layer.Name);
         o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 40", F(ob.Height, 3), "  1");
         o.T(ob.Text);
-        o.Ls(" 50", F(AxisAngle(t), 4));
+        o.Ls(" 50", Angle(AxisAngle(t)));
         break;
       }
       default:

@@ -73,6 +73,7 @@ struct TDxfImportResult {
 inline constexpr int64_t kDxfMaxEntities = 2000000;
 inline constexpr int kDxfMaxNesting = 16;
 inline constexpr int64_t kDxfMaxBlockElems = 1000000;  // elements and inserts of one block, expanded
+inline constexpr int64_t kDxfMaxTextBytes = 256000000;  // text the drawing and the inserts' copies hold
 
 // Reads file into the drawing as a background: layer names up to 31 characters, the file layer
 // named after the file. Objects get ids from nextId on. Model space only; every insert keeps its

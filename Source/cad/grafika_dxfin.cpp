@@ -313,6 +313,7 @@ struct ImportBlock {
   std::vector<RawPoly> Polys;
   std::vector<RawConic> Conics;
   std::vector<RawText> Texts;
+  int64_t TextBytes = 0;  // of Texts together
   std::vector<RawRef> Refs;
 };
 
@@ -594,7 +595,8 @@ class Reader {
       t.Text = PlainMText(Text(raw));
       t.At = {r.Num(10), r.Num(20)};
       t.Height = r.Num(40);
-      t.Rot = r.Find(11) ? std::atan2(r.Num(21), r.Num(11)) : r.Num(50);
+      // The direction vector when there is one, else the turn in degrees as for TEXT.
+      t.Rot = r.Find(11) ? std::atan2(r.Num(21), r.Num(11)) : std::fmod(r.Num(50), 360.0) * M_PI / 180;
       const int a = r.Int(71, 1) >= 1 && r.Int(71, 1) <= 9 ? r.Int(71, 1) - 1 : 0;
       t.H = a % 3 == 0 ? jhLeft : a % 3 == 1 ? jhCenter : jhRight;
       t.V = a / 3 == 0 ? jvTop : a / 3 == 1 ? jvCenter : jvBottom;
@@ -682,8 +684,9 @@ class Reader {
     const int cols = std::max(1, head.Int(70, 1)), rows = std::max(1, head.Int(71, 1));
     const double cs = head.Num(44), rs = head.Num(45);
     if (!Finite({x, y, z, sx, sy, rot, cs, rs})) return Skip();
-    if (static_cast<int64_t>(cols) * rows > kDxfMaxBlockElems)
-      Fail("A blokk túl sok példányban szerepel " + InLine(head.Line));
+    const int64_t cells = static_cast<int64_t>(cols) * rows;
+    if (cells > kDxfMaxBlockElems) Fail("A blokk túl sok példányban szerepel " + InLine(head.Line));
+    RoomForCells(ref, cells, b);
     const TTransform2D place = toBlock * OcsOf(head, z) * Move({x, y}) * TTransform2D::Place(rot, 1, {});
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < cols; ++j) {
@@ -699,12 +702,40 @@ class Reader {
         for (RawText& a : one.Attribs) a.T = Move(off) * a.T;
         if (b)
           b->Refs.push_back(std::move(one));
-        else {
-          Room();
+        else
           refs_.push_back(std::move(one));
-          ++reserved_;
-        }
       }
+  }
+
+  // The cells of a multiple insert each carry the attributes along, and in model space each
+  // becomes a block reference with the block's texts: a small file asks for millions of copies.
+  // What they will bring is worked from the counts before the first is made.
+  void RoomForCells(const RawRef& ref, int64_t cells, ImportBlock* b) {
+    int64_t each = 1, copied = 0, added = 0;
+    for (const RawText& a : ref.Attribs) {
+      ++each;
+      copied += static_cast<int64_t>(a.Text.size() + a.Layer.size());
+    }
+    if (!b)
+      if (auto it = blocks_.find(ref.Key); it != blocks_.end()) {
+        each += static_cast<int64_t>(it->second.Texts.size());
+        added = it->second.TextBytes;
+      }
+    // At most a million cells, and attributes no more than the file holds: no overflow.
+    const int64_t entities = (b ? copied_ : Added + reserved_) + cells * each;
+    const int64_t text = textBytes_ + reservedText_ + cells * (copied + added);
+    if (entities > kDxfMaxEntities)
+      Fail("A fájl túl sok elemet tartalmaz (legfeljebb " + std::to_string(kDxfMaxEntities) + "): " +
+           InLine(ref.Line) + " kezdődő beillesztéssel együtt " + std::to_string(entities) + " volna");
+    if (text > kDxfMaxTextBytes)
+      Fail(TooMuchText() + ": " + InLine(ref.Line) + " kezdődő beillesztéssel együtt " +
+           std::to_string((text + 999999) / 1000000) + " MB volna");
+    (b ? copied_ : reserved_) += cells * each;
+    textBytes_ += cells * copied;
+    reservedText_ += cells * added;
+  }
+  static std::string TooMuchText() {
+    return "A fájl túl sok szöveget tartalmaz (legfeljebb " + std::to_string(kDxfMaxTextBytes / 1000000) + " MB)";
   }
 
   // ---- what the entities become ----
@@ -770,7 +801,10 @@ class Reader {
   }
 
   void PutText(RawText t, ImportBlock* b) {
-    if (b) return b->Texts.push_back(std::move(t));
+    if (b) {
+      b->TextBytes += static_cast<int64_t>(t.Text.size());
+      return b->Texts.push_back(std::move(t));
+    }
     AddText(t, t.T, t.Layer);
   }
 
@@ -793,6 +827,9 @@ class Reader {
     }
     if (!Finite({at.X, at.Y, h})) return Skip();
     Room();
+    // Inserts repeat their block's texts: a long one in a block inserted often is a lot of text.
+    textBytes_ += static_cast<int64_t>(t.Text.size());
+    if (textBytes_ > kDxfMaxTextBytes) Fail(TooMuchText());
     cad_.CurrentLayer = LayerOf(layer);
     Points(4);
     Keep(cad_.AddVectText(++nextId_, t.Text, 0, h, std::atan2(d.Y, d.X), hj, t.V, at));
@@ -800,7 +837,7 @@ class Reader {
 
   // After the file: each model-space insert with its block's texts and attributes.
   void Finish() {
-    reserved_ = 0;
+    reserved_ = reservedText_ = 0;
     // Curves of a block are cut for the largest size it is drawn at.
     std::unordered_map<std::string, double> scale;
     for (const RawRef& r : refs_) {
@@ -959,7 +996,10 @@ class Reader {
   Record rec_;
   std::vector<TPoint2D> pts_;
   int64_t points_ = 0;
-  int64_t reserved_ = 0;  // model-space inserts read, not yet added
+  int64_t reserved_ = 0;   // what the model-space inserts read will add
+  int64_t copied_ = 0;     // insert cells and their attributes held in blocks
+  int64_t textBytes_ = 0;  // text copied: attributes of insert cells, texts of the drawing
+  int64_t reservedText_ = 0;  // text the blocks of the model-space inserts read will add
 };
 
 }  // namespace

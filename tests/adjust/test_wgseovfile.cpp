@@ -129,10 +129,12 @@ TEST_F(WgsFile, GeocentricLinesGeoProfiAndDxfForms) {
 
   ASSERT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.dxf", 1, 4, {}}).Points, 2);
   const auto dxf = Lines(dir / "ki.dxf");
-  ASSERT_GE(dxf.size(), 38u);
-  EXPECT_EQ(dxf[5], "$ACADVER");
-  EXPECT_EQ(dxf[33], "ENTITIES");
-  EXPECT_EQ(std::vector<std::string>(dxf.begin() + 34, dxf.begin() + 44),
+  ASSERT_GE(dxf.size(), 42u);
+  // The version, and the code page of the names and notes.
+  EXPECT_EQ(std::vector<std::string>(dxf.begin() + 4, dxf.begin() + 12),
+            (std::vector<std::string>{"  9", "$ACADVER", "  1", "AC1009", "  9", "$DWGCODEPAGE", "  3", "ANSI_1250"}));
+  EXPECT_EQ(dxf[37], "ENTITIES");
+  EXPECT_EQ(std::vector<std::string>(dxf.begin() + 38, dxf.begin() + 48),
             (std::vector<std::string>{"  0", "POINT", "  8", "0", " 10", RealToText(0, 3, y), " 20",
                                       RealToText(0, 3, x), " 30", RealToText(0, 3, h)}));
   EXPECT_EQ(dxf[dxf.size() - 1], "EOF");

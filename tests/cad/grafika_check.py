@@ -7,6 +7,7 @@
   kvie FILE     the entries of a *.kvie archive, read with struct and zlib only
   audit FILE    the entities of every layout and block before and after ezdxf's audit, and its fixes
   exploded FILE the lines of each model-space insert where ezdxf puts them, seen from above
+  texts FILE    ezdxf's audit of a DXF file, then every text of model space as ezdxf decodes it
 """
 import struct
 import sys
@@ -61,6 +62,22 @@ def exploded(path):
             if v.dxftype() == "LINE":
                 s, t = v.dxf.start, v.dxf.end
                 print("LINE %s %.6f %.6f %.6f %.6f" % (e.dxf.name, s[0], s[1], t[0], t[1]))
+
+
+def texts(path):
+    import ezdxf
+    doc = ezdxf.readfile(path)
+    auditor = doc.audit()
+    print("fixes %d errors %d" % (len(auditor.fixes), len(auditor.errors)))
+    for e in doc.modelspace():
+        kind = e.dxftype()
+        if kind == "TEXT":
+            print("text", e.dxf.text)
+        elif kind == "MTEXT":
+            print("text", e.plain_text())
+        elif kind == "INSERT":
+            for a in e.attribs:
+                print("text", a.dxf.text)
 
 
 def palette():
@@ -121,5 +138,7 @@ if __name__ == "__main__":
         audit(sys.argv[2])
     elif cmd == "exploded":
         exploded(sys.argv[2])
+    elif cmd == "texts":
+        texts(sys.argv[2])
     elif cmd == "kvie":
         kvie(sys.argv[2])

@@ -3,10 +3,18 @@
 // with their line, and written files that an audit leaves alone. Geometry is worked by hand.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "cad/grafika_dxf.h"
 #include "cad/planview.h"
@@ -16,8 +24,22 @@
 #include "core/munkater.h"
 #include "core/options.h"
 #include "dxf_handles.h"
+#include "dxf_header.h"
 
 #include "test_shell.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ASAN 1
+#endif
+#endif
+#ifdef KV_ASAN
+// The sanitizer's own allocator: how much it has taken from the system for the heap.
+extern "C" size_t __sanitizer_get_heap_size();
+#endif
+
 using namespace kv;
 using namespace kv::cad;
 namespace fs = std::filesystem;
@@ -256,6 +278,40 @@ TEST_F(Dxfs, TextsOfBlocksAndAttributes) {
   EXPECT_FALSE(texts.count("0")) << "the lot number's default";
 }
 
+// An MTEXT is turned by its direction vector where it has one, else by group 50 in degrees, as
+// a TEXT is; in a block it turns with the insert.
+TEST_F(Dxfs, MTextTurnsByDegreesOrByItsDirection) {
+  auto mtext = [](std::initializer_list<std::string_view> turn) {
+    std::string t = Dxf({"0 MTEXT", "8 0", "10 5", "20 6", "40 2", "71 7", "1 KÚT"});
+    return t + Dxf(turn);
+  };
+  const std::string inBlock = kBlocks + Block("M", mtext({"50 25"})) + kEnd;
+  const struct {
+    const char* name;
+    std::string file;
+    double deg;
+  } cases[] = {
+      {"group 50 alone", kEntities + mtext({"50 25"}) + kEnd + kEof, 25},
+      {"group 50 past a full turn", kEntities + mtext({"50 385"}) + kEnd + kEof, 25},
+      {"group 50 negative", kEntities + mtext({"50 -90"}) + kEnd + kEof, -90},
+      {"no turn", kEntities + mtext({}) + kEnd + kEof, 0},
+      {"direction (1, 1)", kEntities + mtext({"11 1", "21 1"}) + kEnd + kEof, 45},
+      {"direction before group 50", kEntities + mtext({"11 0", "21 1", "50 25"}) + kEnd + kEof, 90},
+      {"in a block inserted turned by 30", inBlock + kEntities + Insert("M", 0, 0, 1, 1, 30) + kEnd + kEof, 55},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(Dxf({"0 SECTION", "2 HEADER", "9 $ACADVER", "1 AC1021", "0 ENDSEC"}) + c.file).Error, "");
+    const auto texts = Live(TObjKind::VectText);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->Text, "KÚT");
+    const double turn = std::remainder(texts[0]->Rotation - c.deg * M_PI / 180, 2 * M_PI);
+    EXPECT_NEAR(turn, 0, 1e-12) << texts[0]->Rotation * 180 / M_PI;
+  }
+}
+
 // A mirrored text stays readable over the place the mirrored one covers: its end where the
 // mirrored text starts.
 TEST_F(Dxfs, MirroredTextIsReadable) {
@@ -439,6 +495,139 @@ TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
   }
 }
 
+// The error of reading file while the heap may grow by at most room bytes. Without the address
+// sanitizer the import runs in a child whose address space is limited to that much more than it
+// has; the sanitizer reserves terabytes of address space, so there the growth of its heap is
+// measured instead.
+std::string ImportWithin(const fs::path& file, size_t room) {
+  auto import = [&file] {
+    TDrawing d;
+    TBackgroundLayers free;
+    int32_t id = 0;
+    return ImportDxf(file, d, free, id).Error;
+  };
+#ifdef KV_ASAN
+  const size_t before = __sanitizer_get_heap_size();
+  const std::string error = import();
+  const size_t grown = __sanitizer_get_heap_size() - before;
+  return grown > room ? "the heap grew by " + std::to_string(grown >> 20) + " MB: " + error : error;
+#else
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit rl{limit, limit};
+    std::string error = setrlimit(RLIMIT_AS, &rl) == 0 ? import() : "no limit";
+    if (write(fds[1], error.data(), error.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string error;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with " + std::to_string(status);
+  return error;
+#endif
+}
+
+// Multiple inserts copy their attributes into every cell and bring their block's texts along:
+// a file of a few kilobytes asks for millions of objects or gigabytes of text. It is refused from
+// the counts at the insert, before anything is copied, within a few megabytes and at once.
+TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
+  const std::string kilo(1000, 'x');
+  auto attdefs = [](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i)
+      t += Dxf({"0 ATTDEF", "8 0", "10 0", "20 " + std::to_string(i), "40 1", "1 -", "2 A" + std::to_string(i),
+                "70 0"});
+    return t;
+  };
+  auto attribs = [&](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i)
+      t += Dxf({"0 ATTRIB", "8 0", "10 0", "20 " + std::to_string(i), "40 1", "1 " + kilo,
+                "2 A" + std::to_string(i), "70 0"});
+    return t + Dxf({"0 SEQEND", "8 0"});
+  };
+  const std::string line = Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"});
+  const std::string grid = Dxf({"66 1", "70 1000", "71 1000", "44 1", "45 1"});
+  // A block of a line and n attribute definitions, inserted 1000 x 1000 times with n values of
+  // 1000 characters.
+  auto bomb = [&](int n) {
+    return kBlocks + Block("B", line + attdefs(n)) + kEnd + kEntities + Insert("B", 0, 0, 1, 1, 0, grid) +
+           attribs(n) + kEnd + kEof;
+  };
+  // The same with a constant text of 1000 characters in the block and no attribute: two million
+  // objects are allowed, the gigabyte of text they would hold is not.
+  const std::string constant = Dxf({"0 ATTDEF", "8 0", "10 0", "20 0", "40 1", "1 " + kilo, "2 K", "70 2"});
+  const std::string textBomb = kBlocks + Block("B", line + constant) + kEnd + kEntities +
+                               Insert("B", 0, 0, 1, 1, 0, Dxf({"70 1000", "71 1000", "44 1", "45 1"})) + kEnd +
+                               kEof;
+  // The multiple insert inside a block inserted once.
+  const std::string nested = kBlocks + Block("B", line + attdefs(2)) +
+                             Block("C", Insert("B", 0, 0, 1, 1, 0, grid) + attribs(2)) + kEnd + kEntities +
+                             Insert("C", 0, 0) + kEnd + kEof;
+  // The line where the multiple insert begins, with its article ("az 59", "a 61").
+  auto at = [](const std::string& text, size_t from) {
+    const size_t p = text.find("INSERT\r\n", from);
+    const std::string n = std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(p), '\n'));
+    return (n[0] == '5' || (n[0] == '1' && n.size() % 3 == 1) ? "az " : "a ") + n;
+  };
+  const std::string many = "A fájl túl sok elemet tartalmaz (legfeljebb 2000000):";
+  const std::string much = "A fájl túl sok szöveget tartalmaz (legfeljebb 256 MB): ";
+  // Plain inserts of a block holding a text of 4000 characters: the 64001st would take the
+  // drawing's text past 256 MB.
+  std::string plain = kBlocks + Block("B", line + Dxf({"0 TEXT", "8 0", "10 0", "20 0", "40 1",
+                                                        "1 " + std::string(4000, 'x')})) + kEnd + kEntities;
+  size_t crossing = 0;
+  for (int i = 1; i <= 70000; ++i) {
+    if (i == 64001) crossing = plain.size();
+    plain += Dxf({"0 INSERT", "8 0", "2 B", "10 " + std::to_string(i), "20 0"});
+  }
+  plain += kEnd + kEof;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"two attributes", bomb(2), many + " " + at(bomb(2), bomb(2).find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna"},
+      {"forty attributes", bomb(40),
+       many + " " + at(bomb(40), bomb(40).find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 41000000 volna"},
+      {"a constant text of the block", textBomb,
+       much + at(textBomb, textBomb.find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 1000 MB volna"},
+      {"inside a block", nested,
+       many + " " + at(nested, nested.find("  2\r\nC\r\n")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna"},
+      // 64001 times 4000 bytes.
+      {"a long text inserted often", plain,
+       much + at(plain, crossing) + ". sorban kezdődő beillesztéssel együtt 257 MB volna"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.text.size(), size_t{4} << 20) << "a small file";
+    const fs::path f = dir / "bomba.dxf";
+    WriteFileAtomic(f, c.text);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ImportWithin(f, size_t{64} << 20), c.error);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  }
+  // Without attributes the cells are read, each with its own placement.
+  const std::string cells = kBlocks + Block("B", line) + kEnd + kEntities +
+                            Insert("B", 0, 0, 1, 1, 0, Dxf({"70 500", "71 400", "44 1", "45 1"})) + kEnd + kEof;
+  const TDxfImportResult r = Load(cells);
+  ASSERT_EQ(r.Error, "");
+  EXPECT_EQ(r.Entities, 200000);
+}
+
 // Bytes after the EOF record are not the drawing's: CAD readers stop there. Files of other
 // writers: LF line ends, tabs around the codes, lower-case names, no 30 groups.
 TEST_F(Dxfs, TextAfterEofAndLooseLayouts) {
@@ -545,8 +734,8 @@ TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
   EXPECT_EQ(kvtest::DxfHandleFaults(dxf), "");
   // The background inserts keep their own scales: (2, 1) turned by 30, and (-1, 1) written as a
   // half turn with the y axis reversed.
-  EXPECT_NE(dxf.find(" 41\r\n2.0\r\n 42\r\n1.0\r\n 50\r\n30.0000\r\n"), std::string::npos);
-  EXPECT_NE(dxf.find(" 41\r\n1.0\r\n 42\r\n-1.0\r\n 50\r\n180.0000\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find(" 41\r\n2.0\r\n 42\r\n1.0\r\n 50\r\n30.0\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find(" 41\r\n1.0\r\n 42\r\n-1.0\r\n 50\r\n180.0\r\n"), std::string::npos);
   const fs::path f = dir / "rajz.dxf";
   WriteFileAtomic(f, dxf);
   if (Have(kPython + " -c 'import ezdxf'")) {
@@ -566,6 +755,61 @@ TEST_F(Dxfs, WrittenPlanViewNeedsNoAudit) {
     for (size_t p = dxf.find("  0\r\n", from); p != std::string::npos; p = dxf.find("  0\r\n", p + 1)) ++n;
     EXPECT_GT(n, 300u);
     EXPECT_NE(out.find("Feature Count: " + std::to_string(n)), std::string::npos) << n << "\n" << out;
+  }
+}
+
+// Every DXF the program writes declares its version and the code page of its texts: readers
+// take the code page only from a file whose version they know. The plan view's file and the
+// coordinate export's two layouts (its files as the exporter writes them, byte for byte) are
+// read by ezdxf after its audit, by GDAL and by our own import, each with its accents.
+TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
+  ScriptedUiPort port;
+  UiPortScope scope{port};
+  Options = TOptions(dir / "Kovandor.ini");
+  Options.GraphScale = 1;
+  Munkater.Clear();
+  TPlanView plan;
+  plan.SetupLayers();
+  plan.AddVectText("ÁRVÍZ1", Pt("1", 650000, 230000), 0, 1.5, 0.3, jhLeft, jvBottom, 17);
+  plan.AddText("KÚT", 17, Pt("2", 650010, 230010), 2, "");
+  plan.AddBlock("rpt", Pt("2", 650010, 230010), 0, 1);
+  const fs::path mine = dir / "terv.dxf";
+  WriteFileAtomic(mine, BuildDxf(plan.CAD, {1, {}}));
+  const fs::path golden = fs::path(KV_TEST_DATA) / "export_golden";
+  const std::vector<std::string> coordTexts = {"CÖVEK", "ŐRHÁZ-2", "HOSSZÚPONTSZÁM-12345", "KERÍTÉSSAROK-ŐRHÁZ12"};
+  const struct {
+    fs::path file;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {mine, {"ÁRVÍZ1", "KÚT"}},
+      {golden / "f09_keh12.dxf", coordTexts},  // an insert a point, its labels attributes
+      {golden / "f09_keh.dxf", coordTexts},    // points and texts
+  };
+  const bool ezdxf = Have(kPython + " -c 'import ezdxf'"), gdal = Have("ogrinfo --version");
+  if (!ezdxf) std::cout << "python3-ezdxf is not installed: its reading is not checked\n";
+  if (!gdal) std::cout << "gdal-bin is not installed: its reading is not checked\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const std::map<std::string, std::string> vars = kvtest::DxfHeaderVars(ReadFileBytes(c.file));
+    EXPECT_EQ(vars.count("$ACADVER") ? vars.at("$ACADVER") : "none", "AC1009");
+    EXPECT_EQ(vars.count("$DWGCODEPAGE") ? vars.at("$DWGCODEPAGE") : "none", "ANSI_1250");
+    if (ezdxf) {
+      const std::string out = Shell(kPython + " " + kCheck.string() + " texts " + c.file.string() + " 2>&1");
+      EXPECT_EQ(out.substr(0, out.find('\n')), "fixes 0 errors 0") << out;
+      for (const std::string& t : c.texts) EXPECT_NE(out.find("\ntext " + t + "\n"), std::string::npos) << t << "\n" << out;
+    }
+    if (gdal) {
+      const std::string out = Shell("ogrinfo -ro -al -q " + c.file.string() + " 2>&1");
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      for (const std::string& t : c.texts)
+        EXPECT_NE(out.find("Text (String) = " + t + "\n"), std::string::npos) << t << "\n" << out;
+    }
+    Reset();
+    free = {};
+    ASSERT_EQ(ImportDxf(c.file, d, free, id).Error, "");
+    std::set<std::string> read;
+    for (const TObject* o : Live(TObjKind::VectText)) read.insert(o->Text);
+    for (const std::string& t : c.texts) EXPECT_TRUE(read.count(t)) << t;
   }
 }
 
@@ -641,6 +885,95 @@ TEST_F(Dxfs, BackgroundInsertsWrittenBackLandWhereTheyWereRead) {
       ExpectNear({v[2], v[3]}, c.xEnd, 1e-3);
       ExpectNear({v[4], v[5]}, c.origin, 1e-3);
       ExpectNear({v[6], v[7]}, c.yEnd, 1e-3);
+    }
+  }
+}
+
+// Inserts whose block reaches 10 km, tilted, turned, mirrored and scaled by values no short
+// decimal holds, written by "DXF mentés" and read back: every point lands within a tenth of a
+// millimetre of where the source file puts it. The truth is worked here from the file's numbers:
+// the point in the insert's object coordinates, then the arbitrary-axis frame of its extrusion,
+// seen from above.
+TEST_F(Dxfs, FarReachingInsertsWrittenBackLandWithinATenthOfAMillimetre) {
+  const double L = 10000;
+  const std::vector<TPoint2D> points = {{0, 0}, {L, 0}, {0, L}, {L * M_SQRT1_2, -L * M_SQRT1_2}, {-3000, 9500}};
+  std::string lines;
+  for (size_t i = 1; i < points.size(); ++i)
+    lines += Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 " + std::to_string(points[i].X),
+                  "21 " + std::to_string(points[i].Y)});
+  const std::string block = Block("TAV", lines);
+  auto num = [](double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return std::string(b);
+  };
+  const struct {
+    const char* name;
+    double x, y, z, sx, sy, rot, nx, ny, nz;
+  } cases[] = {
+      {"turned", 650123.4567891, 240987.6543219, 0, 1, 1, 33.33333333333333, 0, 0, 1},
+      {"mirrored, scaled unevenly", 650000.5, 240000.25, 0, -0.9999876543, 1.0000123457, 271.123456789012, 0, 0, 1},
+      {"a block in millimetres", 651000, 241000, 0, 0.001234567890123, 0.0009876543210987, 12.3456789, 0, 0, 1},
+      {"tilted (0, 0.6, 0.8), turned", 650020.123, 240030.987, 0, 1, 1, 40.1234567891, 0, 0.6, 0.8},
+      {"tilted off every axis, mirrored", -192024.5, 650020.75, 12.5, 1.0000001, -0.9999999, 17.777777777777,
+       0.123456789, -0.234567891, 0.9},
+      {"nearly plumb", 650500, 240500, 0, 1, 1, 0.000123456, 1e-7, -2e-7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The arbitrary-axis rule: x axis world y (or z) cross the extrusion, y axis the extrusion
+    // cross x.
+    const double len = std::sqrt(c.nx * c.nx + c.ny * c.ny + c.nz * c.nz);
+    const double n[3] = {c.nx / len, c.ny / len, c.nz / len};
+    double ax[3];
+    if (std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64)
+      ax[0] = n[2], ax[1] = 0, ax[2] = -n[0];
+    else
+      ax[0] = -n[1], ax[1] = n[0], ax[2] = 0;
+    const double al = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    for (double& v : ax) v /= al;
+    const double ay[3] = {n[1] * ax[2] - n[2] * ax[1], n[2] * ax[0] - n[0] * ax[2], n[0] * ax[1] - n[1] * ax[0]};
+    const double r = c.rot * M_PI / 180;
+    auto exact = [&](TPoint2D p) {
+      const double u = c.x + std::cos(r) * c.sx * p.X - std::sin(r) * c.sy * p.Y;
+      const double v = c.y + std::sin(r) * c.sx * p.X + std::cos(r) * c.sy * p.Y;
+      return TPoint2D{ax[0] * u + ay[0] * v + n[0] * c.z, ax[1] * u + ay[1] * v + n[1] * c.z};
+    };
+    const std::string insert =
+        Dxf({"0 INSERT", "8 0", "2 TAV", "10 " + num(c.x), "20 " + num(c.y), "30 " + num(c.z), "41 " + num(c.sx),
+             "42 " + num(c.sy), "50 " + num(c.rot), "210 " + num(c.nx), "220 " + num(c.ny), "230 " + num(c.nz)});
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(kBlocks + block + kEnd + kEntities + insert + kEnd + kEof).Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    for (const TPoint2D& p : points) ExpectNear(Live(TObjKind::Block)[0]->Placement().Apply(p), exact(p), 1e-6);
+
+    const std::string written = BuildDxf(d, {1, {}});
+    Reset();
+    free = {};
+    ASSERT_EQ(Load(written, "vissza.dxf").Error, "");
+    ASSERT_EQ(Live(TObjKind::Block).size(), 1u);
+    // The block as written and read back, placed as written and read back.
+    const TObject& ref = *Live(TObjKind::Block)[0];
+    const TSourceBlock& b = d.Block(ref.Block);
+    ASSERT_EQ(b.Elems.size(), points.size() - 1);
+    for (size_t i = 1; i < points.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(b.Elems[i - 1].Points.size(), 2u);
+      ExpectNear(ref.Placement().Apply(b.Elems[i - 1].Points[0]), exact(points[0]), 1e-4);
+      ExpectNear(ref.Placement().Apply(b.Elems[i - 1].Points[1]), exact(points[i]), 1e-4);
+    }
+    // Another reader explodes the written insert to the same places.
+    if (Have(kPython + " -c 'import ezdxf'")) {
+      const fs::path f = dir / "vissza.dxf";
+      std::istringstream out(Shell(kPython + " " + kCheck.string() + " exploded " + f.string() + " 2>&1"));
+      for (size_t i = 1; i < points.size(); ++i) {
+        std::string kind, name;
+        double v[4] = {};
+        ASSERT_TRUE(out >> kind >> name >> v[0] >> v[1] >> v[2] >> v[3]) << i;
+        ExpectNear({v[0], v[1]}, exact(points[0]), 1e-4);
+        ExpectNear({v[2], v[3]}, exact(points[i]), 1e-4);
+      }
     }
   }
 }

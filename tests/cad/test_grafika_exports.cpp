@@ -176,7 +176,7 @@ TEST_F(Exports, ImportedBlockIsDefinedWhereItIsInserted) {
   plan.CAD.AddBlockRef(1, "FA", {10, 10}, 0, 1);
   const std::string dxf = BuildDxf(plan.CAD, {1, Nearest});
   EXPECT_NE(dxf.find("  0\r\nBLOCK\r\n  8\r\n0\r\n  2\r\nFA\r\n"), std::string::npos);
-  EXPECT_NE(dxf.find("  0\r\nCIRCLE\r\n  8\r\n0\r\n 10\r\n0.000\r\n 20\r\n0.000\r\n 30\r\n0.0\r\n 40\r\n1.000\r\n"),
+  EXPECT_NE(dxf.find("  0\r\nCIRCLE\r\n  8\r\n0\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n 40\r\n1.0\r\n"),
             std::string::npos);
   EXPECT_NE(dxf.find("  0\r\nINSERT\r\n  8\r\nKovandor_Alappontok\r\n  2\r\nFA\r\n"), std::string::npos);
 }
