@@ -229,6 +229,13 @@ bool HasControl(const std::string& t) {
   return false;
 }
 
+// The same without the tab, which a quoted CSV field holds.
+bool HasControlButTab(std::string_view t) {
+  for (unsigned char c : t)
+    if (c < ' ' && c != '\t') return true;
+  return false;
+}
+
 // A text for a message: control characters shown as "?".
 std::string Shown(std::string t) {
   for (char& c : t)
@@ -371,9 +378,14 @@ class CsvWriter : public TKoordWriter {
   }
 
  private:
-  // A delimited file needs quotes only for what it cannot hold otherwise: the separator, a quote
-  // and a line end. Spreadsheet and GIS readers that do not strip quotes would show them.
-  static bool Needs(std::string_view t) { return t.find_first_of(";\"\r\n") != std::string_view::npos; }
+  // Quoted: a field holding the separator or a quote, and one holding a blank or a tab, which
+  // our own delimited import takes for the end of an unquoted field. Spreadsheets, GIS and
+  // Python's csv read a quoted field as the same text.
+  static bool Needs(std::string_view t) {
+    for (unsigned char c : t)
+      if (c <= ' ' || c == ';' || c == '"') return true;
+    return false;
+  }
   static void Put(TTextOut& out, std::string_view t) { PutQuoted(out, t, Needs(t)); }
   static std::string Field(const std::string& t) {
     std::string f;
@@ -972,9 +984,11 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
     const TKoord& p = items[i];
     if (!MatchKoordFilter(filter, p)) continue;
     // A line end or a tab splits a record in every line-oriented format and is no character of
-    // XML text.
-    if (HasControl(p.Psz) || HasControl(p.Jel) ||
-        (csv && (HasControl(p.Mjk) || HasControl(p.Szjk) || HasControl(p.ErPsz))))
+    // XML text; a CSV field in quotes holds a tab, not a line end.
+    const bool control = csv ? HasControlButTab(p.Psz) || HasControlButTab(p.Jel) || HasControlButTab(p.Mjk) ||
+                                   HasControlButTab(p.Szjk) || HasControlButTab(p.ErPsz)
+                             : HasControl(p.Psz) || HasControl(p.Jel);
+    if (control)
       why = "A(z) \"" + Shown(p.Psz) + "\" pont adatai vezérlőkaraktert (például sorvéget vagy tabulátort) "
             "tartalmaznak, amit a(z) " + name + " formátum nem tud tárolni.";
     else

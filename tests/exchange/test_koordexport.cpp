@@ -281,14 +281,16 @@ TEST(KoordExportText, CsvAndQuoting) {
   auto l = Lines(Export(KoordExportFormat::Csv, {a, b}, s, "a.csv"));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
-  // Quotes only where the field holds the separator or a quote; a blank needs none.
-  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;2026. 12. 15.;M1;;");
-  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;Poláris pont;2026. 12. 15.;;;");
+  // Quoted where the field holds the separator, a quote, a blank or a tab: our own delimited
+  // import ends an unquoted field at a blank.
+  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;\"2026. 12. 15.\";M1;;");
+  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;\"Poláris pont\";\"2026. 12. 15.\";;;");
   TKoord c = Pt("C 3", 7, 8, 9, "Adott pont");
   c.Mjk = " lap ";
+  c.Szjk = "1\t2";
   c.ErPsz = "\"";
   l = Lines(Export(KoordExportFormat::Csv, {c}, s, "b.csv"));
-  EXPECT_EQ(l[1], "C 3;7.000;8.000;9.000;Adott pont;EOV;Poláris pont;2026. 12. 15.; lap ;;\"\"\"\"");
+  EXPECT_EQ(l[1], "\"C 3\";7.000;8.000;9.000;\"Adott pont\";EOV;\"Poláris pont\";\"2026. 12. 15.\";\" lap \";\"1\t2\";\"\"\"\"");
   // The blank-separated formats keep quoting a text with a blank.
   l = Lines(Export(KoordExportFormat::PszYXZKod, {Pt("A 1", 1, 2, 3, "X,Y"), b}, s, "q.dat"));
   EXPECT_EQ(l[0], "\"A 1\"  1.000  2.000  3.000 \"X,Y\"");
@@ -376,6 +378,7 @@ std::vector<TKoord> ImportCsv(const fs::path& f, const TImportParams& par) {
   lay.ColJel = 5;
   Got g;
   ImportDelimitedLines(lines, lay, par, g.sink, f.string());
+  EXPECT_EQ(ImportNoteText(), "") << "what the import skipped";
   return g.pts;
 }
 
@@ -818,8 +821,7 @@ std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& 
     case F::Are: run(I::Geodimeter); break;
     case F::Gsi8: run(I::Gsi8); break;
     case F::Gsi16: run(I::Gsi16); break;
-    // Our delimited import splits at blanks as well (a field with one must be quoted for it),
-    // which the CSV leaves unquoted for the spreadsheets: the file is read as they read it.
+    case F::Csv: return ImportCsv(file, par);
     default: return std::nullopt;
   }
   return g.pts;
@@ -1113,7 +1115,7 @@ TEST(KoordExportRoundTrip, EveryFormatReadsBackOrNamesWhatItCouldNotKeep) {
       {F::Dxf, tab},
       {F::Sdr, {"ABCDEFGHIJKLMNOP", "TAB"}},
       {F::Are, tab},
-      {F::Csv, tab},
+      {F::Csv, {}},  // a tab stands in a quoted field
       {F::LandXml, tab},
       {F::Idex, {"Q\"1", "\"LQ", "TAB"}},
       {F::Gsi8, {"12", "BL 1", "COMMA", "ABCDEFGHIJKLMNOP", "SP", "ÜRES", "TAB", "END "}},
@@ -1204,4 +1206,103 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   const std::string t = ExportSummaryText(23, "f", &many);
   EXPECT_NE(t.find("\nP19\n... és további 3 pont"), std::string::npos) << t;
   EXPECT_EQ(t.find("P20"), std::string::npos);
+}
+
+namespace {
+
+// Points made of the texts that break a careless delimited file: blanks at either end and
+// inside, ";", quotes, tabs, accents, empty texts, a number that looks like a number; every
+// third point without height. All projections and sources, whose names hold blanks too.
+TKoords AwkwardDelimited(bool tabs) {
+  const std::vector<std::string> numbers = {"A 12", "A", "12", " LEAD", "TRAIL ", "  ", "", "Q;1", "\"Q\"",
+                                            "ÁRVÍZ TŰRŐ", "T\tAB", "ŐR-2", "A\"B C", "X;\"Y\" Z", "100.000"};
+  const std::vector<std::string> codes = {"K",  "",         "FA KERT", " ", "A;B",       "\"",     "KŐ\tFAL",
+                                          "100.000", " Ő ", "\"\"",    ";", "ÁÉÍÓÖŐÚÜŰ", "A B;C\"D"};
+  const std::vector<std::string> pages = {"", "1 2", ";", "\"x\"", "8 KAR  ", "\t"};
+  auto keep = [&](const std::string& t) { return tabs || t.find('\t') == std::string::npos; };
+  TKoords v;
+  for (const std::string& psz : numbers) {
+    for (const std::string& jel : codes) {
+      if (!keep(psz) || !keep(jel)) continue;
+      const double i = static_cast<double>(v.size());
+      TKoord p = Pt(psz, 650000.0 + 12.345 * i, 240000.0 - 7.001 * i, v.size() % 3 == 0 ? 0.0 : 100.0 + 0.125 * i, jel,
+                    v.size() % 2, static_cast<int>(v.size() % 7));
+      p.Forras = static_cast<uint8_t>(v.size() % 20);
+      p.Datum = EncodeDate(2026, 1 + static_cast<int>(v.size() % 12), 1 + static_cast<int>(v.size() % 28));
+      if (tabs) {
+        p.Mjk = pages[v.size() % 6];
+        p.Szjk = pages[v.size() / 6 % 6];
+        p.ErPsz = pages[v.size() / 36 % 6];
+      }
+      v.push_back(p);
+    }
+  }
+  return v;
+}
+
+std::string FromHex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
+// A file the program writes reads back whole through the program's own delimited import, and
+// Python's csv module reads every field of it as the list holds it.
+TEST(KoordExportReadBack, CsvReadsBackWholeInOurImportAndInPython) {
+  const TKoords pts = AwkwardDelimited(true);
+  ASSERT_EQ(CheckKoordExport(KoordExportFormat::Csv, pts, All(), Settings()), "");
+  const fs::path f = Export(KoordExportFormat::Csv, pts, Settings(), "awkward.csv");
+  ExpectSame(pts, ImportCsv(f, TImportParams{}), 5e-4);
+
+  if (!Have(kPython + " -c 'import csv'")) GTEST_SKIP() << "no python3";
+  const std::string script =
+      "import csv,sys\n"
+      "with open(sys.argv[1], encoding='cp1250', newline='') as f:\n"
+      "    for row in csv.reader(f, delimiter=';'):\n"
+      "        print(' '.join(x.encode('utf-8').hex() or '-' for x in row))\n";
+  const fs::path py = TempDir() / "read.py";
+  WriteFileAtomic(py, script);
+  const std::vector<std::string> rows = SplitOn(Shell(kPython + " " + py.string() + " " + f.string()), '\n');
+  ASSERT_EQ(rows.size(), pts.size() + 2);  // the header, the points and the empty rest after the last line end
+  EXPECT_EQ(rows.back(), "");
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const TKoord& p = pts[i];
+    SCOPED_TRACE(p.Psz.str());
+    std::vector<std::string> got;
+    for (const std::string& h : SplitOn(rows[i + 1], ' ')) got.push_back(h == "-" ? "" : FromHex(h));
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[0], p.Psz);
+    EXPECT_NEAR(Num(got[1]), p.Y, 5e-4);
+    EXPECT_NEAR(Num(got[2]), p.X, 5e-4);
+    EXPECT_NEAR(Num(got[3]), p.Z, 5e-4);
+    EXPECT_EQ(got[4], p.Jel);
+    EXPECT_EQ(got[5], VetuletName(p.Vetulet));
+    EXPECT_EQ(got[6], KrdSrcName(p.Forras));
+    EXPECT_EQ(got[7], FormatShortDate(p.Datum));
+    EXPECT_EQ(got[8], p.Mjk);
+    EXPECT_EQ(got[9], p.Szjk);
+    EXPECT_EQ(got[10], p.ErPsz);
+  }
+}
+
+// The blank-separated layouts, read through the delimited import with the blank as separator:
+// two blanks between the numbers give an empty field each, so number, Y, X, Z and code stand
+// in fields 1, 3, 5, 7 and 8.
+TEST(KoordExportReadBack, TextLayoutReadsBackWholeInTheDelimitedImport) {
+  const TKoords pts = AwkwardDelimited(false);  // the layouts refuse a tab
+  const fs::path f = Export(KoordExportFormat::PszYXZKod, pts, Settings(), "awkward.dat");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  TTxtLayout lay;
+  lay.ColPsz = 1;
+  lay.ColY = 3;
+  lay.ColX = 5;
+  lay.ColZ = 7;
+  lay.ColJel = 8;
+  Got g;
+  ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
+  EXPECT_EQ(ImportNoteText(), "");
+  ExpectSame(pts, g.pts, 5e-4);
 }
