@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -771,6 +772,22 @@ TKoords Awkward() {
   return v;
 }
 
+// The text as Python's str.rstrip() leaves it: the Unicode white space at its end dropped.
+std::string WithoutUnicodeEndBlanks(std::string t) {
+  static const char* const kBlanks[] = {" ",      "\t",     "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
+                                        "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                                        "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const char* b : kBlanks)
+      if (t.ends_with(b)) {
+        t.resize(t.size() - std::strlen(b));
+        cut = true;
+      }
+  }
+  return t;
+}
+
 bool IsW84Format(KoordExportFormat f) {
   return f == KoordExportFormat::WgsDms || f == KoordExportFormat::WgsDeg || f == KoordExportFormat::Kml;
 }
@@ -786,9 +803,8 @@ TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
     p.Psz = noZeros(p.Psz);
     p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
   } else if (f == KoordExportFormat::Are) {
-    auto noEndBlanks = [](const std::string& t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
-    p.Psz = noEndBlanks(p.Psz);
-    p.Jel = noEndBlanks(p.Jel);
+    p.Psz = WithoutUnicodeEndBlanks(p.Psz);
+    p.Jel = WithoutUnicodeEndBlanks(p.Jel);
   } else if (f == KoordExportFormat::Sdr) {
     p.Psz = TrimSpaces(p.Psz);
     p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
@@ -995,7 +1011,8 @@ std::vector<TKoord> ParseCsv(const fs::path& file) {
 }
 
 // Geodimeter labels as a loader of the format reads them: a line is label=value, a value ends
-// without its end blanks, and a line with a second "=" stops the file. 5 starts a point.
+// without its end blanks (every Unicode blank, the no-break space too), and a line with a second
+// "=" stops the file. 5 starts a point.
 std::vector<TKoord> ParseAre(const fs::path& file) {
   std::vector<TKoord> out;
   for (const std::string& l : Lines(file)) {
@@ -1004,7 +1021,7 @@ std::vector<TKoord> ParseAre(const fs::path& file) {
     if (eq == std::string::npos || l.find('=', eq + 1) != std::string::npos) break;
     const std::string label = l.substr(0, eq);
     std::string value = l.substr(eq + 1);
-    value.erase(value.find_last_not_of(' ') + 1);
+    value = WithoutUnicodeEndBlanks(value);
     if (label == "5") out.push_back(Pt(value, 0, 0, 0, ""));
     if (out.empty()) continue;
     if (label == "4") out.back().Jel = value;
@@ -1305,4 +1322,49 @@ TEST(KoordExportReadBack, TextLayoutReadsBackWholeInTheDelimitedImport) {
   ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
   EXPECT_EQ(ImportNoteText(), "");
   ExpectSame(pts, g.pts, 5e-4);
+}
+
+// ARE: a no-break space or any other Unicode blank at the end of a number or code is a blank
+// like " ": the loaders drop it, the closing message names it, and a number that then reads
+// back as another's is refused. A blank inside a text stays.
+TEST(KoordExportRoundTrip, AreTakesEveryUnicodeBlankForABlank) {
+  const std::string nbsp = "\u00a0", figure = "\u2007", narrow = "\u202f", ideo = "\u3000";
+  const TKoords pts = {Pt("P7" + nbsp, 1, 2, 3, "K"), Pt("P8", 4, 5, 6, "KŐ" + narrow),
+                       Pt("P9" + ideo, 7, 8, 0, "A" + figure + " " + nbsp), Pt("P" + nbsp + "10", 1, 1, 1, "B" + nbsp + "C")};
+  const fs::path file = TempDir() / "nb.are";
+  TKoordExportChanges ch;
+  ASSERT_EQ(ExportKoordFile(KoordExportFormat::Are, file, pts, All(), Settings(), {}, &ch), 4);
+  ASSERT_EQ(ch.Lines.size(), 3u);
+  EXPECT_EQ(ch.Lines[0], "P7" + nbsp + ": a pontszám \"P7\" alakban olvasható vissza (az ARE sor nem őrzi meg a "
+                         "pontszám végén álló szóközöket)");
+  EXPECT_EQ(ch.Lines[1], "P8: a kód \"KŐ\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)");
+  EXPECT_TRUE(ch.Lines[2].starts_with("P9" + ideo + ": a pontszám \"P9\" alakban")) << ch.Lines[2];
+  EXPECT_NE(ch.Lines[2].find("; a kód \"A\" alakban"), std::string::npos) << ch.Lines[2];
+  // The no-break space is a byte of code page 1250; the blanks it lacks are written as blanks.
+  const std::vector<std::string> l = Lines(file);
+  ASSERT_EQ(l.size(), 19u);
+  EXPECT_EQ(l[0], "5=P7" + nbsp);
+  EXPECT_EQ(l[6], "4=KŐ ");
+  EXPECT_EQ(l[10], "5=P9 ");
+  EXPECT_EQ(l[11], "4=A  " + nbsp);
+  EXPECT_EQ(l[14], "5=P" + nbsp + "10");
+  EXPECT_EQ(l[15], "4=B" + nbsp + "C");
+  TKoords want;
+  for (const TKoord& p : pts) want.push_back(ReadBackAs(KoordExportFormat::Are, p));
+  EXPECT_EQ(want[0].Psz, "P7");
+  ExpectSame(want, ParseAre(file), 5e-4);
+
+  struct Clash { TKoords pts; std::string mentions; };
+  const Clash clashes[] = {
+      {{Pt("P7", 1, 1, 0, ""), Pt("P7" + nbsp, 2, 2, 0, "")}, "\"P7\" és a(z) \"P7" + nbsp + "\" pontszám"},
+      {{Pt("P7" + ideo, 1, 1, 0, ""), Pt("P7", 2, 2, 0, "")}, "\"P7" + ideo + "\" és a(z) \"P7\" pontszám"},
+      {{Pt("P7" + narrow, 1, 1, 0, ""), Pt("P7" + figure + nbsp, 2, 2, 0, "")}, "egyformán, \"P7\" alakban"},
+  };
+  for (const Clash& c : clashes) {
+    const std::string why = CheckKoordExport(KoordExportFormat::Are, c.pts, All(), Settings());
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
+  }
+  EXPECT_EQ(CheckKoordExport(KoordExportFormat::Are, {Pt("P10", 1, 1, 0, ""), Pt("P" + nbsp + "10", 2, 2, 0, "")}, All(),
+                             Settings()),
+            "");
 }
