@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -177,15 +178,39 @@ bool AcceptFreeStation(TTajPolEnv& env, const TFreeStation& fs, TKoord* stored) 
   P.Forras = 8;
   env.Koord.AddOrMergePoint(P, env.Opt, env.Vetulet);
   if (stored) *stored = P;
+  // The columns "%-10s %12s %9s %9s %9s %11s %11s", each as wide as its longest text, so that a
+  // long number or value keeps its column and a blank before the next; the headers stand
+  // right-aligned over their numbers. The station's line puts its mean errors under dY and dX.
+  size_t w[7] = {10, 12, 9, 9, 9, 11, 11};
+  auto widen = [&](size_t c, const std::string& t) { w[c] = std::max(w[c], Utf8Length(t)); };
+  for (const TFreeStationRow& r : fs.Rows) {
+    const std::string* cells[7] = {&r.Psz, &r.Irany, &r.Tav, &r.DY, &r.DX, &r.Y, &r.X};
+    for (size_t c = 0; c < 7; ++c) widen(c, *cells[c]);
+  }
+  widen(4, fs.Sx);
+  widen(5, fs.Y);
+  widen(6, fs.X);
+  const std::string station = LeftIn(P.Psz, 10) + " " + LeftIn(P.Jel, 10) + " ";
+  // dY ends after the number, direction, distance and dY columns and their three blanks.
+  const size_t dyEnd = w[0] + 1 + w[1] + 1 + w[2] + 1 + w[3];
+  if (Utf8Length(station) + Utf8Length(fs.Sy) > dyEnd) w[3] += Utf8Length(station) + Utf8Length(fs.Sy) - dyEnd;
+  auto row = [&](const std::string* const (&cells)[7]) {
+    std::string l = LeftIn(*cells[0], w[0]);
+    for (size_t c = 1; c < 7; ++c) l += " " + RightIn(*cells[c], w[c]);
+    return l;
+  };
+  const std::string head[7] = {"Psz", "Irányérték", "Táv", "dY", "dX", "Y", "X"};
+  const std::string* const headCells[7] = {&head[0], &head[1], &head[2], &head[3], &head[4], &head[5], &head[6]};
   std::vector<std::string> out{"", FormatDateTime(calc::NowOf(env)), "Szabad álláspont számítás", EqualsLine(),
-                               "Psz          Irányérték    Táv        dY        dX          Y           X", DashLine()};
-  for (const TFreeStationRow& r : fs.Rows)
-    out.push_back(LeftIn(r.Psz, 10) + " " + RightIn(r.Irany, 12) + " " + RightIn(r.Tav, 9) + " " + RightIn(r.DY, 9) +
-                  " " + RightIn(r.DX, 9) + " " + RightIn(r.Y, 11) + " " + RightIn(r.X, 11) + " " +
-                  (r.Used ? "" : "*"));
+                               row(headCells), DashLine()};
+  for (const TFreeStationRow& r : fs.Rows) {
+    const std::string* const cells[7] = {&r.Psz, &r.Irany, &r.Tav, &r.DY, &r.DX, &r.Y, &r.X};
+    out.push_back(row(cells) + " " + (r.Used ? "" : "*"));
+  }
   out.push_back(DashLine());
-  out.push_back(LeftIn(P.Psz, 10) + " " + LeftIn(P.Jel, 10) + " " + RightIn(fs.Sy, 21) + " " + RightIn(fs.Sx, 9) +
-                " " + RightIn(fs.Y, 11) + " " + RightIn(fs.X, 11));
+  const size_t sy = w[0] + 1 + w[1] + 1 + w[2] + 1 + w[3] - Utf8Length(station);
+  out.push_back(station + RightIn(fs.Sy, sy) + " " + RightIn(fs.Sx, w[4]) + " " + RightIn(fs.Y, w[5]) + " " +
+                RightIn(fs.X, w[6]));
   env.Log.AddLines(npApt, out);
   return true;
 }

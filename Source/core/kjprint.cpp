@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/vsappend.h"
 #include "common/vsstring.h"
 
 namespace kv {
@@ -38,20 +39,53 @@ std::vector<std::string> KjNumberList(const TKoords& items, int type, const std:
   return out;
 }
 
-std::string KjPrintLine(const TKoord& p, bool mkj, int maxtiz) {
-  std::string l = PadRight(p.Psz, 10) + PadRight(p.Jel, 10) + RealToText(12, maxtiz, p.Y) +
-                  RealToText(12, maxtiz, p.X) + RealToText(9, maxtiz, p.Z);
+TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int maxtiz) {
+  TKjPrintWidths w;
+  // The number and code pads give one blank after a text of their width, so does the number
+  // column before Y; X and Z need room for a blank of their own.
+  size_t psz = 0, jel = 0, y = 0, x = 0, z = 0;
+  std::string t;
+  auto len = [&](double v) {
+    t.clear();
+    AppendRealToText(t, 0, maxtiz, v);
+    return t.size();
+  };
+  for (const TKoord* p : points) {
+    psz = std::max(psz, Utf8Length(p->Psz));
+    jel = std::max(jel, Utf8Length(p->Jel));
+    y = std::max(y, len(p->Y));
+    x = std::max(x, len(p->X) + 1);
+    z = std::max(z, len(p->Z) + 1);
+  }
+  w.Psz = std::max<int>(w.Psz, static_cast<int>(psz));
+  w.Jel = std::max<int>(w.Jel, static_cast<int>(jel));
+  w.Y = std::max<int>(w.Y, static_cast<int>(y));
+  w.X = std::max<int>(w.X, static_cast<int>(x));
+  w.Z = std::max<int>(w.Z, static_cast<int>(z));
+  return w;
+}
+
+std::string KjPrintLine(const TKoord& p, bool mkj, int maxtiz, const TKjPrintWidths& w) {
+  std::string l = PadRight(p.Psz, w.Psz) + PadRight(p.Jel, w.Jel) + RealToText(w.Y, maxtiz, p.Y) +
+                  RealToText(w.X, maxtiz, p.X) + RealToText(w.Z, maxtiz, p.Z);
   if (mkj) l += " " + PadLeft(p.Mjk, 8) + " " + PadLeft(p.Szjk, 8) + " " + PadLeft(p.ErPsz, 8);
   return l;
 }
 
-std::string KjPrintHeader(bool mkj) {
-  return mkj ? "Psz        Jel              Y           X         Z           mjk      szjk      epsz"
-             : "Psz        Jel              Y           X         Z      megjegyzés";
+std::string KjPrintHeader(bool mkj, const TKjPrintWidths& w) {
+  // The header of the layout's widths, cut at the column bounds: number [0, 11), code [11, 22),
+  // Y [22, 34), X [34, 46), Z [46, 55), the rest. A text column widens at its end, a number
+  // column at its start, as its numbers are right-aligned.
+  const std::string h = mkj ? "Psz        Jel              Y           X         Z           mjk      szjk      epsz"
+                            : "Psz        Jel              Y           X         Z      megjegyzés";
+  const TKjPrintWidths d;
+  auto blanks = [](int n) { return std::string(static_cast<size_t>(std::max(0, n)), ' '); };
+  return h.substr(0, 11) + blanks(w.Psz - d.Psz) + h.substr(11, 11) + blanks(w.Jel - d.Jel) + blanks(w.Y - d.Y) +
+         h.substr(22, 12) + blanks(w.X - d.X) + h.substr(34, 12) + blanks(w.Z - d.Z) + h.substr(46);
 }
 
-std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams& par) {
-  std::vector<std::string> lines;
+std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams& par, std::string* header) {
+  std::vector<const TKoord*> taken;
   for (const TKoord& p : items) {
     if (p.Psz < par.StartPsz || par.EndPsz < p.Psz) continue;
     if (par.Type == 2) {
@@ -62,8 +96,13 @@ std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams
       if (par.Forras >= 0 && p.Forras != par.Forras) continue;
       if (p.Apt != (par.Type == 0 ? 1 : 0)) continue;
     }
-    lines.push_back(KjPrintLine(p, par.Mkj, par.Maxtiz));
+    taken.push_back(&p);
   }
+  const TKjPrintWidths w = KjPrintWidthsOf(taken, par.Maxtiz);
+  if (header) *header = KjPrintHeader(par.Mkj, w);
+  std::vector<std::string> lines;
+  lines.reserve(taken.size());
+  for (const TKoord* p : taken) lines.push_back(KjPrintLine(*p, par.Mkj, par.Maxtiz, w));
   std::sort(lines.begin(), lines.end());
   if (par.Type != 0) return lines;
   std::vector<std::string> out;

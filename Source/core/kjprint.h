@@ -26,11 +26,21 @@ struct TKjPrintParams {
 std::vector<std::string> KjSheetList(const TKoords& items);
 // The numbers the start and end lists offer for a type (and sheet), once each, sorted.
 std::vector<std::string> KjNumberList(const TKoords& items, int type, const std::string& sheet);
+// The widths of the number, code, Y, X and Z columns: those of the layout (10, 10, 12, 12, 9),
+// widened to the longest text of the points printed, so that every column keeps a blank before
+// the next at its full width (a 20-character number beside a 20-character code) and Y, X and Z
+// stay in their columns on every line.
+struct TKjPrintWidths {
+  int Psz = 10, Jel = 10, Y = 12, X = 12, Z = 9;
+};
+TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int maxtiz);
 // One point's line.
-std::string KjPrintLine(const TKoord& p, bool mkj, int maxtiz);
-// The list header of the print.
-std::string KjPrintHeader(bool mkj);
-// The lines of the chosen points, sorted, a blank line after each for a base-point list.
-std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams& par);
+std::string KjPrintLine(const TKoord& p, bool mkj, int maxtiz, const TKjPrintWidths& w = {});
+// The list header of the print; a widened column moves the headers after it with it, each
+// header keeping its place over its own column.
+std::string KjPrintHeader(bool mkj, const TKjPrintWidths& w = {});
+// The lines of the chosen points, sorted, a blank line after each for a base-point list; the
+// header that goes with their widths in header when given.
+std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams& par, std::string* header = nullptr);
 
 }  // namespace kv

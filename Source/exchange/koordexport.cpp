@@ -229,6 +229,13 @@ bool HasControl(const std::string& t) {
   return false;
 }
 
+// The same without the tab, which a quoted CSV field holds.
+bool HasControlButTab(std::string_view t) {
+  for (unsigned char c : t)
+    if (c < ' ' && c != '\t') return true;
+  return false;
+}
+
 // A text for a message: control characters shown as "?".
 std::string Shown(std::string t) {
   for (char& c : t)
@@ -242,11 +249,29 @@ std::string WithoutLeadingZeros(const std::string& t) {
   return i == std::string::npos ? std::string() : t.substr(i);
 }
 
-// The text without the blanks at its end.
-std::string WithoutEndBlanks(std::string_view t) {
-  const size_t e = t.find_last_not_of(' ');
-  return std::string(e == std::string_view::npos ? std::string_view() : t.substr(0, e + 1));
+// A character that Unicode counts a blank, as QChar::isSpace and Python's str.strip do: the
+// blank, the tab and the other line-breaking controls, NEL, the no-break space and the
+// separators (the figure space, the narrow no-break space, the ideographic space ...).
+bool IsUnicodeBlank(char32_t c) {
+  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+// Where the blanks at the end of a UTF-8 text begin (its size when it ends in none).
+size_t EndBlanksFrom(std::string_view t) {
+  if (t.empty()) return 0;
+  const unsigned char last = static_cast<unsigned char>(t.back());
+  if (last < 0x80 && !IsUnicodeBlank(last)) return t.size();  // most texts
+  size_t end = 0;
+  for (size_t pos = 0; pos < t.size();)
+    if (!IsUnicodeBlank(Utf8Next(t, pos))) end = pos;
+  return end;
+}
+
+bool HasEndBlank(std::string_view t) { return EndBlanksFrom(t) != t.size(); }
+
+// The text without the blanks at its end.
+std::string WithoutEndBlanks(std::string_view t) { return std::string(t.substr(0, EndBlanksFrom(t))); }
 
 // ---------------------------------------------------------------------------------------------
 // Format 0: the coordinate-list file. The records are kept as references until the end, when
@@ -371,9 +396,14 @@ class CsvWriter : public TKoordWriter {
   }
 
  private:
-  // A delimited file needs quotes only for what it cannot hold otherwise: the separator, a quote
-  // and a line end. Spreadsheet and GIS readers that do not strip quotes would show them.
-  static bool Needs(std::string_view t) { return t.find_first_of(";\"\r\n") != std::string_view::npos; }
+  // Quoted: a field holding the separator or a quote, and one holding a blank or a tab, which
+  // our own delimited import takes for the end of an unquoted field. Spreadsheets, GIS and
+  // Python's csv read a quoted field as the same text.
+  static bool Needs(std::string_view t) {
+    for (unsigned char c : t)
+      if (c <= ' ' || c == ';' || c == '"') return true;
+    return false;
+  }
   static void Put(TTextOut& out, std::string_view t) { PutQuoted(out, t, Needs(t)); }
   static std::string Field(const std::string& t) {
     std::string f;
@@ -500,7 +530,7 @@ class SdrWriter : public TKoordWriter {
 class AreWriter : public TKoordWriter {
  public:
   // A line is its label, "=" and the value: the readers stop at a value that holds "=" and drop
-  // the blanks at the end of a value.
+  // the blanks at the end of a value, a no-break space as well as any other Unicode blank.
   std::string Check(const TKoord& p) const override {
     if (p.Psz.find('=') != std::string::npos || p.Jel.find('=') != std::string::npos)
       return "A(z) \"" + p.Psz + "\" pont száma vagy kódja (kód: " + p.Jel +
@@ -511,12 +541,11 @@ class AreWriter : public TKoordWriter {
   std::string NumberLoss() const override { return "az ARE sor nem őrzi meg a pontszám végén álló szóközöket"; }
   std::string ReadBackPsz(const TKoord& p) const override { return WithoutEndBlanks(p.Psz); }
   std::string Changed(const TKoord& p) const override {
-    auto endBlank = [](std::string_view t) { return !t.empty() && t.back() == ' '; };
-    if (!endBlank(p.Psz) && !endBlank(p.Jel)) return {};
+    if (!HasEndBlank(p.Psz) && !HasEndBlank(p.Jel)) return {};
     std::string why = p.Psz + ": ";
-    if (endBlank(p.Psz)) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
-    if (endBlank(p.Jel)) {
-      if (endBlank(p.Psz)) why += "; ";
+    if (HasEndBlank(p.Psz)) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    if (HasEndBlank(p.Jel)) {
+      if (HasEndBlank(p.Psz)) why += "; ";
       why += "a kód \"" + WithoutEndBlanks(p.Jel) +
              "\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)";
     }
@@ -525,7 +554,17 @@ class AreWriter : public TKoordWriter {
   void Record(const TKoord& p, int32_t, TTextOut& out) override {
     auto line = [&out](const char* label, std::string_view text) {
       out.Bytes(label);
-      out.Text(text);
+      const size_t blanks = EndBlanksFrom(text);
+      out.Text(text.substr(0, blanks));
+      // A blank at the end that code page 1250 has no byte for goes as a blank, not as "?": the
+      // readers drop it as the message says.
+      for (size_t pos = blanks; pos < text.size();) {
+        const size_t from = pos;
+        if (UnicodeToCp1250(Utf8Next(text, pos)) < 0)
+          out.Char(' ');
+        else
+          out.Text(text.substr(from, pos - from));
+      }
       out.Eol();
     };
     auto num = [&out](const char* label, double v) {
@@ -972,9 +1011,11 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
     const TKoord& p = items[i];
     if (!MatchKoordFilter(filter, p)) continue;
     // A line end or a tab splits a record in every line-oriented format and is no character of
-    // XML text.
-    if (HasControl(p.Psz) || HasControl(p.Jel) ||
-        (csv && (HasControl(p.Mjk) || HasControl(p.Szjk) || HasControl(p.ErPsz))))
+    // XML text; a CSV field in quotes holds a tab, not a line end.
+    const bool control = csv ? HasControlButTab(p.Psz) || HasControlButTab(p.Jel) || HasControlButTab(p.Mjk) ||
+                                   HasControlButTab(p.Szjk) || HasControlButTab(p.ErPsz)
+                             : HasControl(p.Psz) || HasControl(p.Jel);
+    if (control)
       why = "A(z) \"" + Shown(p.Psz) + "\" pont adatai vezérlőkaraktert (például sorvéget vagy tabulátort) "
             "tartalmaznak, amit a(z) " + name + " formátum nem tud tárolni.";
     else

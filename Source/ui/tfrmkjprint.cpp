@@ -213,13 +213,12 @@ void TfrmKjPrint::btnPrintClick() {
   }
   const TKjPrintParams p = Params();
   TextListPrint job;
-  job.lines = KjPrintLines(KoordList.Items(), p);
+  job.lines = KjPrintLines(KoordList.Items(), p, &job.listHeader);
   if (job.lines.empty()) {
     MsgError("Nem találtam a feltételeknek megfelelő pontokat");
     return;
   }
   job.info = "Vetület: " + S(cmbVet->currentText());
-  job.listHeader = KjPrintHeader(p.Mkj);
   job.title = "Koordináta jegyzék";
   job.subtitle = S(edtAlcim->text());
   job.startPage = udStartPage->value();

@@ -36,6 +36,7 @@
 #include "common/inifile.h"
 #include "common/uiport.h"
 #include "common/vsstring.h"
+#include "core/kjprint.h"
 #include "core/kvkj.h"
 #include "core/munkater.h"
 #include "core/myinputbox.h"
@@ -765,14 +766,17 @@ std::string TfrmKoordJk3::PrintProjection() const {
   return names.empty() ? VetuletName(Munkater.Vetulet) : names;
 }
 
-std::vector<std::string> TfrmKoordJk3::PrintLines() const {
-  std::vector<std::string> lines;
+std::vector<std::string> TfrmKoordJk3::PrintLines(std::string* header) const {
   const int d = Options.Maxtiz;
   const bool dashes = tcApt->currentIndex() == 1;
-  for (int32_t i : PrintIndexes()) {
-    const TKoord& p = Points[static_cast<size_t>(i)];
-    lines.push_back(PadRight(p.Psz, 10) + PadRight(p.Jel, 10) + RealToText(12, d, p.Y) + RealToText(12, d, p.X) +
-                    RealToText(9, d, p.Z));
+  std::vector<const TKoord*> points;
+  for (int32_t i : PrintIndexes()) points.push_back(&Points[static_cast<size_t>(i)]);
+  // The print dialog's columns, as wide as the longest texts printed.
+  const TKjPrintWidths w = KjPrintWidthsOf(points, d);
+  if (header) *header = KjPrintHeader(false, w);
+  std::vector<std::string> lines;
+  for (const TKoord* p : points) {
+    lines.push_back(KjPrintLine(*p, false, d, w));
     if (dashes) lines.push_back(DashLine());
   }
   return lines;
@@ -784,9 +788,8 @@ void TfrmKoordJk3::PrintSelected() {
   int32_t start = 1;
   if (!InputIntOk("Koordináta jegyzék nyomtatás", "Kezdő oldalszám:", start)) return;
   TextListPrint job;
-  job.lines = PrintLines();
+  job.lines = PrintLines(&job.listHeader);
   job.info = "Vetület: " + PrintProjection();
-  job.listHeader = "Psz        Jel              Y           X         Z      megjegyzés";
   job.title = "Koordináta jegyzék";
   job.subtitle = subtitle;
   job.startPage = start;

@@ -76,7 +76,7 @@ class TfrmKoordJk3 : public QDialog {
 
   // Lines of the print command for the selected rows, or every shown row when none is selected
   // (what PrintSelected hands to the preview).
-  std::vector<std::string> PrintLines() const;
+  std::vector<std::string> PrintLines(std::string* header = nullptr) const;
   // The projections of the printed points ("EOV", or "EOV, HKR" for a mix).
   std::string PrintProjection() const;
   std::vector<int32_t> PrintIndexes() const;

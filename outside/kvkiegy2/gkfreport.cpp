@@ -1,6 +1,8 @@
 // The report of an adjustment: Hungarian lines of at most 80 characters, by the report options.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,35 +100,35 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
     }
     if (ro.characteristics) {
       add("Hálózat jellemzői");
-      add("  Adott pontok:              " + std::to_string(r.fixedPoints));
-      add("  Kiegyenlített pontok:      " + std::to_string(r.adjustedPoints));
-      add("  Előzetes (datum) pontok:   " + std::to_string(r.constrainedPoints));
-      add("  Irányok:                   " + std::to_string(obs.directions.size()));
-      if (!obs.angles.empty()) add("  Vízszintes szögek:         " + std::to_string(obs.angles.size()));
-      add("  Vízszintes távolságok:     " + std::to_string(obs.distances.size()));
-      add("  Ferde távolságok:          " + std::to_string(obs.sdistances.size()));
+      add("  Adott pontok:               " + std::to_string(r.fixedPoints));
+      add("  Kiegyenlített pontok:       " + std::to_string(r.adjustedPoints));
+      add("  Előzetes (datum) pontok:    " + std::to_string(r.constrainedPoints));
+      add("  Irányok:                    " + std::to_string(obs.directions.size()));
+      if (!obs.angles.empty()) add("  Vízszintes szögek:          " + std::to_string(obs.angles.size()));
+      add("  Vízszintes távolságok:      " + std::to_string(obs.distances.size()));
+      add("  Ferde távolságok:           " + std::to_string(obs.sdistances.size()));
       if (r.reducedSDistances > 0)
         add("  Vízszintesre redukált ferde távolságok (zenitszögükkel): " + std::to_string(r.reducedSDistances));
-      add("  Zenitszögek:               " + std::to_string(obs.zangles.size()));
-      add("  Magasságkülönbségek:       " + std::to_string(obs.hdiffs.size()));
-      add("  Mérések / ismeretlenek:    " + std::to_string(r.observations) + " / " + std::to_string(r.unknowns));
+      add("  Zenitszögek:                " + std::to_string(obs.zangles.size()));
+      add("  Magasságkülönbségek:        " + std::to_string(obs.hdiffs.size()));
+      add("  Mérések / ismeretlenek:     " + std::to_string(r.observations) + " / " + std::to_string(r.unknowns));
       if (r.defect > 0)
-        add("  Datum hiány:               " + std::to_string(r.defect) +
+        add("  Datum hiány:                " + std::to_string(r.defect) +
             " (legkisebb norma az előzetes pontokon)");
-      add("  Fölös mérések:             " + std::to_string(r.dof));
-      add("  Megoldás:                  " + r.algorithm + (r.sparseFallback ? " (nagy hálózat)" : ""));
-      add("  Iterációk:                 " + std::to_string(r.iterations));
-      add("  Előzetes középhiba (m0):   " + Num(r.sigmaApr, 3, 0));
+      add("  Fölös mérések:              " + std::to_string(r.dof));
+      add("  Megoldás:                   " + r.algorithm + (r.sparseFallback ? " (nagy hálózat)" : ""));
+      add("  Iterációk:                  " + std::to_string(r.iterations));
+      add("  Előzetes középhiba (m0):    " + Num(r.sigmaApr, 3, 0));
       if (r.dof > 0) {
-        add("  Utólagos középhiba (m0'):  " + Num(r.m0, 3, 0));
-        add("  m0'/m0 négyzete:           " + Num(r.testValue, 3, 0) + "  (" + Num(r.confPr * 100, 1, 0) +
+        add("  Utólagos középhiba (m0'):   " + Num(r.m0, 3, 0));
+        add("  m0'/m0 négyzete:            " + Num(r.testValue, 3, 0) + "  (" + Num(r.confPr * 100, 1, 0) +
             " %-os intervallum: " + Num(r.testLow, 3, 0) + " - " + Num(r.testHigh, 3, 0) + ")");
-        add(std::string("  Próba:                     ") + (r.testPassed ? "megfelel" : "NEM felel meg"));
+        add(std::string("  Próba:                      ") + (r.testPassed ? "megfelel" : "NEM felel meg"));
       }
-      add(std::string("  A középhibák alapja:       ") + (r.aposteriori ? "utólagos" : "előzetes") + " m0 = " +
+      add(std::string("  A középhibák alapja:        ") + (r.aposteriori ? "utólagos" : "előzetes") + " m0 = " +
           Num(r.m0Used, 3, 0));
-      for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):   " + p);
-      for (const std::string& p : r.undecided) add("  Eldöntetlen ívmetszés:     " + p + " (a másik metszéspont is megfelel)");
+      for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):    " + p);
+      for (const std::string& p : r.undecided) add("  Eldöntetlen ívmetszés:      " + p + " (a másik metszéspont is megfelel)");
       if (!obs.large.empty()) {
         add("  Tűrésen (" + Num(net.tol_abs, 0, 0) + " mm) felüli tisztatagok:");
         for (const tobservation& o : obs.large)
@@ -136,20 +138,27 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
     }
     if (ro.coordinates) {
       add("Kiegyenlített koordináták");
+      // Y 14, X 14, Z 12, mY, mX and mZ 5 characters wide, or as wide as the longest value and
+      // a blank before it, so that a large mean error never runs into the height and each
+      // header stays right-aligned over its numbers. A row is not cut to the line's 80
+      // characters: a number cut off would be a wrong one.
+      struct Col { const char* head; int dec; size_t width; double tpoint::*v; bool on; };
+      Col cols[] = {{"Y", 3, 14, &tpoint::y, xy},  {"X", 3, 14, &tpoint::x, xy},  {"Z", 3, 12, &tpoint::z, z},
+                    {"mY", 1, 5, &tpoint::sy, xy}, {"mX", 1, 5, &tpoint::sx, xy}, {"mZ", 1, 5, &tpoint::sz, z}};
+      for (const tpoint& p : c.points[2])
+        if (!p.id.empty())
+          for (Col& col : cols)
+            if (col.on) col.width = std::max(col.width, Num(p.*col.v, col.dec, 0).size() + 1);
       std::string h = Left("Pontszám", 20);
-      if (xy) h += "             Y             X";
-      if (z) h += "           Z";
-      if (xy) h += "   mY   mX";
-      if (z) h += "   mZ";
-      add(h);
+      for (const Col& col : cols)
+        if (col.on) h += std::string(col.width - std::strlen(col.head), ' ') + col.head;
+      lines.push_back(h);
       for (const tpoint& p : c.points[2]) {
         if (p.id.empty()) continue;
         std::string s = Left(p.id, 20);
-        if (xy) s += Num(p.y, 3, 14) + Num(p.x, 3, 14);
-        if (z) s += Num(p.z, 3, 12);
-        if (xy) s += Num(p.sy, 1, 5) + Num(p.sx, 1, 5);
-        if (z) s += Num(p.sz, 1, 5);
-        add(s);
+        for (const Col& col : cols)
+          if (col.on) s += Num(p.*col.v, col.dec, static_cast<int>(col.width));
+        lines.push_back(s);
       }
       add("(középhibák mm-ben)");
       add(Dash());

@@ -18,6 +18,7 @@
 #include "calc/oldalmetszes.h"
 #include "calc/szabadap.h"
 #include "calc_job.h"
+#include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/vsstring.h"
 #include "core/myinfolist.h"
@@ -897,6 +898,60 @@ TEST(FreeStation, HelmertCarriesTheLocalOrigin) {
   EXPECT_EQ(fs.Y, "0.000");
   EXPECT_FALSE(kv::AcceptFreeStation(j.env, fs));
   EXPECT_EQ(j.port.Texts(kv::MsgKind::Plain), std::vector<std::string>{kv::kFreeStationTooFew});
+}
+
+// The text of a log line from column `end` back, when it ends there with a blank before it.
+std::string EndingAt(const std::string& line, size_t end, size_t len) {
+  std::u32string c;
+  for (size_t i = 0; i < line.size();) c += kv::Utf8Next(line, i);
+  if (end > c.size() || len >= end || c[end - len - 1] != U' ') return "(no column ending at " + std::to_string(end) + ")";
+  std::string out;
+  for (char32_t ch : c.substr(end - len, len)) kv::Utf8Append(out, ch);
+  return out;
+}
+
+// A 20-character target number, a distance and a dY wider than their columns: the columns widen
+// on every line, each keeps a blank before the next, the headers stand right-aligned over their
+// numbers and the station's mean errors end where dY and dX end.
+TEST(FreeStation, LogColumnsTakeTheirLongestTextUnderTheirHeaders) {
+  Job j;
+  kv::TFreeStation fs;
+  fs.Station = j.Station("FS", 0, "SZ");
+  fs.UsedCount = 2;
+  fs.Fit = 0;
+  auto row = [](std::string psz, std::string ir, std::string tav, std::string dy, std::string dx, std::string y,
+                std::string x) {
+    kv::TFreeStationRow r;
+    r.Psz = psz, r.Irany = ir, r.Tav = tav, r.DY = dy, r.DX = dx, r.Y = y, r.X = x;
+    return r;
+  };
+  fs.Rows = {row("ÁRVÍZTŰRŐTÜKÖRFÚRÓGÉ", "123-45-12", "12345678.901", "-0.012", "0.003", "650000.123", "240000.456"),
+             row("T2", "5-00-00", "45.123", "1234567.890", "-0.001", "651000.000", "241000.000")};
+  fs.Y = "650500.000";
+  fs.X = "240500.000";
+  fs.Sy = "12.345";
+  fs.Sx = "0.007";
+  ASSERT_TRUE(kv::AcceptFreeStation(j.env, fs));
+  const auto& l = j.log.Lines(0);
+  ASSERT_EQ(l.size(), 10u);
+  // By hand: the number 20 wide, then after a blank each: direction 12, distance 12, dY 11,
+  // dX 9, Y 11, X 11 characters; the columns end at these places.
+  const size_t ir = 33, tav = 46, dy = 58, dx = 68, y = 80, x = 92;
+  const std::string header(l[4]), first(l[6]), second(l[7]), station(l[9]);
+  EXPECT_TRUE(header.starts_with("Psz ")) << header;
+  const std::pair<std::string, size_t> heads[] = {{"Irányérték", ir}, {"Táv", tav}, {"dY", dy},
+                                                  {"dX", dx},         {"Y", y},     {"X", x}};
+  for (const auto& [text, end] : heads) EXPECT_EQ(EndingAt(header, end, kv::Utf8Length(text)), text) << header;
+  EXPECT_TRUE(first.starts_with("ÁRVÍZTŰRŐTÜKÖRFÚRÓGÉ ")) << first;
+  for (size_t i = 0; i < 2; ++i) {
+    const kv::TFreeStationRow& r = fs.Rows[i];
+    const std::pair<std::string, size_t> cells[] = {{r.Irany, ir}, {r.Tav, tav}, {r.DY, dy},
+                                                    {r.DX, dx},    {r.Y, y},     {r.X, x}};
+    for (const auto& [text, end] : cells) EXPECT_EQ(EndingAt(i == 0 ? first : second, end, text.size()), text);
+  }
+  EXPECT_TRUE(station.starts_with("FS         SZ ")) << station;
+  const std::pair<std::string, size_t> means[] = {{fs.Sy, dy}, {fs.Sx, dx}, {fs.Y, y}, {fs.X, x}};
+  for (const auto& [text, end] : means) EXPECT_EQ(EndingAt(station, end, text.size()), text) << station;
 }
 
 // A field book that gave horizontal distances without a zenith (GeoEasy code 11 alone): the

@@ -191,6 +191,42 @@ TEST(KjPrint, NumbersAsTextRangesAndLines) {
   EXPECT_EQ(KjPrintHeader(true), "Psz        Jel              Y           X         Z           mjk      szjk      epsz");
 }
 
+// At full widths (a 20-character number beside a 20-character code, an X of ten digits, a
+// height of four digits below zero) every column keeps a blank before the next and its place on
+// every line; the header's letters move with their columns.
+TEST(KjPrint, FullWidthColumnsKeepABlankAndTheirPlace) {
+  const std::string longName = "ÁRVÍZTŰRŐTÜKÖRFÚRÓGÉ";
+  TKoords v = {Pt(longName, 0, 100), Pt("1", 0, -1234.567)};
+  v[0].Jel = longName;
+  v[0].Y = 90000;
+  v[1].Jel = "K";
+  v[1].X = 1234567890.5;
+  for (TKoord& p : v) p.Apt = 0;
+  TKjPrintParams par;
+  par.Type = 1;
+  par.StartPsz = "1";
+  par.EndPsz = longName;
+  par.EndDate = EncodeDate(2030, 1, 1);
+  std::string header;
+  const auto lines = KjPrintLines(v, par, &header);
+  ASSERT_EQ(lines.size(), 2u);
+  // Number and code 21 characters each; Y 12 as before; X 15 and Z 10, a blank before the widest.
+  EXPECT_EQ(lines[0], "1" + std::string(20, ' ') + "K" + std::string(20, ' ') + "  650000.000" + " 1234567890.500" +
+                          " -1234.567");
+  EXPECT_EQ(lines[1], longName + " " + longName + " " + "   90000.000" + "     240000.000" + "   100.000");
+  EXPECT_EQ(header, "Psz" + std::string(18, ' ') + "Jel" + std::string(18, ' ') + "      Y     " + "   " +
+                        "      X     " + " " + "    Z      megjegyzés");
+  // The layout's own widths leave the header as it was.
+  TKoords one = {Pt("7", 0, 1)};
+  one[0].Apt = 0;
+  par.StartPsz = par.EndPsz = "7";
+  par.Mkj = true;
+  std::string plain;
+  ASSERT_EQ(KjPrintLines(one, par, &plain).size(), 1u);
+  EXPECT_EQ(plain, KjPrintHeader(true));
+  EXPECT_EQ(plain, "Psz        Jel              Y           X         Z           mjk      szjk      epsz");
+}
+
 TEST(KjPrint, SheetsTakeEveryProjectionButPrintEovOnly) {
   TKoords v = {Pt("A", 0), Pt("B", 6), Pt("C", 0)};
   v[2].Y = 700000;  // another sheet

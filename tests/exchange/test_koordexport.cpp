@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -281,14 +282,16 @@ TEST(KoordExportText, CsvAndQuoting) {
   auto l = Lines(Export(KoordExportFormat::Csv, {a, b}, s, "a.csv"));
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], "Psz;Y;X;Z;Jel;Vetület;Forrás;Dátum;Mjk;Szjk;ErPsz");
-  // Quotes only where the field holds the separator or a quote; a blank needs none.
-  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;2026. 12. 15.;M1;;");
-  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;Poláris pont;2026. 12. 15.;;;");
+  // Quoted where the field holds the separator, a quote, a blank or a tab: our own delimited
+  // import ends an unquoted field at a blank.
+  EXPECT_EQ(l[1], "\"A;1\";1.000;2.000;3.000;\"FA \"\"KERT\"\"\";HÉR;?;\"2026. 12. 15.\";M1;;");
+  EXPECT_EQ(l[2], "B2;4.000;5.000;6.000;K;EOV;\"Poláris pont\";\"2026. 12. 15.\";;;");
   TKoord c = Pt("C 3", 7, 8, 9, "Adott pont");
   c.Mjk = " lap ";
+  c.Szjk = "1\t2";
   c.ErPsz = "\"";
   l = Lines(Export(KoordExportFormat::Csv, {c}, s, "b.csv"));
-  EXPECT_EQ(l[1], "C 3;7.000;8.000;9.000;Adott pont;EOV;Poláris pont;2026. 12. 15.; lap ;;\"\"\"\"");
+  EXPECT_EQ(l[1], "\"C 3\";7.000;8.000;9.000;\"Adott pont\";EOV;\"Poláris pont\";\"2026. 12. 15.\";\" lap \";\"1\t2\";\"\"\"\"");
   // The blank-separated formats keep quoting a text with a blank.
   l = Lines(Export(KoordExportFormat::PszYXZKod, {Pt("A 1", 1, 2, 3, "X,Y"), b}, s, "q.dat"));
   EXPECT_EQ(l[0], "\"A 1\"  1.000  2.000  3.000 \"X,Y\"");
@@ -376,6 +379,7 @@ std::vector<TKoord> ImportCsv(const fs::path& f, const TImportParams& par) {
   lay.ColJel = 5;
   Got g;
   ImportDelimitedLines(lines, lay, par, g.sink, f.string());
+  EXPECT_EQ(ImportNoteText(), "") << "what the import skipped";
   return g.pts;
 }
 
@@ -768,6 +772,22 @@ TKoords Awkward() {
   return v;
 }
 
+// The text as Python's str.rstrip() leaves it: the Unicode white space at its end dropped.
+std::string WithoutUnicodeEndBlanks(std::string t) {
+  static const char* const kBlanks[] = {" ",      "\t",     "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
+                                        "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                                        "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const char* b : kBlanks)
+      if (t.ends_with(b)) {
+        t.resize(t.size() - std::strlen(b));
+        cut = true;
+      }
+  }
+  return t;
+}
+
 bool IsW84Format(KoordExportFormat f) {
   return f == KoordExportFormat::WgsDms || f == KoordExportFormat::WgsDeg || f == KoordExportFormat::Kml;
 }
@@ -783,9 +803,8 @@ TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
     p.Psz = noZeros(p.Psz);
     p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
   } else if (f == KoordExportFormat::Are) {
-    auto noEndBlanks = [](const std::string& t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
-    p.Psz = noEndBlanks(p.Psz);
-    p.Jel = noEndBlanks(p.Jel);
+    p.Psz = WithoutUnicodeEndBlanks(p.Psz);
+    p.Jel = WithoutUnicodeEndBlanks(p.Jel);
   } else if (f == KoordExportFormat::Sdr) {
     p.Psz = TrimSpaces(p.Psz);
     p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
@@ -818,8 +837,7 @@ std::optional<std::vector<TKoord>> ReadOwn(KoordExportFormat f, const fs::path& 
     case F::Are: run(I::Geodimeter); break;
     case F::Gsi8: run(I::Gsi8); break;
     case F::Gsi16: run(I::Gsi16); break;
-    // Our delimited import splits at blanks as well (a field with one must be quoted for it),
-    // which the CSV leaves unquoted for the spreadsheets: the file is read as they read it.
+    case F::Csv: return ImportCsv(file, par);
     default: return std::nullopt;
   }
   return g.pts;
@@ -993,7 +1011,8 @@ std::vector<TKoord> ParseCsv(const fs::path& file) {
 }
 
 // Geodimeter labels as a loader of the format reads them: a line is label=value, a value ends
-// without its end blanks, and a line with a second "=" stops the file. 5 starts a point.
+// without its end blanks (every Unicode blank, the no-break space too), and a line with a second
+// "=" stops the file. 5 starts a point.
 std::vector<TKoord> ParseAre(const fs::path& file) {
   std::vector<TKoord> out;
   for (const std::string& l : Lines(file)) {
@@ -1002,7 +1021,7 @@ std::vector<TKoord> ParseAre(const fs::path& file) {
     if (eq == std::string::npos || l.find('=', eq + 1) != std::string::npos) break;
     const std::string label = l.substr(0, eq);
     std::string value = l.substr(eq + 1);
-    value.erase(value.find_last_not_of(' ') + 1);
+    value = WithoutUnicodeEndBlanks(value);
     if (label == "5") out.push_back(Pt(value, 0, 0, 0, ""));
     if (out.empty()) continue;
     if (label == "4") out.back().Jel = value;
@@ -1113,7 +1132,7 @@ TEST(KoordExportRoundTrip, EveryFormatReadsBackOrNamesWhatItCouldNotKeep) {
       {F::Dxf, tab},
       {F::Sdr, {"ABCDEFGHIJKLMNOP", "TAB"}},
       {F::Are, tab},
-      {F::Csv, tab},
+      {F::Csv, {}},  // a tab stands in a quoted field
       {F::LandXml, tab},
       {F::Idex, {"Q\"1", "\"LQ", "TAB"}},
       {F::Gsi8, {"12", "BL 1", "COMMA", "ABCDEFGHIJKLMNOP", "SP", "ÜRES", "TAB", "END "}},
@@ -1204,4 +1223,148 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   const std::string t = ExportSummaryText(23, "f", &many);
   EXPECT_NE(t.find("\nP19\n... és további 3 pont"), std::string::npos) << t;
   EXPECT_EQ(t.find("P20"), std::string::npos);
+}
+
+namespace {
+
+// Points made of the texts that break a careless delimited file: blanks at either end and
+// inside, ";", quotes, tabs, accents, empty texts, a number that looks like a number; every
+// third point without height. All projections and sources, whose names hold blanks too.
+TKoords AwkwardDelimited(bool tabs) {
+  const std::vector<std::string> numbers = {"A 12", "A", "12", " LEAD", "TRAIL ", "  ", "", "Q;1", "\"Q\"",
+                                            "ÁRVÍZ TŰRŐ", "T\tAB", "ŐR-2", "A\"B C", "X;\"Y\" Z", "100.000"};
+  const std::vector<std::string> codes = {"K",  "",         "FA KERT", " ", "A;B",       "\"",     "KŐ\tFAL",
+                                          "100.000", " Ő ", "\"\"",    ";", "ÁÉÍÓÖŐÚÜŰ", "A B;C\"D"};
+  const std::vector<std::string> pages = {"", "1 2", ";", "\"x\"", "8 KAR  ", "\t"};
+  auto keep = [&](const std::string& t) { return tabs || t.find('\t') == std::string::npos; };
+  TKoords v;
+  for (const std::string& psz : numbers) {
+    for (const std::string& jel : codes) {
+      if (!keep(psz) || !keep(jel)) continue;
+      const double i = static_cast<double>(v.size());
+      TKoord p = Pt(psz, 650000.0 + 12.345 * i, 240000.0 - 7.001 * i, v.size() % 3 == 0 ? 0.0 : 100.0 + 0.125 * i, jel,
+                    v.size() % 2, static_cast<int>(v.size() % 7));
+      p.Forras = static_cast<uint8_t>(v.size() % 20);
+      p.Datum = EncodeDate(2026, 1 + static_cast<int>(v.size() % 12), 1 + static_cast<int>(v.size() % 28));
+      if (tabs) {
+        p.Mjk = pages[v.size() % 6];
+        p.Szjk = pages[v.size() / 6 % 6];
+        p.ErPsz = pages[v.size() / 36 % 6];
+      }
+      v.push_back(p);
+    }
+  }
+  return v;
+}
+
+std::string FromHex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
+// A file the program writes reads back whole through the program's own delimited import, and
+// Python's csv module reads every field of it as the list holds it.
+TEST(KoordExportReadBack, CsvReadsBackWholeInOurImportAndInPython) {
+  const TKoords pts = AwkwardDelimited(true);
+  ASSERT_EQ(CheckKoordExport(KoordExportFormat::Csv, pts, All(), Settings()), "");
+  const fs::path f = Export(KoordExportFormat::Csv, pts, Settings(), "awkward.csv");
+  ExpectSame(pts, ImportCsv(f, TImportParams{}), 5e-4);
+
+  if (!Have(kPython + " -c 'import csv'")) GTEST_SKIP() << "no python3";
+  const std::string script =
+      "import csv,sys\n"
+      "with open(sys.argv[1], encoding='cp1250', newline='') as f:\n"
+      "    for row in csv.reader(f, delimiter=';'):\n"
+      "        print(' '.join(x.encode('utf-8').hex() or '-' for x in row))\n";
+  const fs::path py = TempDir() / "read.py";
+  WriteFileAtomic(py, script);
+  const std::vector<std::string> rows = SplitOn(Shell(kPython + " " + py.string() + " " + f.string()), '\n');
+  ASSERT_EQ(rows.size(), pts.size() + 2);  // the header, the points and the empty rest after the last line end
+  EXPECT_EQ(rows.back(), "");
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const TKoord& p = pts[i];
+    SCOPED_TRACE(p.Psz.str());
+    std::vector<std::string> got;
+    for (const std::string& h : SplitOn(rows[i + 1], ' ')) got.push_back(h == "-" ? "" : FromHex(h));
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[0], p.Psz);
+    EXPECT_NEAR(Num(got[1]), p.Y, 5e-4);
+    EXPECT_NEAR(Num(got[2]), p.X, 5e-4);
+    EXPECT_NEAR(Num(got[3]), p.Z, 5e-4);
+    EXPECT_EQ(got[4], p.Jel);
+    EXPECT_EQ(got[5], VetuletName(p.Vetulet));
+    EXPECT_EQ(got[6], KrdSrcName(p.Forras));
+    EXPECT_EQ(got[7], FormatShortDate(p.Datum));
+    EXPECT_EQ(got[8], p.Mjk);
+    EXPECT_EQ(got[9], p.Szjk);
+    EXPECT_EQ(got[10], p.ErPsz);
+  }
+}
+
+// The blank-separated layouts, read through the delimited import with the blank as separator:
+// two blanks between the numbers give an empty field each, so number, Y, X, Z and code stand
+// in fields 1, 3, 5, 7 and 8.
+TEST(KoordExportReadBack, TextLayoutReadsBackWholeInTheDelimitedImport) {
+  const TKoords pts = AwkwardDelimited(false);  // the layouts refuse a tab
+  const fs::path f = Export(KoordExportFormat::PszYXZKod, pts, Settings(), "awkward.dat");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadTextLines(f, lines));
+  TTxtLayout lay;
+  lay.ColPsz = 1;
+  lay.ColY = 3;
+  lay.ColX = 5;
+  lay.ColZ = 7;
+  lay.ColJel = 8;
+  Got g;
+  ImportDelimitedLines(lines, lay, TImportParams{}, g.sink, f.string());
+  EXPECT_EQ(ImportNoteText(), "");
+  ExpectSame(pts, g.pts, 5e-4);
+}
+
+// ARE: a no-break space or any other Unicode blank at the end of a number or code is a blank
+// like " ": the loaders drop it, the closing message names it, and a number that then reads
+// back as another's is refused. A blank inside a text stays.
+TEST(KoordExportRoundTrip, AreTakesEveryUnicodeBlankForABlank) {
+  const std::string nbsp = "\u00a0", figure = "\u2007", narrow = "\u202f", ideo = "\u3000";
+  const TKoords pts = {Pt("P7" + nbsp, 1, 2, 3, "K"), Pt("P8", 4, 5, 6, "KŐ" + narrow),
+                       Pt("P9" + ideo, 7, 8, 0, "A" + figure + " " + nbsp), Pt("P" + nbsp + "10", 1, 1, 1, "B" + nbsp + "C")};
+  const fs::path file = TempDir() / "nb.are";
+  TKoordExportChanges ch;
+  ASSERT_EQ(ExportKoordFile(KoordExportFormat::Are, file, pts, All(), Settings(), {}, &ch), 4);
+  ASSERT_EQ(ch.Lines.size(), 3u);
+  EXPECT_EQ(ch.Lines[0], "P7" + nbsp + ": a pontszám \"P7\" alakban olvasható vissza (az ARE sor nem őrzi meg a "
+                         "pontszám végén álló szóközöket)");
+  EXPECT_EQ(ch.Lines[1], "P8: a kód \"KŐ\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)");
+  EXPECT_TRUE(ch.Lines[2].starts_with("P9" + ideo + ": a pontszám \"P9\" alakban")) << ch.Lines[2];
+  EXPECT_NE(ch.Lines[2].find("; a kód \"A\" alakban"), std::string::npos) << ch.Lines[2];
+  // The no-break space is a byte of code page 1250; the blanks it lacks are written as blanks.
+  const std::vector<std::string> l = Lines(file);
+  ASSERT_EQ(l.size(), 19u);
+  EXPECT_EQ(l[0], "5=P7" + nbsp);
+  EXPECT_EQ(l[6], "4=KŐ ");
+  EXPECT_EQ(l[10], "5=P9 ");
+  EXPECT_EQ(l[11], "4=A  " + nbsp);
+  EXPECT_EQ(l[14], "5=P" + nbsp + "10");
+  EXPECT_EQ(l[15], "4=B" + nbsp + "C");
+  TKoords want;
+  for (const TKoord& p : pts) want.push_back(ReadBackAs(KoordExportFormat::Are, p));
+  EXPECT_EQ(want[0].Psz, "P7");
+  ExpectSame(want, ParseAre(file), 5e-4);
+
+  struct Clash { TKoords pts; std::string mentions; };
+  const Clash clashes[] = {
+      {{Pt("P7", 1, 1, 0, ""), Pt("P7" + nbsp, 2, 2, 0, "")}, "\"P7\" és a(z) \"P7" + nbsp + "\" pontszám"},
+      {{Pt("P7" + ideo, 1, 1, 0, ""), Pt("P7", 2, 2, 0, "")}, "\"P7" + ideo + "\" és a(z) \"P7\" pontszám"},
+      {{Pt("P7" + narrow, 1, 1, 0, ""), Pt("P7" + figure + nbsp, 2, 2, 0, "")}, "egyformán, \"P7\" alakban"},
+  };
+  for (const Clash& c : clashes) {
+    const std::string why = CheckKoordExport(KoordExportFormat::Are, c.pts, All(), Settings());
+    EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
+  }
+  EXPECT_EQ(CheckKoordExport(KoordExportFormat::Are, {Pt("P10", 1, 1, 0, ""), Pt("P" + nbsp + "10", 2, 2, 0, "")}, All(),
+                             Settings()),
+            "");
 }

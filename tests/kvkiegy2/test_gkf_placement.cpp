@@ -221,7 +221,7 @@ TEST(GkfPlacement, APointOnAnUndecidedCrossingIsNamed) {
   TGkfReportOptions ro;
   getreport(run.r, run.c, run.o, ro, n.Gkf(), lines);
   bool named = false;
-  for (const std::string& l : lines) named = named || l.find("Eldöntetlen ívmetszés:     P") != std::string::npos;
+  for (const std::string& l : lines) named = named || l.find("Eldöntetlen ívmetszés:      P") != std::string::npos;
   EXPECT_TRUE(named);
 }
 

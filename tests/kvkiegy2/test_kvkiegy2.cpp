@@ -292,6 +292,70 @@ TEST(Engine, PointWithoutObservationsIsLeftOutAndNamed) {
   EXPECT_TRUE(named);
 }
 
+// The text of a report line that ends at character column `end` with a blank before it.
+std::string EndingAt(const std::string& line, size_t end, size_t len) {
+  std::vector<size_t> at;  // byte offset of each character, and of the end
+  for (size_t i = 0; i < line.size(); ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) at.push_back(i);
+  at.push_back(line.size());
+  if (end + 1 > at.size() || len >= end || line[at[end - len - 1]] != ' ') return "(no column ending at " + std::to_string(end) + ")";
+  return line.substr(at[end - len], at[end] - at[end - len]);
+}
+
+// Mean errors of metres beside a 20-character number: each column widens to its longest value
+// and a blank, the headers stay right-aligned over their numbers, and no row is cut. The values
+// of the network's figures stand in one column, three blanks after the longest label at least
+// (text taken out of a PDF reads two blanks as one).
+TEST(Report, ColumnsTakeTheirLongestValueUnderTheirHeaders) {
+  TGkfAdjustResult r;
+  r.ok = true;
+  r.dof = 3;
+  r.sigmaApr = 1;
+  r.m0 = 20.565;
+  r.m0Used = 20.565;
+  r.testValue = 422.919;
+  tcoordinates c;
+  tpoint a;
+  a.id = "ÁRVÍZTŰRŐTÜKÖRFÚRÓGÉ";
+  a.y = 650000.456, a.x = 240000.123, a.z = 100.5, a.sy = 123.4, a.sx = 1234.5, a.sz = 12345.6;
+  tpoint b;
+  b.id = "P2";
+  b.y = 651000, b.x = 241000, b.z = 0, b.sy = 0.7, b.sx = 0.5, b.sz = 1.2;
+  c.points[2] = {a, b};
+  std::vector<std::string> lines;
+  getreport(r, c, tobservations{}, {"T", 3, true, true, false, false, false}, TGkf{}, lines);
+  auto find = [&](const std::string& start) {
+    for (const std::string& l : lines)
+      if (l.starts_with(start)) return l;
+    return std::string();
+  };
+  // Y 14, X 14 and Z 12 wide as before; mY 6, mX 7 and mZ 8 for their widest values.
+  const size_t y = 34, x = 48, z = 60, my = 66, mx = 73, mz = 81;
+  const std::string head = find("Pontszám"), first = find("ÁRVÍZ"), second = find("P2 ");
+  const std::pair<std::string, size_t> heads[] = {{"Y", y}, {"X", x}, {"Z", z}, {"mY", my}, {"mX", mx}, {"mZ", mz}};
+  for (const auto& [text, end] : heads) EXPECT_EQ(EndingAt(head, end, text.size()), text) << head;
+  const std::pair<std::string, size_t> cells1[] = {{"650000.456", y}, {"240000.123", x}, {"100.500", z},
+                                                   {"123.4", my},     {"1234.5", mx},     {"12345.6", mz}};
+  for (const auto& [text, end] : cells1) EXPECT_EQ(EndingAt(first, end, text.size()), text) << first;
+  const std::pair<std::string, size_t> cells2[] = {{"651000.000", y}, {"241000.000", x}, {"0.000", z},
+                                                   {"0.7", my},       {"0.5", mx},        {"1.2", mz}};
+  for (const auto& [text, end] : cells2) EXPECT_EQ(EndingAt(second, end, text.size()), text) << second;
+
+  for (const char* label : {"  Adott pontok:", "  Előzetes középhiba (m0):", "  Utólagos középhiba (m0'):",
+                            "  m0'/m0 négyzete:", "  Fölös mérések:"}) {
+    const std::string l = find(label);
+    ASSERT_FALSE(l.empty()) << label;
+    const std::string rest = l.substr(std::string(label).size());
+    const size_t value = rest.find_first_not_of(' ');
+    ASSERT_NE(value, std::string::npos) << l;
+    EXPECT_GE(value, 3u) << l;
+    size_t chars = 0;  // the value's column
+    for (size_t i = 0; i < std::string(label).size() + value; ++i) chars += (static_cast<unsigned char>(l[i]) & 0xC0) != 0x80;
+    EXPECT_EQ(chars, 30u) << l;
+  }
+  EXPECT_EQ(find("  Utólagos középhiba (m0'):").substr(std::string("  Utólagos középhiba (m0'):").size()), "   20.565");
+}
+
 TEST(Engine, RepeatedPointIsOnePointWithTheLaterValues) {
   Synth s = Intersection();
   TGkfPoint p;
@@ -875,7 +939,7 @@ TEST(GkfFormat, AnglesAdjustAsObservations) {
   int listed = 0;
   bool counted = false;
   for (const std::string& l : lines) {
-    counted = counted || l == "  Vízszintes szögek:         3";
+    counted = counted || l == "  Vízszintes szögek:          3";
     listed += l.find(" v ") != std::string::npos && l.find("-P") != std::string::npos;
   }
   EXPECT_TRUE(counted);
