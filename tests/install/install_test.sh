@@ -65,10 +65,15 @@ settings="$home/.local/share/Kovandor"
 [ -s "$settings/Kovandor.ini" ] && [ -s "$settings/hibahatarok.ini" ] || {
   cat "$work/kovandor.log" >&2; fail "the first start did not write the settings through the installed installer"; }
 
-# 5. The installed viewer opens a document as the main program writes it.
-run KVDFView --screenshot "$work/kvdfview.png" "$src/tests/data/install/jegyzek.kvdf" > "$work/kvdfview.log" 2>&1 || {
+# 5. The installed viewer opens a document as the main program writes it, and loads its report
+# texts (a library loaded by name, which ldd cannot see) from the moved tree.
+mkdir "$work/ld"
+run env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld/kvdfview" KVDFView --screenshot "$work/kvdfview.png" "$src/tests/data/install/jegyzek.kvdf" > "$work/kvdfview.log" 2>&1 || {
   cat "$work/kvdfview.log" >&2; fail "KVDFView did not show the document"; }
 [ -s "$work/kvdfview.png" ] || fail "KVDFView showed no window"
+grep -h "calling init: .*libkvprintres.so" "$work"/ld/kvdfview.* | grep -F -q "$moved/lib/kovandor/libkvprintres.so" ||
+  fail "KVDFView did not load its report texts from the installed tree"
+! grep -h -F "$build" "$work"/ld/kvdfview.* || fail "KVDFView loaded a library from the build folder"
 
 # 6. The desktop's files, where their checkers are present.
 if command -v desktop-file-validate > /dev/null; then
