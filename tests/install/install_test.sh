@@ -89,6 +89,7 @@ fi
 # 7. The Debian package holds exactly the installed files. The dependencies are left out here: on
 # this build's sanitizer binaries dpkg-shlibdeps takes a minute; the release build computes them.
 if command -v dpkg-deb > /dev/null; then
+  rm -rf "$moved"  # the package stages a copy of its own
   (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" \
       -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack"; }
   deb="$work/pkg/kovandor_${version}_$(dpkg --print-architecture).deb"
