@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox fonts-dejavu-core fonts-liberation poppler-utils qt6-translations-l10n
   python3-ezdxf gdal-bin libxml2-utils
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

@@ -136,9 +136,17 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   Pause(screenshot.empty() ? 2000 : 0);
 
-  // 3. the settings folder must be writable (the installation provides it)
+  // 3. the settings folder must be writable. The installation provides it: a package cannot make
+  // a folder in every home, so the installer of the default settings files makes it at the first
+  // start of each user, and runs here already when the folder is missing altogether.
   const fs::path settings = kv::SettingsFolder();
-  if (!kv::SettingsFolderWritable(settings)) {
+  const std::string folder = kv::ProgramFolder();
+  const std::string installer = folder + kv::kInstallerName;
+  const std::string password = kv::InstallerPassword(kv::ResourceFolder());
+  kv::InstallStep installed = kv::InstallStep::NotNeeded;
+  std::error_code gone;
+  if (!fs::exists(fs::symlink_status(settings, gone))) installed = kv::InstallDefaultSettings(settings, installer, password);
+  if (installed != kv::InstallStep::CannotStart && !kv::SettingsFolderWritable(settings)) {
     QApplication::restoreOverrideCursor();
     splash->hide();
     kv::MsgError(kv::SettingsFolderMessage(settings));
@@ -147,9 +155,8 @@ int main(int argc, char** argv) {
   }
   // 4. the decimal separator: this system keeps no regional key; numbers always use ".".
   // 5. default settings files
-  const std::string folder = kv::ProgramFolder();
-  if (kv::InstallDefaultSettings(settings, folder + kv::kInstallerName, kv::InstallerPassword(folder)) ==
-      kv::InstallStep::CannotStart) {
+  if (installed != kv::InstallStep::CannotStart) installed = kv::InstallDefaultSettings(settings, installer, password);
+  if (installed == kv::InstallStep::CannotStart) {
     QApplication::restoreOverrideCursor();
     splash->hide();
     kv::MsgErrorCaption("Váratlan hiba történt. Kérem telepítse újra az alkalmazást!", "Kovandor - HIBA");

@@ -1,18 +1,23 @@
 // kovandor-inifiles /verysilent /password=<password>
 //
 // Writes the default Kovandor.ini and hibahatarok.ini into the settings folder, each only when it
-// is missing; a file that exists is never touched. The password must match the deployment setting
-// (Installer/Password of kovandor-deploy.ini beside this program, "vumpa" when not set).
-// Exit codes: 0 done, 2 wrong or missing password, 3 the settings folder is missing, 4 a file
-// could not be written.
+// is missing; a file that exists is never touched. A missing settings folder is made first (mode
+// 0700, as the data folders of a user's desktop are made): this program is the part of the
+// installation that each user runs. The password must match the deployment setting
+// (Installer/Password of kovandor-deploy.ini in the resource folder, "vumpa" when not set).
+// Exit codes: 0 done, 2 wrong or missing password, 3 the settings folder is missing and cannot be
+// made, 4 a file could not be written.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "common/fileutils.h"
 #include "common/inifile.h"
+#include "common/programfolders.h"
 #include "core/hibahatar.h"
 #include "core/options.h"
 
@@ -20,10 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OwnFolder() {
+// Makes folder and every missing folder above it, each private to the user.
+bool MakeFolder(const fs::path& folder) {
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
+  if (fs::is_directory(folder, ec)) return true;
+  if (fs::exists(fs::symlink_status(folder, ec))) return false;  // a file in its place stays
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder && !MakeFolder(parent)) return false;
+  return ::mkdir(folder.c_str(), S_IRWXU) == 0 || fs::is_directory(folder, ec);
 }
 
 void WriteDefaultLimits(const fs::path& file) {
@@ -49,7 +58,7 @@ void WriteDefaultLimits(const fs::path& file) {
 
 int main(int argc, char** argv) {
   const std::string expected =
-      kv::TIniFile(fs::path(OwnFolder()) / "kovandor-deploy.ini").ReadString("Installer", "Password", "vumpa");
+      kv::TIniFile(fs::path(kv::ResourceFolder()) / "kovandor-deploy.ini").ReadString("Installer", "Password", "vumpa");
   bool passwordOk = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -61,7 +70,7 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = kv::SettingsFolder();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
+  if (!MakeFolder(folder)) {
     std::fprintf(stderr, "kovandor-inifiles: no settings folder %s\n", folder.c_str());
     return 3;
   }

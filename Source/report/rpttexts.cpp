@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -30,15 +31,29 @@ Resources& Res() {
   return r;
 }
 
+// The folder of this library: the language library is installed beside it (lib/kovandor, or bin/
+// in the build tree). Asked of the loader, because a dlopen by bare name searches the caller's
+// RUNPATH, and a sanitizer's interceptor in between makes the caller someone else.
+QString OwnFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&LoadPrintResources), &info) || !info.dli_fname) return {};
+  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
 }  // namespace
 
 bool LoadPrintResources() {
   Resources& r = Res();
   if (!r.handle) {
-    // By name, beside the program first (where it is installed), then the library path.
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    const QString beside = dir + QStringLiteral("/libkvprintres.so");
-    if (!dir.isEmpty() && QFile::exists(beside)) r.handle = dlopen(beside.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    // By name, beside this library first (where it is installed), then beside the program, then
+    // the library path.
+    const QString dirs[] = {OwnFolder(),
+                            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString()};
+    for (const QString& dir : dirs) {
+      const QString beside = dir + QStringLiteral("/libkvprintres.so");
+      if (!r.handle && !dir.isEmpty() && QFile::exists(beside))
+        r.handle = dlopen(beside.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!r.handle) r.handle = dlopen("libkvprintres.so", RTLD_NOW | RTLD_LOCAL);
     if (!r.handle) return false;
   }

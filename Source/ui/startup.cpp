@@ -64,13 +64,6 @@ bool GetFileVersionNumbers(uint16_t& Major, uint16_t& Minor, uint16_t& Release, 
   return true;
 }
 
-std::string ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return AddBackslash(exe.parent_path().string());
-}
-
 bool HasMaintainerSwitch(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a.empty() || a[0] != '-') continue;
@@ -112,8 +105,8 @@ bool DefaultSettingsMissing(const fs::path& folder) {
   return !fs::exists(folder / "Kovandor.ini", ec) || !fs::exists(folder / "hibahatarok.ini", ec);
 }
 
-std::string InstallerPassword(const std::string& programFolder) {
-  TIniFile deploy(fs::path(programFolder) / "kovandor-deploy.ini");
+std::string InstallerPassword(const std::string& resourceFolder) {
+  TIniFile deploy(fs::path(resourceFolder) / "kovandor-deploy.ini");
   return deploy.ReadString("Installer", "Password", "vumpa");
 }
 

@@ -3,6 +3,7 @@
 // folder and the installation of the default settings files.
 #pragma once
 
+#include "common/programfolders.h"
 #include "uilang/qttranslation.h"
 
 #include <cstdint>
@@ -26,9 +27,6 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& args
 // The version numbers of this program. Always true: the program carries its version.
 bool GetFileVersionNumbers(uint16_t& Major, uint16_t& Minor, uint16_t& Release, uint16_t& Build);
 
-// The folder of the running program with a trailing "/".
-std::string ProgramFolder();
-
 // The maintainer switch: an argument that, upper-cased, is "-" followed by this keyword.
 extern const char* const kMaintainerKeyword;  // "KARBANTARTO"
 bool HasMaintainerSwitch(const std::vector<std::string>& args);
@@ -46,9 +44,9 @@ bool DefaultSettingsMissing(const std::filesystem::path& folder);
 
 // The installer of the default settings files, beside the program.
 extern const char* const kInstallerName;  // "kovandor-inifiles"
-// The installer's password: a deployment setting (Installer/Password of kovandor-deploy.ini beside
-// the program), "vumpa" when not set.
-std::string InstallerPassword(const std::string& programFolder);
+// The installer's password: a deployment setting (Installer/Password of kovandor-deploy.ini in the
+// resource folder, ResourceFolder()), "vumpa" when not set.
+std::string InstallerPassword(const std::string& resourceFolder);
 std::vector<std::string> InstallerArguments(const std::string& password);
 
 // Outcome of the default-file step of the start-up.

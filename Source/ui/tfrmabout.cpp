@@ -21,7 +21,7 @@ namespace kv {
 namespace {
 
 QString Deploy(const char* key, const char* def) {
-  TIniFile ini(std::filesystem::path(ProgramFolder()) / "kovandor-deploy.ini");
+  TIniFile ini(std::filesystem::path(ResourceFolder()) / "kovandor-deploy.ini");
   return QString::fromStdString(ini.ReadString("About", key, def));
 }
 

@@ -1008,7 +1008,7 @@ void TfrmKovandor::mnuGeoCodeClick() {
 }
 
 void TfrmKovandor::mnuSugoTartalomClick() {
-  const fs::path manual = fs::path(programFolder) / "kovandor.pdf";
+  const fs::path manual = fs::path(ResourceFolderOf(programFolder)) / "kovandor.pdf";
   std::error_code ec;
   if (!fs::exists(manual, ec)) {
     MsgError("A Felhasználói Kézikönyv nincs telepítve");

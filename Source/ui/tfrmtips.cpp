@@ -132,7 +132,7 @@ TfrmTips::TfrmTips(QWidget* parent, const std::string& archiveFile) : QDialog(pa
   resize(520, 300);
 
   cbTips->setChecked(Options.Tips);
-  const std::string file = archiveFile.empty() ? ProgramFolder() + "kovandor.tip" : archiveFile;
+  const std::string file = archiveFile.empty() ? ResourceFolder() + "kovandor.tip" : archiveFile;
   zlb_ = std::make_unique<TZLBArchive>();
   std::error_code ec;
   if (fs::exists(fs::path(file), ec)) {

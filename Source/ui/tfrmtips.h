@@ -1,5 +1,5 @@
-// The tips window "Tippek és trükkök": one random tip of the tips archive kovandor.tip beside
-// the program (entries are RTF documents, shown and saved through report/rtftext). In maintainer mode a double click on the picture
+// The tips window "Tippek és trükkök": one random tip of the tips archive kovandor.tip in the
+// resource folder (entries are RTF documents, shown and saved through report/rtftext). In maintainer mode a double click on the picture
 // shows the editing toolbar: new tip, edit, save, delete, bold, italic, underline, lists.
 #pragma once
 
@@ -21,7 +21,7 @@ class TZLBArchive;
 class TfrmTips : public QDialog {
   Q_OBJECT
  public:
-  // archiveFile: empty = kovandor.tip in the program's folder.
+  // archiveFile: empty = kovandor.tip in the resource folder (ResourceFolder()).
   explicit TfrmTips(QWidget* parent = nullptr, const std::string& archiveFile = {});
   ~TfrmTips() override;
 

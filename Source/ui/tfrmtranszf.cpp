@@ -83,7 +83,7 @@ int TfrmSelectList::Execute(const QStringList& Items, const QString& Caption) {
 TfrmTranszf::TfrmTranszf(QWidget* parent) : QDialog(parent) {
   setObjectName("frmTranszf");
   setWindowTitle("Transzformáció - Pontok átszámítása");
-  Dat2m1Folder = std::filesystem::path(ProgramFolder()) / "dat2-m1";
+  Dat2m1Folder = std::filesystem::path(ResourceFolder()) / "dat2-m1";
 
   auto* gPrm = new QGroupBox(" Paraméterek ", this);
   btnPrmOpen = new QPushButton("Betöltés...", gPrm);

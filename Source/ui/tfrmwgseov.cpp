@@ -67,7 +67,7 @@ bool Numbers(std::initializer_list<QLineEdit*> edits) {
 }  // namespace
 
 TfrmWgsEov::TfrmWgsEov(QWidget* parent, std::filesystem::path dataFolder)
-    : QDialog(parent), dataFolder_(dataFolder.empty() ? std::filesystem::path(ProgramFolder()) : dataFolder) {
+    : QDialog(parent), dataFolder_(dataFolder.empty() ? std::filesystem::path(ResourceFolder()) : dataFolder) {
   setObjectName("frmWgsEov");
   setWindowTitle("Kovandor - WGS84 <-> EOV transzformáció");
   frmWgsEov = this;

@@ -41,7 +41,7 @@ extern TfrmWgsEov* frmWgsEov;
 class TfrmWgsEov : public QDialog {
   Q_OBJECT
  public:
-  // dataFolder: where data1.zlb and data2.zlb are (the program's folder unless a test says).
+  // dataFolder: where data1.zlb and data2.zlb are (the resource folder unless a test says).
   explicit TfrmWgsEov(QWidget* parent = nullptr, std::filesystem::path dataFolder = {});
   ~TfrmWgsEov() override;
 

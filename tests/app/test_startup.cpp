@@ -78,6 +78,28 @@ TEST_F(Startup, InstallerRefusesAWrongPasswordAndAMissingProgramIsReported) {
   EXPECT_EQ(code, 1u);
 }
 
+// The installer is the part of the installation that each user runs: on a fresh home it makes
+// the settings folder (and the folders above it) private to the user; a file in its place stays.
+TEST_F(Startup, InstallerMakesAMissingSettingsFolderButNeverOverAFile) {
+  const fs::path fresh = root_ / "uj" / "share";
+  setenv("XDG_DATA_HOME", fresh.c_str(), 1);
+  uint32_t code = 0;
+  ASSERT_TRUE(RunAndWait(KV_INSTALLER, InstallerArguments("vumpa"), code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(fs::exists(fresh / "Kovandor" / "Kovandor.ini"));
+  EXPECT_TRUE(fs::exists(fresh / "Kovandor" / "hibahatarok.ini"));
+  for (const fs::path& made : {fresh.parent_path(), fresh, fresh / "Kovandor"})
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+
+  const fs::path blocked = root_ / "fajl" / "share";
+  fs::create_directories(blocked);
+  WriteFileAtomic(blocked / "Kovandor", "x");
+  setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+  ASSERT_TRUE(RunAndWait(KV_INSTALLER, InstallerArguments("vumpa"), code));
+  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(ReadFileBytes(blocked / "Kovandor"), "x");
+}
+
 TEST_F(Startup, RunAndWaitGivesTheExitCode) {
   uint32_t code = 0;
   ASSERT_TRUE(RunAndWait("/bin/sh", {"-c", "exit 7"}, code));

@@ -1,0 +1,71 @@
+# The installed suite is one tree that can be moved as a whole:
+#   bin/              the programs
+#   lib/kovandor/     our libraries, private to the suite: the programs find them through the
+#                     RUNPATH $ORIGIN/../lib/kovandor, the libraries each other through $ORIGIN
+#   share/kovandor/   the resources (common/programfolders.h looks there, relative to the program)
+#   share/applications, share/mime/packages, share/icons/hicolor: the desktop's files
+include(GNUInstallDirs)
+set(KV_INSTALL_LIBDIR lib/kovandor)
+set(KV_INSTALL_RESDIR ${CMAKE_INSTALL_DATADIR}/kovandor)
+file(RELATIVE_PATH kv_bin_to_lib /kv/${CMAKE_INSTALL_BINDIR} /kv/${KV_INSTALL_LIBDIR})
+set(KV_PROGRAM_RUNPATH "$ORIGIN/${kv_bin_to_lib}")
+
+# kv_install_program(target...): installs programs into bin/; the libraries they link are
+# installed with them (kv_install_libraries).
+function(kv_install_program)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${KV_PROGRAM_RUNPATH}")
+      install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
+    endif()
+  endforeach()
+endfunction()
+
+# kv_install_library(target...): a library that no program links because it is loaded by name.
+function(kv_install_library)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
+    endif()
+  endforeach()
+endfunction()
+
+# Once every target exists: installs each library of ours that an installed target links,
+# directly or through another library, so that the list never goes stale.
+function(kv_install_libraries)
+  get_property(todo GLOBAL PROPERTY KV_INSTALLED_TARGETS)
+  set(seen)
+  set(libs)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      list(APPEND libs ${t})
+    endif()
+    get_target_property(deps ${t} LINK_LIBRARIES)
+    if(NOT deps)
+      continue()
+    endif()
+    foreach(d ${deps})
+      if(TARGET ${d})
+        get_target_property(imported ${d} IMPORTED)
+        if(NOT imported)
+          list(APPEND todo ${d})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  foreach(lib ${libs})
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${lib} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
+  endforeach()
+endfunction()
+
+# The project's version as the definitions that ui/version.h reads.
+set(KV_VERSION_DEFINITIONS KV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} KV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    KV_VERSION_RELEASE=${PROJECT_VERSION_PATCH} KV_VERSION_BUILD=${PROJECT_VERSION_TWEAK})
