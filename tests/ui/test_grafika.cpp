@@ -158,6 +158,25 @@ TEST_F(GrafikaTest, CursorPositionAndProjectionInTheStatusBar) {
   EXPECT_EQ(Panel(1), "EOV");
 }
 
+// Every status panel holds its longest text whole, at the window's default size and in a
+// 1024x768 screen: the cursor's coordinates, the map sheet, the object limit, a distance.
+TEST_F(GrafikaTest, EveryStatusPanelHoldsItsText) {
+  const std::string texts[5] = {"Y: 650000.123 X: 242752.523", GetMapSheetCode(6, 650000.123, 242752.523),
+                                form->Plan.LimitMessage(), "Táv= 12345.678", ""};
+  for (int i = 0; i < 5; ++i) form->SB[static_cast<size_t>(i)]->setText(QString::fromStdString(texts[i]));
+  const QSize sizes[] = {{760, 300}, {1024, 768}};  // the default placement, a whole small screen
+  for (const QSize& size : sizes) {
+    form->resize(size);
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+      const QLabel* panel = form->SB[static_cast<size_t>(i)];
+      const int need = panel->fontMetrics().horizontalAdvance(QString::fromStdString(texts[i]));
+      EXPECT_GE(panel->contentsRect().width(), need)
+          << texts[i] << " in " << size.width() << "x" << size.height() << ": panel " << panel->width();
+    }
+  }
+}
+
 TEST_F(GrafikaTest, SheetCodeOnlyInsideTheSheetSystem) {
   Munkater.Vetulet = 1;
   EXPECT_EQ(TfrmGrafika::SheetPanelText(400000, 240000), "HDR");
