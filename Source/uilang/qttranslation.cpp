@@ -4,12 +4,17 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QIdentityProxyModel>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 
 #include "uilang/numberfield.h"
@@ -60,6 +65,43 @@ class HungarianDates : public QIdentityProxyModel {
   }
 };
 
+// The width a column of the detail view needs for the widest of these texts, every digit taken as
+// the font's widest one (so that any date or size of the same form fits).
+int ColumnWidthFor(const QTreeView* view, const QStringList& samples) {
+  const QFontMetrics fm(view->font());
+  QChar widest('0');
+  for (char d = '0'; d <= '9'; ++d)
+    if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+  int width = 0;
+  for (QString s : samples) {
+    for (QChar& c : s)
+      if (c.isDigit()) c = widest;
+    width = std::max(width, fm.horizontalAdvance(s));
+  }
+  // The item's text margins on both sides, and a little air.
+  return width + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
+}
+
+// The size and date columns at their default widths would cut the Hungarian texts
+// ("2025. 0...1. 9:12"); they get the width of the longest they can show (a width the user gave
+// them before stays when it is larger).
+void FitDetailColumns(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view || view->header()->count() < 4) return;
+  const QLocale locale;
+  const QString date = locale.toString(QDateTime(QDate(2025, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  QStringList sizes;
+  for (qint64 n : {qint64(999), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30})
+    sizes << locale.formattedDataSize(n);
+  QHeaderView* header = view->header();
+  const struct {
+    int column;
+    int width;
+  } fits[] = {{1, ColumnWidthFor(view, sizes)}, {3, ColumnWidthFor(view, {date})}};
+  for (const auto& f : fits)
+    if (header->sectionSize(f.column) < f.width) header->resizeSection(f.column, f.width);
+}
+
 // Gives every file dialog of the program the Hungarian date column when it first shows.
 class FileDialogLocalizer : public QObject {
  public:
@@ -70,6 +112,7 @@ class FileDialogLocalizer : public QObject {
     if (!dialog || dialog->property("kvHungarianDates").toBool()) return false;
     dialog->setProperty("kvHungarianDates", true);
     if (!dialog->proxyModel()) dialog->setProxyModel(new HungarianDates(dialog));
+    FitDetailColumns(dialog);
     return false;
   }
 };

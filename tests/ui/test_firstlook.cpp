@@ -6,14 +6,21 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
+
+#include <ctime>
+#include <utime.h>
 
 #include "ui/startup.h"
 #include "uitest_util.h"
@@ -52,6 +59,16 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "Munkater");
   std::ofstream(dir / "jegyzet.txt") << "pont";
+  // A wide date: two-digit month, day and hour.
+  std::tm when{};
+  when.tm_year = 2025 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 28;
+  when.tm_hour = 22;
+  when.tm_min = 48;
+  when.tm_isdst = -1;
+  const utimbuf times{std::mktime(&when), std::mktime(&when)};
+  ASSERT_EQ(utime((dir / "jegyzet.txt").c_str(), &times), 0);
   QFileDialog dlg(nullptr, "Megnyitás", QString::fromStdString(dir.string()));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setViewMode(QFileDialog::Detail);
@@ -69,6 +86,19 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   EXPECT_TRUE(QRegularExpression("^\\d{4}\\. \\d{2}\\. \\d{2}\\. \\d{1,2}:\\d{2}$").match(date).hasMatch()) << date.toStdString();
   const QModelIndex file = files->index(QString::fromStdString((dir / "jegyzet.txt").string()));
   EXPECT_EQ(proxy->mapFromSource(file.siblingAtColumn(1)).data().toString(), "4 bájt");
+  // The texts fit their columns at the dialog's own widths: no "2025. 1...8. 22:48".
+  const auto* view = dlg.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  const QFontMetrics fm(view->font());
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  const QString fileDate = proxy->mapFromSource(file.siblingAtColumn(3)).data().toString();
+  EXPECT_EQ(fileDate, "2025. 12. 28. 22:48");
+  const struct {
+    int column;
+    QString text;
+  } cells[] = {{3, fileDate}, {1, QLocale().formattedDataSize(1023 * 1024 * 1024)}, {1, "999 bájt"}};
+  for (const auto& c : cells)
+    EXPECT_LE(fm.horizontalAdvance(c.text) + margins, view->header()->sectionSize(c.column)) << c.text.toStdString();
   dlg.close();
   QLocale::setDefault(before);
   std::filesystem::remove_all(dir);
