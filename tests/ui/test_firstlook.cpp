@@ -72,6 +72,10 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   QFileDialog dlg(nullptr, "Megnyitás", QString::fromStdString(dir.string()));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setViewMode(QFileDialog::Detail);
+  // A desktop's usual font, larger than the test's: Qt's own column widths do not follow it.
+  QFont desktop = dlg.font();
+  desktop.setPointSize(11);
+  dlg.setFont(desktop);
   dlg.show();
   QAbstractProxyModel* proxy = dlg.proxyModel();
   ASSERT_NE(proxy, nullptr);
