@@ -234,9 +234,10 @@ QRectF TTextExtents::Of(const TObject& o, double symPpu) {
   const QFontMetricsF& fm = it->second;
   const QString text = QString::fromStdString(o.Text);
   const QPointF corner((lowerLeft.X - at.X) * symPpu, -(lowerLeft.Y - at.Y) * symPpu);
-  // The ink may stand a little out of the advance (a slanted or overhanging last glyph).
-  const QRectF ink = fm.boundingRect(text);
-  const double left = std::min(0.0, ink.left()), right = std::max(fm.horizontalAdvance(text), ink.right());
+  // The ink may stand a little out of the advance (a slanted or overhanging first or last
+  // glyph): by at most the face's greatest bearings outwards.
+  const double left = std::min(0.0, fm.minLeftBearing());
+  const double right = fm.horizontalAdvance(text) - std::min(0.0, fm.minRightBearing());
   return QRectF(corner.x() + left, corner.y() - fm.height(), right - left, fm.height());
 }
 

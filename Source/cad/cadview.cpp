@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kv::cad {
@@ -119,23 +120,53 @@ class TWholeFit {
         it.up = (b.Top - it.at.Y) * sym * (it.o->Kind == TObjKind::VectText ? 1.25 : 1.0);
       }
     }
+    BuildFronts();
   }
-  Span SpanX(double ppu) const {
-    Span s{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const Item& it : items_) {
-      s.lo = std::min(s.lo, it.lo.X * ppu + it.left);
-      s.hi = std::max(s.hi, it.hi.X * ppu + it.right);
+  // An edge of the drawn drawing as a function of the scale: the farthest of the lines
+  // slope × ppu + offset. Kept are only the lines no other beats at every scale (ppu >= 0), so
+  // that trying scale after scale is quick however large the job. The slopes (the points'
+  // positions) do not change: their order is found once, and each measure keeps, along it, the
+  // lines that reach farther than every steeper one.
+  using Line = std::pair<double, double>;
+  struct Edge {
+    std::vector<std::pair<double, size_t>> order;  // slope and item, steepest first
+    std::vector<Line> front;
+  };
+  void SortEdges() {
+    auto sorted = [&](auto slope) {
+      Edge e;
+      e.order.reserve(items_.size());
+      for (size_t i = 0; i < items_.size(); ++i) e.order.emplace_back(slope(items_[i]), i);
+      std::sort(e.order.begin(), e.order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      return e;
+    };
+    right_ = sorted([](const Item& it) { return it.hi.X; });
+    left_ = sorted([](const Item& it) { return -it.lo.X; });  // the least, as the greatest of the negated
+    up_ = sorted([](const Item& it) { return it.hi.Y; });
+    down_ = sorted([](const Item& it) { return -it.lo.Y; });
+  }
+  template <class Offset>
+  void BuildFront(Edge& e, Offset offset) const {
+    e.front.clear();
+    for (const auto& [slope, i] : e.order) {
+      const double b = offset(items_[i]);
+      if (e.front.empty() || b > e.front.back().second) e.front.emplace_back(slope, b);
     }
-    return s;
   }
-  Span SpanY(double ppu) const {
-    Span s{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const Item& it : items_) {
-      s.lo = std::min(s.lo, it.lo.Y * ppu + it.down);
-      s.hi = std::max(s.hi, it.hi.Y * ppu + it.up);
-    }
-    return s;
+  void BuildFronts() {
+    if (right_.order.size() != items_.size()) SortEdges();
+    BuildFront(right_, [](const Item& it) { return it.right; });
+    BuildFront(left_, [](const Item& it) { return -it.left; });
+    BuildFront(up_, [](const Item& it) { return it.up; });
+    BuildFront(down_, [](const Item& it) { return -it.down; });
   }
+  static double Farthest(const Edge& e, double ppu) {
+    double m = -std::numeric_limits<double>::infinity();
+    for (const Line& l : e.front) m = std::max(m, l.first * ppu + l.second);
+    return m;
+  }
+  Span SpanX(double ppu) const { return {-Farthest(left_, ppu), Farthest(right_, ppu)}; }
+  Span SpanY(double ppu) const { return {-Farthest(down_, ppu), Farthest(up_, ppu)}; }
   bool Fits(double ppu) const {
     const Span x = SpanX(ppu), y = SpanY(ppu);
     return x.hi - x.lo <= availX_ * (1 + 1e-9) && y.hi - y.lo <= availY_ * (1 + 1e-9);
@@ -158,6 +189,7 @@ class TWholeFit {
   std::vector<Item> items_;
   double availX_ = 0, availY_ = 0;
   double measuredAt_ = -1;
+  Edge right_, left_, up_, down_;
   TTextExtents extents_;
 };
 
