@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QIdentityProxyModel>
 #include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -82,7 +83,7 @@ int ColumnWidthFor(const QTreeView* view, const QStringList& samples) {
   return width + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
 }
 
-// The size and date columns at their default widths would cut the Hungarian texts
+// The size, type and date columns at their default widths would cut the Hungarian texts
 // ("2025. 0...1. 9:12"); they get the width of the longest they can show (a width the user gave
 // them before stays when it is larger).
 void FitDetailColumns(QFileDialog* dialog) {
@@ -100,6 +101,20 @@ void FitDetailColumns(QFileDialog* dialog) {
   } fits[] = {{1, ColumnWidthFor(view, sizes)}, {3, ColumnWidthFor(view, {date})}};
   for (const auto& f : fits)
     if (header->sectionSize(f.column) < f.width) header->resizeSection(f.column, f.width);
+  // The types are the system's descriptions ("egyszerű szöveg"): the column follows those of the
+  // folder shown, once its files came in.
+  auto* timer = new QTimer(view);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, view, [view] {
+    const int want = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(2);
+    if (view->header()->sectionSize(2) < want) view->header()->resizeSection(2, want);
+  });
+  if (QAbstractItemModel* m = view->model()) {
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, timer, qOverload<>(&QTimer::start));
+    QObject::connect(m, &QAbstractItemModel::modelReset, timer, qOverload<>(&QTimer::start));
+    QObject::connect(m, &QAbstractItemModel::dataChanged, timer, qOverload<>(&QTimer::start));
+  }
 }
 
 // Gives every file dialog of the program the Hungarian date column when it first shows.

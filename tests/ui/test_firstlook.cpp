@@ -90,17 +90,22 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   EXPECT_TRUE(QRegularExpression("^\\d{4}\\. \\d{2}\\. \\d{2}\\. \\d{1,2}:\\d{2}$").match(date).hasMatch()) << date.toStdString();
   const QModelIndex file = files->index(QString::fromStdString((dir / "jegyzet.txt").string()));
   EXPECT_EQ(proxy->mapFromSource(file.siblingAtColumn(1)).data().toString(), "4 bájt");
-  // The texts fit their columns at the dialog's own widths: no "2025. 1...8. 22:48".
+  // The texts fit their columns: no "2025. 1...8. 22:48", and the system's type names whole.
   const auto* view = dlg.findChild<QTreeView*>("treeView");
   ASSERT_NE(view, nullptr);
   const QFontMetrics fm(view->font());
   const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
   const QString fileDate = proxy->mapFromSource(file.siblingAtColumn(3)).data().toString();
   EXPECT_EQ(fileDate, "2025. 12. 28. 22:48");
+  QCoreApplication::processEvents();  // the type column follows the files that came in
   const struct {
     int column;
     QString text;
-  } cells[] = {{3, fileDate}, {1, QLocale().formattedDataSize(1023 * 1024 * 1024)}, {1, "999 bájt"}};
+  } cells[] = {{3, fileDate},
+               {1, QLocale().formattedDataSize(1023 * 1024 * 1024)},
+               {1, "999 bájt"},
+               {2, proxy->mapFromSource(file.siblingAtColumn(2)).data().toString()},
+               {2, "Mappa"}};
   for (const auto& c : cells)
     EXPECT_LE(fm.horizontalAdvance(c.text) + margins, view->header()->sectionSize(c.column)) << c.text.toStdString();
   dlg.close();
