@@ -7,8 +7,12 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QIdentityProxyModel>
 #include <QStyle>
 #include <QTimer>
@@ -117,6 +121,38 @@ void FitDetailColumns(QFileDialog* dialog) {
   }
 }
 
+// The dialog wide enough for its sidebar's entries and every column of the detail view, as far
+// as the screen allows: at its first showing nothing is cut ("Számít...") or hidden to the right.
+void FitDialogWidth(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+  int grow = 0;
+  if (view) {
+    int columns = 0;
+    for (int c = 0; c < view->header()->count(); ++c)
+      if (!view->header()->isSectionHidden(c)) columns += view->header()->sectionSize(c);
+    grow = std::max(0, columns + view->verticalScrollBar()->sizeHint().width() - view->viewport()->width());
+  }
+  QList<int> sizes = splitter ? splitter->sizes() : QList<int>();
+  int sidebarWant = 0;
+  if (sidebar && sizes.size() == 2 && sidebar->model()) {
+    sidebarWant = static_cast<QAbstractItemView*>(sidebar)->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                  sidebar->verticalScrollBar()->sizeHint().width();
+    grow += std::max(0, sidebarWant - sizes[0]);
+  }
+  if (grow <= 0) return;
+  const QScreen* screen = dialog->screen();
+  const int most = screen ? screen->availableGeometry().width() * 95 / 100 : dialog->width() + grow;
+  if (dialog->width() < most) dialog->resize(std::min(dialog->width() + grow, most), dialog->height());
+  if (sidebarWant > 0 && splitter) {
+    sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    const int side = std::min(std::max(sizes[0], sidebarWant), total / 3);  // the list keeps the most
+    splitter->setSizes({side, total - side});
+  }
+}
+
 // Gives every file dialog of the program the Hungarian date column when it first shows.
 class FileDialogLocalizer : public QObject {
  public:
@@ -128,6 +164,7 @@ class FileDialogLocalizer : public QObject {
     dialog->setProperty("kvHungarianDates", true);
     if (!dialog->proxyModel()) dialog->setProxyModel(new HungarianDates(dialog));
     FitDetailColumns(dialog);
+    FitDialogWidth(dialog);
     return false;
   }
 };

@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QListView>
+#include <QScreen>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -108,6 +110,21 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
                {2, "Mappa"}};
   for (const auto& c : cells)
     EXPECT_LE(fm.horizontalAdvance(c.text) + margins, view->header()->sectionSize(c.column)) << c.text.toStdString();
+  // The sidebar's places whole ("Számítógép", not "Számít..."), and every column in sight as far
+  // as the screen allows.
+  const auto* sidebar = dlg.findChild<QListView*>("sidebar");
+  ASSERT_NE(sidebar, nullptr);
+  const QFontMetrics sf(sidebar->font());
+  for (int r = 0; r < sidebar->model()->rowCount(); ++r) {
+    const QString place = sidebar->model()->index(r, 0).data().toString();
+    EXPECT_LE(sf.horizontalAdvance(place) + sidebar->iconSize().width() + margins + 4, sidebar->viewport()->width())
+        << place.toStdString();
+  }
+  int columns = 0;
+  for (int c = 0; c < view->header()->count(); ++c) columns += view->header()->sectionSize(c);
+  const int screen = dlg.screen()->availableGeometry().width();
+  EXPECT_TRUE(columns <= view->viewport()->width() || dlg.width() >= screen * 95 / 100)
+      << columns << " in " << view->viewport()->width() << ", dialog " << dlg.width() << " on " << screen;
   dlg.close();
   QLocale::setDefault(before);
   std::filesystem::remove_all(dir);
