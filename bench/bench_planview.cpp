@@ -1,8 +1,8 @@
-// The plan view: the rebuild's pass over a large record and coordinate list, and painting a
-// large drawing at full-HD size in the offscreen platform.
+// The plan view: the rebuild's pass over a large record and coordinate list, painting a large
+// drawing at full-HD size in the offscreen platform, and "Zoom mind" on it.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +11,7 @@
 #include <random>
 
 #include "cad/cadpaint.h"
+#include "cad/cadview.h"
 #include "cad/planview.h"
 #include "cad/turnedtext.h"
 #include "common/uiport.h"
@@ -168,11 +169,29 @@ BENCHMARK(BM_Paint100kZoom8Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom8Pan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint100kZoom40)->Unit(benchmark::kMillisecond);
 
+// "Zoom mind" on the 10^5 objects: every text measured as drawn, at the symbols' scale (the
+// labels grow) or at the drawing's (minPpu 0: measured anew at each scale the fit tries).
+void ZoomAll(benchmark::State& state, double minPpu) {
+  static TPlanView plan;
+  static cad::TDrawing& d = BigDrawing(plan);
+  cad::TCadView view(d, plan.Paint, plan.Fonts);
+  view.View.Width = 1920;
+  view.View.Height = 1080;
+  view.View.MinSymbolPixelsPerUnit = minPpu;
+  for (auto _ : state) view.ZoomExtents();  // the view is the result: nothing to keep alive
+  state.counters["objects"] = d.ObjectsCount();
+  state.counters["ppu"] = view.View.PixelsPerUnit;
+}
+void BM_ZoomAll100kLabelsGrow(benchmark::State& state) { ZoomAll(state, 4); }
+void BM_ZoomAll100kDrawingScale(benchmark::State& state) { ZoomAll(state, 0); }
+BENCHMARK(BM_ZoomAll100kLabelsGrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomAll100kDrawingScale)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

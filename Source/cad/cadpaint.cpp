@@ -68,11 +68,7 @@ class TFrameFonts {
   }
   // A named face of a boxed text.
   const QFont& Get(const std::string& family, int px) {
-    return Get(Key{-1, family, px}, [&] {
-      QFont f(QString::fromStdString(family));
-      f.setStyleHint(QFont::SansSerif);
-      return f;
-    });
+    return Get(Key{-1, family, px}, [&] { return BoxedTextFont(family, px); });
   }
   // Gives the painter f, one of this frame's fonts.
   void Use(const QFont& f) {
@@ -216,6 +212,34 @@ class TDirectDots {
 };
 
 }  // namespace
+
+QFont BoxedTextFont(const std::string& family, int px) {
+  QFont f(QString::fromStdString(family.empty() ? std::string("Arial") : family));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(px);
+  return f;
+}
+
+QRectF TTextExtents::Of(const TObject& o, double symPpu) {
+  const double hPx = o.Height * symPpu;
+  if (o.Kind != TObjKind::Text || hPx < kMinTextPixels || o.Points.size() < 2) return QRectF();
+  // As PaintDrawing draws it: the lower left corner, grown about the insertion point, is the
+  // bottom left of the text's line.
+  const TPoint2D a = o.Points[0], b = o.Points[1];
+  const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
+  const TPoint2D at = o.Anchored ? o.Anchor : lowerLeft;
+  const std::pair<std::string, int> key{o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)};
+  auto it = metrics_.find(key);
+  if (it == metrics_.end()) it = metrics_.emplace(key, QFontMetricsF(BoxedTextFont(key.first, key.second))).first;
+  const QFontMetricsF& fm = it->second;
+  const QString text = QString::fromStdString(o.Text);
+  const QPointF corner((lowerLeft.X - at.X) * symPpu, -(lowerLeft.Y - at.Y) * symPpu);
+  // The ink may stand a little out of the advance (a slanted or overhanging first or last
+  // glyph): by at most the face's greatest bearings outwards.
+  const double left = std::min(0.0, fm.minLeftBearing());
+  const double right = fm.horizontalAdvance(text) - std::min(0.0, fm.minRightBearing());
+  return QRectF(corner.x() + left, corner.y() - fm.height(), right - left, fm.height());
+}
 
 int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPaintSettings& s,
                  const TFontTable& fonts) {

@@ -3,10 +3,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "cad/cadmodel.h"
 
@@ -42,6 +47,21 @@ struct TPaintSettings {
   bool ShowGrid = true;
   double GridStepX = 3000, GridStepY = 2000;
   int GridSubX = 4, GridSubY = 4;
+};
+
+// The face a boxed text (TObjKind::Text) is drawn in, at a pixel size.
+QFont BoxedTextFont(const std::string& family, int px);
+
+// Where boxed texts are drawn: in pixels from the screen point of the text's insertion point (its
+// anchor, or its lower left corner), x to the right and y downwards, with symbols drawn at
+// symPpu pixels per unit (TViewport::MinSymbolPixelsPerUnit or more). Empty for a text too small
+// to be drawn. Keeps the metrics of each face and size it met.
+class TTextExtents {
+ public:
+  QRectF Of(const TObject& o, double symPpu);
+
+ private:
+  std::map<std::pair<std::string, int>, QFontMetricsF> metrics_;
 };
 
 // Paints the background, the objects of visible layers meeting the view, then the grid.

@@ -7,55 +7,206 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace kv::cad {
 
 namespace {
 constexpr double kZoomStep = 1.5;
 
-// The whole drawing in the view. Zoomed out below the scale at which symbols and labels keep
-// their size (MinSymbolPixelsPerUnit), they grow about their points on the screen and stand out
-// of the drawing's bounds: the label of the topmost point above the top edge, the labels of the
-// easternmost ones beyond the right. The fit leaves room for the farthest of them on each side.
+// The whole drawing in the view, with what is drawn about points whole inside it on every side.
+// Texts are measured as they are drawn at the scale the fit ends at; below the scale at which
+// symbols and labels keep their size (MinSymbolPixelsPerUnit) they grow about their points and
+// stand out of the drawing's bounds (the label of the topmost point above the top edge, those
+// of the easternmost ones beyond the right), above it the font's ascent still reaches over the
+// text's box.
+class TWholeFit {
+ public:
+  TWholeFit(const TViewport& v, const TDrawing& d) : min_(v.MinSymbolPixelsPerUnit) {
+    const TRect2D r = d.Extents();
+    if (!r.Valid()) return;
+    origin_ = r.Center();
+    // Only what is small beside the drawing grows like a label (not a background file's insert).
+    const double small = 0.1 * std::max(r.Width(), r.Height());
+    for (const TObject& o : d.Objects()) {
+      if (o.Deleted || !o.Box.Valid()) continue;
+      Item it;
+      it.o = &o;
+      if (o.Kind == TObjKind::Text && o.Points.size() >= 2) {
+        it.kind = Item::Text;
+        const TPoint2D a = o.Points[0], b = o.Points[1];
+        it.at = o.Anchored ? o.Anchor : TPoint2D{std::min(a.X, b.X), std::min(a.Y, b.Y)};
+      } else if ((o.Kind == TObjKind::Block || o.Kind == TObjKind::VectText) && !o.Affine &&
+                 o.Box.Width() <= small && o.Box.Height() <= small) {
+        it.kind = Item::Symbol;
+        it.at = o.Origin;
+      }
+      if (it.kind == Item::Box) {
+        it.lo = {o.Box.Left - origin_.X, o.Box.Bottom - origin_.Y};
+        it.hi = {o.Box.Right - origin_.X, o.Box.Top - origin_.Y};
+      } else {
+        it.lo = it.hi = {it.at.X - origin_.X, it.at.Y - origin_.Y};
+      }
+      items_.push_back(it);
+    }
+    availX_ = v.Width / 1.05;  // the margin of a plain fit
+    availY_ = v.Height / 1.05;
+  }
+
+  bool Valid() const { return !items_.empty(); }
+
+  // The largest scale at which everything fits, no larger than limit; 0 when nothing does.
+  double Scale(double limit) {
+    double ppu = Solve(0, limit);  // the texts as at the smallest scale
+    for (int pass = 0; pass < 8 && ppu > 0; ++pass) {
+      Measure(ppu);
+      if (!Fits(ppu)) {  // smaller texts at a smaller scale: this one fits
+        ppu = Solve(ppu, limit);
+        continue;
+      }
+      const double better = Solve(ppu, limit);
+      if (!(better > ppu * 1.0001)) break;
+      Measure(better);
+      if (!Fits(better)) break;
+      ppu = better;
+    }
+    Measure(ppu);
+    if (ppu > 0 && !Fits(ppu)) ppu = Solve(ppu, limit);
+    return ppu;
+  }
+
+  // The drawing point the view centres on at that scale.
+  TPoint2D Center(double ppu) {
+    Measure(ppu);
+    const Span x = SpanX(ppu), y = SpanY(ppu);
+    return {origin_.X + (x.lo + x.hi) / 2 / ppu, origin_.Y + (y.lo + y.hi) / 2 / ppu};
+  }
+
+ private:
+  struct Item {
+    enum Kind { Box, Text, Symbol } kind = Box;
+    const TObject* o = nullptr;
+    TPoint2D at, lo, hi;                    // drawing units, lo and hi from origin_
+    double left = 0, right = 0, down = 0, up = 0;  // pixels beyond lo and hi
+  };
+  struct Span {
+    double lo, hi;
+  };
+
+  // The pixels each text and symbol reaches beyond its point at scale ppu. They follow the
+  // symbols' scale only: below MinSymbolPixelsPerUnit one measure serves every scale tried.
+  void Measure(double ppu) {
+    const double sym = std::max(ppu, min_);
+    if (measuredAt_ == sym) return;
+    measuredAt_ = sym;
+    for (Item& it : items_) {
+      if (it.kind == Item::Text) {
+        const QRectF r = extents_.Of(*it.o, sym);
+        if (r.isEmpty()) {
+          it.left = it.right = it.down = it.up = 0;
+        } else {
+          it.left = r.left();
+          it.right = r.right() + 1;  // the pixel the last column of ink falls into
+          it.up = -r.top() + 1;
+          it.down = -r.bottom();
+        }
+      } else if (it.kind == Item::Symbol) {
+        const TRect2D& b = it.o->Box;
+        it.left = (b.Left - it.at.X) * sym;
+        it.right = (b.Right - it.at.X) * sym;
+        it.down = (b.Bottom - it.at.Y) * sym;
+        // A vector text is drawn a little taller than its height (the font's ascent).
+        it.up = (b.Top - it.at.Y) * sym * (it.o->Kind == TObjKind::VectText ? 1.25 : 1.0);
+      }
+    }
+    BuildFronts();
+  }
+  // An edge of the drawn drawing as a function of the scale: the farthest of the lines
+  // slope × ppu + offset. Kept are only the lines no other beats at every scale (ppu >= 0), so
+  // that trying scale after scale is quick however large the job. The slopes (the points'
+  // positions) do not change: their order is found once, and each measure keeps, along it, the
+  // lines that reach farther than every steeper one.
+  using Line = std::pair<double, double>;
+  struct Edge {
+    std::vector<std::pair<double, size_t>> order;  // slope and item, steepest first
+    std::vector<Line> front;
+  };
+  void SortEdges() {
+    auto sorted = [&](auto slope) {
+      Edge e;
+      e.order.reserve(items_.size());
+      for (size_t i = 0; i < items_.size(); ++i) e.order.emplace_back(slope(items_[i]), i);
+      std::sort(e.order.begin(), e.order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      return e;
+    };
+    right_ = sorted([](const Item& it) { return it.hi.X; });
+    left_ = sorted([](const Item& it) { return -it.lo.X; });  // the least, as the greatest of the negated
+    up_ = sorted([](const Item& it) { return it.hi.Y; });
+    down_ = sorted([](const Item& it) { return -it.lo.Y; });
+  }
+  template <class Offset>
+  void BuildFront(Edge& e, Offset offset) const {
+    e.front.clear();
+    for (const auto& [slope, i] : e.order) {
+      const double b = offset(items_[i]);
+      if (e.front.empty() || b > e.front.back().second) e.front.emplace_back(slope, b);
+    }
+  }
+  void BuildFronts() {
+    if (right_.order.size() != items_.size()) SortEdges();
+    BuildFront(right_, [](const Item& it) { return it.right; });
+    BuildFront(left_, [](const Item& it) { return -it.left; });
+    BuildFront(up_, [](const Item& it) { return it.up; });
+    BuildFront(down_, [](const Item& it) { return -it.down; });
+  }
+  static double Farthest(const Edge& e, double ppu) {
+    double m = -std::numeric_limits<double>::infinity();
+    for (const Line& l : e.front) m = std::max(m, l.first * ppu + l.second);
+    return m;
+  }
+  Span SpanX(double ppu) const { return {-Farthest(left_, ppu), Farthest(right_, ppu)}; }
+  Span SpanY(double ppu) const { return {-Farthest(down_, ppu), Farthest(up_, ppu)}; }
+  bool Fits(double ppu) const {
+    const Span x = SpanX(ppu), y = SpanY(ppu);
+    return x.hi - x.lo <= availX_ * (1 + 1e-9) && y.hi - y.lo <= availY_ * (1 + 1e-9);
+  }
+  // The largest scale up to limit that fits with the texts as measured at measuredFor.
+  double Solve(double measuredFor, double limit) {
+    Measure(measuredFor);
+    if (!Fits(0)) return 0;
+    if (Fits(limit)) return limit;
+    double lo = 0, hi = limit;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (Fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+  }
+
+  double min_;
+  TPoint2D origin_;
+  std::vector<Item> items_;
+  double availX_ = 0, availY_ = 0;
+  double measuredAt_ = -1;
+  Edge right_, left_, up_, down_;
+  TTextExtents extents_;
+};
+
 void FitWhole(TViewport& v, const TDrawing& d) {
   const TRect2D r = d.Extents();
   if (!r.Valid()) return;
-  v.ZoomTo(r);
-  const double min = v.MinSymbolPixelsPerUnit;
-  if (!(min > v.PixelsPerUnit)) return;
-  // How far, in drawing units at their own scale, the growing objects reach from their points.
-  double left = 0, right = 0, top = 0, bottom = 0;
-  // Only what is small beside the drawing grows like a label (not a background file's insert).
-  const double small = 0.1 * std::max(r.Width(), r.Height());
-  for (const TObject& o : d.Objects()) {
-    if (o.Deleted || !o.Box.Valid() || o.Affine || o.Box.Width() > small || o.Box.Height() > small) continue;
-    TPoint2D at;
-    if (o.Kind == TObjKind::Text) {
-      if (o.Points.size() < 2) continue;
-      at = o.Anchored ? o.Anchor
-                      : TPoint2D{std::min(o.Points[0].X, o.Points[1].X), std::min(o.Points[0].Y, o.Points[1].Y)};
-    } else if (o.Kind == TObjKind::Block || o.Kind == TObjKind::VectText) {
-      at = o.Origin;
-    } else {
-      continue;
-    }
-    left = std::max(left, at.X - o.Box.Left);
-    right = std::max(right, o.Box.Right - at.X);
-    bottom = std::max(bottom, at.Y - o.Box.Bottom);
-    top = std::max(top, o.Box.Top - at.Y);
-  }
-  // Text is drawn a little taller than its height (the font's ascent).
-  top *= 1.25;
-  const double w = r.Width() * 1.05, h = r.Height() * 1.05;
-  const double roomX = v.Width - (left + right) * min, roomY = v.Height - (top + bottom) * min;
-  if (roomX <= v.Width * 0.25 || roomY <= v.Height * 0.25) return;  // a window too small for labels and drawing
-  const double sx = w > 0 ? roomX / w : std::numeric_limits<double>::infinity();
-  const double sy = h > 0 ? roomY / h : std::numeric_limits<double>::infinity();
-  const double ppu = std::min({sx, sy, v.PixelsPerUnit});
-  if (!(ppu > 0) || !std::isfinite(ppu)) return;
+  v.ZoomTo(r);  // the plain fit; a lone point keeps the scale it had
+  TWholeFit fit(v, d);
+  if (!fit.Valid()) return;
+  // Never closer than the plain fit (a lone point keeps its scale), and not at all when the texts
+  // would leave the drawing under a quarter of that: a window too small for labels and drawing
+  // keeps the plain fit.
+  const double plain = v.PixelsPerUnit;
+  const double ppu = fit.Scale(plain);
+  if (!(ppu > 0) || !std::isfinite(ppu) || ppu < 0.25 * plain) return;
   v.PixelsPerUnit = ppu;
-  const TPoint2D c = r.Center();
-  v.Center = {c.X + (right - left) * min / (2 * ppu), c.Y + (top - bottom) * min / (2 * ppu)};
+  v.Center = fit.Center(ppu);
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ void TPlanView::Progress(const std::string& text) {
 }
 
 std::string TPlanView::LimitMessage() const {
-  return "A rajz elérte a " + std::to_string(ObjectLimit) + " objektumos korlátot: nem minden elem látszik!";
+  // Short enough for the progress panel beside the others at the window's default width.
+  return "Objektumkorlát (" + std::to_string(ObjectLimit) + "): nem minden elem látszik!";
 }
 
 void TPlanView::AddLine(const TKoord& a, const TKoord& b, uint8_t layer) {

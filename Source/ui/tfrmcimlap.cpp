@@ -30,6 +30,7 @@
 #include "core/myinputbox.h"
 #include "core/options.h"
 #include "report/frpnyomtat.h"
+#include "ui/startup.h"
 
 namespace kv {
 
@@ -62,12 +63,22 @@ QDate DateOf(double dt) {
   return QDate(y, m, d);
 }
 
+// The program's own cimlap.kvrt: beside the program in the build tree, in share/kovandor when
+// installed.
+QString FindBuiltInTemplateFile() {
+  const QString folder = QString::fromStdString(ProgramFolder());
+  for (const QString& candidate : {folder + "cimlap.kvrt", folder + "../share/kovandor/cimlap.kvrt"})
+    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+  return QString();
+}
+
 }  // namespace
 
 TfrmCimlap::TfrmCimlap(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmCimlap"));
   setWindowTitle(QStringLiteral("Címlap nyomtatás"));
   samplesFile = CimlapMintaFile();
+  builtInTemplateFile = FindBuiltInTemplateFile();
   BuildUi();
 
   askSampleName = [](QString& name) {
@@ -387,9 +398,24 @@ void TfrmCimlap::tbiTemplateBrowseClick() {
 }
 
 void TfrmCimlap::TBXItem1Click() {
-  const QString file = tbiTemplate->text();
-  if (file.isEmpty() || !QFileInfo(file).isFile()) return;
-  editTemplate(this, file);
+  // The template the print would use: the chosen one, else the built-in title page.
+  const QString chosen = tbiTemplate->text().trimmed();
+  if (chosen.isEmpty() && builtInTemplateFile.isEmpty()) {
+    MsgError("Nincs kiválasztott címlap sablon, és a beépített sablon (cimlap.kvrt) sem található a program "
+             "mellett. Előbb nyisson meg egy sablont a „Címlap sablon megnyitása” gombbal!");
+    return;
+  }
+  const QString file = chosen.isEmpty() ? builtInTemplateFile : chosen;
+  if (!QFileInfo(file).isFile()) {
+    MsgError("A címlap sablon nem található: " + S(file) +
+             "\nElőbb nyisson meg egy létező sablont a „Címlap sablon megnyitása” gombbal!");
+    return;
+  }
+  try {
+    editTemplate(this, file);
+  } catch (const std::exception& e) {  // a damaged template
+    MsgError(e.what());
+  }
 }
 
 void ExecuteCimlap(QWidget* parent) {

@@ -113,10 +113,6 @@ namespace {
 
 const char* const kToolbarSection = "Eszköztárak";
 
-// Counts the calls of ShowWorkspaceMenus: a locked run that made one sets the workspace items
-// anew at its end, since the states it saved are those of before.
-unsigned g_workspaceMenusShown = 0;
-
 // Below this a restored main window would cut its menu; a lost placement gets the fallback.
 const QSize kUsableMainSize(480, 360);
 const QSize kFallbackMainSize(1024, 768);
@@ -627,6 +623,17 @@ void TfrmKovandor::SetCommand(const std::string& item, std::function<void()> com
                 (!NeedsOpenWorkspace(item) || Munkater.IsOpen()));
 }
 
+bool TfrmKovandor::WantedEnabled(const std::string& name) const {
+  if (menus_.count(name)) return true;  // a menu is switched by its visibility only
+  static const std::set<std::string> offInTable = [] {
+    std::set<std::string> names;
+    for (const TMenuItemDef& d : MainMenuItems())
+      if (d.flags & mfDisabled) names.insert(d.name);
+    return names;
+  }();
+  return commands_.count(name) > 0 && !offInTable.count(name) && (!NeedsOpenWorkspace(name) || workspaceShown_);
+}
+
 void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
   if (lockDepth_ > 0) {  // already locked by an outer run
     fn();
@@ -643,27 +650,21 @@ void TfrmKovandor::RunWithJobCommandsLocked(const std::function<void()>& fn) {
   static const std::set<std::string> workspaceItems = {"mnuUjMunkater",   "mnuMegnyitMunkater", "mnuMunkaterModify",
                                                        "mnuSave",         "mnuMunkaterClose",   "mnuArcive",
                                                        "mnuRestore",      "mnuTorolMunkater",   "mnuBiztMentes"};
-  std::vector<std::pair<QAction*, bool>> saved;
+  std::vector<std::string> locked;
   for (const auto& [name, action] : actions_) {
     if (!jobMenus.count(top(name)) && !workspaceItems.count(name) && !jobMenus.count(name)) continue;
-    saved.emplace_back(action, action->isEnabled());
+    locked.push_back(name);
     action->setEnabled(false);
   }
-  for (const std::string& m : jobMenus)
-    if (QMenu* menu = Menu(m)) {
-      saved.emplace_back(menu->menuAction(), menu->menuAction()->isEnabled());
-      menu->menuAction()->setEnabled(false);
-    }
   const bool autoSave = tmrAutoSave_ && tmrAutoSave_->isActive();
   if (autoSave) tmrAutoSave_->stop();
-  const unsigned shownBefore = g_workspaceMenusShown;
   ++lockDepth_;
   auto restore = [&] {
     --lockDepth_;
-    // Backwards: an action saved twice gets its first, true state last.
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) it->first->setEnabled(it->second);
-    // The run opened or closed a workspace: its items follow that, not the old state.
-    if (g_workspaceMenusShown != shownBefore) ShowWorkspaceItems();
+    // The states the run leaves, not those of before: a hidden menu reads as disabled, so a state
+    // saved while the workspace was closed would grey its menu for good once it is shown again.
+    for (const std::string& name : locked) Item(name)->setEnabled(WantedEnabled(name));
+    ShowWorkspaceItems();
     if (autoSave && tmrAutoSave_) tmrAutoSave_->start();
   };
   try {
@@ -806,7 +807,6 @@ void TfrmKovandor::ShowWorkspaceItems() {
 
 void TfrmKovandor::ShowWorkspaceMenus(bool visible) {
   workspaceShown_ = visible;
-  ++g_workspaceMenusShown;
   ShowWorkspaceItems();
   const bool bars = Item("mnuTbFoablak")->isChecked();
   for (const TToolbarDef& t : MainToolbars())

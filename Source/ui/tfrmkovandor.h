@@ -168,6 +168,9 @@ class TfrmKovandor : public QMainWindow, public IMainWindowHooks {
   void CloseWorkspaceLocked();
   void NewWorkspaceLocked();
   void ShowWorkspaceItems();
+  // The state an item has when no run locks it: from its command, the menu table and the
+  // workspace state.
+  bool WantedEnabled(const std::string& name) const;
   // Long work of the window itself runs with the job commands locked.
   void RunWorkspaceCommand(const std::function<void()>& fn);
   bool CloseMustWait() const;

@@ -4,12 +4,22 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QIdentityProxyModel>
+#include <QStyle>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 
 #include "uilang/numberfield.h"
@@ -60,6 +70,89 @@ class HungarianDates : public QIdentityProxyModel {
   }
 };
 
+// The width a column of the detail view needs for the widest of these texts, every digit taken as
+// the font's widest one (so that any date or size of the same form fits).
+int ColumnWidthFor(const QTreeView* view, const QStringList& samples) {
+  const QFontMetrics fm(view->font());
+  QChar widest('0');
+  for (char d = '0'; d <= '9'; ++d)
+    if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest)) widest = QChar(d);
+  int width = 0;
+  for (QString s : samples) {
+    for (QChar& c : s)
+      if (c.isDigit()) c = widest;
+    width = std::max(width, fm.horizontalAdvance(s));
+  }
+  // The item's text margins on both sides, and a little air.
+  return width + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
+}
+
+// The size, type and date columns at their default widths would cut the Hungarian texts
+// ("2025. 0...1. 9:12"); they get the width of the longest they can show (a width the user gave
+// them before stays when it is larger).
+void FitDetailColumns(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view || view->header()->count() < 4) return;
+  const QLocale locale;
+  const QString date = locale.toString(QDateTime(QDate(2025, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  QStringList sizes;
+  for (qint64 n : {qint64(999), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30})
+    sizes << locale.formattedDataSize(n);
+  QHeaderView* header = view->header();
+  const struct {
+    int column;
+    int width;
+  } fits[] = {{1, ColumnWidthFor(view, sizes)}, {3, ColumnWidthFor(view, {date})}};
+  for (const auto& f : fits)
+    if (header->sectionSize(f.column) < f.width) header->resizeSection(f.column, f.width);
+  // The types are the system's descriptions ("egyszerű szöveg"): the column follows those of the
+  // folder shown, once its files came in.
+  auto* timer = new QTimer(view);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, view, [view] {
+    const int want = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(2);
+    if (view->header()->sectionSize(2) < want) view->header()->resizeSection(2, want);
+  });
+  if (QAbstractItemModel* m = view->model()) {
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, timer, qOverload<>(&QTimer::start));
+    QObject::connect(m, &QAbstractItemModel::modelReset, timer, qOverload<>(&QTimer::start));
+    QObject::connect(m, &QAbstractItemModel::dataChanged, timer, qOverload<>(&QTimer::start));
+  }
+}
+
+// The dialog wide enough for its sidebar's entries and every column of the detail view, as far
+// as the screen allows: at its first showing nothing is cut ("Számít...") or hidden to the right.
+void FitDialogWidth(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+  int grow = 0;
+  if (view) {
+    int columns = 0;
+    for (int c = 0; c < view->header()->count(); ++c)
+      if (!view->header()->isSectionHidden(c)) columns += view->header()->sectionSize(c);
+    grow = std::max(0, columns + view->verticalScrollBar()->sizeHint().width() - view->viewport()->width());
+  }
+  QList<int> sizes = splitter ? splitter->sizes() : QList<int>();
+  int sidebarWant = 0;
+  if (sidebar && sizes.size() == 2 && sidebar->model()) {
+    sidebarWant = static_cast<QAbstractItemView*>(sidebar)->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                  sidebar->verticalScrollBar()->sizeHint().width();
+    grow += std::max(0, sidebarWant - sizes[0]);
+  }
+  if (grow <= 0) return;
+  const QScreen* screen = dialog->screen();
+  const int most = screen ? screen->availableGeometry().width() * 95 / 100 : dialog->width() + grow;
+  if (dialog->width() < most) dialog->resize(std::min(dialog->width() + grow, most), dialog->height());
+  if (sidebarWant > 0 && splitter) {
+    sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    const int side = std::min(std::max(sizes[0], sidebarWant), total / 3);  // the list keeps the most
+    splitter->setSizes({side, total - side});
+  }
+}
+
 // Gives every file dialog of the program the Hungarian date column when it first shows.
 class FileDialogLocalizer : public QObject {
  public:
@@ -70,6 +163,8 @@ class FileDialogLocalizer : public QObject {
     if (!dialog || dialog->property("kvHungarianDates").toBool()) return false;
     dialog->setProperty("kvHungarianDates", true);
     if (!dialog->proxyModel()) dialog->setProxyModel(new HungarianDates(dialog));
+    FitDetailColumns(dialog);
+    FitDialogWidth(dialog);
     return false;
   }
 };

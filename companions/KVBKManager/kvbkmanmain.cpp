@@ -320,11 +320,13 @@ void TfrmKVBKManager::LoadArchive(const std::string& fileName) {
   if (!ZLB.OpenArchive(fileName)) return;  // a failed open throws and leaves the list empty
   if (ZLB.GetEntryCount() > 0) status_->setText(Q(fileName));
   model_->Reload();
-  List->resizeColumnToContents(cName);
-  List->resizeColumnToContents(cPath);
-  for (int c : {cName, cPath})
-    if (List->columnWidth(c) < 50) List->setColumnWidth(c, 50);
-  List->resizeColumnToContents(cStored);
+  // Every column as wide as its caption and its texts (the long type names among them), and no
+  // narrower than the list starts with.
+  for (int c = 0; c < cCount; ++c) {
+    const int least = c == cName || c == cPath ? 50 : c == cStored ? 120 : 100;
+    List->resizeColumnToContents(c);
+    if (List->columnWidth(c) < least) List->setColumnWidth(c, least);
+  }
 }
 
 void TfrmKVBKManager::tiOpenClick() {

@@ -5,8 +5,12 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <vector>
+
+#include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
@@ -14,6 +18,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,15 +93,58 @@ std::string TSerialCom::GetPortName() const {
   return "/dev/ttyS" + std::to_string(int(Port) - 1);
 }
 
+std::string ComOpenReason(const std::string& device, int err) {
+  switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "nincs ilyen eszköz";
+    case EIO:
+      return "az eszköz nem válaszol, a gépben nincs ilyen soros port";
+    case EACCES:
+    case EPERM: {
+      // Serial devices belong to a group (dialout on Debian); its members may open them.
+      std::string groupName = "dialout";
+      struct stat st {};
+      if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0) {
+        std::vector<char> buf(4096);
+        struct group gr {}, *found = nullptr;
+        if (getgrgid_r(st.st_gid, &gr, buf.data(), buf.size(), &found) == 0 && found) groupName = found->gr_name;
+      }
+      return "nincs jogosultsága a megnyitásához; a soros portot a(z) " + groupName +
+             " csoport tagjai nyithatják meg (sudo usermod -aG " + groupName +
+             " <felhasználó>, majd újra be kell jelentkezni)";
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+      return "a portot egy másik program használja";
+    case ENOTTY:
+      return "az eszköz nem soros port";
+    default:
+      return std::string("rendszerhiba: ") + std::strerror(err);
+  }
+}
+
+std::string TSerialCom::PortLabel() const {
+  if (!Device.empty()) return Device;
+  return "COM" + std::to_string(int(Port)) + " (" + GetPortName() + ")";
+}
+
 void TSerialCom::OpenHandle() {
   const std::string name = GetPortName();
+  auto refuse = [&](int err) {
+    return EComOpen(std::string(kCannotOpen) + ": " + PortLabel() + ": " + ComOpenReason(name, err) + ".");
+  };
   // Not waiting for a carrier: the line is opened without blocking and then ignores it.
   fd_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw EComOpen(kCannotOpen);
+  if (fd_ < 0) throw refuse(errno);
   // Not shared: no other open of the device while we hold it, and no second holder of ours.
-  if (!isatty(fd_) || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd_, TIOCEXCL) != 0) {
+  int err = 0;
+  if (!isatty(fd_)) err = ENOTTY;
+  else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd_, TIOCEXCL) != 0) err = errno;
+  if (err != 0) {
     ReleaseHandle();
-    throw EComOpen(kCannotOpen);
+    throw refuse(err);
   }
   int lines = 0;
   modemLines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;

@@ -101,6 +101,9 @@ struct TComSettings {
 // The settings as termios flags of the device; throws EComState for what it cannot do.
 void MapComSettings(const TComSettings& s, termios& t);
 
+// Why a device could not be opened, in the user's words, from the system's error number.
+std::string ComOpenReason(const std::string& device, int err);
+
 class TSerialCom {
  public:
   using TNotify = std::function<void(TSerialCom&)>;
@@ -161,6 +164,8 @@ class TSerialCom {
   void TxPurge();
 
   std::string GetPortName() const;
+  // The port as the messages name it: "COM2 (/dev/ttyS1)", or the device given in its place.
+  std::string PortLabel() const;
 
  private:
   void OpenHandle();

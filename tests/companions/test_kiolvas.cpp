@@ -180,6 +180,21 @@ TEST_F(Kiolvas, SettingsThatAreNoWholeNumberLeaveThePortAlone) {
   EXPECT_TRUE(w->OptionsPanel()->isHidden());
 }
 
+TEST_F(Kiolvas, APortThatCannotBeOpenedIsNamedWithTheReason) {
+  const std::string missing = (root_ / "ttyUSB7").string();
+  w->PortList()->addItem("hiányzó", QString::fromStdString(missing));
+  w->PortList()->setCurrentIndex(w->PortList()->count() - 1);
+  std::string said;
+  auto box = kvtest::WhenModal<QMessageBox>([&](QMessageBox* b) {
+    said = b->text().toStdString();
+    b->accept();
+  });
+  w->btnStartClick();
+  EXPECT_EQ(said, "Nem nyitható meg a soros port: " + missing + ": nincs ilyen eszköz.");
+  EXPECT_FALSE(w->Running());
+  EXPECT_FALSE(w->Com().Connected());
+}
+
 TEST(KiolvasPorts, ComPortsThenUsbDevices) {
   char tmpl[] = "/tmp/kvdevXXXXXX";
   const fs::path dev = mkdtemp(tmpl);

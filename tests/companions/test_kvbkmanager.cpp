@@ -8,6 +8,9 @@
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 #include <filesystem>
@@ -136,6 +139,25 @@ TEST_F(Bkman, TheListShowsTheDirectory) {
   EXPECT_EQ(RatioText(0, 0), "100%");
   EXPECT_EQ(RatioText(30000000, 30000000), "100%");  // would overflow 32 bits
   EXPECT_EQ(RatioText(25000000, 30000000), "83%");
+}
+
+// No column cuts its caption or a cell, the long type names of the suite's files among them.
+TEST_F(Bkman, EveryColumnHoldsItsCaptionAndItsTexts) {
+  w->resize(1024, 768);
+  Open({{"K1.kvmva", "K1\\", "x", false},
+        {"K1.kvth", "K1\\", "y", false},
+        {"jegyzet.txt", "K1\\r\xE9gi\\", "pont", true}});
+  const QFontMetrics cells(w->List->font()), captions(w->List->horizontalHeader()->font());
+  const QStyle* style = w->List->style();
+  const int cellMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->List) + 1);
+  const int captionMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, w->List->horizontalHeader());
+  for (int c = 0; c < w->Model()->columnCount(); ++c) {
+    const QString caption = w->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_LE(captions.horizontalAdvance(caption) + captionMargins, w->List->columnWidth(c)) << caption.toStdString();
+    for (int r = 0; r < w->Model()->rowCount(); ++r)
+      EXPECT_LE(cells.horizontalAdvance(Cell(r, c)) + cellMargins, w->List->columnWidth(c)) << Cell(r, c).toStdString();
+  }
+  EXPECT_EQ(Cell(0, 2), "Kovandor mérési vonalak (ASCII)");
 }
 
 TEST_F(Bkman, ThirtyMegabytesGiveTheirRatio) {

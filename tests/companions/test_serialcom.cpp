@@ -5,6 +5,11 @@
 #include <string>
 #include <thread>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "pty_pair.h"
 #include "serialcom/serialcom.h"
 
@@ -238,13 +243,96 @@ TEST_F(Serial, AFailedOpenLeavesTheComponentClosedWithoutAThread) {
   TSerialCom second;
   second.Device = pty.name();
   EXPECT_THROW(second.Open(), EComOpen);
-  second.Device = "/dev/nincs-ilyen";
-  try {
-    second.Open();
-  } catch (const EComOpen& e) {
-    EXPECT_STREQ(e.what(), "Nem nyitható meg a soros port");
-  }
   EXPECT_EQ(TSerialCom().GetPortName(), "/dev/ttyS0");
+}
+
+// What Open says, or "" when it opened.
+std::string OpenMessage(TSerialCom& c) {
+  try {
+    c.Open();
+  } catch (const EComOpen& e) {
+    return e.what();
+  }
+  c.Close();
+  return "";
+}
+
+TEST_F(Serial, AFailedOpenNamesThePortAndTheSystemsReason) {
+  TSerialCom c;
+  EXPECT_EQ(c.PortLabel(), "COM1 (/dev/ttyS0)");
+  c.Port = 2;
+  EXPECT_EQ(c.PortLabel(), "COM2 (/dev/ttyS1)");
+  char tmpl[] = "/tmp/kvserXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string plain = dir + "/ttyS9";
+  FILE* f = fopen(plain.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  com.Open();  // holds the pseudo-terminal
+  const struct {
+    std::string device, said;
+  } cases[] = {
+      {dir + "/nincs", "Nem nyitható meg a soros port: " + dir + "/nincs: nincs ilyen eszköz."},
+      {plain, "Nem nyitható meg a soros port: " + plain + ": az eszköz nem soros port."},
+      {pty.name(), "Nem nyitható meg a soros port: " + pty.name() + ": a portot egy másik program használja."},
+  };
+  for (const auto& k : cases) {
+    c.Device = k.device;
+    EXPECT_EQ(OpenMessage(c), k.said);
+    EXPECT_FALSE(c.Connected()) << k.device;
+  }
+  unlink(plain.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(Serial, APortWithoutPermissionNamesTheGroupThatMayOpenIt) {
+  // Root opens any device: the open is tried by an unprivileged child of the test then, on the
+  // device handed to the dialout group as a serial port is.
+  const bool root = geteuid() == 0;
+  std::string groupName;
+  if (root) {
+    const struct group* dialout = getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no dialout group";
+    ASSERT_EQ(chown(pty.name().c_str(), 0, dialout->gr_gid), 0);
+    groupName = "dialout";
+  } else {
+    struct stat st {};
+    ASSERT_EQ(stat(pty.name().c_str(), &st), 0);
+    const struct group* g = getgrgid(st.st_gid);
+    groupName = g && st.st_gid != 0 ? g->gr_name : "dialout";
+  }
+  ASSERT_EQ(chmod(pty.name().c_str(), 0), 0);
+  std::string said;
+  if (!root) {
+    said = OpenMessage(com);
+  } else {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(out[0]);
+      std::string text = "!setuid";
+      if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+        TSerialCom c;
+        c.Device = pty.name();
+        text = OpenMessage(c);
+      }
+      (void)!write(out[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(out[1]);
+    char buf[1024];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (said == "!setuid") GTEST_SKIP() << "cannot drop root here";
+  }
+  EXPECT_EQ(said.rfind("Nem nyitható meg a soros port: " + pty.name() + ": nincs jogosultsága", 0), 0u) << said;
+  EXPECT_NE(said.find("a(z) " + groupName + " csoport"), std::string::npos) << said;
+  EXPECT_NE(said.find("usermod -aG " + groupName), std::string::npos) << said;
+  EXPECT_FALSE(com.Connected());
 }
 
 }  // namespace

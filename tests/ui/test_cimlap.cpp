@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -220,10 +221,13 @@ TEST_F(Cimlap, TemplateCommandsWorkOnExistingFilesOnly) {
     ++edits;
     parent = p;
   };
-  d.TBXItem1->trigger();  // empty
-  d.tbiTemplate->setText(QString::fromStdString((root_ / "nincs.kvrt").string()));
+  const auto missing = root_ / "nincs.kvrt";
+  d.tbiTemplate->setText(QString::fromStdString(missing.string()));
   d.TBXItem1->trigger();
   EXPECT_EQ(edits, 0);
+  ASSERT_EQ(ui.shown.size(), 1u);  // says which file is missing and what to do
+  EXPECT_NE(ui.shown[0].text.find(missing.string()), std::string::npos) << ui.shown[0].text;
+  EXPECT_NE(ui.shown[0].text.find("„Címlap sablon megnyitása”"), std::string::npos) << ui.shown[0].text;
   const auto file = root_ / "van.kvrt";
   WriteFileAtomic(file, "x");
   d.askTemplateFile = [&] { return QString::fromStdString(file.string()); };
@@ -238,6 +242,32 @@ TEST_F(Cimlap, TemplateCommandsWorkOnExistingFilesOnly) {
   d.askLogoFile = [] { return QStringLiteral("/képek/logó.png"); };
   d.btnOpenLogo->click();
   EXPECT_EQ(d.edtLogo->text(), QStringLiteral("/képek/logó.png"));
+}
+
+TEST_F(Cimlap, EditingWithoutAChosenTemplateOpensTheBuiltInOneOrSaysWhatToOpen) {
+  TfrmCimlap d;
+  // The build puts the program's own title page beside the programs: the dialog finds it.
+  EXPECT_TRUE(d.builtInTemplateFile.endsWith("/cimlap.kvrt")) << d.builtInTemplateFile.toStdString();
+  EXPECT_TRUE(QFileInfo(d.builtInTemplateFile).isFile()) << d.builtInTemplateFile.toStdString();
+  QStringList edited;
+  d.editTemplate = [&](QWidget*, const QString& f) { edited << f; };
+  const auto builtIn = root_ / "cimlap.kvrt";
+  WriteFileAtomic(builtIn, "x");
+  d.builtInTemplateFile = QString::fromStdString(builtIn.string());
+  for (const QString& none : {QString(), QStringLiteral("   ")}) {
+    d.tbiTemplate->setText(none);
+    d.TBXItem1->trigger();
+  }
+  EXPECT_EQ(edited, QStringList(2, d.builtInTemplateFile));
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(d.tbiTemplate->text().trimmed().isEmpty());  // the choice stays "none"
+
+  d.builtInTemplateFile.clear();  // an install that lost it: no silent nothing
+  d.tbiTemplate->clear();
+  d.TBXItem1->trigger();
+  EXPECT_EQ(edited.size(), 2);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("„Címlap sablon megnyitása”"), std::string::npos) << ui.shown[0].text;
 }
 
 TEST_F(Cimlap, LayoutMarksTheSampleFieldsAndTheListTakesTheRestOfTheWidth) {

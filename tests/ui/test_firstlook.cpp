@@ -6,14 +6,23 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLibraryInfo>
+#include <QListView>
+#include <QScreen>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
+
+#include <ctime>
+#include <utime.h>
 
 #include "ui/startup.h"
 #include "uitest_util.h"
@@ -52,9 +61,23 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "Munkater");
   std::ofstream(dir / "jegyzet.txt") << "pont";
+  // A wide date: two-digit month, day and hour.
+  std::tm when{};
+  when.tm_year = 2025 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 28;
+  when.tm_hour = 22;
+  when.tm_min = 48;
+  when.tm_isdst = -1;
+  const utimbuf times{std::mktime(&when), std::mktime(&when)};
+  ASSERT_EQ(utime((dir / "jegyzet.txt").c_str(), &times), 0);
   QFileDialog dlg(nullptr, "Megnyitás", QString::fromStdString(dir.string()));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setViewMode(QFileDialog::Detail);
+  // A desktop's usual font, larger than the test's: Qt's own column widths do not follow it.
+  QFont desktop = dlg.font();
+  desktop.setPointSize(11);
+  dlg.setFont(desktop);
   dlg.show();
   QAbstractProxyModel* proxy = dlg.proxyModel();
   ASSERT_NE(proxy, nullptr);
@@ -69,6 +92,39 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   EXPECT_TRUE(QRegularExpression("^\\d{4}\\. \\d{2}\\. \\d{2}\\. \\d{1,2}:\\d{2}$").match(date).hasMatch()) << date.toStdString();
   const QModelIndex file = files->index(QString::fromStdString((dir / "jegyzet.txt").string()));
   EXPECT_EQ(proxy->mapFromSource(file.siblingAtColumn(1)).data().toString(), "4 bájt");
+  // The texts fit their columns: no "2025. 1...8. 22:48", and the system's type names whole.
+  const auto* view = dlg.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  const QFontMetrics fm(view->font());
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  const QString fileDate = proxy->mapFromSource(file.siblingAtColumn(3)).data().toString();
+  EXPECT_EQ(fileDate, "2025. 12. 28. 22:48");
+  QCoreApplication::processEvents();  // the type column follows the files that came in
+  const struct {
+    int column;
+    QString text;
+  } cells[] = {{3, fileDate},
+               {1, QLocale().formattedDataSize(1023 * 1024 * 1024)},
+               {1, "999 bájt"},
+               {2, proxy->mapFromSource(file.siblingAtColumn(2)).data().toString()},
+               {2, "Mappa"}};
+  for (const auto& c : cells)
+    EXPECT_LE(fm.horizontalAdvance(c.text) + margins, view->header()->sectionSize(c.column)) << c.text.toStdString();
+  // The sidebar's places whole ("Számítógép", not "Számít..."), and every column in sight as far
+  // as the screen allows.
+  const auto* sidebar = dlg.findChild<QListView*>("sidebar");
+  ASSERT_NE(sidebar, nullptr);
+  const QFontMetrics sf(sidebar->font());
+  for (int r = 0; r < sidebar->model()->rowCount(); ++r) {
+    const QString place = sidebar->model()->index(r, 0).data().toString();
+    EXPECT_LE(sf.horizontalAdvance(place) + sidebar->iconSize().width() + margins + 4, sidebar->viewport()->width())
+        << place.toStdString();
+  }
+  int columns = 0;
+  for (int c = 0; c < view->header()->count(); ++c) columns += view->header()->sectionSize(c);
+  const int screen = dlg.screen()->availableGeometry().width();
+  EXPECT_TRUE(columns <= view->viewport()->width() || dlg.width() >= screen * 95 / 100)
+      << columns << " in " << view->viewport()->width() << ", dialog " << dlg.width() << " on " << screen;
   dlg.close();
   QLocale::setDefault(before);
   std::filesystem::remove_all(dir);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -157,6 +158,25 @@ TEST_F(GrafikaTest, CursorPositionAndProjectionInTheStatusBar) {
   EXPECT_EQ(Panel(1), "EOV");
 }
 
+// Every status panel holds its longest text whole, at the window's default size and in a
+// 1024x768 screen: the cursor's coordinates, the map sheet, the object limit, a distance.
+TEST_F(GrafikaTest, EveryStatusPanelHoldsItsText) {
+  const std::string texts[5] = {"Y: 650000.123 X: 242752.523", GetMapSheetCode(6, 650000.123, 242752.523),
+                                form->Plan.LimitMessage(), "Táv= 12345.678", ""};
+  for (int i = 0; i < 5; ++i) form->SB[static_cast<size_t>(i)]->setText(QString::fromStdString(texts[i]));
+  const QSize sizes[] = {{760, 300}, {1024, 768}};  // the default placement, a whole small screen
+  for (const QSize& size : sizes) {
+    form->resize(size);
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+      const QLabel* panel = form->SB[static_cast<size_t>(i)];
+      const int need = panel->fontMetrics().horizontalAdvance(QString::fromStdString(texts[i]));
+      EXPECT_GE(panel->contentsRect().width(), need)
+          << texts[i] << " in " << size.width() << "x" << size.height() << ": panel " << panel->width();
+    }
+  }
+}
+
 TEST_F(GrafikaTest, SheetCodeOnlyInsideTheSheetSystem) {
   Munkater.Vetulet = 1;
   EXPECT_EQ(TfrmGrafika::SheetPanelText(400000, 240000), "HDR");
@@ -252,39 +272,80 @@ TEST_F(GrafikaTest, RendersTheWorkspaceToAPicture) {
   EXPECT_TRUE(img.save(QString::fromStdString(file.string())));
 }
 
-// Zoom mind on a job much larger than the window: the labels keep their size on the screen
-// (MinSymbolPixelsPerUnit) and stand out of their points' boxes; every label, the topmost and
-// the easternmost among them, lies whole inside the view.
-TEST(ZoomAll, LeavesRoomForTheLabelsOfTheOuterPoints) {
-  cad::TDrawing d;
-  cad::TPaintSettings paint;
-  cad::TFontTable fonts;
-  cad::TCadView view(d, paint, fonts);
-  view.resize(400, 300);
-  view.View.Width = 400;
-  view.View.Height = 300;
-  view.View.MinSymbolPixelsPerUnit = 5;  // a label 2 units high is drawn 10 pixels high
-  const cad::TPoint2D points[] = {{0, 0}, {10000, 0}, {5000, 7000}, {10000, 7000}, {0, 3500}};
-  int id = 0;
-  for (const cad::TPoint2D& p : points) {
-    // As the plan view writes a point's number: from 1 unit right of the point, 2 units high.
-    ++id;
-    const int32_t i = d.AddText(id, "PONT" + std::to_string(id), {p.X + 1, p.Y}, {p.X + 20, p.Y + 2}, 2, "Arial");
-    d.Object(i).Anchored = true;
-    d.Object(i).Anchor = p;
+// Zoom mind with labels standing out of the job on each of its four sides, labels grown about
+// their points (a job far larger than the window) and at drawing scale (a small one): each label
+// as the painter draws it lies whole inside the view. The truth is the painted image: drawn into
+// a frame a band wider than the view on every side at the same scale and centre, no pixel of ink
+// falls into the band.
+TEST(ZoomAll, EveryLabelOnEveryEdgeIsDrawnInsideTheView) {
+  struct Case {
+    const char* what;
+    int width, height;
+    double size, minPpu, h;  // the job's width (height 0.7 of it), the symbols' scale, the text height
+    bool grow;               // the fit ends below the symbols' scale
+  } cases[] = {
+      {"a large job: the labels grow", 400, 300, 10000, 5, 2, true},
+      {"a large job at 1024x768", 1024, 768, 50000, 4, 3, true},
+      {"a small job: labels at drawing scale", 400, 300, 100, 0, 2, false},
+      {"a small job with tall labels", 640, 480, 60, 0.5, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cad::TDrawing d;
+    d.Layers[0].PenColor = 0xFFFFFF;
+    cad::TPaintSettings paint;
+    paint.Background = cad::clBlack;
+    paint.ShowGrid = false;
+    cad::TFontTable fonts;
+    cad::TCadView view(d, paint, fonts);
+    view.resize(c.width, c.height);
+    view.View.Width = c.width;
+    view.View.Height = c.height;
+    view.View.MinSymbolPixelsPerUnit = c.minPpu;
+    const double W = c.size, H = 0.7 * c.size, h = c.h;
+    int id = 0;
+    // Point, text, and the text's box as the point sees it: right, above, left, below.
+    auto label = [&](cad::TPoint2D p, const std::string& text, cad::TPoint2D from, cad::TPoint2D to) {
+      const int32_t i = d.AddText(++id, text, {p.X + from.X, p.Y + from.Y}, {p.X + to.X, p.Y + to.Y}, h, "Arial");
+      d.Object(i).Anchored = true;
+      d.Object(i).Anchor = p;
+    };
+    d.AddLine(++id, {0, 0}, {W, H});  // the job's geometry, corner to corner
+    // The boxes are narrower than the texts drawn in them, as a point number's box may be.
+    label({W, H / 2}, "WWWWMM14", {1, 0}, {1 + 2 * h, h});             // east, beyond the right
+    label({W / 2, H}, "14", {1, 0}, {1 + 2 * h, h});                   // north, above the top
+    label({0, H / 3}, "WWWWMM15", {-1 - 2 * h, 0}, {-1, h});           // west, beyond the left
+    label({W / 3, 0}, "Ágy15", {1, -1 - h}, {1 + 2 * h, -1});          // south, below the bottom
+    view.ZoomExtents();
+    const cad::TViewport v = view.View;
+    ASSERT_GT(v.PixelsPerUnit, 0);
+    EXPECT_EQ(v.PixelsPerUnit < c.minPpu, c.grow);
+    // Still a fit, not a view that shrank the job to a corner.
+    EXPECT_GT(W * v.PixelsPerUnit, 0.5 * c.width);
+
+    const int band = 200;
+    cad::TViewport wide = v;
+    wide.Width = c.width + 2 * band;
+    wide.Height = c.height + 2 * band;
+    QImage img(wide.Width, wide.Height, QImage::Format_RGB32);
+    {
+      QPainter p(&img);
+      cad::PaintDrawing(p, d, wide, paint, fonts);
+    }
+    const QRect inside(band, band, c.width, c.height);
+    int outside = 0, ink = 0;
+    QRect cut;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if ((img.pixel(x, y) & 0xFFFFFF) == 0) continue;
+        ++ink;
+        if (!inside.contains(x, y)) {
+          ++outside;
+          cut |= QRect(x - band, y - band, 1, 1);
+        }
+      }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(outside, 0) << "ink outside the view at x " << cut.left() << ".." << cut.right() << ", y " << cut.top()
+                          << ".." << cut.bottom() << " of " << c.width << "x" << c.height;
   }
-  view.ZoomExtents();
-  const cad::TViewport& v = view.View;
-  ASSERT_LT(v.PixelsPerUnit, v.MinSymbolPixelsPerUnit);  // the labels do grow
-  for (const cad::TPoint2D& p : points) {
-    SCOPED_TRACE(std::to_string(p.X) + " " + std::to_string(p.Y));
-    const cad::TPoint2D s = v.ToScreen(p);
-    // The grown label: 1 to 20 units right of the point, 2 units (and the font's ascent) above it.
-    EXPECT_GE(s.X + 1 * 5, 0.0);
-    EXPECT_LE(s.X + 20 * 5, 400.0);
-    EXPECT_GE(s.Y - 2 * 5 * 1.2, 0.0);
-    EXPECT_LE(s.Y, 300.0);
-  }
-  // Still a fit, not a view that shrank the job to a corner.
-  EXPECT_GT(10000 * v.PixelsPerUnit, 0.6 * 400);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include "common/inifile.h"
 #include "common/vsstring.h"
 #include "core/kvkjfile.h"
+#include "core/workspace.h"
 #include "core/myinfolist.h"
 #include "kvmx/kvmx_main.h"
 #include "mainwin_fixture.h"
@@ -106,6 +108,59 @@ TEST_F(MainWindow, MenusFollowTheWorkspaceState) {
 
   Open("A");
   for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << m;
+}
+
+// Every item's and menu's enabled state, with the maintainer items shown, so that those hidden
+// during a workspace command count too.
+std::map<std::string, bool> EnabledStates(TfrmKovandor& w) {
+  w.SetMaintainerItems(true);
+  std::map<std::string, bool> states;
+  for (const TMenuItemDef& d : MainMenuItems()) states[d.name] = w.Item(d.name)->isEnabled();
+  w.SetMaintainerItems(false);
+  return states;
+}
+
+TEST_F(MainWindow, AReopenedWorkspaceGivesEveryMenuItsStateOfAFreshStart) {
+  MakeWorkspace("A");
+  int made = 0;
+  TWorkspaceOps ops;
+  ops.choose = [this](const std::string&, std::string& name, int) {
+    name = next;
+    return !next.empty();
+  };
+  ops.newWorkspace = [this, &made] {  // the dialog as confirmed: the new workspace is open
+    const std::string name = "Uj" + std::to_string(++made);
+    MakeWorkspace(name);
+    ASSERT_TRUE(OpenWorkspace(name));
+  };
+  win->SetWorkspaceOps(ops);
+  const auto freshClosed = EnabledStates(*win);
+  next = "A";
+  win->Item("mnuMegnyitMunkater")->trigger();  // Ctrl+O and the chooser
+  ASSERT_TRUE(Munkater.IsOpen());
+  const auto freshOpen = EnabledStates(*win);
+  for (const char* m : kWsMenus) EXPECT_TRUE(freshOpen.at(m)) << m;
+
+  struct {
+    const char* how;
+    const char* item;
+  } paths[] = {{"Ctrl+O", "mnuMegnyitMunkater"}, {"Ctrl+N", "mnuUjMunkater"}, {"Ctrl+O again", "mnuMegnyitMunkater"}};
+  for (const auto& p : paths) {
+    win->Item("mnuMunkaterClose")->trigger();
+    ASSERT_FALSE(Munkater.IsOpen()) << p.how;
+    // Closed, the job menus are hidden (a fresh start shows them); everything else is as it was.
+    auto closed = EnabledStates(*win);
+    for (const char* m : kWsMenus) {
+      EXPECT_FALSE(Visible(m)) << p.how << ": " << m;
+      closed.erase(m);
+    }
+    for (const auto& [name, on] : closed) EXPECT_EQ(freshClosed.at(name), on) << p.how << " closed: " << name;
+    win->Item(p.item)->trigger();
+    ASSERT_TRUE(Munkater.IsOpen()) << p.how;
+    for (const char* m : kWsMenus) EXPECT_TRUE(Visible(m)) << p.how << ": " << m;
+    const auto reopened = EnabledStates(*win);
+    for (const auto& [name, on] : freshOpen) EXPECT_EQ(reopened.at(name), on) << p.how << ": " << name;
+  }
 }
 
 TEST_F(MainWindow, MaintainerAndNeverShownItems) {
