@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "common/programfolders.h"
 #include "common/uiport.h"
 #include "companions/kvrt/kvrt.h"
 #include "core/cimlapminta.h"
@@ -63,13 +64,11 @@ QDate DateOf(double dt) {
   return QDate(y, m, d);
 }
 
-// The program's own cimlap.kvrt: beside the program in the build tree, in share/kovandor when
-// installed.
+// The program's own cimlap.kvrt, in the resource folder (share/kovandor when installed, beside
+// the program in the build tree).
 QString FindBuiltInTemplateFile() {
-  const QString folder = QString::fromStdString(ProgramFolder());
-  for (const QString& candidate : {folder + "cimlap.kvrt", folder + "../share/kovandor/cimlap.kvrt"})
-    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
-  return QString();
+  const QString candidate = QString::fromStdString(ResourceFolder()) + "cimlap.kvrt";
+  return QFileInfo(candidate).isFile() ? QFileInfo(candidate).absoluteFilePath() : QString();
 }
 
 }  // namespace
@@ -402,7 +401,7 @@ void TfrmCimlap::TBXItem1Click() {
   const QString chosen = tbiTemplate->text().trimmed();
   if (chosen.isEmpty() && builtInTemplateFile.isEmpty()) {
     MsgError("Nincs kiválasztott címlap sablon, és a beépített sablon (cimlap.kvrt) sem található a program "
-             "mellett. Előbb nyisson meg egy sablont a „Címlap sablon megnyitása” gombbal!");
+             "fájljai között. Előbb nyisson meg egy sablont a „Címlap sablon megnyitása” gombbal!");
     return;
   }
   const QString file = chosen.isEmpty() ? builtInTemplateFile : chosen;
