@@ -437,8 +437,15 @@ QRect FieldNoteGeometry() { return TheNote() && TheNote()->isVisible() ? TheNote
 QString RefusedKeyNote(const QWidget* field, const QString& key) {
   const QString name = FieldName(field);
   return Quoted(key) + ": " + Article(name).toLower() + " " + Quoted(name) +
-         " mezőbe csak számjegy, mínuszjel és tizedespont írható.";
+         (IsWholeNumberField(field) ? " mezőbe egész szám írható (például 12)."
+                                    : " mezőbe csak számjegy, mínuszjel és tizedespont írható.");
 }
+
+void MarkWholeNumberField(QWidget* field) {
+  if (field) field->setProperty("kvWholeNumber", true);
+}
+
+bool IsWholeNumberField(const QWidget* field) { return field && field->property("kvWholeNumber").toBool(); }
 
 QLocale NumberBoxLocale() {
   // English as written in Switzerland: "." decimal point, "’" between thousands.

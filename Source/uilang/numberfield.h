@@ -73,6 +73,11 @@ QString FieldNoteText();
 QRect FieldNoteGeometry();
 // The note a refused key gets in a number field.
 QString RefusedKeyNote(const QWidget* field, const QString& key);
+// Marks a number field that holds a whole number: the notes of its refused keys speak of whole
+// numbers. (A point typed stays in the field, so that "12.5" is refused by name when the dialog
+// takes it, never read as 125.)
+void MarkWholeNumberField(QWidget* field);
+bool IsWholeNumberField(const QWidget* field);
 
 // The locale of every number box: "." as the decimal point and a thousands separator nobody
 // types, so that a comma is never taken for one.

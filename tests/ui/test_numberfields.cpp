@@ -212,6 +212,24 @@ TEST_F(NumberFields, SettingsRefuseFieldsOutOfTheirRange) {
     EXPECT_EQ(Options.AutoSaveTime, autoSave);
     c.edit->setText(before);
   }
+  // Typed key by key, a whole-number field's notes and refusal speak of whole numbers only.
+  dlg.SetPage(3);
+  FocusField(dlg.edtPageLen);
+  dlg.edtPageLen->clear();
+  QTest::keyClicks(dlg.edtPageLen, "1x");
+  EXPECT_TRUE(FieldNoteText().contains("„x”: az „Oldalhossz (sor)” mezőbe egész szám írható (például 12)."))
+      << FieldNoteText().toStdString();
+  QTest::keyClicks(dlg.edtPageLen, "2.5");
+  EXPECT_EQ(dlg.edtPageLen->text(), "12.5");  // the point stays: refused by name below, never 125
+  ui.shown.clear();
+  QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
+  ASSERT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_EQ(ui.Texts(MsgKind::Error)[0], "Az „Oldalhossz (sor)” mezőbe egész számot írjon, nem „12.5”.");
+  dlg.edtPageLen->setText("abc");
+  ui.shown.clear();
+  QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
+  ASSERT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_EQ(ui.Texts(MsgKind::Error)[0], "Az „Oldalhossz (sor)” mezőben nem szám áll: „abc”. Egész számot írjon (például 12).");
   ui.shown.clear();
   dlg.edtPageLen->setText("60");
   QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
