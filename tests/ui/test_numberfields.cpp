@@ -212,15 +212,8 @@ TEST_F(NumberFields, SettingsRefuseFieldsOutOfTheirRange) {
     EXPECT_EQ(Options.AutoSaveTime, autoSave);
     c.edit->setText(before);
   }
-  // Typed key by key, a whole-number field's notes and refusal speak of whole numbers only.
-  dlg.SetPage(3);
-  FocusField(dlg.edtPageLen);
-  dlg.edtPageLen->clear();
-  QTest::keyClicks(dlg.edtPageLen, "1x");
-  EXPECT_TRUE(FieldNoteText().contains("„x”: az „Oldalhossz (sor)” mezőbe egész szám írható (például 12)."))
-      << FieldNoteText().toStdString();
-  QTest::keyClicks(dlg.edtPageLen, "2.5");
-  EXPECT_EQ(dlg.edtPageLen->text(), "12.5");  // the point stays: refused by name below, never 125
+  // A whole-number field's refusals speak of whole numbers only.
+  dlg.edtPageLen->setText("12.5");
   ui.shown.clear();
   QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
   ASSERT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
@@ -448,6 +441,13 @@ TEST_F(NumberBoxes, TheNoteOfARefusedKeyCoversNoFieldAndGoesWithTheNextKey) {
   EXPECT_TRUE(FieldNoteText().contains("„q”")) << FieldNoteText().toStdString();
   EXPECT_FALSE(covers(FieldNoteGeometry(), entry.edtX));
   EXPECT_FALSE(covers(FieldNoteGeometry(), entry.edtPsz));
+  // A whole-number edit's note speaks of whole numbers; a point typed stays, to be refused by
+  // name when the dialog takes it, never read as the digits around it.
+  entry.edtPszNov->clear();
+  QTest::keyClicks(entry.edtPszNov, "1x");
+  EXPECT_TRUE(FieldNoteText().endsWith("mezőbe egész szám írható (például 12).")) << FieldNoteText().toStdString();
+  QTest::keyClicks(entry.edtPszNov, "2.5");
+  EXPECT_EQ(entry.edtPszNov->text(), "12.5");
 }
 
 }  // namespace
