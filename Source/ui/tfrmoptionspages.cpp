@@ -86,13 +86,11 @@ void TfrmOptions::BuildPages() {
     udMaxAng->setObjectName("udMaxAng");
     udMaxAng->setRange(0, 2);
     edtPageLen = Edit(p, "edtPageLen", 80);
-    MarkWholeNumberField(edtPageLen);
     f->addRow("Koordináták tizedesjegyei:", udMaxtiz);
     f->addRow("Szögmásodperc tizedesjegyei:", udMaxAng);
     f->addRow("Oldalhossz (sor):", edtPageLen);
     cbAutoSave = Check(p, "cbAutoSave", "Automatikus mentés:");
     edtAutoSave = Edit(p, "edtAutoSave", 60);
-    MarkWholeNumberField(edtAutoSave);
     auto* as = new QHBoxLayout;
     as->addWidget(cbAutoSave);
     as->addWidget(edtAutoSave);
@@ -174,7 +172,6 @@ void TfrmOptions::BuildPages() {
     auto* f = new QFormLayout(p);
     edtStartPsz = Edit(p, "edtStartPsz", 160);
     edtPszInc = Edit(p, "edtPszInc", 80);
-    MarkWholeNumberField(edtPszInc);
     cmbPontJel = new QComboBox(p);
     cmbPontJel->setObjectName("cmbPontJel");
     cmbPontJel->setEditable(true);
