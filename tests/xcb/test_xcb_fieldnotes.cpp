@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -132,10 +133,11 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
 
 QRect Global(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-// Where the note of a field used to stand: under its left end, as wide as a sentence.
+// A point of the next field where the note of a field used to stand: as a tooltip does, it stood
+// at the field's lower left corner moved by (2, 16), as wide as a sentence.
 QPoint UnderTheFormerNote(const QWidget* field, const QWidget* next) {
-  const QRect n = Global(next);
-  return QPoint(Global(field).left() + 10, n.top() + std::min(6, n.height() / 3));
+  const QRect f = Global(field), n = Global(next);
+  return QPoint(f.left() + 12, std::clamp(f.bottom() + 1 + 16 + 4, n.top() + 2, n.bottom() - 2));
 }
 
 class FieldNotes : public ::testing::Test {
