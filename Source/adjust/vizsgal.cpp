@@ -129,9 +129,17 @@ class Report {
     Count("Megfelelő " + std::string(what) + " száma", good_);
   }
 
+  // What the report says when a check lists no row from here on: a list that shows nothing
+  // must not leave the user guessing whether the check ran.
+  void WhenNothing(std::string sentence) {
+    nothing_ = std::move(sentence);
+    rowsFrom_ = rep_.Lines.size();
+  }
+
   // The finished report: info is the line about the limits, columns the header over the rows.
   TCheckReport Done(std::string info, std::string_view columns = {}) {
     std::vector<std::string>& out = rep_.Lines;
+    if (!nothing_.empty() && out.size() == rowsFrom_) out.push_back(nothing_);
     if (!figures_.empty()) {
       if (gap_ == Spaced) out.emplace_back();
       out.push_back(DashLine());
@@ -150,6 +158,8 @@ class Report {
   Gap gap_;
   std::vector<std::pair<std::string, std::string>> figures_;
   int32_t bad_ = 0, good_ = 0;
+  std::string nothing_;
+  size_t rowsFrom_ = 0;
 };
 
 // The mark of a judged row: faulty (H) or good (J).
@@ -445,6 +455,7 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
   Ctx c{env};
   env.Opt.DistLimit = formula;
   Report rep("Távmérési hibák", Report::Close);
+  rep.WhenNothing("A kiválasztott álláspontokról nincs alappontra mért, összehasonlítható távolság.");
   std::vector<std::string>& out = rep.Lines();
   std::vector<double> dev;
   const auto by = UsableObservationsByStation(env.Jkv);
@@ -505,6 +516,7 @@ std::string HeightField(const Ctx& c, double h) { return h == 0 ? std::string(7,
 TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
   Ctx c{env};
   Report rep("Tájékozás vizsgálata");
+  rep.WhenNothing("A kiválasztott álláspontok között nincs vizsgálható álláspont.");
   std::vector<std::string>& out = rep.Lines();
   TJkv copy = env.Jkv;  // the orientation writes into the copy only
   TNaplo log;
@@ -608,6 +620,7 @@ int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
 TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids, int32_t minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok száma");
+  rep.WhenNothing("Nincs a minimumnál kevesebb tájékozó iránnyal mért álláspont.");
   const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     int32_t n = 0;
@@ -625,6 +638,7 @@ TCheckReport CheckOrientationCountReport(TVizsgalEnv& env, const TApIDList& ids,
 TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids, double maximum, double minimum) {
   Ctx c{env};
   Report rep("Tájékozó irányok hossza");
+  rep.WhenNothing("Nincs a megadott hosszakon kívül eső tájékozó irány.");
   const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
     TKoord s;
@@ -653,6 +667,7 @@ TCheckReport CheckOrientationLengthReport(TVizsgalEnv& env, const TApIDList& ids
 TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, const std::string& formula) {
   Ctx c{env};
   Report rep("Szabálytalan részetmérés");
+  rep.WhenNothing("Nincs a hibahatáron túl mért részletpont.");
   std::vector<std::string>& out = rep.Lines();
   const std::vector<char> chosen = ChosenStations(ids, env.Jkv.ApCount);
   const auto by = UsableObservationsByStation(env.Jkv);
@@ -698,6 +713,7 @@ namespace {
 TCheckReport TwoFaceReport(TVizsgalEnv& env, const TApIDList& ids, int32_t maxSeconds, bool collimation) {
   Ctx c{env};
   Report rep(collimation ? "Kollimáció hiba vizsgálata" : "Indexhiba vizsgálata");
+  rep.WhenNothing("A kiválasztott álláspontok között nincs vizsgálható álláspont.");
   std::vector<std::string>& out = rep.Lines();
   const auto by = UsableObservationsByStation(env.Jkv);
   c.EachChosen(ids, [&](int32_t id, const TJkvAp& ap) {
@@ -759,6 +775,7 @@ TCheckReport CheckIndexErrorReport(TVizsgalEnv& env, const TApIDList& ids, int32
 TCheckReport CheckStationCoordsReport(TVizsgalEnv& env, const TApIDList& ids) {
   Ctx c{env};
   Report rep("Hiányzó álláspont koordináták");
+  rep.WhenNothing("Minden kiválasztott álláspontnak van koordinátája.");
   Progress progress("Vizsgálat folymataban", static_cast<int64_t>(ids.size()));
   for (size_t k = 0; k < ids.size(); ++k) {
     progress.Step(static_cast<int64_t>(k));
@@ -773,6 +790,8 @@ TCheckReport CheckStationCoordsReport(TVizsgalEnv& env, const TApIDList& ids) {
 TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, uint8_t flag) {
   Ctx c{env};
   Report rep(flag == 1 ? "Hiányzó irányzott alapppont koordináták" : "Hiányzó irányzott részletpont koordináták");
+  rep.WhenNothing(flag == 1 ? "Minden irányzott alappontnak van koordinátája."
+                            : "Minden irányzott részletpontnak van koordinátája.");
   Progress progress(kCheckProgress, env.Jkv.MpCount);
   auto look = [&](int32_t j) {
     progress.Step(j);
@@ -796,6 +815,8 @@ TCheckReport CheckSightedCoordsReport(TVizsgalEnv& env, const TApIDList& ids, ui
 
 TCheckReport CheckUnmeasuredReport(TVizsgalEnv& env, uint8_t flag) {
   Report rep(flag == 1 ? "Nem mért alappontok" : "Nem mért részetpontok");
+  rep.WhenNothing(flag == 1 ? "Minden alappont szerepel a mérési jegyzőkönyvben."
+                            : "Minden részletpont szerepel a mérési jegyzőkönyvben.");
   TNameTable named(static_cast<size_t>(std::max(env.Jkv.MpCount, 0) + std::max(env.Jkv.ApCount, 0)));
   // Each slot is fetched some names before it is filled.
   constexpr int32_t kAhead = 32;
@@ -883,6 +904,7 @@ TCheckReport CheckJkvConsistencyReport(TVizsgalEnv& env) {
   Report rep("Mérési jegyzkönyv vizsgálata");
   std::vector<std::string>& out = rep.Lines();
   StationColumns(out);
+  rep.WhenNothing("A mérési jegyzőkönyvben nem található hiba.");
   std::unordered_set<int32_t> stationIds;
   for (int32_t i = 1; i <= env.Jkv.ApCount; ++i) stationIds.insert(env.Jkv.Ap[i].Id);
   char buf[256];

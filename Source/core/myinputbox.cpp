@@ -14,11 +14,18 @@ const char* const kDlgInputBox = "InputBox";
 
 InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text,
                            InputBoxKind kind) {
-  return std::any_cast<InputBoxAnswer>(Ui().RunDialog(kDlgInputBox, InputBoxRequest{caption, prompt, text, kind}));
+  return RunInputBox(InputBoxRequest{caption, prompt, text, kind});
 }
 
-int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def) {
-  const InputBoxAnswer a = RunInputBox(caption, prompt, IntToText(def), InputBoxKind::Whole);
+InputBoxAnswer RunInputBox(const InputBoxRequest& request) {
+  return std::any_cast<InputBoxAnswer>(Ui().RunDialog(kDlgInputBox, request));
+}
+
+int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def, int32_t min, int32_t max) {
+  InputBoxRequest r{caption, prompt, IntToText(def), InputBoxKind::Whole};
+  r.min = min;
+  r.max = max;
+  const InputBoxAnswer a = RunInputBox(r);
   return a.ok ? TextToInt(a.text) : 0;
 }
 

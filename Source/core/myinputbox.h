@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct InputBoxRequest {
   std::string prompt;
   std::string text;  // shown in the edit, wholly selected
   InputBoxKind kind = InputBoxKind::Text;
+  // The range of a number asked for; OK refuses a number outside it, naming the range.
+  double min = std::numeric_limits<double>::lowest();
+  double max = std::numeric_limits<double>::max();
 };
 struct InputBoxAnswer {
   bool ok = false;
@@ -26,9 +30,11 @@ struct InputBoxAnswer {
 
 InputBoxAnswer RunInputBox(const std::string& caption, const std::string& prompt, const std::string& text,
                            InputBoxKind kind = InputBoxKind::Text);
+InputBoxAnswer RunInputBox(const InputBoxRequest& request);
 
-// OK: the text as an integer; Cancel: 0.
-int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def);
+// OK: the text as an integer; Cancel: 0. The box takes only a whole number from min to max.
+int32_t InputInt(const std::string& caption, const std::string& prompt, int32_t def,
+                 int32_t min = std::numeric_limits<int32_t>::min(), int32_t max = std::numeric_limits<int32_t>::max());
 // OK: true and value := the text as an integer; Cancel: false and value := 0.
 bool InputIntOk(const std::string& caption, const std::string& prompt, int32_t& value);
 // OK: the text as a real number (FormatError when it is none); Cancel: 0.

@@ -122,6 +122,7 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   auto* p2 = new QWidget(pages);
   auto* f2 = new QFormLayout(p2);
   edtPszNov = NewEdit(p2, "edtPszNov", numeric);
+  MarkWholeNumberField(edtPszNov);
   edtPszNov->setText("1");
   edtAlapY = NewEdit(p2, "edtAlapY", numeric);
   edtAlapX = NewEdit(p2, "edtAlapX", numeric);

@@ -142,7 +142,7 @@ void TfrmMyInfoList::tbiPrintClick() {
   TextListPrint job;
   job.lines = CurrentLines();
   job.listHeader = TakeListHeader(job.lines);
-  job.startPage = InputInt("Nyomtatás: " + S(windowTitle()), "Kezdő oldalszám:", 1);
+  job.startPage = InputInt("Nyomtatás: " + S(windowTitle()), "Kezdő oldalszám:", 1, 1);
   job.info = S(lblInfo->text());
   job.title = S(windowTitle());
   job.subtitle = S(lblHeader->text());

@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 #include "common/vsstring.h"
 #include "ui/numerickey.h"
 #include "ui/qtuiport.h"
@@ -50,7 +53,9 @@ TfrmMyInputBox::TfrmMyInputBox(QWidget* parent) : QDialog(parent) {
 void TfrmMyInputBox::OkClick() {
   // A number asked for is a number when OK takes it: anything else is refused, the box stays.
   if (kind_ != InputBoxKind::Text) {
-    const NumberRange range = kind_ == InputBoxKind::Whole ? NumberRange::Whole().Required() : NumberRange::Real().Required();
+    NumberRange range = kind_ == InputBoxKind::Whole ? NumberRange::Whole().Required() : NumberRange::Real().Required();
+    range.Min = std::max(range.Min, min_);
+    range.Max = std::min(range.Max, max_);
     double v = 0;
     if (!ReadNumber(edtInput, range, v)) return;
   }
@@ -89,8 +94,12 @@ void TfrmMyInputBox::showEvent(QShowEvent* e) {
 InputBoxAnswer TfrmMyInputBox::Ask(const InputBoxRequest& request) {
   Prepare(request.caption, request.prompt, request.text);
   kind_ = request.kind;
+  min_ = request.min;
+  max_ = request.max;
   exec();
   kind_ = InputBoxKind::Text;
+  min_ = std::numeric_limits<double>::lowest();
+  max_ = std::numeric_limits<double>::max();
   return InputBoxAnswer{ok_, ok_ ? entered_ : std::string()};
 }
 

@@ -53,6 +53,7 @@ class TfrmMyInputBox : public QDialog {
   double realValue_ = 0;
   bool ok_ = false;
   InputBoxKind kind_ = InputBoxKind::Text;  // what the shown request asks for
+  double min_ = std::numeric_limits<double>::lowest(), max_ = std::numeric_limits<double>::max();
 };
 
 // The shared instance (made on first use).

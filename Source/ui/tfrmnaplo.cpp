@@ -439,7 +439,7 @@ void TfrmNaplo::TBXItem9Click() {
 void TfrmNaplo::pmSelAllClick() { CurrentList()->selectAll(); }
 
 void TfrmNaplo::TBXItem8Click() {
-  const int line = InputInt("Ugrás a megadott sorra", "Sor száma:", 1);
+  const int line = InputInt("Ugrás a megadott sorra", "Sor száma:", 1, 1, std::max(1, store_.Count(CurrentPage())));
   if (line >= 1 && line <= store_.Count(CurrentPage())) SetCurrentRow(line - 1);
 }
 
@@ -512,7 +512,7 @@ void TfrmNaplo::PrintLines(std::vector<std::string> lines) {
   TextListPrint job;
   job.lines = std::move(lines);
   InputString("Számítási jegyzőkönyv", "Alcím:", "", job.subtitle);
-  job.startPage = InputInt("Számítási jegyzőkönyv", "Kezdő oldalszám:", 1);
+  job.startPage = InputInt("Számítási jegyzőkönyv", "Kezdő oldalszám:", 1, 1);
   job.title = NaploPrintTitle(CurrentPage());
   GetTextListPrinter()(job);
 }

@@ -28,9 +28,10 @@ void Show(const TCheckReport& r) {
   ShowInfoList(r.Lines, kCheckCaption, r.Header, r.Info);
 }
 
-// A whole number of a box; 0 (also what Cancel gives) ends the check.
+// A whole number of a box, none below 0 (a count, a number of seconds); 0 (also what Cancel gives)
+// ends the check.
 bool AskInt(const std::string& caption, const std::string& prompt, int32_t def, int32_t& value) {
-  value = InputInt(caption, prompt, def);
+  value = InputInt(caption, prompt, def, 0);
   return value != 0;
 }
 

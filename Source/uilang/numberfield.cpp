@@ -9,11 +9,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QToolTip>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
@@ -189,8 +192,15 @@ bool ReadNumberText(const QString& text, const NumberRange& range, const QString
       why = field + " mezőben nem szám áll: " + Quoted(t) + ". Egy számnak egy előjele lehet.";
     else if (r.ec == std::errc::result_out_of_range && r.ptr == s.data() + s.size())
       why = field + " mezőben álló szám nem ábrázolható (túl nagy vagy túl kicsi): " + Quoted(t) + ".";
+    else if (range.Integer)
+      why = field + " mezőben nem szám áll: " + Quoted(t) + ". Egész számot írjon (például 12).";
     else
       why = field + " mezőben nem szám áll: " + Quoted(t) + ". A számot tizedesponttal írja (például 12.5).";
+    return false;
+  }
+  // "-0" is a number, but a sign where the range has no negative numbers tells of a slip.
+  if (range.Min >= 0 && t[0] == '-') {
+    why = field + " mező értéke " + RefusalRangeText(range) + " lehet, nem " + Quoted(t) + ".";
     return false;
   }
   if (range.Integer && v != std::floor(v)) {
@@ -246,16 +256,196 @@ void FocusField(QWidget* field) {
   field->setFocus(Qt::OtherFocusReason);
 }
 
-void ShowFieldNote(QWidget* field, const QString& text) {
-  if (!field) return;
-  QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), text, field, QRect(), 6000);
+namespace {
+
+// The note of a refused key: a small window like a tooltip that takes no click, no key and no
+// focus, so that a click where it stands reaches the window below it, and that stands where it
+// covers no other field of its window. It goes with the next key, the next click, a change of
+// focus, its window hidden, or after a few seconds.
+class FieldNote : public QLabel {
+ public:
+  FieldNote() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                    Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName("kvFieldNote");
+    setWordWrap(true);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Box);
+    setMargin(3);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this] { hide(); });
+    qApp->installEventFilter(this);
+  }
+
+  void Show(QWidget* field, const QString& text) {
+    if (window_ != field->window()) {
+      if (window_) window_->removeEventFilter(this);
+      window_ = field->window();
+      // Owned by the window, the note goes with it.
+      setParent(window_, windowFlags());
+      window_->installEventFilter(this);
+    }
+    setText(text);
+    // Wrapped at a width a sentence reads well in.
+    setMaximumWidth(420);
+    setMinimumWidth(0);
+    adjustSize();
+    move(Place(field, size()));
+    show();
+    raise();
+    timer_.start(6000);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::Wheel:
+        if (isVisible()) hide();
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        // A click on the note itself is passed on below (see Pass) and hides it when released.
+        if (isVisible() && o != this && o != static_cast<QObject*>(windowHandle())) hide();
+        break;
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowDeactivate:
+        if (o == window_ && isVisible()) hide();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  // Where the window system still gives the note a click (one that cannot make a window
+  // transparent for input), the click goes on to the widget under it, as if the note were not
+  // there: the press focuses that field, the release ends the note.
+  void mousePressEvent(QMouseEvent* e) override { Pass(e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Pass(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Pass(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    Pass(e);
+    passTo_ = nullptr;
+    hide();
+  }
+
+ private:
+  void Pass(QMouseEvent* e) {
+    const QPoint global = e->globalPosition().toPoint();
+    if (e->type() == QEvent::MouseButtonPress || !passTo_) passTo_ = Below(global);
+    QWidget* target = passTo_;
+    if (!target) return;
+    if (e->type() == QEvent::MouseButtonPress) {
+      // What the click would give the widget had it reached it: its window active, the focus.
+      if (!target->window()->isActiveWindow()) target->window()->activateWindow();
+      for (QWidget* f = target; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+          f->setFocus(Qt::MouseFocusReason);
+          break;
+        }
+        if (f->isWindow()) break;
+      }
+    }
+    QMouseEvent copy(e->type(), QPointF(target->mapFromGlobal(global)), e->globalPosition(), e->button(),
+                     e->buttons(), e->modifiers());
+    QApplication::sendEvent(target, &copy);
+  }
+
+  // The widget under global in the note's window, else in another window of the program.
+  QWidget* Below(const QPoint& global) const {
+    auto at = [&](QWidget* top) -> QWidget* {
+      if (!top || top == this || !top->isVisible() || !top->frameGeometry().contains(global)) return nullptr;
+      QWidget* child = top->childAt(top->mapFromGlobal(global));
+      return child ? child : top;
+    };
+    if (QWidget* w = at(window_)) return w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != window_ && top->isWindow())
+        if (QWidget* w = at(top)) return w;
+    return nullptr;
+  }
+
+  // The first place beside the field, then beside its window, that covers none of the window's
+  // fields and buttons and lies on the screen.
+  static QPoint Place(QWidget* field, const QSize& size) {
+    QWidget* top = field->window();
+    const QRect f(field->mapToGlobal(QPoint(0, 0)), field->size());
+    const QRect w = top->frameGeometry();
+    QList<QRect> taken;
+    for (QWidget* other : top->findChildren<QWidget*>()) {
+      if (!other->isVisible() || other->focusPolicy() == Qt::NoFocus) continue;
+      // The field itself, what it is made of (a box's edit) and what holds it (a tab page).
+      if (other == field || field->isAncestorOf(other) || other->isAncestorOf(field)) continue;
+      taken.push_back(QRect(other->mapToGlobal(QPoint(0, 0)), other->size()));
+    }
+    const QScreen* screen = field->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const int gap = 4;
+    const QPoint candidates[] = {
+        {f.right() + gap, f.top() + (f.height() - size.height()) / 2},  // right of the field
+        {f.left(), f.bottom() + 1 + 2},                                 // below it
+        {f.left(), f.top() - size.height() - 2},                        // above it
+        {w.right() + gap, f.top()},                                     // right of the window
+        {w.left() - size.width() - gap, f.top()},                       // left of the window
+        {f.left(), w.bottom() + gap},                                   // below the window
+    };
+    for (const QPoint& p : candidates) {
+      const QRect r(p, size);
+      if (area.isValid() && !area.contains(r)) continue;
+      if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); })) return p;
+    }
+    // Nowhere free: beside the field, kept on the screen; the note lets every click through.
+    QRect r(candidates[0], size);
+    if (area.isValid()) {
+      r.moveRight(std::min(r.right(), area.right()));
+      r.moveBottom(std::min(r.bottom(), area.bottom()));
+      r.moveLeft(std::max(r.left(), area.left()));
+      r.moveTop(std::max(r.top(), area.top()));
+    }
+    return r.topLeft();
+  }
+
+  QPointer<QWidget> window_;
+  QPointer<QWidget> passTo_;  // the widget a click on the note goes to
+  QTimer timer_;
+};
+
+QPointer<FieldNote>& TheNote() {
+  static QPointer<FieldNote> note;
+  return note;
 }
+
+}  // namespace
+
+void ShowFieldNote(QWidget* field, const QString& text) {
+  if (!field || !qApp) return;
+  if (!TheNote()) TheNote() = new FieldNote;
+  TheNote()->Show(field, text);
+}
+
+QString FieldNoteText() { return TheNote() && TheNote()->isVisible() ? TheNote()->text() : QString(); }
+
+QRect FieldNoteGeometry() { return TheNote() && TheNote()->isVisible() ? TheNote()->geometry() : QRect(); }
 
 QString RefusedKeyNote(const QWidget* field, const QString& key) {
   const QString name = FieldName(field);
   return Quoted(key) + ": " + Article(name).toLower() + " " + Quoted(name) +
-         " mezőbe csak számjegy, mínuszjel és tizedespont írható.";
+         (IsWholeNumberField(field) ? " mezőbe egész szám írható (például 12)."
+                                    : " mezőbe csak számjegy, mínuszjel és tizedespont írható.");
 }
+
+void MarkWholeNumberField(QWidget* field) {
+  if (field) field->setProperty("kvWholeNumber", true);
+}
+
+bool IsWholeNumberField(const QWidget* field) { return field && field->property("kvWholeNumber").toBool(); }
 
 QLocale NumberBoxLocale() {
   // English as written in Switzerland: "." decimal point, "’" between thousands.
@@ -298,7 +488,7 @@ class NumberBoxRule : public QObject {
         if (QAbstractSpinBox* box = NumberBox(o)) box->setLocale(NumberBoxLocale());
         return false;
       case QEvent::FocusOut:
-        if (QAbstractSpinBox* box = NumberBox(o)) box->setProperty(kRefusingDigits, false);
+        if (QAbstractSpinBox* box = NumberBox(o)) box->setProperty(kRefusingDigits, QVariant());
         return false;
       case QEvent::KeyPress:
         if (QAbstractSpinBox* box = NumberBox(o); box && !inside_) return Key(box, static_cast<QKeyEvent*>(e));
@@ -319,29 +509,38 @@ class NumberBoxRule : public QObject {
     const QString t = k->text();
     const bool printable = t.size() == 1 && t[0].unicode() >= 0x20 &&
                            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    auto* edit = box->findChild<QLineEdit*>();
     if (!printable) {
-      if (!t.isEmpty()) box->setProperty(kRefusingDigits, false);
+      // Any other key (Home, an arrow, Backspace) ends the decimals.
+      box->setProperty(kRefusingDigits, QVariant());
       return false;
     }
     const QChar c = t[0];
     const bool whole = qobject_cast<QSpinBox*>(box) != nullptr;
     const QString name = FieldName(box);
+    // Where the refused point stood: the text and the cursor as they were after it.
+    auto spot = [edit] {
+      return edit ? edit->text() + QChar(0) + QString::number(edit->cursorPosition()) : QString();
+    };
     if (whole && (c == '.' || c == ',')) {
       // The digits after the point must not join the whole part: "2.5" is no 25.
-      box->setProperty(kRefusingDigits, true);
+      box->setProperty(kRefusingDigits, spot());
       ShowFieldNote(box, Article(name) + " " + Quoted(name) +
                              " mezőbe csak egész szám írható: a tizedesjel és az utána írt számjegyek nem kerülnek bele.");
       return true;
     }
-    if (whole && box->property(kRefusingDigits).toBool()) {
-      if (c.isDigit()) {
+    if (whole && box->property(kRefusingDigits).isValid()) {
+      // Only the digits typed right after the point, with the cursor where the point was
+      // refused: a digit typed elsewhere (the cursor moved, the text selected or changed by the
+      // mouse) is a digit of the number again.
+      const bool there = edit && !edit->hasSelectedText() && box->property(kRefusingDigits).toString() == spot();
+      if (c.isDigit() && there) {
         ShowFieldNote(box, Article(name) + " " + Quoted(name) +
                                " mezőbe csak egész szám írható: a tizedesjegyek nem kerülnek bele.");
         return true;
       }
-      box->setProperty(kRefusingDigits, false);
+      box->setProperty(kRefusingDigits, QVariant());
     }
-    auto* edit = box->findChild<QLineEdit*>();
     const QString before = edit ? edit->text() : QString();
     const QString selBefore = edit ? edit->selectedText() : QString();
     if (!whole && c == ',') {

@@ -1,10 +1,11 @@
 // Number fields and number boxes of every program of the suite. Numbers are typed with a decimal
 // point whatever the locale, and nothing typed into a number field is changed or dropped without
-// a word: a key that cannot go into the field is refused with a note under it, and a field that
+// a word: a key that cannot go into the field is refused with a note beside it, and a field that
 // does not hold a number of its range is refused, by name, when its dialog takes it.
 #pragma once
 
 #include <QLocale>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -63,10 +64,20 @@ bool ReadNumberField(QLineEdit* field, const NumberRange& range, int32_t& value,
 // Makes the page or tab that holds field current, then focuses it.
 void FocusField(QWidget* field);
 
-// A short note under a field (a refused key), gone by itself after a few seconds.
+// A short note beside a field (a refused key), where it covers no other field of the window; it
+// takes no click and no focus, and goes with the next key, click or change of focus, or by itself
+// after a few seconds.
 void ShowFieldNote(QWidget* field, const QString& text);
+// The note shown now and where it stands on the screen (empty when none is shown).
+QString FieldNoteText();
+QRect FieldNoteGeometry();
 // The note a refused key gets in a number field.
 QString RefusedKeyNote(const QWidget* field, const QString& key);
+// Marks a number field that holds a whole number: the notes of its refused keys speak of whole
+// numbers. (A point typed stays in the field, so that "12.5" is refused by name when the dialog
+// takes it, never read as 125.)
+void MarkWholeNumberField(QWidget* field);
+bool IsWholeNumberField(const QWidget* field);
 
 // The locale of every number box: "." as the decimal point and a thousands separator nobody
 // types, so that a comma is never taken for one.
@@ -74,7 +85,8 @@ QLocale NumberBoxLocale();
 // The one rule of the application's number boxes (QSpinBox, QDoubleSpinBox; not the date and
 // time boxes): each shows and takes a decimal point whatever the default locale; a typed comma
 // is taken as the decimal point; in a whole-number box a decimal point is refused with a note,
-// and the digits typed after it are refused as well, so "2.5" never becomes 25; any other key
+// and the digits typed right after it (the cursor not moved, nothing selected) are refused as
+// well, so "2.5" never becomes 25; any other key
 // the box refuses gets a note naming the box and its range. Installed once; later calls do
 // nothing.
 void InstallNumberBoxRule();

@@ -407,6 +407,46 @@ TEST(Vizsgal, CountLengthAndIrregularDetailChecks) {
   EXPECT_TRUE(Has(kv::CheckIrregularDetailReport(k.env, {2}, "{t}"), "Az álláspontnak nincs koordinátája: Z MJK: "));
 }
 
+// A check that finds nothing says so in its list, right under its column header, instead of
+// showing a header alone; one that finds something does not.
+TEST(Vizsgal, EveryCheckThatFindsNothingSaysSo) {
+  Job j;
+  Synthetic(j);  // one station, every target known, lengths 100, 200 and 424 m, no detail point
+  const struct {
+    TCheckReport report;
+    const char* said;
+  } cases[] = {
+      {kv::CheckOrientationReport(j.env, {}, "20/sqrt({t})"), "nincs vizsgálható álláspont"},
+      {kv::CheckOrientationCountReport(j.env, {1}, 3), "Nincs a minimumnál kevesebb tájékozó iránnyal mért álláspont."},
+      {kv::CheckOrientationLengthReport(j.env, {1}, 10000, 10), "Nincs a megadott hosszakon kívül eső tájékozó irány."},
+      {kv::CheckIrregularDetailReport(j.env, {1}, "{t}"), "Nincs a hibahatáron túl mért részletpont."},
+      {kv::CheckCollimationReport(j.env, {}, 30), "nincs vizsgálható álláspont"},
+      {kv::CheckStationCoordsReport(j.env, {1}), "Minden kiválasztott álláspontnak van koordinátája."},
+      {kv::CheckSightedCoordsReport(j.env, {1}, 1), "Minden irányzott alappontnak van koordinátája."},
+      {kv::CheckSightedCoordsReport(j.env, {}, 0), "Minden irányzott részletpontnak van koordinátája."},
+      {kv::CheckUnmeasuredReport(j.env, 1), "Minden alappont szerepel a mérési jegyzőkönyvben."},
+      {kv::CheckUnmeasuredReport(j.env, 0), "Minden részletpont szerepel a mérési jegyzőkönyvben."},
+      {kv::CheckJkvConsistencyReport(j.env), "A mérési jegyzőkönyvben nem található hiba."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report.Header);
+    EXPECT_TRUE(Has(c.report, c.said));
+  }
+  // Below the header and its dash line, where a row would stand.
+  const TCheckReport coords = kv::CheckStationCoordsReport(j.env, {1});
+  ASSERT_EQ(coords.Lines.size(), 3u);
+  EXPECT_EQ(coords.Lines[2], "Minden kiválasztott álláspontnak van koordinátája.");
+  // A distance check with nothing to compare says that; with a row it says nothing of the kind.
+  Job none;
+  none.Point("S", 0, 0);
+  none.Obs(none.Station("S"), "S2", 0, 90, 50);  // a target without coordinates
+  EXPECT_TRUE(Has(kv::CheckDistancesReport(none.env, {1}, "0.05"), "nincs alappontra mért, összehasonlítható távolság"));
+  const TCheckReport found = kv::CheckOrientationCountReport(j.env, {1}, 4);
+  EXPECT_TRUE(Has(found, "Hibás álláspontok száma:       1"));
+  EXPECT_FALSE(Has(found, "Nincs a minimumnál"));
+  EXPECT_FALSE(Has(kv::CheckDistancesReport(j.env, {1}, "0.05"), "összehasonlítható"));
+}
+
 TEST(Vizsgal, NoCheckChangesTheRecordOrTheList) {
   Job j;
   Synthetic(j);

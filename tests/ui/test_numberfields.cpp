@@ -8,11 +8,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
-#include <QToolTip>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "ui/tfrmkjacpntdrawopt.h"
 #include "ui/tfrmkjprint.h"
 #include "ui/tfrmkoordbevitel.h"
+#include "ui/tfrmmjkprintoptions.h"
 #include "ui/tfrmmyinputbox.h"
 #include "ui/tfrmoptions.h"
 #include "uilang/numberfield.h"
@@ -70,6 +72,14 @@ TEST(NumberText, OneRuleForEveryField) {
        "mező értéke -2147483648 és 2147483647 között lehet, nem „2147483648”."},
       {"-2147483649", NumberRange::Whole(0), false, 0, "0 és 2147483647 között lehet"},
       {"3000000000", NumberRange::Whole(0), false, 0, "0 és 2147483647 között lehet, nem „3000000000”"},
+      // a minus sign where the range has no negative numbers is refused, "-0" too
+      {"-0", NumberRange::Whole(0), false, 0, "0 és 2147483647 között lehet, nem „-0”"},
+      {" -0 ", NumberRange::Whole(1, 10), false, 0, "1 és 10 között lehet, nem „-0”"},
+      {"-0.0", NumberRange::Real(0), false, 0, "legalább 0 lehet, nem „-0.0”"},
+      {"0", NumberRange::Whole(0), true, 0, ""},
+      {"-0", NumberRange::Whole(), true, 0, ""},  // where negatives mean something, -0 is 0
+      // a whole-number field speaks of whole numbers
+      {"12a", NumberRange::Whole(1, 100000), false, 0, "nem szám áll: „12a”. Egész számot írjon (például 12)."},
   };
   for (const Case& c : cases) {
     double v = -1;
@@ -81,6 +91,7 @@ TEST(NumberText, OneRuleForEveryField) {
       EXPECT_EQ(v, -1) << c.text;
       EXPECT_TRUE(why.startsWith("Az „Oldalhossz (sor)” mez")) << why.toStdString();
       EXPECT_TRUE(why.contains(QString::fromUtf8(c.said))) << c.text << ": " << why.toStdString();
+      if (c.range.Integer) EXPECT_FALSE(why.contains("tizedes")) << why.toStdString();
     }
   }
   QString why;
@@ -123,10 +134,13 @@ TEST_F(NumberFields, PointEntryRefusesWhatIsNoNumber) {
   std::string focused;
   bool openAfter = false;
   auto watch = WhenModal<TfrmKoordBevitel>([&](TfrmKoordBevitel* s) {
-    QTest::keyClicks(s->edtY, "abc12,5.7");
-    notes.push_back(QToolTip::text().toStdString());
-    QTest::keyClicks(s->edtX, "1e400");
-    notes.push_back(QToolTip::text().toStdString());
+    // The note stands until the next key.
+    QTest::keyClicks(s->edtY, "abc");
+    notes.push_back(FieldNoteText().toStdString());
+    QTest::keyClicks(s->edtY, "12,5.7");
+    QTest::keyClicks(s->edtX, "1e");
+    notes.push_back(FieldNoteText().toStdString());
+    QTest::keyClicks(s->edtX, "400");
     s->edtPsz->setFocus();
     s->btnOKClick();
     openAfter = s->isVisible();
@@ -198,11 +212,57 @@ TEST_F(NumberFields, SettingsRefuseFieldsOutOfTheirRange) {
     EXPECT_EQ(Options.AutoSaveTime, autoSave);
     c.edit->setText(before);
   }
+  // A whole-number field's refusals speak of whole numbers only.
+  dlg.edtPageLen->setText("12.5");
+  ui.shown.clear();
+  QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
+  ASSERT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_EQ(ui.Texts(MsgKind::Error)[0], "Az „Oldalhossz (sor)” mezőbe egész számot írjon, nem „12.5”.");
+  dlg.edtPageLen->setText("abc");
+  ui.shown.clear();
+  QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
+  ASSERT_EQ(ui.Texts(MsgKind::Error).size(), 1u);
+  EXPECT_EQ(ui.Texts(MsgKind::Error)[0], "Az „Oldalhossz (sor)” mezőben nem szám áll: „abc”. Egész számot írjon (például 12).");
   ui.shown.clear();
   dlg.edtPageLen->setText("60");
   QTest::mouseClick(dlg.btnApply, Qt::LeftButton);
   EXPECT_TRUE(ui.Texts(MsgKind::Error).empty());
   EXPECT_EQ(Options.PageLen, 60);
+}
+
+// A whole-number input box with a range refuses what lies outside it, "-0" where negatives mean
+// nothing too, names the range and stays open; a number of the range goes through.
+TEST_F(NumberFields, InputBoxTakesOnlyTheNumbersOfItsRange) {
+  QtUiPort port;
+  RegisterInputBox(port);
+  SetUiPort(&port);
+  std::vector<std::string> said;
+  std::vector<kvtest::ModalAnswer> boxes;
+  boxes.reserve(4);
+  for (int i = 0; i < 4; ++i)
+    boxes.push_back(WhenModal<QMessageBox>([&](QMessageBox* b) {
+      said.push_back(b->text().toStdString());
+      b->accept();
+    }));
+  const char* typed[] = {"-0", "-2", "1.5", "x"};
+  auto input = WhenModal<TfrmMyInputBox>([&](TfrmMyInputBox* b) {
+    for (const char* t : typed) {
+      b->edtInput->setText(t);
+      QTest::mouseClick(b->btnOK, Qt::LeftButton);
+      if (!b->isVisible()) return;
+    }
+    b->edtInput->setText("3");
+    QTest::mouseClick(b->btnOK, Qt::LeftButton);
+  });
+  EXPECT_EQ(InputInt("Tájékozás vizsgálat", "Tájékozó irányok minmális száma", 2, 0), 3);
+  SetUiPort(&ui);
+  ASSERT_EQ(said.size(), 4u);
+  EXPECT_NE(said[0].find("A „Tájékozó irányok minmális száma” mező értéke 0 és 2147483647 között lehet, nem „-0”"),
+            std::string::npos)
+      << said[0];
+  EXPECT_NE(said[1].find("nem „-2”"), std::string::npos) << said[1];
+  EXPECT_NE(said[2].find("egész számot írjon"), std::string::npos) << said[2];
+  EXPECT_NE(said[3].find("Egész számot írjon (például 12)"), std::string::npos) << said[3];
 }
 
 // The input box asked for a whole number refuses "2.5" and stays open; a number goes through.
@@ -285,7 +345,7 @@ TEST_F(NumberBoxes, AWholeNumberBoxRefusesTheDecimalsAloud) {
   EXPECT_EQ(FieldName(b), "Kezdő oldalszám");
   Type(b, "2.5");
   EXPECT_EQ(b->value(), 2);  // never 25
-  EXPECT_TRUE(QToolTip::text().contains("csak egész szám")) << QToolTip::text().toStdString();
+  EXPECT_TRUE(FieldNoteText().contains("csak egész szám")) << FieldNoteText().toStdString();
   Type(b, "2,5");
   EXPECT_EQ(b->value(), 2);
   // After another key the digits count again.
@@ -298,7 +358,96 @@ TEST_F(NumberBoxes, AWholeNumberBoxRefusesTheDecimalsAloud) {
   EXPECT_EQ(b->value(), 7);
   // A key the box cannot take is told with the box's range.
   Type(b, "x");
-  EXPECT_TRUE(QToolTip::text().contains("1 és 1000 között")) << QToolTip::text().toStdString();
+  EXPECT_TRUE(FieldNoteText().contains("1 és 1000 között")) << FieldNoteText().toStdString();
+}
+
+// Key sequences typed into a real whole-number box (the field-book print's start page): the
+// decimals after a refused point are refused, but only while the cursor stands where the point
+// was refused; a moved cursor or a selection makes digits digits again.
+TEST_F(NumberBoxes, TheRefusedPointHoldsOnlyTheDigitsRightAfterIt) {
+  TfrmMjkPrintOptions print;
+  print.show();
+  QSpinBox* b = print.udStartPage;
+  QLineEdit* edit = b->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  using Step = std::function<void()>;
+  auto keys = [b](const char* t) -> Step { return [b, t] { QTest::keyClicks(b, t); }; };
+  auto key = [b](Qt::Key k) -> Step { return [b, k] { QTest::keyClick(b, k); }; };
+  // Selected with the mouse: a double click on the word, as a user selects it.
+  auto mouseSelect = [edit]() -> Step {
+    return [edit] { QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(edit->width() / 4, edit->height() / 2)); };
+  };
+  // A click that puts the cursor before the first digit.
+  auto mouseHome = [edit]() -> Step {
+    return [edit] { QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(1, edit->height() / 2)); };
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    const char* text;
+  } cases[] = {
+      {"2.5", {keys("2.5")}, "2"},
+      {"2,55", {keys("2,55")}, "2"},
+      {"2. Home 1", {keys("2."), key(Qt::Key_Home), keys("1")}, "12"},
+      {"2.5 Home 1", {keys("2.5"), key(Qt::Key_Home), keys("1")}, "12"},
+      {"2. Left 1", {keys("2."), key(Qt::Key_Left), keys("1")}, "12"},
+      {"2.5 selected by the mouse, 7", {keys("2.5"), mouseSelect(), keys("7")}, "7"},
+      {"2. clicked before the 2, 1", {keys("2."), mouseHome(), keys("1")}, "12"},
+      {"2. Backspace 7", {keys("2."), key(Qt::Key_Backspace), keys("7")}, "7"},
+      {"2.5 Shift+Home 3", {keys("2.5"), [b] { QTest::keyClick(b, Qt::Key_Home, Qt::ShiftModifier); }, keys("3")}, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    b->setFocus();
+    b->selectAll();
+    for (const Step& s : c.steps) s();
+    EXPECT_EQ(edit->text().toStdString(), c.text);
+    b->interpretText();
+    EXPECT_EQ(b->value(), std::stoi(c.text));
+    QTest::keyClick(b, Qt::Key_End);  // ends a refusal left from the case
+  }
+}
+
+// The note of a refused key stands where it covers no other field of its dialog, and goes with
+// the next key and with a change of focus.
+TEST_F(NumberBoxes, TheNoteOfARefusedKeyCoversNoFieldAndGoesWithTheNextKey) {
+  TfrmMjkPrintOptions print;
+  print.show();
+  print.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&print));
+  QWidget* fields[] = {print.edtMjkName, print.edtFn, print.edtMsz, print.rbFull, print.rbExtract, print.btnOK,
+                       print.btnCancel};
+  auto covers = [](const QRect& note, QWidget* w) {
+    return note.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+  };
+  print.udStartPage->setFocus();
+  print.udStartPage->selectAll();
+  QTest::keyClicks(print.udStartPage, "3.");
+  EXPECT_TRUE(FieldNoteText().contains("csak egész szám")) << FieldNoteText().toStdString();
+  const QRect note = FieldNoteGeometry();
+  for (QWidget* w : fields) EXPECT_FALSE(covers(note, w)) << w->objectName().toStdString();
+  QTest::keyClick(print.udStartPage, Qt::Key_Backspace);  // the next key
+  EXPECT_TRUE(FieldNoteText().isEmpty()) << FieldNoteText().toStdString();
+  QTest::keyClicks(print.udStartPage, "x");
+  EXPECT_FALSE(FieldNoteText().isEmpty());
+  print.edtFn->setFocus();  // a change of focus
+  EXPECT_TRUE(FieldNoteText().isEmpty()) << FieldNoteText().toStdString();
+
+  // A numeric edit of a grid (the point entry's Y over X): nothing under Y is covered either.
+  TfrmKoordBevitel entry;
+  entry.show();
+  entry.edtY->setFocus();
+  QTest::keyClicks(entry.edtY, "q");
+  EXPECT_TRUE(FieldNoteText().contains("„q”")) << FieldNoteText().toStdString();
+  EXPECT_FALSE(covers(FieldNoteGeometry(), entry.edtX));
+  EXPECT_FALSE(covers(FieldNoteGeometry(), entry.edtPsz));
+  // A whole-number edit's note speaks of whole numbers; a point typed stays, to be refused by
+  // name when the dialog takes it, never read as the digits around it.
+  entry.edtPszNov->clear();
+  QTest::keyClicks(entry.edtPszNov, "1x");
+  EXPECT_TRUE(FieldNoteText().endsWith("mezőbe egész szám írható (például 12).")) << FieldNoteText().toStdString();
+  QTest::keyClicks(entry.edtPszNov, "2.5");
+  EXPECT_EQ(entry.edtPszNov->text(), "12.5");
 }
 
 }  // namespace
