@@ -15,12 +15,13 @@ function(kv_glob_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# Precompiled headers: a target of several sources parses the standard library, Qt and the test
-# framework once instead of once for each source. Each target gets its own, compiled with its own
-# flags (PIC or PIE, Qt modules, definitions), so it stands for exactly what each source included.
-# -DKV_PCH=OFF builds without them (the clang check and include hygiene do not depend on them).
-option(KV_PCH "Precompiled headers for targets of several sources" ON)
-set(KV_PCH_MIN_SOURCES 3)
+# Precompiled headers: a target of many sources parses the standard library, Qt and the test
+# framework once instead of once for each source. Building the header costs about two sources'
+# time, so a target of few sources does without. Each target gets its own, compiled with its own
+# flags (PIC or PIE, Qt modules, definitions). A source must still include what it uses:
+# -DKV_PCH=OFF builds without them.
+option(KV_PCH "Precompiled headers for targets of many sources" ON)
+set(KV_PCH_MIN_SOURCES 8)
 function(kv_precompile name header)
   get_target_property(srcs ${name} SOURCES)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
