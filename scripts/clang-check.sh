@@ -79,7 +79,7 @@ def without_source(args):
 def make_pch(item):
     pch, (cwd, args, out) = item
     argv = without_source(args)
-    return pch, run(cwd, argv + ["-w", "-x", "c++-header", pch, "-o", out])
+    return pch, run(cwd, argv + ["-w", "-fpch-instantiate-templates", "-x", "c++-header", pch, "-o", out])
 
 made = {}
 with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
