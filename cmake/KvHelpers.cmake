@@ -15,6 +15,22 @@ function(kv_glob_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers: a target of many sources parses the standard library, Qt and the test
+# framework once instead of once for each source. Building the header costs about two sources'
+# time, so a target of few sources does without. Each target gets its own, compiled with its own
+# flags (PIC or PIE, Qt modules, definitions). A source must still include what it uses:
+# -DKV_PCH=OFF builds without them.
+option(KV_PCH "Precompiled headers for targets of many sources" ON)
+set(KV_PCH_MIN_SOURCES 8)
+function(kv_precompile name header)
+  get_target_property(srcs ${name} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs n)
+  if(KV_PCH AND n GREATER_EQUAL KV_PCH_MIN_SOURCES)
+    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${header})
+  endif()
+endfunction()
+
 set(KV_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 file(MAKE_DIRECTORY ${KV_TEST_HOME}/share/Kovandor ${KV_TEST_HOME}/tmp)
 
@@ -31,6 +47,13 @@ function(kv_add_gtest name)
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  kv_precompile(${name} kv_test_pch.h)
+  if(KV_SANITIZE)
+    # The test code itself is not optimised: its expanded assertions are costly to optimise with
+    # the sanitizers' checks and run once; the libraries it tests keep -O1. The checks are all
+    # still there (unoptimised code hides none).
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set(env
       "KV_TEST_ROOT=${KV_TEST_HOME}/tmp"
       "QT_QPA_PLATFORM=offscreen"
@@ -71,6 +94,7 @@ function(kv_library name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC OFF)
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  kv_precompile(${name} kv_common_pch.h)
 endfunction()
 
 # A test program only when the libraries it needs exist yet.
