@@ -30,6 +30,15 @@ void SiblingTempName(std::string_view fileName, std::string& name) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[20];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  // A name near the file system's limit of 255 bytes would make one too long: its beginning
+  // serves, cut where a letter begins, and the random digits keep it apart from the others.
+  constexpr size_t kMaxName = 255;
+  constexpr size_t room = kMaxName - 1 - (1 + 12 + 4);  // the dot before, ".<12 digits>.tmp" after
+  if (fileName.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(fileName[cut]) & 0xC0) == 0x80) --cut;
+    fileName = fileName.substr(0, cut);
+  }
   name.assign(1, '.');
   name.append(fileName);
   name.append(suffix);

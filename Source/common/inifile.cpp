@@ -11,6 +11,7 @@
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
+#include "common/lineends.h"
 
 namespace kv {
 
@@ -141,12 +142,8 @@ struct TIniFile::Impl {
   void Parse(std::string_view text) {
     sections.clear();
     sections.emplace_back();
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-      pos = nl == std::string_view::npos ? text.size() : nl + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // LF, CR LF and a lone CR each end a line, as in every other file the suite reads.
+    ForEachLine(text, [&](std::string_view line) {
       std::string_view name;
       if (IsHeader(line, name)) {
         Section s;
@@ -157,7 +154,8 @@ struct TIniFile::Impl {
       } else {
         sections.back().lines.emplace_back(line);
       }
-    }
+      return true;
+    });
     for (auto& s : sections) s.IndexKeys();
     IndexSections();
   }

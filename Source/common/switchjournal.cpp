@@ -257,8 +257,7 @@ std::vector<fs::path> ListSwitchJournals(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (n.starts_with(kSwitchJournalPrefix) && n.size() == std::strlen(kSwitchJournalPrefix) + 6 &&
-        fs::is_regular_file(it->symlink_status(ec)))
+    if (n.starts_with(kSwitchJournalPrefix) && n.size() == std::strlen(kSwitchJournalPrefix) + 6)
       out.push_back(it->path());
   }
   std::sort(out.begin(), out.end());
@@ -267,8 +266,38 @@ std::vector<fs::path> ListSwitchJournals(const fs::path& folder) {
 
 namespace {
 
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The plan's folder "." (the journal's own), where the workspaces' .mkt files lie.
+bool IsTop(const fs::path& p) {
+  for (const fs::path& part : p)
+    if (part != "." && !part.empty()) return false;
+  return true;
+}
+
+// The workspace folder of owner may be a link (the program opens, saves and restores through
+// it) when the workspace is there: its .mkt in place, or aside under the plan's name for it.
+bool OwnerFolderMayBeLink(int baseFd, const std::string& owner, const TSwitchPlan& plan) {
+  const std::string mkt = owner + ".mkt";
+  const auto regular = [&](const std::string& n) {
+    struct stat st{};
+    return !n.empty() && ::fstatat(baseFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  };
+  if (regular(mkt)) return true;
+  for (const TSwitchFile& f : plan.files)
+    if (f.name == mkt && f.dir < plan.dirs.size() && IsTop(plan.dirs[f.dir].path) && regular(f.old)) return true;
+  return false;
+}
+
 struct DirFds {
   std::vector<int> fds;
+  std::vector<int> errs;  // why a folder could not be opened
   ~DirFds() {
     for (int fd : fds)
       if (fd >= 0) ::close(fd);
@@ -276,35 +305,106 @@ struct DirFds {
 };
 
 void OpenDirs(const fs::path& base, const TSwitchPlan& plan, DirFds& d) {
-  for (const TSwitchFolder& f : plan.dirs)
-    d.fds.push_back(::open((base / f.path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Fd baseFd(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const TSwitchFolder& f : plan.dirs) {
+    errno = 0;
+    // Without a journal's folder the plan names the folders as the extraction opened them.
+    const int fd = base.empty()     ? ::open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                   : baseFd.fd < 0 ? -1
+                                   : OpenPlanFolder(baseFd.fd, f.path, plan);
+    d.fds.push_back(fd);
+    d.errs.push_back(fd < 0 ? (baseFd.fd < 0 ? ENOENT : errno) : 0);
+  }
 }
 
 }  // namespace
+
+int OpenPlanFolder(int baseFd, const fs::path& rel, const TSwitchPlan& plan) {
+  int cur = ::fcntl(baseFd, F_DUPFD_CLOEXEC, 0);
+  bool first = true;
+  for (const fs::path& part : rel) {
+    if (cur < 0) return -1;
+    const std::string c = part.native();
+    if (c.empty() || c == ".") continue;
+    if (c == ".." || c == "/") {
+      ::close(cur);
+      errno = EXDEV;
+      return -1;
+    }
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    if (first) {
+      // Every folder of a plan lies in one of its workspaces.
+      if (std::find(plan.owners.begin(), plan.owners.end(), c) == plan.owners.end()) {
+        ::close(cur);
+        errno = EXDEV;
+        return -1;
+      }
+      if (OwnerFolderMayBeLink(cur, c, plan)) flags &= ~O_NOFOLLOW;
+      first = false;
+    }
+    const int next = ::openat(cur, c.c_str(), flags);
+    const int err = errno;
+    ::close(cur);
+    cur = next;
+    errno = err;
+  }
+  return cur;
+}
+
+std::string SwitchFoldersRefusal(const fs::path& base, const TSwitchPlan& plan) {
+  DirFds d;
+  OpenDirs(base, plan, d);
+  for (size_t i = 0; i < plan.dirs.size(); ++i) {
+    const int err = d.errs[i];
+    // A folder that is not there holds nothing (a made one not made yet, or one removed).
+    if (d.fds[i] >= 0 || err == ENOENT) continue;
+    const std::string shown = plan.dirs[i].path.string();
+    if (err == ELOOP || err == ENOTDIR)
+      return "a(z) " + shown + " mappa útján hivatkozás (link) vagy fájl áll, és a napló azon át nem követhető";
+    if (err == EXDEV) return "a(z) " + shown + " mappa nem a napló munkaterületeinek egyikében van";
+    return "a(z) " + shown + " mappa nem nyitható meg (" + std::strerror(err) + ")";
+  }
+  return {};
+}
 
 std::vector<std::string> RollBackSwitch(const fs::path& base, const TSwitchPlan& plan) {
   std::vector<std::string> notBack;
   DirFds d;
   OpenDirs(base, plan, d);
+  // Whether something went aside under a name: a name that is not there (or could never be)
+  // holds nothing, and the file it was chosen for never left its place.
+  const auto there = [](int dirfd, const std::string& n, int& err) {
+    struct stat st{};
+    if (::fstatat(dirfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    err = errno;
+    return !(err == ENOENT || err == ENAMETOOLONG);
+  };
   for (size_t i = plan.files.size(); i-- > 0;) {
     const TSwitchFile& f = plan.files[i];
     const int dirfd = d.fds[f.dir];
     const std::string shown = (plan.dirs[f.dir].path / f.name).string();
+    const std::string aside = shown + " (" + (plan.dirs[f.dir].path / f.old).string() + ")";
     if (dirfd < 0) {
-      // A folder that is not there holds nothing to put back, unless a replaced file waits in it.
-      if (f.kind == 'R') notBack.push_back(shown + " (" + (plan.dirs[f.dir].path / f.old).string() + ")");
+      // A folder that is not there holds nothing to put back; one that cannot be opened may hold
+      // a replaced file that went aside once the switch began.
+      if (f.kind == 'R' && plan.switching && d.errs[f.dir] != ENOENT) notBack.push_back(aside);
       continue;
     }
     switch (f.kind) {
-      case 'R':
-        // The replaced file waits under its other name once it went aside: back over whatever
-        // stands in its place (the new file, or nothing).
-        if (::renameat(dirfd, f.old.c_str(), dirfd, f.name.c_str()) != 0 && errno != ENOENT) {
-          notBack.push_back(shown + " (" + (plan.dirs[f.dir].path / f.old).string() + ")");
-          continue;
+      case 'R': {
+        // Before the switch nothing went aside. After it began, the replaced file waits under
+        // its other name once it went: back over whatever stands in its place (the new file, or
+        // nothing).
+        int err = 0;
+        if (plan.switching && there(dirfd, f.old, err)) {
+          if (err != 0 || ::renameat(dirfd, f.old.c_str(), dirfd, f.name.c_str()) != 0) {
+            notBack.push_back(aside);
+            continue;
+          }
         }
         ::unlinkat(dirfd, f.temp.c_str(), 0);
         break;
+      }
       case 'N':
         // Still under its temporary name, or renamed in once the switch began.
         if (::unlinkat(dirfd, f.temp.c_str(), 0) != 0 && errno == ENOENT && plan.switching)
@@ -317,13 +417,23 @@ std::vector<std::string> RollBackSwitch(const fs::path& base, const TSwitchPlan&
   }
   for (size_t i = 0; i < d.fds.size(); ++i)
     if (d.fds[i] >= 0) ::fsync(d.fds[i]);
-  // The folders made for the run, the deepest first; one that holds anything else stays.
-  std::vector<fs::path> made;
-  for (const TSwitchFolder& f : plan.dirs)
-    if (f.made) made.push_back(f.path);
-  std::sort(made.begin(), made.end());
-  for (auto it = made.rbegin(); it != made.rend(); ++it)
-    if (::rmdir((base / *it).c_str()) == 0) SyncDir((base / *it).parent_path());
+  // The folders made for the run, the deepest first; one that holds anything else stays. Each
+  // is removed from its parent as the plan resolves it, never through a link.
+  std::vector<size_t> made;
+  for (size_t i = 0; i < plan.dirs.size(); ++i)
+    if (plan.dirs[i].made && !IsTop(plan.dirs[i].path)) made.push_back(i);
+  std::sort(made.begin(), made.end(), [&](size_t a, size_t b) { return plan.dirs[a].path < plan.dirs[b].path; });
+  const Fd baseFd(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (auto it = made.rbegin(); it != made.rend() && baseFd.fd >= 0; ++it) {
+    if (base.empty()) {
+      ::rmdir(plan.dirs[*it].path.c_str());
+      continue;
+    }
+    const fs::path p = plan.dirs[*it].path.lexically_normal();
+    fs::path rel = p.filename().empty() ? p.parent_path() : p;
+    const Fd parent(OpenPlanFolder(baseFd.fd, rel.parent_path(), plan));
+    if (parent.fd >= 0 && ::unlinkat(parent.fd, rel.filename().c_str(), AT_REMOVEDIR) == 0) ::fsync(parent.fd);
+  }
   return notBack;
 }
 

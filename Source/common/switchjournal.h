@@ -62,12 +62,23 @@ class TSwitchJournal {
 // Reads a journal. False when it holds no whole plan (a run killed while it wrote it, before any
 // file was touched) or is not one of ours; it may then simply be removed.
 bool ReadSwitchJournal(const std::filesystem::path& file, TSwitchPlan& plan);
-// The journals in folder, by name.
+// Everything in folder named as a journal (links and other files too), by name.
 std::vector<std::filesystem::path> ListSwitchJournals(const std::filesystem::path& folder);
 
+// Opens the plan's folder rel (relative to the folder open as baseFd) component by component,
+// following no link but a workspace's folder itself (the first component, one of the owners,
+// whose .mkt is there), as the program opens a workspace; -1 with errno otherwise (EXDEV for a
+// folder outside the owners' workspaces). The restore and the roll-back open folders only so.
+int OpenPlanFolder(int baseFd, const std::filesystem::path& rel, const TSwitchPlan& plan);
+// Why a journal's plan cannot be followed in base (a link or a file on the way to one of its
+// folders, a folder outside its workspaces), empty when it can.
+std::string SwitchFoldersRefusal(const std::filesystem::path& base, const TSwitchPlan& plan);
+
 // Puts back what the plan's run changed, wherever it stopped: every replaced file into its
-// place, every new one removed, the folders made for it removed when empty. Returns the names
-// (relative to base) of the files that could not be put back; empty when everything is as before.
+// place, every new one removed, the folders made for it removed when empty. A replaced file whose
+// other name holds nothing never left its place. Returns the names (relative to base) of the
+// files that could not be put back; empty when everything is as before. An empty base: the plan
+// names the folders as an extraction without a journal opened them.
 std::vector<std::string> RollBackSwitch(const std::filesystem::path& base, const TSwitchPlan& plan);
 // A switch that was done: the replaced files and whatever is left of the new ones' temporary
 // names go.

@@ -46,16 +46,16 @@ std::vector<fs::directory_entry> Entries(const fs::path& folder) {
   return out;
 }
 
-void RemoveTempsIn(const fs::path& folder, std::vector<fs::path>& removed, int depth) {
+void TempsIn(const fs::path& folder, std::vector<fs::path>& found, int depth) {
   if (depth > 64) return;
   for (const fs::directory_entry& e : Entries(folder)) {
     std::error_code ec;
     const fs::file_status st = e.symlink_status(ec);
     if (ec) continue;
     if (fs::is_directory(st)) {
-      RemoveTempsIn(e.path(), removed, depth + 1);
+      TempsIn(e.path(), found, depth + 1);
     } else if (fs::is_regular_file(st) && IsSiblingTempName(e.path().filename().string())) {
-      if (::unlink(e.path().c_str()) == 0) removed.push_back(e.path());
+      found.push_back(e.path());
     }
   }
 }
@@ -161,22 +161,52 @@ std::string WorkspaceNewNameRefusal(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // What killed runs left behind.
 
-std::vector<fs::path> RemoveStaleTempFiles(const fs::path& projects, const std::string& name) {
-  std::vector<fs::path> removed;
-  if (!WorkspaceNameRefusal(name).empty()) return removed;
+std::vector<fs::path> WaitingTempFiles(const fs::path& projects, const std::string& name) {
+  std::vector<fs::path> found;
+  if (!WorkspaceNameRefusal(name).empty()) return found;
   // The .mkt's own, beside the folder: ".<name>.mkt.<hex>.tmp" and nothing of another workspace.
   const std::string mktPrefix = "." + name + ".mkt.";
   for (const fs::directory_entry& e : Entries(projects)) {
     const std::string f = e.path().filename().string();
     if (!f.starts_with(mktPrefix) || !IsSiblingTempName(f) || f.size() != mktPrefix.size() + 12 + 4) continue;
     std::error_code ec;
-    if (fs::is_regular_file(e.symlink_status(ec)) && ::unlink(e.path().c_str()) == 0) removed.push_back(e.path());
+    if (fs::is_regular_file(e.symlink_status(ec))) found.push_back(e.path());
   }
   const fs::path folder = projects / name;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(folder, ec)) || fs::is_directory(fs::status(folder, ec)))
-    RemoveTempsIn(folder, removed, 0);
+    TempsIn(folder, found, 0);
+  return found;
+}
+
+std::vector<fs::path> RemoveStaleTempFiles(const fs::path& projects, const std::string& name) {
+  std::vector<fs::path> removed;
+  for (const fs::path& f : WaitingTempFiles(projects, name))
+    if (::unlink(f.c_str()) == 0) removed.push_back(f);
   return removed;
+}
+
+std::vector<fs::path> KeepWaitingFiles(const std::vector<fs::path>& files) {
+  std::vector<fs::path> kept;
+  for (const fs::path& f : files) {
+    // ".<name>.<12 digits>.tmp" -> "<name>.megmaradt-<12 digits>", cut to fit as the temporary
+    // name was.
+    const std::string n = f.filename().string();
+    if (!IsSiblingTempName(n)) continue;
+    const std::string digits = n.substr(n.size() - 16, 12);
+    std::string inner = n.substr(1, n.size() - 1 - 17);
+    const std::string tail = ".megmaradt-" + digits;
+    if (inner.size() + tail.size() > 255) {
+      size_t cut = 255 - tail.size();
+      while (cut > 0 && (static_cast<unsigned char>(inner[cut]) & 0xC0) == 0x80) --cut;
+      inner.resize(cut);
+    }
+    const fs::path to = f.parent_path() / (inner + tail);
+    struct stat st{};
+    if (::lstat(to.c_str(), &st) == 0 || ::rename(f.c_str(), to.c_str()) != 0) continue;
+    kept.push_back(to);
+  }
+  return kept;
 }
 
 namespace {
@@ -431,6 +461,25 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
+namespace {
+
+// The workspaces of projects: the stems of its .mkt files, and of the .mkt files aside under a
+// temporary name.
+std::vector<std::string> WorkspacesIn(const fs::path& projects) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : Entries(projects)) {
+    std::string f = e.path().filename().string();
+    std::error_code ec;
+    if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+    if (IsSiblingTempName(f)) f = f.substr(1, f.size() - 1 - 17);
+    if (f.size() > 4 && f.ends_with(".mkt") && WorkspaceNameRefusal(f.substr(0, f.size() - 4)).empty())
+      names.insert(f.substr(0, f.size() - 4));
+  }
+  return {names.begin(), names.end()};
+}
+
+}  // namespace
+
 TRestoreRecovery RecoverInterruptedRestores(const fs::path& projects, const std::vector<std::string>& held, bool all) {
   TRestoreRecovery out;
   const std::set<std::string> mine(held.begin(), held.end());
@@ -439,22 +488,44 @@ TRestoreRecovery RecoverInterruptedRestores(const fs::path& projects, const std:
     for (const std::string& n : names)
       if (std::find(out.blocked.begin(), out.blocked.end(), n) == out.blocked.end()) out.blocked.push_back(n);
   };
+  std::vector<std::string> unfollowable;  // "<journal> (<why>)"
+  const auto cannotFollow = [&](const fs::path& file, const std::string& why) {
+    out.unfollowable.push_back(file);
+    unfollowable.push_back(file.filename().string() + " (" + why + ")");
+  };
   for (const fs::path& file : ListSwitchJournals(projects)) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      const int err = errno;
+      if (err != ENOENT)
+        cannotFollow(file, err == ELOOP ? "hivatkozás (link)" : "nem olvasható: " + std::string(std::strerror(err)));
+      continue;
+    }
     struct Close {
       int fd;
       ~Close() { ::close(fd); }
     } closeFd{fd};
     struct stat st{}, now{};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      cannotFollow(file, "nem közönséges fájl");
+      continue;
+    }
     // A restore under way holds its journal (and the locks of its workspaces).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
     TSwitchPlan plan;
     if (::stat(file.c_str(), &now) != 0 || now.st_ino != st.st_ino) continue;  // resolved meanwhile
+    if (st.st_uid != ::geteuid()) {
+      cannotFollow(file, "egy másik felhasználóé");
+      continue;
+    }
     if (!ReadSwitchJournal(file, plan)) {
-      // Killed while it wrote its plan, before it touched any file.
-      ::unlink(file.c_str());
+      // Cut while its plan was written (before any file was touched), or damaged since: the
+      // two cannot be told apart.
+      cannotFollow(file, st.st_size == 0 ? "üres" : "sérült vagy csonka");
+      continue;
+    }
+    if (const std::string why = SwitchFoldersRefusal(projects, plan); !why.empty()) {
+      cannotFollow(file, why);
       continue;
     }
     if (!all && std::none_of(plan.owners.begin(), plan.owners.end(),
@@ -504,20 +575,61 @@ TRestoreRecovery RecoverInterruptedRestores(const fs::path& projects, const std:
       ::close(dfd);
     }
   }
+  if (out.unfollowable.empty()) return out;
+  // Whose restore it was cannot be read: any temporary file of any workspace may be the only
+  // copy of one of its files. Those workspaces wait; once none holds one, the journals are
+  // worth nothing and go.
+  bool anyWaiting = false;
+  for (const std::string& w : WorkspacesIn(projects)) {
+    std::vector<fs::path> files = WaitingTempFiles(projects, w);
+    if (files.empty()) continue;
+    anyWaiting = true;
+    if (all || mine.count(w)) out.waiting.emplace_back(w, std::move(files));
+  }
+  // One being opened whose .mkt is aside and that has no other.
+  for (const std::string& w : held)
+    if (std::none_of(out.waiting.begin(), out.waiting.end(), [&](const auto& p) { return p.first == w; }))
+      if (std::vector<fs::path> files = WaitingTempFiles(projects, w); !files.empty()) {
+        anyWaiting = true;
+        out.waiting.emplace_back(w, std::move(files));
+      }
+  if (!anyWaiting) {
+    for (const fs::path& f : out.unfollowable) {
+      ::unlink(f.c_str());
+      DebugLog("Egy megszakadt visszaállítás követhetetlen naplója törölve (nincs várakozó ideiglenes fájl): " +
+               f.string());
+    }
+    out.unfollowable.clear();
+    return out;
+  }
+  for (const auto& [w, files] : out.waiting) {
+    std::string why = "A(z) " + w + " munkaterületet egy megszakadt visszaállítás érintheti, de a naplója nem követhető:";
+    for (const std::string& u : unfollowable) why += "\n" + (projects / u).string();
+    why += "\nA munkaterület következő fájljai ideiglenes néven várakoznak; köztük lehetnek a fájljainak egyetlen "
+           "példányai, ezért egyik sem törlődik:";
+    for (const fs::path& f : files) why += "\n" + f.lexically_relative(projects).string();
+    why += "\nÁllítsa vissza újra a munkaterületet a biztonsági mentéséből (Munkaterület > Visszaállítás..., vagy a "
+           "KVBK Manager): a várakozó fájlok ekkor „.megmaradt-…” végű néven megmaradnak, és a munkaterület újra "
+           "megnyitható.";
+    block({w}, why);
+  }
   return out;
 }
 
 std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& z, const fs::path& projects,
-                                                const std::function<bool(int64_t, int64_t)>& progress) {
+                                                const std::function<bool(int64_t, int64_t)>& progress,
+                                                std::vector<fs::path>* kept) {
   z.ExtractWithPath = true;
   z.VerifyFileCRC = true;
   const std::vector<std::string> names = BackupWorkspaceNames(z);
   // A restore of these workspaces killed before is put right first: its temporary files hold
-  // the other halves of their files.
+  // the other halves of their files. One that waits for a journal that cannot be followed is
+  // restored all the same, keeping what waited in it.
   const TRestoreRecovery before = RecoverInterruptedRestores(projects, names, false);
-  if (!before.problems.empty()) {
+  // The problems of the waiting ones come last, one each.
+  if (const size_t hard = before.problems.size() - before.waiting.size(); hard > 0) {
     std::string text;
-    for (const std::string& p : before.problems) text += p + "\n";
+    for (size_t i = 0; i < hard; ++i) text += before.problems[i] + "\n";
     throw FileError(text + "A visszaállítás elmaradt: a munkaterület fájljai nem változtak.");
   }
   struct Restore {
@@ -543,6 +655,16 @@ std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& z, const fs::path& 
     if (text.find("A kibontás elmaradt") == std::string::npos && text.find("A visszaállítás elmaradt") == std::string::npos)
       text += "\nA visszaállítás elmaradt: a munkaterület fájljai nem változtak.";
     throw FormatError(text);
+  }
+  if (!before.waiting.empty()) {
+    for (const auto& [w, files] : before.waiting) {
+      const std::vector<fs::path> k = KeepWaitingFiles(files);
+      if (kept) kept->insert(kept->end(), k.begin(), k.end());
+      DebugLog("A(z) " + w + " munkaterület visszaállítása után " + std::to_string(k.size()) +
+               " várakozó ideiglenes fájl saját nevet kapott.");
+    }
+    // A journal that nothing waits for now goes.
+    RecoverInterruptedRestores(projects, names, false);
   }
   std::vector<std::string> list;
   z.GetFileList(list);

@@ -66,6 +66,13 @@ std::string WorkspaceNewNameRefusal(std::string_view name);
 // workspace's lock, so no save of another copy is under way. Returns what was removed.
 std::vector<std::filesystem::path> RemoveStaleTempFiles(const std::filesystem::path& projects, const std::string& name);
 
+// The temporary files that RemoveStaleTempFiles would remove, without removing them.
+std::vector<std::filesystem::path> WaitingTempFiles(const std::filesystem::path& projects, const std::string& name);
+// Gives each file (one of WaitingTempFiles) a name of its own that nothing clears away:
+// "<name>.megmaradt-<its digits>" in its folder. Returns the new names; one that cannot be
+// renamed keeps its name and is left out.
+std::vector<std::filesystem::path> KeepWaitingFiles(const std::vector<std::filesystem::path>& files);
+
 // A backup being written: its private folder beside the target (kBackupWorkPrefix + 6 letters or
 // digits), recorded while it runs in the user's settings folder (settings/kBackupRecordsFolder):
 // a small file held by an advisory lock that names the folder, the archive's name in it and,
@@ -111,8 +118,17 @@ int ClearKilledBackups(const std::filesystem::path& settings);
 // file that cannot be put back) puts its workspaces in blocked with the reason in problems: their
 // files must stay as they are, neither opened nor cleared of temporary files, for they may hold
 // one half of a workspace.
+//
+// A journal that cannot be followed (cut, damaged, not a regular file, another user's, or one whose
+// folders lead through a link or out of its workspaces) may be the only record of files that wait
+// under temporary names. It is never followed and nothing is cleared after it: every workspace
+// concerned (held, or every one with all) that holds temporary files (WaitingTempFiles) is put in
+// blocked, with the journal and the waiting files named in problems, and its files in waiting. The
+// journal goes only once no workspace of projects holds a temporary file.
 struct TRestoreRecovery {
   std::vector<std::string> said, problems, blocked;
+  std::vector<std::filesystem::path> unfollowable;
+  std::vector<std::pair<std::string, std::vector<std::filesystem::path>>> waiting;  // by workspace
 };
 TRestoreRecovery RecoverInterruptedRestores(const std::filesystem::path& projects,
                                             const std::vector<std::string>& held, bool all);
@@ -144,7 +160,11 @@ class TWorkspaceLocks {
 // the restore, which then throws Cancelled with everything as it was. The switch is journaled in
 // projects, so a restore killed half way is put right by the next open (RecoverInterruptedRestores);
 // one left so before is put right first.
+// A workspace that waits for a journal that cannot be followed is restored all the same (that is
+// the way out): once it is whole from the backup, the temporary files that waited in it keep names
+// of their own (KeepWaitingFiles), which go into kept when given.
 std::vector<std::string> RestoreWorkspaceBackup(TZLBArchive& archive, const std::filesystem::path& projects,
-                                                const std::function<bool(int64_t, int64_t)>& progress = {});
+                                                const std::function<bool(int64_t, int64_t)>& progress = {},
+                                                std::vector<std::filesystem::path>* kept = nullptr);
 
 }  // namespace kv

@@ -298,9 +298,32 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
     total += int64_t(staged.back().entry->Size) + int64_t(kPiece);
   }
   const auto targetOf = [&](const Staged& st) { return dirs[st.dir].path + "/" + st.name; };
+  // A journaled restore opens its folders below the journal's as the roll-back of a killed one
+  // does (OpenPlanFolder): no link followed but a workspace's folder itself.
+  const bool journaled = !JournalFolder.empty();
+  fs::path base = journaled ? fs::absolute(JournalFolder).lexically_normal() : fs::path();
+  if (journaled && base.filename().empty()) base = base.parent_path();
+  Fd baseFd(journaled ? ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+  if (journaled && !baseFd.ok()) throw FileError(Fmt(kFolderError, base.string()));
+  TSwitchPlan owners;
+  owners.owners = JournalOwners;
+  // Below the journal's folder: the folder relative to it; empty for it and what lies above.
+  const auto below = [&](const std::string& folder) {
+    const fs::path rel = fs::absolute(fs::path(folder)).lexically_normal().lexically_relative(base);
+    return rel.empty() || *rel.begin() == ".." || rel == "." ? fs::path() : rel;
+  };
+  const auto openFolder = [&](const std::string& folder) {
+    if (journaled)
+      if (const fs::path rel = below(folder); !rel.empty()) return OpenPlanFolder(baseFd.fd, rel, owners);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  };
+  const auto linkOnTheWay = [&](const std::string& folder) {
+    throw FileError("A visszaállítás nem ír hivatkozáson (linken) át, és a munkaterület mappáján belül nem követ "
+                    "hivatkozást: " + folder + "\nA visszaállítás elmaradt: a munkaterület fájljai nem változtak.");
+  };
   // What is on the disk: no target may be a folder. Only folders that exist can hold one.
   std::vector<bool> hadOld(staged.size());
-  for (Folder& d : dirs) d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (Folder& d : dirs) d.fd = openFolder(d.path);
   for (size_t i = 0; i < staged.size(); ++i) {
     const Staged& st = staged[i];
     const int dirfd = dirs[st.dir].fd;
@@ -312,6 +335,14 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   // The folders to make, parents first.
   std::vector<std::string> toMake;
   for (const std::string& f : folders) {
+    if (journaled && !below(f).empty()) {
+      const Fd fd(openFolder(f));
+      if (fd.ok()) continue;
+      if (errno == ELOOP || errno == EXDEV) linkOnTheWay(f);
+      if (errno != ENOENT) throw FileError(Fmt(kFolderError, f));
+      toMake.push_back(f);
+      continue;
+    }
     struct stat st{};
     if (::stat(f.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
@@ -325,9 +356,6 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
   // The plan: every file's temporary names, chosen now so that a journal can name them before
   // they exist. A folder made here holds nothing to keep: its files go straight into their
   // places, and an undo removes them with the folder.
-  const bool journaled = !JournalFolder.empty();
-  fs::path base = journaled ? fs::absolute(JournalFolder).lexically_normal() : fs::path();
-  if (journaled && base.filename().empty()) base = base.parent_path();
   const auto planPath = [&](const std::string& folder) {
     if (!journaled) return fs::path(folder);
     const fs::path rel = fs::absolute(fs::path(folder)).lexically_normal().lexically_relative(base);
@@ -376,8 +404,7 @@ void TZLBArchive::ExtractEntriesWhole(const std::vector<std::pair<int, fs::path>
       if (::mkdir(f.c_str(), 0777) != 0) throw FileError(Fmt(kFolderError, f));
     for (Folder& d : dirs) {
       if (d.fd >= 0) continue;
-      if ((d.fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
-        throw FileError(Fmt(kFolderError, d.path));
+      if ((d.fd = openFolder(d.path)) < 0) throw FileError(Fmt(kFolderError, d.path));
     }
     // Every entry unpacked beside its place, without a wait for the disk between them.
     Reader reader;

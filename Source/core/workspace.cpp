@@ -563,12 +563,21 @@ std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
   return BackupWorkspaceNames(z);
 }
 
-std::vector<std::string> RestoreBackup(const fs::path& archive, const std::function<bool(int64_t, int64_t)>& progress) {
+std::vector<std::string> RestoreBackup(const fs::path& archive, const std::function<bool(int64_t, int64_t)>& progress,
+                                       std::vector<fs::path>* kept) {
   if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
   fs::create_directories(fs::path(Options.Projects));
   TZLBArchive z;
   z.OpenArchive(archive.string());
-  return RestoreWorkspaceBackup(z, fs::path(Options.Projects), progress);
+  return RestoreWorkspaceBackup(z, fs::path(Options.Projects), progress, kept);
+}
+
+std::string KeptFilesMessage(const std::vector<fs::path>& kept) {
+  std::string text =
+      "Egy korábbi, megszakadt visszaállítás ideiglenes fájljai megmaradtak a következő neveken; nézze át őket, "
+      "és törölje, amelyikre nincs szükség:";
+  for (const fs::path& f : kept) text += "\n" + f.string();
+  return text;
 }
 
 void RestoreWorkspace() {
@@ -621,17 +630,22 @@ void RestoreWorkspace() {
         if (shown) Ui().ProgressEnd();
       }
     } bar;
-    const std::vector<std::string> list = RestoreBackup(file, [&bar](int64_t done, int64_t total) {
-      if (!bar.shown) {
-        Ui().ProgressBegin("Munkaterület visszaállítása...", total);
-        bar.shown = true;
-      }
-      return Ui().ProgressStep(done);
-    });
+    std::vector<fs::path> kept;
+    const std::vector<std::string> list = RestoreBackup(
+        file,
+        [&bar](int64_t done, int64_t total) {
+          if (!bar.shown) {
+            Ui().ProgressBegin("Munkaterület visszaállítása...", total);
+            bar.shown = true;
+          }
+          return Ui().ProgressStep(done);
+        },
+        &kept);
     if (bar.shown) {
       Ui().ProgressEnd();
       bar.shown = false;
     }
+    if (!kept.empty()) MsgWarning(KeptFilesMessage(kept));
     ShowInfoList(list, "Munkaterület visszaállítás", Options.Projects, file);
   } catch (const Cancelled& e) {
     MsgInfo(e.what());

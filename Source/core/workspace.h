@@ -106,9 +106,12 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const std::fil
 std::vector<std::string> BackupWorkspaceNames(const std::filesystem::path& archive);
 // Restores the archive into the workspaces folder, all or nothing (RestoreWorkspaceBackup), and
 // returns its entries' names. The caller holds the workspaces' locks. Throws on any failure.
-// progress: as for RestoreWorkspaceBackup.
+// progress and kept: as for RestoreWorkspaceBackup.
 std::vector<std::string> RestoreBackup(const std::filesystem::path& archive,
-                                       const std::function<bool(int64_t, int64_t)>& progress = {});
+                                       const std::function<bool(int64_t, int64_t)>& progress = {},
+                                       std::vector<std::filesystem::path>* kept = nullptr);
+// The text that names the files a restore kept under names of their own (RestoreWorkspaceBackup).
+std::string KeptFilesMessage(const std::vector<std::filesystem::path>& kept);
 
 // Saves the open workspace whole (record, log, coordinate list, settings): the main window's
 // SaveAll when one is registered.

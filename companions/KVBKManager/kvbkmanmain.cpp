@@ -425,11 +425,21 @@ void TfrmKVBKManager::tiRestoreClick() {
         idle.actions << a;
       }
     try {
-      RestoreWorkspaceBackup(ZLB, fs::path(projects), [&bar](int64_t done, int64_t total) {
-        bar.setValue(total > 0 ? int(std::min<int64_t>(done, total) * kProgressSteps / total) : kProgressSteps);
-        QCoreApplication::processEvents();
-        return !bar.wasCanceled();
-      });
+      std::vector<fs::path> kept;
+      RestoreWorkspaceBackup(
+          ZLB, fs::path(projects),
+          [&bar](int64_t done, int64_t total) {
+            bar.setValue(total > 0 ? int(std::min<int64_t>(done, total) * kProgressSteps / total) : kProgressSteps);
+            QCoreApplication::processEvents();
+            return !bar.wasCanceled();
+          },
+          &kept);
+      // What waited for a journal that could not be followed keeps names of its own.
+      if (!kept.empty()) {
+        said += Q("\n\nEgy korábbi, megszakadt visszaállítás ideiglenes fájljai megmaradtak a következő neveken; "
+                  "nézze át őket, és törölje, amelyikre nincs szükség:");
+        for (const fs::path& f : kept) said += Q("\n" + f.string());
+      }
     } catch (const Cancelled& e) {
       said = Q(e.what());
     }

@@ -112,6 +112,33 @@ TEST(IniFile, LfOnlyFilesAreReadAndWrittenBackWithCrLf) {
   EXPECT_EQ(kv::ReadFileBytes(file), "[A]\r\nx=1\r\n\r\n[B]\r\ny=3\r\n");
 }
 
+// A .mkt written with CR alone (an old editor's), LF, CR LF, or CR LF with one lone CR in it:
+// every key is read, none merges with the next, and a write gives CR LF throughout.
+TEST(IniFile, EveryLineEndEndsALine) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CR", "[Munkater]\rStartPsz=3001\rPszInc=2\r\r[Egyeb]\rx=1"},
+      {"LF", "[Munkater]\nStartPsz=3001\nPszInc=2\n\n[Egyeb]\nx=1\n"},
+      {"CR LF", "[Munkater]\r\nStartPsz=3001\r\nPszInc=2\r\n\r\n[Egyeb]\r\nx=1\r\n"},
+      {"lone CR in CR LF", "[Munkater]\r\nStartPsz=3001\rPszInc=2\r\n\r\n[Egyeb]\r\nx=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = Scratch() / "W.mkt";
+    kv::WriteFileAtomic(file, c.text);
+    kv::TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Munkater", "StartPsz", "-"), "3001") << c.name;
+    EXPECT_EQ(ini.ReadInteger("Munkater", "PszInc", 0), 2) << c.name;
+    EXPECT_EQ(ini.ReadSection("Munkater"), (std::vector<std::string>{"StartPsz", "PszInc"})) << c.name;
+    EXPECT_EQ(ini.ReadInteger("Egyeb", "x", 0), 1) << c.name;
+    ini.WriteInteger("Egyeb", "x", 5);
+    ini.UpdateFile();
+    EXPECT_EQ(kv::ReadFileBytes(file), "[Munkater]\r\nStartPsz=3001\r\nPszInc=2\r\n\r\n[Egyeb]\r\nx=5\r\n")
+        << c.name;
+  }
+}
+
 TEST(IniFile, LongValuesAndTextThatCouldBreakTheFile) {
   const fs::path file = Scratch() / "long.ini";
   std::string longValue;

@@ -86,13 +86,19 @@ TEST_F(Journal, AJournalCutAnywhereReadsAsTheLastStateItReachedWhole) {
   EXPECT_FALSE(fs::exists(j.File()));
 }
 
-// A journal that names a folder outside its own, or names that are not the switch's own, is none
-// of ours: nothing is renamed or removed after it, and it goes.
+// A journal that names a folder outside its own, reaches out through a link on the way to one
+// (check lines and all, as a forger writes them), or names names that are not the switch's own,
+// is none to follow: nothing is renamed or removed after it. The temporary file beside K1 may be
+// the only copy of one of its files, so K1 waits and the journal stays until nothing does.
 TEST_F(Journal, AJournalThatReachesOutsideItsFolderIsNotFollowed) {
   Write(root / "kint/adat.txt", "marad");
   Write(root / "Munkak/K1.mkt", "marad");
+  Write(root / "Munkak/K1/K1.kvkj", "marad");
   Write(root / "Munkak/.K1.mkt.0123456789ab.tmp", "marad");
-  for (const std::string& bad : {std::string("../kint"), std::string("/etc"), std::string("K1/../../kint")}) {
+  fs::create_symlink(root / "kint", root / "Munkak/lnk");
+  fs::create_symlink(root / "kint", root / "Munkak/K1/lnk");
+  for (const std::string& bad : {std::string("../kint"), std::string("/etc"), std::string("K1/../../kint"),
+                                 std::string("lnk/."), std::string("lnk"), std::string("K1/lnk")}) {
     kv::TSwitchPlan plan;
     plan.owners = {"K1"};
     plan.dirs = {{bad, true}, {".", false}};
@@ -104,12 +110,24 @@ TEST_F(Journal, AJournalThatReachesOutsideItsFolderIsNotFollowed) {
       j.MarkSwitching();
     }  // killed: nobody holds it now
     const kv::TRestoreRecovery rec = kv::RecoverInterruptedRestores(root / "Munkak", {}, true);
-    EXPECT_TRUE(rec.said.empty() && rec.blocked.empty()) << bad;
-    EXPECT_TRUE(kv::ListSwitchJournals(root / "Munkak").empty()) << bad;
+    EXPECT_TRUE(rec.said.empty()) << bad;
+    EXPECT_EQ(rec.blocked, std::vector<std::string>{"K1"}) << bad;
+    ASSERT_EQ(rec.problems.size(), 1u) << bad;
+    EXPECT_NE(rec.problems[0].find(".K1.mkt.0123456789ab.tmp"), std::string::npos) << rec.problems[0];
+    EXPECT_EQ(kv::ListSwitchJournals(root / "Munkak").size(), 1u) << bad;
     EXPECT_EQ(Read(root / "kint/adat.txt"), "marad") << bad;
     EXPECT_EQ(Read(root / "Munkak/K1.mkt"), "marad") << bad;
+    EXPECT_EQ(Read(root / "Munkak/K1/K1.kvkj"), "marad") << bad;
     EXPECT_EQ(Read(root / "Munkak/.K1.mkt.0123456789ab.tmp"), "marad") << bad;
+    for (const fs::path& f : kv::ListSwitchJournals(root / "Munkak")) fs::remove(f);
   }
+  // Once nothing waits, a journal that cannot be followed is worth nothing and goes.
+  fs::remove(root / "Munkak/.K1.mkt.0123456789ab.tmp");
+  Write(root / "Munkak" / (std::string(kv::kSwitchJournalPrefix) + "abcdef"), "KVBK-VISSZA");
+  const kv::TRestoreRecovery rec = kv::RecoverInterruptedRestores(root / "Munkak", {"K1"}, false);
+  EXPECT_TRUE(rec.blocked.empty() && rec.problems.empty());
+  EXPECT_TRUE(kv::ListSwitchJournals(root / "Munkak").empty());
+  EXPECT_EQ(Read(root / "kint/adat.txt"), "marad");
 }
 
 }  // namespace

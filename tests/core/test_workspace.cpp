@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <fstream>
 #include <sstream>
@@ -1129,6 +1131,220 @@ TEST_F(Restore, ARestoreKilledAtAnyRenameIsRolledBackByTheNextOpenAndOneKilledAf
                                    : "Egy megszakadt visszaállítás visszavonva: a(z) K1 munkaterület fájljai a "
                                      "visszaállítás előtti állapotukban vannak.")
         << n;
+  }
+}
+
+// Every file's content in the workspaces folder, under whatever name, the .mkt files by their mark.
+std::multiset<std::string> Contents(const fs::path& projects) {
+  std::multiset<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(projects)) {
+    if (!e.is_regular_file() || e.path().extension() == ".lock") continue;
+    const std::string data = ReadFile(e.path());
+    out.insert(data.find("Jel=regi") != std::string::npos ? "régi"
+               : data.find("Jel=uj") != std::string::npos ? "új"
+                                                          : data);
+  }
+  return out;
+}
+
+// A restore killed after any rename of its switch, its journal then damaged: the next open
+// follows nothing, clears nothing away, refuses the workspace naming the journal and every file
+// that waits; a restore of the backup again makes it whole and keeps what waited under names of
+// its own.
+TEST_F(Restore, AJournalThatCannotBeFollowedCostsNoFileAndTheWorkspaceWaitsForTheUser) {
+  const auto reset = [&] {
+    fs::remove_all(projects);
+    fs::create_directories(projects);
+    WriteFile(projects / "K1.mkt", "[Munkater]\r\nJel=regi\r\n");
+    for (const auto& [f, data] : kOldSet)
+      if (f != "K1.mkt") WriteFile(projects / f, data);
+  };
+  const std::multiset<std::string> oldContents = [] {
+    std::multiset<std::string> out;
+    for (const auto& [f, data] : kOldSet) out.insert(data);
+    return out;
+  }();
+  const std::vector<std::string> damages = {"cut", "byte", "empty", "link", "owner"};
+  for (int n = 1; n <= kSwitchRenames; ++n) {
+    for (const std::string& damage : damages) {
+      if (damage == "owner" && ::geteuid() != 0) continue;  // only root can give a file away
+      SCOPED_TRACE("rename " + std::to_string(n) + ", " + damage);
+      reset();
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        kv::SwitchTestHooks() = {};
+        kv::SwitchTestHooks().killAfterRename = n;
+        kv::TWorkspaceLocks locks;
+        std::string held;
+        if (locks.Acquire(projects, {"K1"}, held)) {
+          try {
+            kv::RestoreBackup(backup);
+          } catch (...) {
+          }
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      const std::vector<fs::path> journals = kv::ListSwitchJournals(projects);
+      ASSERT_EQ(journals.size(), 1u);
+      const fs::path journal = journals[0];
+      std::string text = ReadFile(journal);
+      const size_t planEnd = text.find("\nT\t");
+      ASSERT_NE(planEnd, std::string::npos);
+      if (damage == "cut") {
+        WriteFile(journal, text.substr(0, planEnd / 2));
+      } else if (damage == "byte") {
+        text[planEnd - 3] ^= 0x01;  // inside the last file's line of the plan
+        WriteFile(journal, text);
+      } else if (damage == "empty") {
+        WriteFile(journal, "");
+      } else if (damage == "link") {
+        fs::rename(journal, root / "naplo");
+        fs::create_symlink(root / "naplo", journal);
+      } else {
+        ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+      }
+      const FileSet half = Snapshot();
+      const std::vector<fs::path> waiting = kv::WaitingTempFiles(projects, "K1");
+      ASSERT_FALSE(waiting.empty());
+
+      port.shown.clear();
+      EXPECT_FALSE(kv::OpenWorkspace("K1"));
+      const std::vector<std::string> errors = port.Texts(MsgKind::Error);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("A(z) K1 munkaterületet egy megszakadt visszaállítás érintheti"), std::string::npos)
+          << errors[0];
+      EXPECT_NE(errors[0].find(journal.filename().string()), std::string::npos) << errors[0];
+      for (const fs::path& w : waiting)
+        EXPECT_NE(errors[0].find(w.lexically_relative(projects).string()), std::string::npos) << w;
+      EXPECT_TRUE(errors[0].ends_with("A(z) K1 munkaterület addig nem nyitható meg.")) << errors[0];
+      EXPECT_EQ(Snapshot(), half);  // nothing renamed, nothing cleared away
+      EXPECT_FALSE(kv::Munkater.IsOpen());
+      const std::multiset<std::string> now = Contents(projects);
+      for (const std::string& c : oldContents) EXPECT_TRUE(now.count(c)) << c;
+
+      // The user restores it again: whole from the backup, what waited kept, the journal gone.
+      port.shown.clear();
+      fileChoice = backup.string();
+      port.answers = {true};
+      kv::RestoreWorkspace();
+      EXPECT_TRUE(port.Texts(MsgKind::Error).empty()) << port.Texts(MsgKind::Error)[0];
+      const std::vector<std::string> warnings = port.Texts(MsgKind::Warning);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find("megmaradtak a következő neveken"), std::string::npos);
+      FileSet restored, kept;
+      for (const auto& [f, data] : Snapshot()) (f.find(".megmaradt-") != std::string::npos ? kept : restored)[f] = data;
+      EXPECT_EQ(restored, kNewSet);
+      EXPECT_EQ(kept.size(), waiting.size());
+      for (const auto& [f, data] : kept) EXPECT_NE(warnings[0].find(f), std::string::npos) << f;
+      EXPECT_TRUE(kv::ListSwitchJournals(projects).empty());
+      ASSERT_TRUE(kv::OpenWorkspace("K1"));
+      Close();
+      EXPECT_EQ(Snapshot().size(), kNewSet.size() + kept.size());
+    }
+  }
+}
+
+// Restores that fail where the file system refuses them: a 240-byte file name (valid on ext4,
+// its temporary names must fit), a workspace folder that is a link (opened the same way by the
+// restore and its roll-back) and a subfolder on a read-only mount (it fails before its switch).
+// Each leaves every file as it was, no journal, and the workspace opens; the first two restore
+// once nothing fails.
+TEST_F(Restore, AFailedRestoreNeverLocksTheWorkspaceOut) {
+  const std::string longName = std::string(236, 'h') + ".txt";
+  ASSERT_EQ(longName.size(), 240u);
+  const auto restoreFails = [&](int failRename, const std::string& why) {
+    kv::SwitchTestHooks() = {};
+    kv::SwitchTestHooks().failRename = failRename;
+    port.shown.clear();
+    fileChoice = backup.string();
+    port.answers = {true};
+    kv::RestoreWorkspace();
+    kv::SwitchTestHooks() = {};
+    const std::vector<std::string> errors = port.Texts(MsgKind::Error);
+    ASSERT_EQ(errors.size(), 1u) << why;
+    EXPECT_NE(errors[0].find("A visszaállítás elmaradt"), std::string::npos) << why << ": " << errors[0];
+    EXPECT_EQ(errors[0].find("nem került vissza"), std::string::npos) << why << ": " << errors[0];
+    EXPECT_TRUE(kv::ListSwitchJournals(projects).empty()) << why;
+    port.shown.clear();
+    EXPECT_TRUE(kv::OpenWorkspace("K1")) << why << ": " << (port.shown.empty() ? "" : port.shown[0].text);
+    Close();
+  };
+  const auto same = [&](const FileSet& set, const std::string& why) {
+    for (const auto& [f, data] : set)
+      if (f != "K1.mkt") EXPECT_EQ(ReadFile(projects / f), data) << why << ": " << f;
+  };
+
+  {  // A long name: the third file's second rename fails, then all goes in.
+    WriteFile(projects / "K1" / longName, "régi hosszú");
+    WriteFile(backup, kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]\r\nJel=uj\r\n", true},
+                                        {"K1.kvkj", "K1\\", "új lista", false},
+                                        {longName, "K1\\", "új hosszú", true}}));
+    restoreFails(6, "long name");
+    EXPECT_EQ(ReadFile(projects / "K1" / longName), "régi hosszú");
+    same(kOldSet, "long name");
+    port.answers = {true};
+    kv::RestoreWorkspace();
+    EXPECT_TRUE(port.Texts(MsgKind::Error).empty());
+    EXPECT_EQ(ReadFile(projects / "K1" / longName), "új hosszú");
+    EXPECT_TRUE(kv::WaitingTempFiles(projects, "K1").empty());
+    fs::remove(projects / "K1" / longName);
+  }
+  {  // The workspace folder is a link: the third rename fails, then all goes in through it.
+    WriteFile(projects / "K1/K1.kvkj", "régi lista");
+    fs::create_directories(root / "masutt");
+    fs::rename(projects / "K1", root / "masutt/K1");
+    fs::create_symlink(root / "masutt/K1", projects / "K1");
+    WriteFile(backup, kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]\r\nJel=uj\r\n", true},
+                                        {"K1.kvkj", "K1\\", "új lista", false},
+                                        {"K1.kvlg", "K1\\", "új napló", true}}));
+    restoreFails(3, "linked folder");
+    same(kOldSet, "linked folder");
+    EXPECT_TRUE(fs::is_symlink(projects / "K1"));
+    port.answers = {true};
+    kv::RestoreWorkspace();
+    EXPECT_TRUE(port.Texts(MsgKind::Error).empty());
+    EXPECT_EQ(ReadFile(root / "masutt/K1/K1.kvkj"), "új lista");
+    EXPECT_EQ(ReadFile(root / "masutt/K1/K1.kvlg"), "új napló");
+    fs::remove(projects / "K1");
+    fs::rename(root / "masutt/K1", projects / "K1");
+    for (const auto& [f, data] : kOldSet)
+      if (f != "K1.mkt") WriteFile(projects / f, data);
+  }
+  {  // A subfolder on a read-only mount (as root, whom a folder's mode does not stop), else a
+     // folder without write permission.
+    const fs::path ro = projects / "K1/ro";
+    WriteFile(ro / "f.txt", "régi ro");
+    bool mounted = false;
+    if (::geteuid() == 0) {
+      fs::remove_all(ro);
+      fs::create_directories(ro);
+      if (::mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=64k") == 0) {
+        WriteFile(ro / "f.txt", "régi ro");
+        mounted = ::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!mounted) ::umount2(ro.c_str(), MNT_DETACH);
+      }
+      if (!mounted) GTEST_SKIP() << "no read-only mount can be made here";
+    } else {
+      fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    struct Undo {
+      fs::path ro;
+      bool mounted;
+      ~Undo() {
+        if (mounted) ::umount2(ro.c_str(), MNT_DETACH);
+        std::error_code ec;
+        fs::permissions(ro, fs::perms::owner_all, ec);
+      }
+    } undo{ro, mounted};
+    WriteFile(backup, kvtest::BuildRaw({{"K1.mkt", "", "[Munkater]\r\nJel=uj\r\n", true},
+                                        {"K1.kvkj", "K1\\", "új lista", false},
+                                        {"f.txt", "K1\\ro\\", "új ro", true}}));
+    restoreFails(0, "read-only subfolder");
+    same(kOldSet, "read-only subfolder");
+    EXPECT_EQ(ReadFile(ro / "f.txt"), "régi ro");
   }
 }
 

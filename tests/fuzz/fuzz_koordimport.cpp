@@ -1,7 +1,8 @@
 // Every coordinate-import format over the same bytes: the native list, the text layouts, the
 // instrument formats and the delimited text (as its dialog previews and imports it: the file's
 // lines held in one buffer; and as lines of their own). Beside "no crash": a plain ASCII text is
-// cut into the lines a naive split gives, and both forms of the lines import the same points.
+// cut into the lines a plain split at LF, CR LF and lone CR gives, and both forms of the lines
+// import the same points.
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -20,18 +21,18 @@ namespace {
   std::abort();
 }
 
-// Lines end at "\n", one "\r" before it or at the very end is not theirs, an end at the very end
-// opens no further line.
+// Lines end at LF, at CR LF and at a lone CR, as the import takes them; an end at the very end
+// opens no further line. Byte by byte, apart from the import's own splitter.
 std::vector<std::string_view> NaiveLines(std::string_view text) {
   std::vector<std::string_view> out;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    out.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    out.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
+  if (start < text.size()) out.push_back(text.substr(start));
   return out;
 }
 
