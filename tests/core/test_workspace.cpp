@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/datetime.h"
 #include "common/fileutils.h"
@@ -1172,6 +1173,9 @@ TEST_F(Restore, AJournalThatCannotBeFollowedCostsNoFileAndTheWorkspaceWaitsForTh
       reset();
       const pid_t pid = ::fork();
       if (pid == 0) {
+        // The child draws its temporary names from the parent's random state: it moves on, so
+        // that the parent's restore below draws others.
+        for (int k = 0; k < 1000; ++k) kv::NewSiblingTempName("x");
         kv::SwitchTestHooks() = {};
         kv::SwitchTestHooks().killAfterRename = n;
         kv::TWorkspaceLocks locks;
