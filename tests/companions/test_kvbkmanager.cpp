@@ -361,6 +361,41 @@ TEST_F(Bkman, AtStartOnlyWhatKilledBackupsAndRestoresLeftIsPutRight) {
   EXPECT_TRUE(fs::is_empty(SettingsFolder() / kBackupRecordsFolder));
 }
 
+// A journal that cannot be read beside a workspace with a file under a temporary name (maybe
+// the only copy of its list): the start names both and clears nothing; restoring the backup
+// again makes the workspace whole and keeps the waiting file under a name of its own.
+TEST_F(Bkman, AJournalThatCannotBeReadWaitsForARestoreAgain) {
+  const fs::path projects = root_ / "Munkater";
+  ASSERT_TRUE(WriteRegString("InstallDir", (root_ / "program").string() + "/"));
+  WriteFileAtomic(SettingsFolder() / "Kovandor.ini", "[Main]\r\nProjects=" + projects.string() + "\r\n");
+  fs::create_directories(projects / "K1");
+  WriteFileAtomic(projects / "K1.mkt", "[Munkater]");
+  const fs::path waiting = projects / "K1/.K1.kvkj.0123456789ab.tmp";
+  WriteFileAtomic(waiting, "a régi lista");
+  const fs::path journal = projects / (std::string(kSwitchJournalPrefix) + "Ab12Cd");
+  WriteFileAtomic(journal, "");
+
+  TfrmKVBKManager started;
+  const std::vector<std::string> said = Boxes([&] { started.FormCreate({}); });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("A(z) K1 munkaterületet egy megszakadt visszaállítás érintheti"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find(journal.string()), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("K1/.K1.kvkj.0123456789ab.tmp"), std::string::npos) << said[0];
+  EXPECT_EQ(ReadFile(waiting), "a régi lista");
+  EXPECT_TRUE(fs::exists(journal));
+
+  Open(kWorkspace);
+  const std::vector<std::string> restored = Boxes([&] { w->Action("tiRestore")->trigger(); });
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_NE(restored[0].find("Fájlok kibontva"), std::string::npos) << restored[0];
+  const fs::path kept = projects / "K1/K1.kvkj.megmaradt-0123456789ab";
+  EXPECT_NE(restored[0].find(kept.string()), std::string::npos) << restored[0];
+  EXPECT_EQ(ReadFile(kept), "a régi lista");
+  EXPECT_EQ(ReadFile(projects / "K1/K1.kvkj"), std::string(5000, 'a'));
+  EXPECT_FALSE(fs::exists(waiting));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+}
+
 TEST_F(Bkman, AFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((root_ / "cso.kvbk").c_str(), 0600), 0);
   ::alarm(60);  // an open that waits for a writer ends the test instead of hanging it
