@@ -115,27 +115,32 @@ class TOutlineIndex {
   }
 
   double Outside(double y, double x) const {
-    if (!std::isfinite(y) || !std::isfinite(x)) return HUGE_VAL;
+    if (!std::isfinite(y) || !std::isfinite(x)) return kOutlineExactReach;
     if (Inside(y, x)) return 0;
     // Rings of cells around the position's own: past ring r every segment lies r cells away.
-    const double fy = std::floor((y - y0_) / kCell), fx = std::floor((x - x0_) / kCell);
     double best = HUGE_VAL;
+    if (!(std::fabs(y - y0_) < 1e8 && std::fabs(x - x0_) < 1e8)) return kOutlineExactReach;
+    const int64_t cy = int64_t(std::floor((y - y0_) / kCell)), cx = int64_t(std::floor((x - x0_) / kCell));
+    auto visit = [&](int64_t a, int64_t b) {
+      if (a < 0 || b < 0 || a >= int64_t(cy_) || b >= int64_t(cx_)) return;
+      for (uint32_t i : cells_[size_t(a) * cx_ + size_t(b)]) best = std::min(best, Dist(i, y, x));
+    };
     for (int64_t r = 0; r <= kMaxRing; ++r) {
-      for (int64_t a = int64_t(fy) - r; a <= int64_t(fy) + r; ++a)
-        for (int64_t b = int64_t(fx) - r; b <= int64_t(fx) + r; ++b) {
-          if (std::max(std::llabs(a - int64_t(fy)), std::llabs(b - int64_t(fx))) != r) continue;
-          if (a < 0 || b < 0 || a >= int64_t(cy_) || b >= int64_t(cx_)) continue;
-          for (uint32_t i : cells_[size_t(a) * cx_ + size_t(b)]) best = std::min(best, Dist(i, y, x));
-        }
+      if (r == 0) visit(cy, cx);
+      for (int64_t d = -r; d < r; ++d) {  // the ring's four sides, each cell once
+        visit(cy - r, cx + d);
+        visit(cy + d + 1, cx - r);
+        visit(cy + r, cx - d);
+        visit(cy - d - 1, cx + r);
+      }
       if (best <= double(r) * kCell) return best;
     }
-    for (uint32_t i = 0; i < n_; ++i) best = std::min(best, Dist(i, y, x));  // far from the country
-    return best;
+    return std::min(best, kOutlineExactReach);  // at least that far: the rings reached it
   }
 
  private:
-  static constexpr double kStrip = 1000, kCell = 4000;
-  static constexpr int64_t kMaxRing = 16;
+  static constexpr double kStrip = 1000, kCell = 5000;
+  static constexpr int64_t kMaxRing = int64_t(kOutlineExactReach / kCell);
   std::array<double, 4> Seg(uint32_t i) const {
     const size_t k = i == 0 ? n_ - 1 : i - 1;
     return {kHungary[k][0], kHungary[k][1], kHungary[i][0], kHungary[i][1]};

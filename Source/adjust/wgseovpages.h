@@ -57,9 +57,11 @@ class TWgsEovArea {
 };
 inline constexpr double kWgsEovTableReach = 20000;
 // How far (metres) the EOV position (y, x) lies outside Hungary's border (Natural Earth's 1:10m
-// border, good to a few hundred metres): 0 inside. The national tables cover the country, so an
+// border, good to a few hundred metres): 0 inside; exact within kOutlineExactReach of the border,
+// kOutlineExactReach for any position farther out. The national tables cover the country, so an
 // automatic set is refused farther than kWgsEovTableReach outside it, however the table is laid out.
 double OutsideHungary(double y, double x);
+inline constexpr double kOutlineExactReach = 60000;
 // The outline's vertices (Y, X), the border closing from the last back to the first.
 std::span<const std::array<double, 2>> HungaryOutline();
 // A height that a conversion gives within this band of 0 (metres) is no height: a point without
