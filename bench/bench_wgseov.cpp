@@ -342,6 +342,23 @@ void BM_AutomaticEovToWgs(benchmark::State& state) {
 }
 BENCHMARK(BM_AutomaticEovToWgs)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The 20 km rule of the automatic sets for 10^5 positions spread over Hungary and its border zone
+// (most inside, a share outside): the outline's point-in-polygon and distance per position.
+void BM_OutsideHungary(benchmark::State& state) {
+  std::mt19937_64 rnd(7);
+  std::uniform_real_distribution<double> ys(400000, 950000), xs(30000, 380000);
+  std::vector<std::pair<double, double>> pos(static_cast<size_t>(state.range(0)));
+  for (auto& p : pos) p = {ys(rnd), xs(rnd)};
+  size_t far = 0;
+  for (auto _ : state) {
+    far = 0;
+    for (const auto& [y, x] : pos) far += kv::OutsideHungary(y, x) > kv::kWgsEovTableReach;
+    benchmark::DoNotOptimize(far);
+  }
+  state.counters["far"] = double(far);
+}
+BENCHMARK(BM_OutsideHungary)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

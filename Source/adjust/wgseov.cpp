@@ -263,7 +263,60 @@ TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file) {
                         ". pont (" + p.Psz + "): a koordinátái nem véges számok vagy kívül esnek az EOV, illetve "
                         "a WGS84 tartományon");
   }
+  // The zlib stream's own check value (Adler-32) is verified by the inflater; a record changed
+  // and packed again passes it, so each record is also held against its neighbours.
+  if (const std::string bad = BuiltinNeighbourMismatch(t); !bad.empty())
+    throw FormatError("Hibás beépített ponttábla: " + file.filename().string() + ", " + bad);
   return t;
+}
+
+std::string BuiltinNeighbourMismatch(const TWgsEovTable& t) {
+  // Between two points a few kilometres apart the two systems differ by little more than a shift:
+  // the WGS84 vector between them and the GRS67 vector of their EOV positions agree to decimetres
+  // (the datums' rotation and scale) and a metre or two of geoid slope. A coordinate moved by
+  // hundreds of metres in either system breaks that with every neighbour.
+  constexpr double kCell = 25000, kTolerance = 20, kPerMetre = 1e-3;
+  constexpr size_t kNeighbours = 4;
+  std::vector<std::array<double, 3>> grs(t.size());
+  for (size_t i = 0; i < t.size(); ++i) EovToGrs(t[i].Y, t[i].X, t[i].H, &grs[i][0], &grs[i][1], &grs[i][2]);
+  auto cellOf = [](double y, double x) {
+    return (int64_t(std::floor(y / kCell)) << 32) + int64_t(std::floor(x / kCell));
+  };
+  std::unordered_map<int64_t, std::vector<uint32_t>> cells;
+  for (uint32_t i = 0; i < t.size(); ++i) cells[cellOf(t[i].Y, t[i].X)].push_back(i);
+  std::vector<std::pair<double, uint32_t>> near;
+  for (uint32_t i = 0; i < t.size(); ++i) {
+    near.clear();
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const auto it = cells.find(cellOf(t[i].Y + dy * kCell, t[i].X + dx * kCell));
+        if (it == cells.end()) continue;
+        for (uint32_t k : it->second) {
+          const double d = std::hypot(t[k].Y - t[i].Y, t[k].X - t[i].X);
+          if (k != i && d > 0 && d <= kCell) near.emplace_back(d, k);
+        }
+      }
+    if (near.size() < 2) continue;  // too few neighbours to tell which one is wrong
+    const size_t n = std::min(near.size(), kNeighbours);
+    std::partial_sort(near.begin(), near.begin() + std::ptrdiff_t(n), near.end());
+    double least = HUGE_VAL, smallest = HUGE_VAL;
+    for (size_t m = 0; m < n; ++m) {
+      const uint32_t k = near[m].second;
+      const double off = std::hypot(std::hypot((t[i].Xw - t[k].Xw) - (grs[i][0] - grs[k][0]),
+                                               (t[i].Yw - t[k].Yw) - (grs[i][1] - grs[k][1])),
+                                    (t[i].Zw - t[k].Zw) - (grs[i][2] - grs[k][2]));
+      least = std::min(least, off - kPerMetre * near[m].first);
+      smallest = std::min(smallest, off);
+    }
+    // Wrong against every neighbour: this record, not one of them.
+    if (least > kTolerance) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.0f", smallest);
+      return std::to_string(i + 1) + ". pont (" + t[i].Psz + "): a két rendszerbeli koordinátái nem illenek a " +
+             "szomszédos pontokéhoz (legalább " + buf + " m eltérés)";
+    }
+  }
+  return {};
 }
 
 bool BuiltinPointSound(const TWgsEovBuiltinPoint& p) {

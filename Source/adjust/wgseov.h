@@ -100,6 +100,9 @@ std::string BuiltinFileName(int frame);
 // throws FormatError naming the file (and the record).
 TWgsEovTable LoadBuiltinPoints(const std::filesystem::path& file);
 std::string EncodeBuiltinPoints(const TWgsEovTable& table);  // the inflated content
+// The first record whose WGS84 and EOV positions disagree with those of all its nearest
+// neighbours (within 25 km) by more than some metres: "N. pont (Psz): why"; empty when none does.
+std::string BuiltinNeighbourMismatch(const TWgsEovTable& table);
 
 // One common point of a fit.
 struct TWgsEovPoint {

@@ -9,6 +9,7 @@
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 #include "kvvetulet/kvvetulet.h"
 
@@ -24,7 +25,21 @@ struct Record {
   std::string Psz, Note;
   double A = 0, B = 0, C = 0;
   size_t Line = 0;  // 1-based line of the input
+  std::string Unreadable;  // why a coordinate field holds no usable number (the point is left out)
 };
+
+// A coordinate field: empty reads as 0; a text that is no number ("nan", "inf", "1e999", "12a")
+// or a number beyond any coordinate leaves the point out, named.
+double CoordinateField(Titem& it, size_t n, Record& r) {
+  const std::string text = TrimSpaces(GetItemStr(it, n));
+  if (text.empty()) return 0;
+  double v = 0;
+  if (ParseNumber(text, v) && UsableValue(v)) return v;
+  if (r.Unreadable.empty())
+    r.Unreadable = r.Psz + " (" + std::to_string(r.Line) + ". sor): a(z) " + std::to_string(n) + ". mező (" + text +
+                   ") nem használható szám";
+  return 0;
+}
 
 // The first pass handed its values to the second through a file with 3 decimals; the second pass
 // converts those, so the values are rounded here as that file held them.
@@ -79,9 +94,9 @@ std::vector<Record> ReadRecords(const std::vector<std::string>& lines, size_t sk
     Record r;
     r.Line = i + 1;
     r.Psz = GetItemStr(it, 1);
-    r.A = GetItemFloat(it, 2);
-    r.B = GetItemFloat(it, 3);
-    r.C = GetItemFloat(it, 4);
+    r.A = CoordinateField(it, 2, r);
+    r.B = CoordinateField(it, 3, r);
+    r.C = CoordinateField(it, 4, r);
     r.Note = GetItemStr(it, 5);
     out.push_back(std::move(r));
   }
@@ -141,13 +156,23 @@ bool SameOrEmptyFileNames(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, ec);
 }
 
-std::string WgsFileOutsideText(const std::vector<std::string>& outside) {
-  if (outside.empty()) return {};
-  std::string text = "Ezek a pontok kívül esnek az átszámítás területén, kimaradtak:";
+namespace {
+std::string ListText(std::string text, const std::vector<std::string>& outside) {
   for (size_t i = 0; i < outside.size() && i < kWgsFileOutsideShown; ++i) text += "\n" + outside[i];
   if (outside.size() > kWgsFileOutsideShown)
     text += "\n... és még " + std::to_string(outside.size() - kWgsFileOutsideShown) + " pont";
   return text;
+}
+}  // namespace
+
+std::string WgsFileOutsideText(const std::vector<std::string>& outside) {
+  if (outside.empty()) return {};
+  return ListText("Ezek a pontok kívül esnek az átszámítás területén, kimaradtak:", outside);
+}
+
+std::string WgsFileUnreadableText(const std::vector<std::string>& unreadable) {
+  if (unreadable.empty()) return {};
+  return ListText("Ezeknek a pontoknak egy koordinátája nem szám, kimaradtak:", unreadable);
 }
 
 fs::path WgsReportFileName(const fs::path& in) {
@@ -170,6 +195,7 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
   std::vector<Record> recs = ReadRecords(lines, spectrum ? 10 : 0, spectrum ? ',' : 0, job.Step);
   // Geographic triples become geocentric before the conversion.
   for (Record& r : recs) {
+    if (!r.Unreadable.empty()) continue;
     if (r.A + r.B < 720) {
       double x = 0, y = 0, z = 0;
       WgsToEur(DegToRad(r.A), DegToRad(r.B), r.C, &x, &y, &z);
@@ -195,6 +221,10 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
   for (const Record& r : recs) {
     for (; lineNo < lines.size() && lineNo <= static_cast<size_t>(&r - recs.data()); ++lineNo)
       if (job.Step) job.Step();
+    if (!r.Unreadable.empty()) {
+      res.Unreadable.push_back(r.Unreadable);
+      continue;
+    }
     double y = 0, x = 0, h = 0;
     if (!ConvertLine(job.In, r, [&] { return WgsToEovInUse(j, use, r.A, r.B, r.C, y, x, h, sets.get()); })) {
       res.NoSet.push_back(r.Psz);
@@ -284,6 +314,10 @@ TWgsFileResult ConvertEovFileToWgs(jengine::TJDLLServer& j, const TWgsEovInUse& 
       // Point records of these two forms are not provided: the file keeps its header.
       res.NotProvided = fmt == 3 ? "Még nincs kész: G7TOWIN out" : "Még nincs kész: Garmin out";
       break;
+    }
+    if (!r.Unreadable.empty()) {
+      res.Unreadable.push_back(r.Unreadable);
+      continue;
     }
     double xw = 0, yw = 0, zw = 0;
     if (const std::string why = area.Refusal(r.A, r.B); !why.empty()) {

@@ -31,11 +31,15 @@ struct TWgsFileResult {
   // Points outside the area of the conversion (TWgsEovArea: the EOV range, with automatic sets the
   // national tables' area), skipped: "number (line. sor): why" each.
   std::vector<std::string> Outside;
+  // Points with a coordinate field that holds no usable number, skipped: "number (line. sor): why".
+  std::vector<std::string> Unreadable;
 };
 // The message of the skipped points outside the area (empty when there are none): the first
 // kWgsFileOutsideShown of them by name, then their count.
 std::string WgsFileOutsideText(const std::vector<std::string>& outside);
 inline constexpr size_t kWgsFileOutsideShown = 30;
+// The same for the points left out for a field that is no number.
+std::string WgsFileUnreadableText(const std::vector<std::string>& unreadable);
 
 // Empty names, or two names of one file (also through another spelling or a link).
 bool SameOrEmptyFileNames(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -1,6 +1,7 @@
 #include "adjust/wgseovpages.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -83,34 +84,100 @@ bool WgsToEovInUse(jengine::TJDLLServer& j, const TWgsEovInUse& use, double xw, 
 
 namespace {
 
-// The outline of Hungary in EOV (Y, X), clockwise from the Austrian-Slovenian tripoint: the
-// border's bends and tripoints, a vertex every 20-40 km.
-constexpr double kHungary[][2] = {
-    {426000, 174000}, {452000, 187000}, {453000, 206000}, {452000, 230000}, {472000, 240000}, {472000, 253000},
-    {452000, 256000}, {463000, 268000}, {485000, 271000}, {497000, 278000}, {503000, 289000}, {509000, 298000},
-    {530000, 283000}, {554000, 267000}, {580000, 269000}, {627000, 272000}, {638000, 277000}, {643000, 297000},
-    {666000, 304000}, {689000, 299000}, {707000, 311000}, {735000, 329000}, {759000, 355000}, {798000, 358000},
-    {824000, 362000}, {843000, 343000}, {880000, 344000}, {903000, 323000}, {938000, 297000}, {907000, 267000},
-    {873000, 227000}, {863000, 201000}, {826000, 148000}, {806000, 106000}, {744000, 87000},  {716000, 91000},
-    {690000, 90000},  {646000, 67000},  {632000, 59000},  {600000, 44000},  {568000, 51000},  {537000, 55000},
-    {514000, 70000},  {492000, 97000},  {482000, 120000}, {462000, 126000}, {444000, 137000}, {436000, 154000},
+// Hungary's border in EOV (Y, X): Natural Earth's 1:10m border projected with PROJ and simplified
+// within 200 m (scripts/make_hungary_outline.py).
+constexpr std::array<double, 2> kHungary[] = {
+#include "adjust/wgseovoutline.inc"
+};
+
+// The outline's segments, found by strips of X for the crossings and by square cells for the
+// nearest one, so a position costs a few segments, not the whole border.
+class TOutlineIndex {
+ public:
+  TOutlineIndex() {
+    n_ = std::size(kHungary);
+    for (size_t i = 0; i < n_; ++i) {
+      y0_ = std::min(y0_, kHungary[i][0]);
+      x0_ = std::min(x0_, kHungary[i][1]);
+      y1_ = std::max(y1_, kHungary[i][0]);
+      x1_ = std::max(x1_, kHungary[i][1]);
+    }
+    strips_.resize(size_t((x1_ - x0_) / kStrip) + 1);
+    cy_ = size_t((y1_ - y0_) / kCell) + 1;
+    cx_ = size_t((x1_ - x0_) / kCell) + 1;
+    cells_.resize(cy_ * cx_);
+    for (uint32_t i = 0; i < n_; ++i) {
+      const auto [ya, xa, yb, xb] = Seg(i);
+      for (size_t s = Strip(std::min(xa, xb)); s <= Strip(std::max(xa, xb)); ++s) strips_[s].push_back(i);
+      for (size_t a = Cy(std::min(ya, yb)); a <= Cy(std::max(ya, yb)); ++a)
+        for (size_t b = Cx(std::min(xa, xb)); b <= Cx(std::max(xa, xb)); ++b) cells_[a * cx_ + b].push_back(i);
+    }
+  }
+
+  double Outside(double y, double x) const {
+    if (!std::isfinite(y) || !std::isfinite(x)) return kOutlineExactReach;
+    if (Inside(y, x)) return 0;
+    // Rings of cells around the position's own: past ring r every segment lies r cells away.
+    double best = HUGE_VAL;
+    if (!(std::fabs(y - y0_) < 1e8 && std::fabs(x - x0_) < 1e8)) return kOutlineExactReach;
+    const int64_t cy = int64_t(std::floor((y - y0_) / kCell)), cx = int64_t(std::floor((x - x0_) / kCell));
+    auto visit = [&](int64_t a, int64_t b) {
+      if (a < 0 || b < 0 || a >= int64_t(cy_) || b >= int64_t(cx_)) return;
+      for (uint32_t i : cells_[size_t(a) * cx_ + size_t(b)]) best = std::min(best, Dist(i, y, x));
+    };
+    for (int64_t r = 0; r <= kMaxRing; ++r) {
+      if (r == 0) visit(cy, cx);
+      for (int64_t d = -r; d < r; ++d) {  // the ring's four sides, each cell once
+        visit(cy - r, cx + d);
+        visit(cy + d + 1, cx - r);
+        visit(cy + r, cx - d);
+        visit(cy - d - 1, cx + r);
+      }
+      if (best <= double(r) * kCell) return best;
+    }
+    return std::min(best, kOutlineExactReach);  // at least that far: the rings reached it
+  }
+
+ private:
+  static constexpr double kStrip = 1000, kCell = 5000;
+  static constexpr int64_t kMaxRing = int64_t(kOutlineExactReach / kCell);
+  std::array<double, 4> Seg(uint32_t i) const {
+    const size_t k = i == 0 ? n_ - 1 : i - 1;
+    return {kHungary[k][0], kHungary[k][1], kHungary[i][0], kHungary[i][1]};
+  }
+  size_t Strip(double x) const { return std::min(strips_.size() - 1, size_t((x - x0_) / kStrip)); }
+  size_t Cy(double y) const { return std::min(cy_ - 1, size_t((y - y0_) / kCell)); }
+  size_t Cx(double x) const { return std::min(cx_ - 1, size_t((x - x0_) / kCell)); }
+  bool Inside(double y, double x) const {
+    if (x < x0_ || x > x1_ || y < y0_ || y > y1_) return false;
+    bool inside = false;
+    // Crossings of the ray from the position towards growing Y: only segments of its strip reach it.
+    for (uint32_t i : strips_[Strip(x)]) {
+      const auto [y1, x1, y2, x2] = Seg(i);
+      if ((x1 > x) != (x2 > x) && y < y1 + (x - x1) / (x2 - x1) * (y2 - y1)) inside = !inside;
+    }
+    return inside;
+  }
+  double Dist(uint32_t i, double y, double x) const {
+    const auto [y1, x1, y2, x2] = Seg(i);
+    const double dy = y2 - y1, dx = x2 - x1;
+    const double t = std::clamp(((y - y1) * dy + (x - x1) * dx) / (dy * dy + dx * dx), 0.0, 1.0);
+    return std::hypot(y - (y1 + t * dy), x - (x1 + t * dx));
+  }
+  size_t n_ = 0, cy_ = 0, cx_ = 0;
+  double y0_ = HUGE_VAL, x0_ = HUGE_VAL, y1_ = -HUGE_VAL, x1_ = -HUGE_VAL;
+  std::vector<std::vector<uint32_t>> strips_, cells_;
 };
 
 }  // namespace
 
+std::span<const std::array<double, 2>> HungaryOutline() {
+  return kHungary;
+}
+
 double OutsideHungary(double y, double x) {
-  constexpr size_t n = std::size(kHungary);
-  bool inside = false;
-  double nearest = HUGE_VAL;
-  for (size_t i = 0, k = n - 1; i < n; k = i++) {
-    const double y1 = kHungary[k][0], x1 = kHungary[k][1], y2 = kHungary[i][0], x2 = kHungary[i][1];
-    // Crossings of the ray from the position towards growing Y.
-    if ((x1 > x) != (x2 > x) && y < y1 + (x - x1) / (x2 - x1) * (y2 - y1)) inside = !inside;
-    const double dy = y2 - y1, dx = x2 - x1;
-    const double t = std::clamp(((y - y1) * dy + (x - x1) * dx) / (dy * dy + dx * dx), 0.0, 1.0);
-    nearest = std::min(nearest, std::hypot(y - (y1 + t * dy), x - (x1 + t * dx)));
-  }
-  return inside ? 0 : nearest;
+  static const TOutlineIndex index;
+  return index.Outside(y, x);
 }
 
 namespace {

@@ -3,10 +3,12 @@
 // points with its report. GUI-free; ui/tfrmwgseov calls these.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,10 +56,14 @@ class TWgsEovArea {
   std::vector<std::pair<int64_t, const TWgsEovBuiltinPoint*>> cells_;  // sorted by cell
 };
 inline constexpr double kWgsEovTableReach = 20000;
-// How far (metres) the EOV position (y, x) lies outside Hungary's border (an outline of some fifty
-// vertices, good to a few kilometres): 0 inside. The national tables cover the country, so an
+// How far (metres) the EOV position (y, x) lies outside Hungary's border (Natural Earth's 1:10m
+// border, good to a few hundred metres): 0 inside; exact within kOutlineExactReach of the border,
+// kOutlineExactReach for any position farther out. The national tables cover the country, so an
 // automatic set is refused farther than kWgsEovTableReach outside it, however the table is laid out.
 double OutsideHungary(double y, double x);
+inline constexpr double kOutlineExactReach = 60000;
+// The outline's vertices (Y, X), the border closing from the last back to the first.
+std::span<const std::array<double, 2>> HungaryOutline();
 // A height that a conversion gives within this band of 0 (metres) is no height: a point without
 // height (Z = 0) goes to WGS84 at height 0 and comes back within the sets' disagreement of 0, and no
 // ground of Hungary or its border zone lies anywhere near sea level (the lowest is above 75 m).

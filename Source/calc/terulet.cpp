@@ -22,11 +22,6 @@ double RoundHalfEven(double v) {
   return std::round(v);
 }
 
-double RoundedArea(double area, int decimals) {
-  if (!std::isfinite(area)) return area;
-  return RoundHalfEven(std::strtod(RealToText(0, decimals, area).c_str(), nullptr));
-}
-
 namespace {
 
 double NowOf(const TTajPolEnv& env) { return env.Now ? env.Now() : Now(); }
@@ -340,11 +335,11 @@ std::string AreaValueText(const TAreaResult& r, int width, int decimals) {
   return RealToText(width, decimals, r.Area);
 }
 
-double WholeArea(const TAreaResult& r, int decimals) {
+double WholeArea(const TAreaResult& r) {
+  // From the area itself, never from its shown text: 3.49999996 shown as 3.5000000 is still 3.
   if (r.Exact) return static_cast<double>(DivHalfEven(r.Twice, 2 * Pow10U(r.Scale)));
-  // The whole number of the value as shown.
-  if (r.Fraction) return RoundHalfEven(std::strtod(AreaValueText(r, 0, decimals).c_str(), nullptr));
-  return RoundedArea(r.Area, decimals);
+  if (r.Fraction) return std::strtod(RoundedDigits(r.Num, r.Pow2, r.Pow10, 0).c_str(), nullptr);
+  return RoundHalfEven(r.Area);
 }
 
 namespace {
@@ -455,7 +450,7 @@ TAreaResult ComputeArea(TTajPolEnv& env, const std::string& name, const std::vec
     for (const TKoord& p : pts)
       l.AddTer(PadRight(p.Psz, 10) + PadRight(p.Jel, 8) + RealToText(11, dec, p.Y) + RealToText(11, dec, p.X));
     l.AddTer(DashLine());
-    l.AddTer(PadRight(" Terület:", 10) + AreaText(env, r) + RealToText(20, 0, WholeArea(r, AreaDecimals(env))));
+    l.AddTer(PadRight(" Terület:", 10) + AreaText(env, r) + RealToText(20, 0, WholeArea(r)));
   }
   return r;
 }
@@ -504,12 +499,16 @@ const std::vector<std::string>* TAreaShapes::Find(const std::string& name) const
   return it == shapes_.end() ? nullptr : &it->second;
 }
 
-double SumAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names) {
-  double sum = 0;
+TAreaResult SumAreaResult(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names) {
+  std::vector<TAreaResult> parts;
   for (const std::string& n : names)
     if (const auto* pts = shapes.Find(n))
-      if (TAreaResult r = ComputeArea(env, n, *pts, false); r.Ok) sum += r.Area;
-  return sum;
+      if (TAreaResult r = ComputeArea(env, n, *pts, false); r.Ok) parts.push_back(std::move(r));
+  return SumAreaResults(parts);
+}
+
+double SumAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names) {
+  return SumAreaResult(env, shapes, names).Area;
 }
 
 void ComputeAndLogAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names) {
@@ -524,7 +523,7 @@ void ComputeAndLogAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::v
     const auto* pts = shapes.Find(n);
     TAreaResult r = pts ? ComputeArea(env, n, *pts, true) : TAreaResult{};
     if (r.Ok) {
-      done.push_back({n, r, WholeArea(r, AreaDecimals(env))});
+      done.push_back({n, r, WholeArea(r)});
       continue;
     }
     left += "\n" + n + ": " +

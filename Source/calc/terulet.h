@@ -16,9 +16,6 @@ namespace kv {
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
 double RoundHalfEven(double v);
-// The whole number of an area as the log shows it: the value first rounded to the shown decimals,
-// so an area of 3.4999999999 shown as 3.5000000 is a half and goes to 4.
-double RoundedArea(double area, int decimals);
 
 struct TAreaResult {
   bool Ok = false;
@@ -41,9 +38,9 @@ struct TAreaResult {
 // The area's text with the given decimals (printf's "%w.df"), from the exact area when there is one
 // (the nearest such decimal, an exact half to the even last digit).
 std::string AreaValueText(const TAreaResult& r, int width, int decimals);
-// The area's whole number, an exact half to the even neighbour: from the exact decimal sum when
-// there is one, else from the value shown with the given decimals.
-double WholeArea(const TAreaResult& r, int decimals);
+// The area's whole number, an exact half to the even neighbour, rounded from the exact area (the
+// decimal sum or the fraction), not from any shown text.
+double WholeArea(const TAreaResult& r);
 // The sum of areas, exact when every part is (a decimal sum when each part is one and it fits).
 TAreaResult SumAreaResults(const std::vector<TAreaResult>& parts);
 
@@ -79,7 +76,9 @@ class TAreaShapes {
   int parses_ = 0;
 };
 
-// The sum of the areas of the named shapes that have one.
+// The sum of the areas of the named shapes that have one, exact as SumAreaResults gives it (the
+// running sums are shown from it), and its double.
+TAreaResult SumAreaResult(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names);
 double SumAreas(TTajPolEnv& env, const TAreaShapes& shapes, const std::vector<std::string>& names);
 
 // "Számít": one block per shape with an area, in order, and the totals block when more than one

@@ -6,6 +6,7 @@
 
 #include "common/commatext.h"
 #include "common/inifile.h"
+#include "common/usablevalues.h"
 
 namespace kv {
 
@@ -89,8 +90,10 @@ bool LoadKvth(const std::filesystem::path& file, TKvth& data, std::string& error
         v = kJkvNoValue;
         return true;
       }
-      if (ParseFloat(t, v)) return true;
-      error = "A(z) " + name + " fájl hibás: a(z) " + sec + " " + key + " értéke (" + t + ") nem szám";
+      const bool parsed = ParseFloat(t, v);
+      if (parsed && UsableValue(v)) return true;
+      error = "A(z) " + name + " fájl hibás: a(z) " + sec + " " + key + " értéke (" + t + ") nem " +
+              (parsed ? "használható szám (legfeljebb 10^9)" : "szám");
       return false;
     };
     if (!number("dmo", s.Dmo, true) || !number("dmv", s.Dmv, true) || !number("t", s.T, false)) return false;

@@ -9,6 +9,7 @@
 #include "calc/calcutil.h"
 #include "common/datetime.h"
 #include "common/uiport.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 #include "core/hibahatar.h"
 #include "core/kvkj.h"
@@ -36,6 +37,16 @@ std::string Fmt(const char* fmt, ...) {
 // %-Ns by characters
 std::string Left(const std::string& s, size_t w) { return Utf8Length(s) >= w ? s : s + std::string(w - Utf8Length(s), ' '); }
 std::string Right(const std::string& s, size_t w) { return Utf8Length(s) >= w ? s : std::string(w - Utf8Length(s), ' ') + s; }
+
+// The height difference of a sight, none unless every value is one a computation can use: a
+// zenith beyond a full circle ("1e308" kept in a record file) or a result beyond 10^9 m is no
+// height difference, so nothing shows or stores it.
+double SightHeightDiff(const TTajPolEnv& env, double h, double jm, double t, double z) {
+  if (z == kJkvNoValue || h == kJkvNoValue || jm == kJkvNoValue) return kJkvNoValue;
+  if (!(z >= 0 && z <= 360) || !UsableValue(h) || !UsableValue(jm) || !UsableValue(t)) return kJkvNoValue;
+  const double dh = CalcHeightDiff(env.Opt, h, jm, t, z);
+  return dh != kJkvNoValue && UsableValue(dh) ? dh : kJkvNoValue;
+}
 
 }  // namespace
 
@@ -74,8 +85,7 @@ double MeasuredHeightDiff(TTajPolEnv& env, const TTrigObsIndex& idx, const std::
   kvmath::pol(a, b, t, d);
   const TJkvMp& m = env.Jkv.Mp[j];
   const double h = env.Jkv.Ap[st].H;
-  if (m.Z == kJkvNoValue || h == kJkvNoValue || m.Jm == kJkvNoValue) return kJkvNoValue;
-  return CalcHeightDiff(env.Opt, h, m.Jm, t, m.Z);
+  return SightHeightDiff(env, h, m.Jm, t, m.Z);
 }
 
 int IndexOfSection(const THalo& halo, const THaloSzakasz& s) {
@@ -186,6 +196,10 @@ bool ComputeTrigLine(TTajPolEnv& env, THalo& halo, int lineType, int weightType,
   }
   for (size_t i = 1; i < halo.size(); ++i)
     if (halo[i].P1 != halo[i - 1].P2) return refuse("Vonal folytonossági hiba", false);
+  for (const THaloSzakasz& s : halo)
+    if ((s.Dmo != kJkvNoValue && !UsableValue(s.Dmo)) || (s.Dmv != kJkvNoValue && !UsableValue(s.Dmv)) ||
+        !UsableValue(s.T))
+      return refuse("A(z) " + s.P1 + " - " + s.P2 + " szakasz magasságkülönbsége vagy hossza nem használható szám", false);
   for (const THaloSzakasz& s : halo)
     if (s.Dmo == kJkvNoValue && s.Dmv == kJkvNoValue)
       return refuse("A(z) " + s.P1 + " - " + s.P2 + " szakaszon nincs mért magasságkülönbség", false);
@@ -335,7 +349,7 @@ std::vector<TTrigDir> TrigResectionDirs(TTajPolEnv& env, int32_t station) {
     kvmath::pol(s, t, d.Tv, bear);
     d.Psz = t.Psz;
     d.Jel = t.Jel;
-    d.dm = m.Z == kJkvNoValue ? kJkvNoValue : CalcHeightDiff(env.Opt, d.H, d.Jm, d.Tv, d.Zenith);
+    d.dm = SightHeightDiff(env, d.H, d.Jm, d.Tv, d.Zenith);
     d.M = d.dm == kJkvNoValue ? kJkvNoValue : d.Z - d.dm;
     d.Included = TrigDirUsable(d);
     out.push_back(d);
@@ -378,7 +392,7 @@ std::vector<TTrigDir> TrigIntersectionDirs(TTajPolEnv& env, const std::string& p
     d.Zenith = m.Z;
     double bear = 0;
     kvmath::pol(s, p, d.Tv, bear);
-    d.dm = m.Z == kJkvNoValue ? kJkvNoValue : CalcHeightDiff(env.Opt, d.H, d.Jm, d.Tv, d.Zenith);
+    d.dm = SightHeightDiff(env, d.H, d.Jm, d.Tv, d.Zenith);
     d.M = d.dm == kJkvNoValue ? kJkvNoValue : d.Z + d.dm;
     d.Included = TrigDirUsable(d);
     out.push_back(d);

@@ -349,8 +349,8 @@ void TfrmTerszam::brnOKClick() {
 void TfrmTerszam::Timer1Timer() {
   shapes_.Refresh();
   const int dec = 2 * env_.Opt.Maxtiz + 1;
-  lblTer->setText(Q(RealToText(0, dec, SumAreas(env_, shapes_, Texts(lstTer, true)))));
-  lblTerSzam->setText(Q(RealToText(0, dec, SumAreas(env_, shapes_, Texts(lstTerSzam, true)))));
+  lblTer->setText(Q(AreaValueText(SumAreaResult(env_, shapes_, Texts(lstTer, true)), 0, dec)));
+  lblTerSzam->setText(Q(AreaValueText(SumAreaResult(env_, shapes_, Texts(lstTerSzam, true)), 0, dec)));
 }
 
 // ---- TfrmTerSelect ----

@@ -124,6 +124,7 @@ void RunFileConversion(TfrmWgsEov* w, const QLineEdit* in, const QComboBox* inFm
     MsgError("Nem számítható automatikus paraméterkészlet, kihagyott pontok: " + names);
   }
   if (const std::string text = WgsFileOutsideText(r.Outside); !text.empty()) MsgError(text);
+  if (const std::string text = WgsFileUnreadableText(r.Unreadable); !text.empty()) MsgError(text);
   done(r.Points);
 }
 

@@ -12,6 +12,7 @@
 #include "adjust/wgseov.h"
 #include "adjust/wgseovpages.h"
 #include "common/angutils.h"
+#include "common/atomicfile.h"
 #include "common/errors.h"
 #include "common/uiport.h"
 #include "common/zstream.h"
@@ -710,3 +711,46 @@ TEST_F(Wgs, ShippedTablesAgreeWithProj) {
 }
 
 }  // namespace
+
+// The shipped tables load; one record moved by a kilometre in either system (and packed again, so
+// the stream's own check value holds) is refused by name, and so is a stream damaged on the way.
+TEST_F(Wgs, BuiltinTableRecordsAreCheckedAgainstTheirNeighbours) {
+  const fs::path shipped = fs::path(KV_TEST_DATA) / ".." / ".." / "Res" / "wgseov" / "data1.zlb";
+  const TWgsEovTable good = LoadBuiltinPoints(shipped);
+  ASSERT_GT(good.size(), 1000u);
+  EXPECT_EQ(BuiltinNeighbourMismatch(good), "");
+  const size_t k = 700;
+  struct Case {
+    const char* what;
+    std::function<void(TWgsEovBuiltinPoint&)> move;
+  } cases[] = {
+      {"EOV Y", [](TWgsEovBuiltinPoint& b) { b.Y += 1000; }},
+      {"EOV X", [](TWgsEovBuiltinPoint& b) { b.X -= 1000; }},
+      {"EOV height", [](TWgsEovBuiltinPoint& b) { b.H += 1000; }},
+      {"WGS84 X", [](TWgsEovBuiltinPoint& b) { b.Xw += 1000; }},
+      {"WGS84 Z", [](TWgsEovBuiltinPoint& b) { b.Zw -= 1000; }},
+      {"WGS84 Y by 200 m", [](TWgsEovBuiltinPoint& b) { b.Yw += 200; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWgsEovTable t = good;
+    c.move(t[k]);
+    try {
+      LoadBuiltinPoints(Write("data2.zlb", ZCompress(EncodeBuiltinPoints(t))));
+      ADD_FAILURE() << "loaded";
+    } catch (const FormatError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Hibás beépített ponttábla: data2.zlb, " + std::to_string(k + 1) +
+                                                ". pont (" + good[k].Psz + "): a két rendszerbeli koordinátái nem illenek",
+                                            0),
+                0u)
+          << e.what();
+    }
+  }
+  // A byte of the stream changed: the inflater's check value (or the stream itself) refuses it.
+  std::string packed = ReadFileBytes(shipped);
+  packed[packed.size() / 2] = char(packed[packed.size() / 2] ^ 0x10);
+  EXPECT_THROW(LoadBuiltinPoints(Write("data2.zlb", packed)), FormatError);
+  std::string tail = ReadFileBytes(shipped);
+  tail[tail.size() - 1] = char(tail[tail.size() - 1] ^ 0x01);  // the Adler-32 itself
+  EXPECT_THROW(LoadBuiltinPoints(Write("data2.zlb", tail)), FormatError);
+}

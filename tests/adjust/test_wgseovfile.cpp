@@ -268,8 +268,9 @@ TEST_F(WgsFile, OutputUnderTheReportsNameIsRefused) {
 }
 
 // The file page converts only inside the EOV range, and with automatic sets only within reach
-// of the national tables: a point a millimetre outside, one whose "nan" field read as 0 and one in
-// Lower Austria are each named with its line and left out; the others are converted.
+// of the national tables: a point a millimetre outside and one in Lower Austria are each named with
+// its line and left out, and so is one whose field holds "nan" (as no number); the others are
+// converted.
 TEST_F(WgsFile, PointsOutsideTheAreaAreNamedAndLeftOut) {
   const fs::path in = Write("eov.dat",
                             "JO 650000.000 200000.000 100.000\n"
@@ -289,20 +290,19 @@ TEST_F(WgsFile, PointsOutsideTheAreaAreNamedAndLeftOut) {
   EXPECT_EQ(r.Outside, (std::vector<std::string>{
                            "NYUGAT (2. sor): A(z) Y=383999.999, X=200000.000" + range,
                            "DEL (3. sor): A(z) Y=650000.000, X=31999.999" + range,
-                           "NAN (4. sor): A(z) Y=0.000, X=200000.000" + range,
                            "ESZAK (5. sor): A(z) Y=650000.000, X=384000.001" + range,
                        }));
   const std::string text = WgsFileOutsideText(r.Outside);
   EXPECT_EQ(text.rfind("Ezek a pontok kívül esnek az átszámítás területén, kimaradtak:\nNYUGAT (2. sor)", 0), 0u);
   EXPECT_TRUE(WgsFileOutsideText({}).empty());
+  EXPECT_EQ(r.Unreadable, std::vector<std::string>{"NAN (4. sor): a(z) 2. mező (nan) nem használható szám"});
 
-  // WGS84 to EOV: a longitude "nan" read as 0 lands far west of the range.
+  // WGS84 to EOV: a longitude "nan" is no longitude, not 0.
   const fs::path wgs = Write("w.txt", "P1 47.5 19.05 150\nP2 47.5 nan 150\n");
   r = ConvertWgsFileToEov(j, use, {wgs, dir / "e.dat", 1, 1, {}});
   EXPECT_EQ(r.Points, 1);
-  ASSERT_EQ(r.Outside.size(), 1u);
-  EXPECT_EQ(r.Outside[0].rfind("P2 (2. sor): A(z) Y=", 0), 0u) << r.Outside[0];
-  EXPECT_NE(r.Outside[0].find("EOV tartományán"), std::string::npos);
+  EXPECT_TRUE(r.Outside.empty());
+  EXPECT_EQ(r.Unreadable, std::vector<std::string>{"P2 (2. sor): a(z) 3. mező (nan) nem használható szám"});
   EXPECT_EQ(Lines(dir / "e.dat").size(), 1u);
 
   // Automatic sets from a table over the whole range: Lower Austria is far from the tables.
@@ -362,3 +362,39 @@ TEST_F(WgsFile, AutomaticSetPerPointAndPointsWithoutOne) {
 }
 
 }  // namespace
+
+// A coordinate field that holds no number ("nan", "inf", "1e999", letters) or one beyond any
+// coordinate is named with its line and field, and its point left out, both ways; the other
+// points convert, and neither the points nor the report carry anything that is no number.
+TEST_F(WgsFile, FieldsThatHoldNoNumberLeaveThePointOut) {
+  const fs::path in = Write("rossz.dat", "P1 47.5 19.05 180\nP2 nan 19.05 180\nP3 47.5 inf 180\n"
+                                         "P4 47.5 19.05 1e999\nP5 47.5 19.05 12a\nP6 4106960 1e300 4653575\n"
+                                         "P7 47.6 19.1 200\n");
+  const TWgsFileResult r = ConvertWgsFileToEov(j, use, {in, dir / "ki.dat", 1, 1, {}});
+  EXPECT_EQ(r.Points, 2);
+  EXPECT_EQ(r.Unreadable, (std::vector<std::string>{
+                              "P2 (2. sor): a(z) 2. mező (nan) nem használható szám",
+                              "P3 (3. sor): a(z) 3. mező (inf) nem használható szám",
+                              "P4 (4. sor): a(z) 4. mező (1e999) nem használható szám",
+                              "P5 (5. sor): a(z) 4. mező (12a) nem használható szám",
+                              "P6 (6. sor): a(z) 3. mező (1e300) nem használható szám",
+                          }));
+  EXPECT_EQ(WgsFileUnreadableText(r.Unreadable).rfind("Ezeknek a pontoknak egy koordinátája nem szám, kimaradtak:\nP2 (2. sor)", 0),
+            0u);
+  const auto out = Lines(dir / "ki.dat");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rfind("P1 ", 0), 0u);
+  EXPECT_EQ(out[1].rfind("P7 ", 0), 0u);
+  for (const fs::path& f : {dir / "ki.dat", dir / "rossz.trjkv.txt"})
+    for (const std::string& l : Lines(f)) {
+      EXPECT_EQ(l.find("nan"), std::string::npos) << l;
+      EXPECT_EQ(l.find("inf"), std::string::npos) << l;
+    }
+
+  const fs::path eov = Write("eov.dat", "E1 650000 240000 100\nE2 650000 -nan 100\nE3 650000 240000 INF\n");
+  const TWgsFileResult w = ConvertEovFileToWgs(j, use, {eov, dir / "wgs.dat", 1, 1, {}});
+  EXPECT_EQ(w.Points, 1);
+  EXPECT_EQ(w.Unreadable, (std::vector<std::string>{"E2 (2. sor): a(z) 3. mező (-nan) nem használható szám",
+                                                    "E3 (3. sor): a(z) 4. mező (INF) nem használható szám"}));
+  ASSERT_EQ(Lines(dir / "wgs.dat").size(), 1u);
+}

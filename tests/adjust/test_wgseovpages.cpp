@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -424,6 +426,81 @@ TEST_F(Pages, AutomaticSetsOnlyWithinReachOfHungary) {
   EXPECT_TRUE(koord.FindPointVet("SOPRON", kVetW84, w));
   ASSERT_EQ(port.Texts(MsgKind::Error).size(), 1u);
   EXPECT_NE(port.Texts(MsgKind::Error)[0].find("kimaradtak: AUSZTRIA"), std::string::npos);
+}
+
+namespace {
+
+std::vector<std::array<double, 2>> CommittedOutline() {
+  std::ifstream in(std::string(KV_TEST_DATA) + "/../../scripts/hungary_outline_eov.txt");
+  std::vector<std::array<double, 2>> v;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream l(line);
+    std::array<double, 2> p{};
+    l >> p[0] >> p[1];
+    v.push_back(p);
+  }
+  return v;
+}
+
+double SegmentDistance(const std::array<double, 2>& a, const std::array<double, 2>& b, double y, double x) {
+  const double dy = b[0] - a[0], dx = b[1] - a[1];
+  const double t = std::clamp(((y - a[0]) * dy + (x - a[1]) * dx) / (dy * dy + dx * dx), 0.0, 1.0);
+  return std::hypot(y - a[0] - t * dy, x - a[1] - t * dx);
+}
+
+}  // namespace
+
+// Points 1 km inside and 1 km outside the border at 40 places along it, offset from the middle of
+// a segment of the committed outline along its normal (places whose offsets stay 1 km clear of
+// every other segment): the inner one is inside, the outer one 1 km out. Then real places.
+TEST(HungaryOutline, BorderPointsAndRealPlaces) {
+  const auto v = CommittedOutline();
+  ASSERT_GT(v.size(), 300u);
+  ASSERT_EQ(v.size(), HungaryOutline().size());
+  double area2 = 0;
+  for (size_t i = 0, k = v.size() - 1; i < v.size(); k = i++) area2 += v[k][0] * v[i][1] - v[i][0] * v[k][1];
+  EXPECT_NEAR(std::fabs(area2) / 2e6, 93030, 500);  // km², the country's area
+  const double side = area2 > 0 ? 1 : -1;  // the inside lies to the left of a counter-clockwise ring
+  size_t places = 0;
+  for (size_t step = 0; step < v.size() && places < 40; ++step) {
+    const size_t i = (step * 37) % v.size(), k = (i + 1) % v.size();
+    const double dy = v[k][0] - v[i][0], dx = v[k][1] - v[i][1], len = std::hypot(dy, dx);
+    if (len < 2500) continue;
+    const double my = (v[i][0] + v[k][0]) / 2, mx = (v[i][1] + v[k][1]) / 2;
+    const double ny = -dx / len * side * 1000, nx = dy / len * side * 1000;  // 1 km inwards
+    bool clear = true;
+    for (size_t a = 0, b = v.size() - 1; a < v.size() && clear; b = a++)
+      if (a != k || b != i)
+        clear = SegmentDistance(v[b], v[a], my + ny, mx + nx) > 1000.5 &&
+                SegmentDistance(v[b], v[a], my - ny, mx - nx) > 1000.5;
+    if (!clear) continue;
+    ++places;
+    SCOPED_TRACE(std::to_string(my) + " " + std::to_string(mx));
+    EXPECT_EQ(OutsideHungary(my + ny, mx + nx), 0);
+    EXPECT_NEAR(OutsideHungary(my - ny, mx - nx), 1000, 1e-6);
+  }
+  EXPECT_EQ(places, 40u);
+
+  const struct {
+    const char* where;
+    double y, x, km;  // km < 0: only kept (true) or refused (false) is known
+    bool kept;
+  } real[] = {
+      {"3 km into Slovakia", 686909, 322075, 3.0, true},
+      {"300 m inside", 685906, 318335, 0, true},
+      {"Romania, 29.7 km out", 911967, 243059, 29.7, false},
+      {"Pohronsky Ruskov", 621577, 293368, -1, true},
+      {"Zeliezovce", 621614, 300785, -1, true},
+      {"Lucenec", 695924, 332101, -1, true},
+      {"Marghita", 898185, 228100, -1, false},
+  };
+  for (const auto& c : real) {
+    SCOPED_TRACE(c.where);
+    const double out = OutsideHungary(c.y, c.x);
+    if (c.km >= 0) EXPECT_NEAR(out / 1000, c.km, 0.3);
+    EXPECT_EQ(out <= kWgsEovTableReach, c.kept) << out;
+  }
 }
 
 // A point without height (Z = 0) goes to WGS84 at height 0 and comes back without height, also

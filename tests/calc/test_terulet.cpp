@@ -91,7 +91,7 @@ TEST(Area, RoundingIsHalfToEven) {
 }
 
 // Millimetre corners at national-grid size: the area is exact to well below a square millimetre and
-// the whole number follows the value the log shows (3.5000000 is a half and goes to the even 4).
+// the whole number is the exact area rounded (3.5 is a half and goes to the even 4).
 TEST(Area, NationalGridSizeShapesRoundAsTheLogShows) {
   AreaJob j;
   j.opt.Maxtiz = 3;
@@ -112,9 +112,6 @@ TEST(Area, NationalGridSizeShapesRoundAsTheLogShows) {
   EXPECT_EQ(l[l.size() - 4], areaLine("T35", "3.5000000", "4"));
   EXPECT_EQ(l[l.size() - 3], areaLine("T45", "4.5000000", "4"));
   EXPECT_EQ(l.back(), areaLine(" Összesen:", "8.0000000", "8"));
-  EXPECT_EQ(kv::RoundedArea(3.4999999999855, 7), 4);
-  EXPECT_EQ(kv::RoundedArea(4.5000000000145, 7), 4);
-  EXPECT_EQ(kv::RoundedArea(3.49999994, 7), 3);
 
   // One shape turned through every quadrant and moved to national-grid size keeps its area.
   const std::vector<std::pair<double, double>> house{{0, 0}, {40, 0}, {40, 30}, {20, 50}, {0, 30}};
@@ -168,7 +165,7 @@ TEST(Area, ExactHalvesOfLargeAreasGoToTheEvenNeighbour) {
     ASSERT_TRUE(r.Ok);
     EXPECT_TRUE(r.Exact);
     EXPECT_EQ(kv::AreaValueText(r, 0, 7), c.shown);
-    EXPECT_EQ(kv::WholeArea(r, 7), c.whole);
+    EXPECT_EQ(kv::WholeArea(r), c.whole);
     const std::string rounded = kv::RealToText(20, 0, c.whole);
     EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Terület:", 10) + W20(c.shown) + rounded);
   }
@@ -182,9 +179,9 @@ TEST(Area, ExactHalvesOfLargeAreasGoToTheEvenNeighbour) {
   kv::TAreaResult b = kv::ComputeArea(j.env, "B", *shapes.Find("B"), false);
   kv::TAreaResult c = kv::ComputeArea(j.env, "C", *shapes.Find("C"), false);
   EXPECT_EQ(kv::AreaValueText(b, 0, 5), "100000.10000");
-  EXPECT_EQ(kv::WholeArea(b, 5), 100000);
+  EXPECT_EQ(kv::WholeArea(b), 100000);
   EXPECT_EQ(kv::AreaValueText(c, 0, 5), "0.50000");
-  EXPECT_EQ(kv::WholeArea(c, 5), 0);
+  EXPECT_EQ(kv::WholeArea(c), 0);
   // The totals' value is the exact sum; the rounded total the sum of the whole numbers.
   kv::ComputeAndLogAreas(j.env, shapes, {"B", "C"});
   EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Összesen:", 10) + W20("100000.60000") +
@@ -424,19 +421,18 @@ TEST(Area, IntersectedCornersShowTheExactAreaOfTheStoredCorners) {
 }
 
 // Decimals past the ninth make no typed decimal: the area is that of the stored doubles, and the
-// whole number follows the shown value, an exact half to the even neighbour.
+// whole number is that exact area rounded.
 TEST(Area, CoordinatesWithMoreThanNineDecimalsAreTakenAsStored) {
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> corners;
     int ky, kx;
-    double whole;
   };
   const std::vector<Case> cases{
-      // Twice the area is 1.0000000015 - 5 * 0.0000000003 = 1 in decimals: the half shown goes to 0.
-      {"ten decimals", {{0, 0}, {0.0000000003, 1}, {1.0000000015, 5}}, 84, 0, 0},
+      // Twice the area is 1.0000000015 - 5 * 0.0000000003 = 1 in decimals; the doubles fall beside it.
+      {"ten decimals", {{0, 0}, {0.0000000003, 1}, {1.0000000015, 5}}, 84, 0},
       // 12.5 m^2 from corners with eleven and twelve decimals.
-      {"twelve decimals", {{0, 0}, {5.00000000001, 0}, {0.000000000002, 5}}, 91, 0, 12},
+      {"twelve decimals", {{0, 0}, {5.00000000001, 0}, {0.000000000002, 5}}, 91, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,9 +447,9 @@ TEST(Area, CoordinatesWithMoreThanNineDecimalsAreTakenAsStored) {
     const std::string shown = ExactAreaText(c.corners, c.ky, c.kx, 7);
     EXPECT_EQ(kv::AreaValueText(r, 0, 7), shown);
     EXPECT_EQ(kv::AreaValueText(r, 0, 30), ExactAreaText(c.corners, c.ky, c.kx, 30));
-    EXPECT_EQ(kv::WholeArea(r, 7), c.whole);
-    EXPECT_EQ(j.log.Lines(4).back(),
-              kv::PadRight(" Terület:", 10) + W20(shown) + kv::RealToText(20, 0, c.whole));
+    const double whole = std::strtod(ExactAreaText(c.corners, c.ky, c.kx, 0).c_str(), nullptr);
+    EXPECT_EQ(kv::WholeArea(r), whole);
+    EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Terület:", 10) + W20(shown) + kv::RealToText(20, 0, whole));
   }
   // The first shape's value, exactly: (1.0000000015 - 5 * 0.0000000003) / 2 of the doubles.
   AreaJob j;
@@ -480,4 +476,79 @@ TEST(Area, TotalsOfTypedAndComputedShapesAreExact) {
   const std::string total = kv::AreaValueText(sum, 0, 25);
   EXPECT_EQ(total.substr(0, 3), second[2] == '5' ? "13." : "12.");
   EXPECT_EQ(total.substr(3), second[2] == '5' ? "0" + second.substr(3) : "9" + second.substr(3));
+}
+
+namespace {
+
+// The fewest binary places k that make every value a whole number of 2^-k.
+int BinaryPlaces(std::initializer_list<double> values) {
+  for (int k = 0; k < 200; ++k) {
+    bool whole = true;
+    for (double v : values) whole = whole && std::ldexp(v, k) == std::trunc(std::ldexp(v, k));
+    if (whole) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Every printed figure is the exact area rounded: right triangles (0, 0), (a, 0), (0, b) whose
+// area a·b/2 lies within 1e-9 of a boundary of the whole number or of the seventh decimal, in
+// typed decimals and in doubles of more places. The truth is the exact product of the doubles.
+TEST(Area, FiguresNearARoundingBoundaryAreTheExactAreaRounded) {
+  struct Case {
+    const char* name;
+    double a, b;
+    int maxtiz;
+  };
+  const std::vector<Case> cases{
+      {"3.49999996 shown as 3.5000000", 7, 0.999999988571429, 3},
+      {"0.54 shown as 0.5", 1.0800000000001, 1, 0},
+      {"typed 3.5000000005", 7.000000001, 1, 3},
+      {"typed 3.4999999995", 6.999999999, 1, 3},
+      {"typed 12.499999999", 24.999999998, 1, 3},
+      {"12.5000000000001", 25.0000000000002, 1, 3},
+      {"a hair above a half", 1, std::nextafter(1.0, 2.0), 3},
+      {"a hair below a half", 1, std::nextafter(1.0, 0.0), 3},
+      {"1234.5 and one unit more", std::nextafter(2469.0, 3000.0), 1, 3},
+      {"1234.5 and one unit less", std::nextafter(2469.0, 0.0), 1, 3},
+      {"1234.5 exactly", 2469, 1, 3},
+      {"seventh decimal, above", 2.0000001000000002, 1, 3},
+      {"seventh decimal, below", 2.0000000999999998, 1, 3},
+      {"third decimal at Maxtiz 1, above", 2.0010000000000003, 3.0000000000000004, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaJob j;
+    j.opt.Maxtiz = c.maxtiz;
+    const std::vector<std::pair<double, double>> corners{{0, 0}, {c.a, 0}, {0, c.b}};
+    j.Shape("A", corners);
+    kv::TAreaShapes shapes(j.kvdr);
+    shapes.Refresh();
+    const kv::TAreaResult r = kv::ComputeArea(j.env, "A", *shapes.Find("A"), true);
+    ASSERT_TRUE(r.Ok);
+    const int ky = BinaryPlaces({c.a}), kx = BinaryPlaces({c.b});
+    const int dec = 2 * c.maxtiz + 1;
+    const std::string shown = ExactAreaText(corners, ky, kx, dec);
+    const double whole = std::strtod(ExactAreaText(corners, ky, kx, 0).c_str(), nullptr);
+    EXPECT_EQ(kv::WholeArea(r), whole);
+    EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Terület:", 10) + W20(shown) + kv::RealToText(20, 0, whole));
+  }
+  // The two reported: 3.49999996 is 3, 0.54 is 1.
+  AreaJob j;
+  j.opt.Maxtiz = 3;
+  j.Shape("T", {{0, 0}, {7, 0}, {0, 0.999999988571429}});
+  j.Shape("K", {{0, 0}, {1.0800000000001, 0}, {0, 1}});
+  kv::TAreaShapes shapes(j.kvdr);
+  shapes.Refresh();
+  kv::ComputeAndLogAreas(j.env, shapes, {"T"});
+  EXPECT_EQ(j.log.Lines(4).back(), kv::PadRight(" Terület:", 10) + W20("3.5000000") + W20("3"));
+  j.opt.Maxtiz = 0;
+  kv::ComputeAndLogAreas(j.env, shapes, {"T", "K"});
+  const auto& l = j.log.Lines(4);
+  EXPECT_EQ(l[l.size() - 4], kv::PadRight("T", 10) + W20("3.5") + W20("3"));
+  EXPECT_EQ(l[l.size() - 3], kv::PadRight("K", 10) + W20("0.5") + W20("1"));
+  EXPECT_EQ(l.back(), kv::PadRight(" Összesen:", 10) + W20("4.0") + W20("4"));
+  // The running sums, from the exact sum too: 3.49999996 + 0.54000000000005.
+  EXPECT_EQ(kv::AreaValueText(kv::SumAreaResult(j.env, shapes, {"T", "K"}), 0, 7), "4.0400000");
 }

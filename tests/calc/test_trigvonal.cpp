@@ -437,5 +437,51 @@ TEST(TrigMeans, ReportsMatchTheirFixtures) {
   }
 }
 
+
+// A zenith no angle can be ("1e308" kept in a record file) and a section value beyond 10^9 m give
+// no height difference: the sections show none, the line is refused by name, and no report or
+// mean carries a number that is not one.
+TEST(TrigRecord, UnusableZenithGivesNoHeightDifference) {
+  Job job;
+  job.Point("A", 1000, 1000, 100.0);
+  job.Point("B", 1300, 1400, 112.345);
+  const int32_t a = Station(job, "A", 1.55);
+  Sight(job, a, "B", 1.8);
+  const int32_t b = Station(job, "B", 1.42);
+  Sight(job, b, "A", 2.0);
+  auto env = job.Env();
+  for (double z : {1e308, -1e308, 361.0, -0.5, 1e12}) {
+    SCOPED_TRACE(z);
+    job.jkv.Mp[1].Z = z;
+    const TTrigObsIndex idx(job.jkv);
+    EXPECT_EQ(MeasuredHeightDiff(env, idx, "A", "B"), kJkvNoValue);
+    THalo halo;
+    EXPECT_EQ(AssembleSections(env, halo), 1);
+    ASSERT_EQ(halo.size(), 1u);
+    EXPECT_EQ(halo[0].Dmo, kJkvNoValue);
+    EXPECT_NEAR(halo[0].Dmv, -12.345, 1e-6);
+    // The resection from A sees no usable direction; the intersection of B none from A.
+    for (const TTrigDir& d : TrigResectionDirs(env, a)) EXPECT_FALSE(TrigDirUsable(d));
+    for (const TTrigDir& d : TrigIntersectionDirs(env, "B")) EXPECT_FALSE(TrigDirUsable(d));
+  }
+  // Sections with values no computation can use (a kvth file of another program) are refused.
+  job.Point("C", 1500, 1400, 0);
+  for (double bad : {1e308, -1e300, 2e9}) {
+    THalo halo{Sec("A", "B", bad, kJkvNoValue, 0.5), Sec("B", "C", 0.2, -0.2, 0.2)};
+    std::vector<std::string> given;
+    TTrigLineResult r;
+    EXPECT_FALSE(ComputeTrigLine(env, halo, 0, 3, given, r));
+    EXPECT_EQ(job.LastError(), "A(z) A - B szakasz magasságkülönbsége vagy hossza nem használható szám");
+    EXPECT_TRUE(r.Report.empty());
+  }
+  const auto kvth = Temp("kv_trig_huge.kvth");
+  std::ofstream(kvth) << "[kvth]\nszakasz=1\nfixpont=A\n[szakasz_1]\nP1=A\nP2=B\ndmo=1e308\ndmv=---\nt=0.5\n";
+  TKvth data;
+  std::string error;
+  EXPECT_FALSE(LoadKvth(kvth, data, error));
+  EXPECT_NE(error.find("dmo értéke (1e308) nem használható szám"), std::string::npos) << error;
+  std::filesystem::remove(kvth);
+}
+
 }  // namespace
 }  // namespace kv

@@ -795,3 +795,23 @@ TEST_F(LeicaGsi, HorizontalDistanceWithoutZenith) {
     EXPECT_EQ(ImportAssumedTexts()[0], name + " 4. sor: ferde távolság zenitszög nélkül, vízszintes távolságként olvasva");
   }
 }
+
+// A slope distance of exactly 10^9 m, in millimetres, tenths and hundredths of a millimetre, reads
+// as exactly 10^9 m: the unit's division lands on the value, not one unit in the last place off.
+TEST(LeicaGsiUnits, LongestDistanceReadsExactlyInEveryMetricUnit) {
+  for (const char* word : {"31..00+0001000000000000", "31..06+0010000000000000", "31..08+0100000000000000"}) {
+    SCOPED_TRACE(word);
+    TGsiWord w;
+    ASSERT_TRUE(ParseGsiWord(word, w));
+    EXPECT_EQ(GsiLengthToMetres(w), 1e9);
+    const std::string file = kvtest::Scratch("hosszu.gsi");
+    kvtest::WriteBytes(file, std::string("*110001+0000000000000100 88..10+0000000000001500 \r\n"
+                                         "*110002+0000000000000101 21.324+0000000000000000 22.324+0000000009000000 ") +
+                                 word + " \r\n");
+    TJkv r;
+    ASSERT_TRUE(import_gsi_mjk(file, r)) << ImportNoteText();
+    ASSERT_EQ(r.MpCount, 1);
+    EXPECT_EQ(r.Mp[1].T, 1e9);
+    EXPECT_EQ(ImportSkippedCount(), 0u) << ImportNoteText();
+  }
+}
