@@ -15,6 +15,8 @@
 #include "common/gamaangle.h"
 #include "common/gama_debug.h"
 #include "common/importnote.h"
+#include "common/usablevalues.h"
+#include "common/vsstring.h"
 #include "kvmx/kvmx_main.h"
 #include "kvmx/kvmx_utils.h"
 
@@ -126,13 +128,30 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
     m.L1 = m.L2 = m.Z1 = m.Z2 = m.T1 = m.T2 = kJkvNoValue;
     return m;
   };
-  // The first direction to each target of the current set-up, for its distance and zenith; the
-  // targets whose distance is horizontal.
-  std::unordered_map<std::string, int32_t> firstObs;
-  std::unordered_map<std::string, bool> horizontal;
+  // A point name as gama-local takes it: the blanks around it are no part of it (" 117" is 117).
+  auto id = [](const pugi::xml_node& n, const char* name) { return TrimSpaces(n.attribute(name).value()); };
+  // A height of the set or of a sight (from_dh, to_dh); 0 when none is written.
+  auto height = [&](const pugi::xml_node& n, const char* name) {
+    const pugi::xml_attribute a = n.attribute(name);
+    if (!a) return 0.0;
+    double h = 0;
+    if (!ParseNumber(a.value(), h) || !UsableValue(h))
+      FailImport(FileName, lineOf(n),
+                 std::string("a(z) <") + n.name() + "> elem " + name + " jellemzője (" + a.value() + ") nem szám");
+    return h;
+  };
+  // What a set says of one target: its first direction (the record's observation), its
+  // distances and its zenith angle, each the first of its kind with the element it came from.
+  struct Sight {
+    int32_t mp = 0;
+    pugi::xml_node dist, sdist, zen;
+    double d = 0, s = 0, z = 0;
+  };
+  std::unordered_map<std::string, Sight> sights;
+  std::vector<std::string> order;  // the targets in the order of their first direction
   for (const pugi::xpath_node& xn : doc.select_nodes("//obs")) {
     const pugi::xml_node obs = xn.node();
-    const std::string from = obs.attribute("from").value();
+    const std::string from = id(obs, "from");
     if (from.empty()) {
       AddImportSkipped(file + ": egy obs elemnek nincs from álláspontja, a mérései kimaradtak");
       continue;
@@ -140,62 +159,109 @@ bool ReadGama(const std::string& FileName, TJkv& Rec) {
     bool onlyAngles = obs.first_child() != pugi::xml_node();
     for (const pugi::xml_node el : obs.children())
       if (el.type() == pugi::node_element && std::string(el.name()) != "angle") onlyAngles = false;
-    if (!onlyAngles) station(from);
-    firstObs.clear();
-    horizontal.clear();
+    const double ih = height(obs, "from_dh");
+    if (!onlyAngles) {
+      station(from);
+      Rec.Ap[Rec.ApCount].H = ih;
+    }
+    sights.clear();
+    order.clear();
+    // The directions first: a distance or a zenith angle reaches the direction of its target
+    // wherever it stands in the set.
     for (const pugi::xml_node el : obs.children()) {
-      const std::string kind = el.name();
-      const std::string to = el.attribute("to").value();
-      const std::string val = el.attribute("val").value();
-      if (kind == "direction") {
-        DebugLog("MP direction " + to);
-        sighting(to, FullCircle(angle(el)));
-        firstObs.emplace(StoredPointName(to), Rec.MpCount);
-      } else if (kind == "distance") {
-        DebugLog("MP distance " + to);
-        double t = 0;
-        if (!ParseNumber(val, t))
-          FailImport(FileName, lineOf(el), "a(z) " + to + " pontra mért távolság (" + val + ") nem szám");
-        const auto it = firstObs.find(StoredPointName(to));
-        if (it == firstObs.end()) {
-          AddImportSkipped(file + ": a(z) " + from + " álláspontról a(z) " + to +
-                           " pontra mért távolsághoz nincs irány, a távolság kimaradt");
-          continue;
-        }
-        Rec.Mp[it->second].T = t;
-        horizontal[it->first] = true;
-      } else if (el.type() == pugi::node_element && kind != "z-angle" && kind != "angle" && kind != "cov-mat") {
-        AddImportSkipped(at(el) + "a(z) <" + kind + "> mérés (" + to + ") nem kerül a jegyzőkönyvbe, kimaradt");
+      if (std::string(el.name()) != "direction") continue;
+      const std::string to = id(el, "to");
+      DebugLog("MP direction " + to);
+      sighting(to, FullCircle(angle(el)));
+      const auto [it, fresh] = sights.try_emplace(StoredPointName(to));
+      if (fresh) {
+        it->second.mp = Rec.MpCount;
+        order.push_back(it->first);
       }
     }
-    // Zenith angles after the set's distances: the record holds slope distances, so a zenith
-    // beside a horizontal distance would turn that distance into a shorter one.
+    auto left = [&](const pugi::xml_node& el, const std::string& to, const std::string& why) {
+      AddImportSkipped(at(el) + "a(z) " + from + " álláspontról a(z) " + to + " pontra mért " + why);
+    };
     for (const pugi::xml_node el : obs.children()) {
-      if (std::string(el.name()) != "z-angle") continue;
-      const std::string to = el.attribute("to").value();
-      DebugLog("MP z-angle " + to);
-      const double z = angle(el);
-      const auto it = firstObs.find(StoredPointName(to));
-      if (it == firstObs.end()) {
-        AddImportSkipped(at(el) + "a(z) " + from + " álláspontról a(z) " + to +
-                         " pontra mért zenitszöghöz nincs irány, a zenitszög kimaradt");
-      } else if (horizontal.count(it->first)) {
-        AddImportSkipped(at(el) + "a(z) " + from + " álláspontról a(z) " + to +
-                         " pontra mért zenitszög kimaradt: a pont távolsága vízszintes, a jegyzőkönyv ferde "
-                         "távolságot tart");
-      } else if (!(z >= 0.0 && z < 360.0)) {
-        AddImportSkipped(at(el) + "a(z) " + from + " álláspontról a(z) " + to +
-                         " pontra mért zenitszög (" + el.attribute("val").value() +
-                         ") nem 0 és 360 fok közötti, kimaradt");
-      } else {
-        Rec.Mp[it->second].Z = z;
+      const std::string kind = el.name();
+      if (el.type() != pugi::node_element || kind == "direction" || kind == "angle" || kind == "cov-mat") continue;
+      const bool dist = kind == "distance", sdist = kind == "s-distance", zen = kind == "z-angle";
+      const std::string to = id(el, "to");
+      if (!dist && !sdist && !zen) {
+        AddImportSkipped(at(el) + "a(z) <" + kind + "> mérés (" + to + ") nem kerül a jegyzőkönyvbe, kimaradt");
+        continue;
+      }
+      const char* what = dist ? "vízszintes távolság" : sdist ? "ferde távolság" : "zenitszög";
+      DebugLog(std::string("MP ") + kind + " " + to);
+      double v = 0;
+      if (zen) {
+        v = angle(el);
+      } else if (!ParseNumber(el.attribute("val").value(), v)) {
+        FailImport(FileName, lineOf(el),
+                   "a(z) " + to + " pontra mért távolság (" + el.attribute("val").value() + ") nem szám");
+      }
+      // The record's observations are the set's own: one from another standpoint, or with an
+      // instrument height of its own, has no place among them.
+      if (el.attribute("from") && id(el, "from") != from) {
+        left(el, to, std::string(what) + " más álláspontról (" + id(el, "from") + ") szól, kimaradt");
+        continue;
+      }
+      if (el.attribute("from_dh") && height(el, "from_dh") != ih) {
+        left(el, to, std::string(what) + " más műszermagassággal szól, mint a csoportja, kimaradt");
+        continue;
+      }
+      const auto it = sights.find(StoredPointName(to));
+      if (it == sights.end()) {
+        left(el, to, std::string(what) + "hoz nincs irány, " + (zen ? "a zenitszög" : "a távolság") + " kimaradt");
+        continue;
+      }
+      Sight& s = it->second;
+      pugi::xml_node& slot = dist ? s.dist : sdist ? s.sdist : s.zen;
+      if (slot) {
+        left(el, to, std::string(what) + " a csoportban már szerepel, a második kimaradt");
+        continue;
+      }
+      if (zen && !(v >= 0.0 && v < 360.0)) {
+        left(el, to, std::string("zenitszög (") + el.attribute("val").value() + ") nem 0 és 360 fok közötti, kimaradt");
+        continue;
+      }
+      slot = el;
+      (dist ? s.d : sdist ? s.s : s.z) = v;
+    }
+    // Each sight as the record holds it: a slope distance with the zenith angle of the same sight,
+    // or a horizontal distance at a zenith of 90 degrees; a zenith alone keeps no distance.
+    for (const std::string& key : order) {
+      const Sight& s = sights[key];
+      TJkvMp& m = Rec.Mp[s.mp];
+      const double zh = s.zen ? height(s.zen, "to_dh") : 0.0;
+      const bool sameHeight = !s.sdist || !s.zen || height(s.sdist, "to_dh") == zh;
+      if (s.sdist && s.zen && sameHeight) {
+        m.T = s.s;
+        m.Z = s.z;
+        m.Jm = zh;
+        if (s.dist)
+          left(s.dist, m.Psz, "vízszintes távolság kimaradt: a jegyzőkönyv a ferde távolságot és a zenitszöget tartja");
+        continue;
+      }
+      if (s.sdist)
+        left(s.sdist, m.Psz,
+             s.zen ? "ferde távolság kimaradt: más jelmagasságra (to_dh) szól, mint a zenitszög"
+                   : "ferde távolság kimaradt: a csoportban nincs hozzá zenitszög, vízszintes távolság nem számítható");
+      if (s.dist) {
+        m.T = s.d;
+        if (s.zen)
+          left(s.zen, m.Psz,
+               "zenitszög kimaradt: a pont távolsága vízszintes, a jegyzőkönyv ferde távolságot tart");
+      } else if (s.zen) {
+        m.Z = s.z;
+        m.Jm = zh;
       }
     }
     // An angle is a set-up of its own: its backsight at 0, its foresight at the angle.
     for (const pugi::xml_node el : obs.children()) {
       if (std::string(el.name()) != "angle") continue;
-      const std::string own = el.attribute("from") ? el.attribute("from").value() : from;
-      const std::string bs = el.attribute("bs").value(), fs = el.attribute("fs").value();
+      const std::string own = el.attribute("from") ? id(el, "from") : from;
+      const std::string bs = id(el, "bs"), fs = id(el, "fs");
       DebugLog("MP angle " + bs + " " + fs);
       const double v = FullCircle(angle(el));
       if (own.empty() || bs.empty() || fs.empty()) {

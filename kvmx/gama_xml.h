@@ -9,8 +9,8 @@
 namespace kv {
 
 // An angular value in degrees, read as the adjustment's network reader reads it
-// (ParseGamaAngle): gon × 360/400, or d-m-s when a "-" follows its first character. False when
-// the text is neither.
+// (ParseGamaAngle): a decimal number in gon × 360/400 (an exponent allowed), or d-m-s when a "-"
+// other than an exponent's follows its first character. False when the text is neither.
 bool GamaAngleToDeg(std::string_view text, double& degrees);
 
 }  // namespace kv

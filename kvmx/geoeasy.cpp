@@ -1,6 +1,7 @@
 #include "kvmx/geoeasy.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "common/cp1250.h"
 #include "common/gama_debug.h"
@@ -15,10 +16,90 @@ namespace {
 
 bool TclSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// One element of a Tcl list from text[i]: a braced word verbatim (its braces counted, a
-// backslash keeping the next character from the count), a quoted or bare word with its
-// backslashes taken away. i ends after the element; braced tells whether it was in braces; false
-// when its brace or quote is not closed.
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // half of a UTF-16 pair: no character
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One backslash sequence of Tcl at text[i] (the backslash), appended to word as Tcl substitutes
+// it; i ends after it. \a \b \f \n \r \t \v, \\, a backslash-newline with the blanks after it (one
+// blank), up to three octal digits, \x with up to two hex digits, \u with up to four, \U with up
+// to eight (as far as U+10FFFF); any other character stands for itself.
+void TclBackslash(std::string_view text, size_t& i, std::string& word) {
+  ++i;
+  if (i >= text.size()) {
+    word += '\\';
+    return;
+  }
+  const char e = text[i++];
+  switch (e) {
+    case 'a': word += '\a'; return;
+    case 'b': word += '\b'; return;
+    case 'f': word += '\f'; return;
+    case 'n': word += '\n'; return;
+    case 'r': word += '\r'; return;
+    case 't': word += '\t'; return;
+    case 'v': word += '\v'; return;
+    case '\n':
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+      word += ' ';
+      return;
+    case 'x':
+    case 'u':
+    case 'U': {
+      const size_t most = e == 'x' ? 2 : e == 'u' ? 4 : 8;
+      uint32_t v = 0;
+      size_t n = 0;
+      while (n < most && i < text.size() && HexDigit(text[i]) >= 0) {
+        const uint32_t next = v * 16 + static_cast<uint32_t>(HexDigit(text[i]));
+        if (next > 0x10FFFF) break;
+        v = next;
+        ++i;
+        ++n;
+      }
+      if (n == 0) word += e;  // no digits: the letter itself
+      else AppendUtf8(word, v);
+      return;
+    }
+    default:
+      if (e >= '0' && e <= '7') {
+        uint32_t v = static_cast<uint32_t>(e - '0');
+        for (int n = 1; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n)
+          v = v * 8 + static_cast<uint32_t>(text[i++] - '0');
+        AppendUtf8(word, v & 0xFF);
+        return;
+      }
+      word += e;
+  }
+}
+
+// One element of a Tcl list from text[i], by Tcl's own rules: one that begins with "{" runs to
+// its matching "}" and is taken verbatim (a backslash keeps the next character from the count);
+// one that begins with a double quote runs to the next unescaped one; any other runs to the next
+// white space, braces and quotes inside it being ordinary characters. Quoted and bare elements
+// have their backslash sequences substituted. i ends after the element; braced tells whether it
+// was in braces; false when its brace or quote is not closed.
 bool TclElement(std::string_view text, size_t& i, std::string& word, bool& braced) {
   word.clear();
   braced = text[i] == '{';
@@ -42,14 +123,14 @@ bool TclElement(std::string_view text, size_t& i, std::string& word, bool& brace
   }
   const bool quoted = text[i] == '"';
   if (quoted) ++i;
-  for (; i < text.size(); ++i) {
+  while (i < text.size()) {
     const char c = text[i];
-    if (quoted ? c == '"' : TclSpace(c) || c == '{') break;
-    if (c == '\\' && i + 1 < text.size()) {
-      const char e = text[++i];
-      word += e == 't' ? '\t' : e == 'n' ? '\n' : e;
+    if (quoted ? c == '"' : TclSpace(c)) break;
+    if (c == '\\') {
+      TclBackslash(text, i, word);
     } else {
       word += c;
+      ++i;
     }
   }
   if (!quoted) return true;
@@ -83,7 +164,7 @@ std::vector<TGeoPair> SplitGeoPairs(std::string_view line, bool* complete) {
       bool inner = false;
       if (!TclElement(group, k, word, inner)) closed = false;
       words.push_back(word);
-      // a word in braces ends at its brace, even where a blank should follow
+      // a word in braces or quotes ends at its brace or quote, even where a blank should follow
     }
     pairs.push_back(std::move(words));
   }

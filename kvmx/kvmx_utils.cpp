@@ -794,17 +794,83 @@ bool IsKvjkFile(const std::string& file) {
   });
 }
 
+namespace {
+
+// The markup of a document's start as ASCII: UTF-8 (its mark skipped) as it is, UTF-16 (by its
+// mark or by a zero byte beside the first "<") one code unit a character, any other unit "?".
+std::string XmlStartAsAscii(const std::string& bytes) {
+  std::string_view b = bytes;
+  if (b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+  bool le = false, be = false;
+  if (b.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(b[0]), b1 = static_cast<unsigned char>(b[1]);
+    le = (b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0);
+    be = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
+  }
+  if (!le && !be) return std::string(b);
+  std::string out;
+  out.reserve(b.size() / 2);
+  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(le ? b[i] : b[i + 1]);
+    const auto hi = static_cast<unsigned char>(le ? b[i + 1] : b[i]);
+    out += hi == 0 && lo < 0x80 ? static_cast<char>(lo) : '?';
+  }
+  if (out.size() >= 1 && out[0] == '?') out.erase(0, 1);  // the mark
+  return out;
+}
+
+// The name of the document's root element: the start skipped as an XML reader skips it (an XML
+// declaration, processing instructions, comments, a DOCTYPE with its internal subset, white
+// space); empty when something else comes before the first element.
+std::string XmlRootName(std::string_view t) {
+  size_t i = 0;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (;;) {
+    while (i < t.size() && space(t[i])) ++i;
+    if (i >= t.size() || t[i] != '<') return {};
+    if (t.compare(i, 2, "<?") == 0) {
+      const size_t e = t.find("?>", i + 2);
+      if (e == std::string_view::npos) return {};
+      i = e + 2;
+    } else if (t.compare(i, 4, "<!--") == 0) {
+      const size_t e = t.find("-->", i + 4);
+      if (e == std::string_view::npos) return {};
+      i = e + 3;
+    } else if (t.compare(i, 9, "<!DOCTYPE") == 0) {
+      // to its ">", past quoted texts and the internal subset in brackets
+      char quote = 0;
+      int depth = 0;
+      for (i += 9; i < t.size(); ++i) {
+        const char c = t[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '[') {
+          ++depth;
+        } else if (c == ']') {
+          --depth;
+        } else if (c == '>' && depth <= 0) {
+          break;
+        }
+      }
+      if (i >= t.size()) return {};
+      ++i;
+    } else {
+      size_t e = i + 1;
+      while (e < t.size() && !space(t[e]) && t[e] != '>' && t[e] != '/') ++e;
+      return std::string(t.substr(i + 1, e - i - 1));
+    }
+  }
+}
+
+}  // namespace
+
 bool IsGamaXmlFile(const std::string& file) {
-  bool doc = false, root = false, ns = false;
-  const bool yes = ScanLines(file, [&](std::string_view raw) {
-    std::string_view l = raw;
-    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-    if (l == "<!DOCTYPE gama-xml SYSTEM \"gama-local.dtd\">") doc = true;
-    if (l == "<gama-local version=\"2.0\">") root = true;
-    // the root line of the 2.x format, as the adjustment writes it
-    if (Begins(l, "<gama-local xmlns=\"http://www.gnu.org/software/gama/gama-local\"")) ns = true;
-    return (doc && root) || ns;
-  });
+  // Every file whose root element is <gama-local>, however its start is written: with or without
+  // an XML declaration, a byte-order mark, comments, a DOCTYPE or a version attribute, and the
+  // namespace in either quote.
+  const bool yes = XmlRootName(XmlStartAsAscii(ReadFileBytes(file))) == "gama-local";
   DebugLog(yes ? "is_gkf=true" : "is_gkf=false");
   return yes;
 }

@@ -346,6 +346,7 @@ bool IsJobFile(const std::string& file);
 bool IsGtsFile(const std::string& file);
 bool IsGeoEasyFile(const std::string& file);
 bool IsKvjkFile(const std::string& file);
+// A GNU Gama network: a document whose root element is <gama-local>, however its start is written.
 bool IsGamaXmlFile(const std::string& file);
 bool IsAutoGeoFile(const std::string& file);
 bool IsIdexFile(const std::string& file);

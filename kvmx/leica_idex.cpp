@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/gama_debug.h"
 #include "common/importnote.h"
+#include "common/usablevalues.h"
 #include "common/vsstring.h"
 #include "common/commatext.h"
 #include "kvmx/face_reading.h"
@@ -257,17 +258,25 @@ extern "C" bool import_idex_mjk(const std::string& FileName, TJkv& Rec, bool /*F
           if (f[0] == "STN_ID") {
             a.Psz = StoredPointName(f[1]);
           } else if (f[0] == "INST_HT") {
-            // The number up to its end: "1.560" and "1.560m" are both 1.56 m.
-            const std::string& v = f[1];
-            size_t e = 0;
-            while (e < v.size() && (std::isdigit(static_cast<unsigned char>(v[e])) || v[e] == '.' ||
-                                    (e == 0 && (v[e] == '-' || v[e] == '+'))))
-              ++e;
-            try {
-              a.H = IdexLengthToMetres(std::string_view(v).substr(0, e), units.linear);
-            } catch (const FormatError&) {
-              FailImport(FileName, k + 1, "a műszermagasság (INST_HT " + v + ") nem szám");
+            // Read as every other number of the file ("15.6e-1" is 1.56); a metre sign written
+            // after it ("1.560m") is no part of it. A height that is no usable number is left
+            // out (no height), and said so with its line.
+            std::string v = TrimSpaces(f[1]);
+            if (v.size() > 1 && (v.back() == 'm' || v.back() == 'M') && (units.linear.empty() ||
+                OneOf(units.linear, {"METRE", "METRES", "METER", "METERS", "M"})))
+              v.pop_back();
+            double h = 0;
+            if (!ParseNumber(v, h)) {
+              skip(k, "a műszermagasság (INST_HT " + f[1] + ") nem használható szám, kimarad (az álláspont magasság nélkül)");
+              continue;
             }
+            h = IdexLengthToMetres(v, units.linear);
+            if (!UsableValue(h)) {
+              skip(k, "a műszermagasság (INST_HT " + f[1] + ") " + UnusableReason(h) +
+                          ", kimarad (az álláspont magasság nélkül)");
+              continue;
+            }
+            a.H = h;
           }
         }
         // The SETUP block's own records are read; a SLOPE block inside it is read by this loop.

@@ -5,16 +5,21 @@
 #include <string>
 
 #include "common/angutils.h"
+#include "common/vsstring.h"
 
 namespace kv {
 
 namespace {
 
-bool ToNumber(const std::string& t, double& v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(v);
+// A decimal number only: no hexadecimal ("0x10"), no "inf" or "nan".
+bool ToNumber(const std::string& t, double& v) { return ParseNumber(t, v); }
+
+// A "-" that separates degrees, minutes and seconds: one after the first character that is not
+// the sign of an exponent ("3.2e-05" is a number in gon).
+bool HasDmsDash(std::string_view t) {
+  for (size_t i = 1; i < t.size(); ++i)
+    if (t[i] == '-' && t[i - 1] != 'e' && t[i - 1] != 'E') return true;
+  return false;
 }
 
 bool AllDigits(std::string_view t) {
@@ -55,14 +60,17 @@ bool ParseGamaAngle(std::string_view text, double& degrees, bool& dms) {
   if (a == std::string_view::npos) return false;
   const std::string_view t = text.substr(a, text.find_last_not_of(ws) - a + 1);
   double v = 0;
-  dms = t.find('-', 1) != std::string_view::npos;
+  dms = HasDmsDash(t);
   if (dms) {
     if (!ParseDms(t, v)) return false;
     degrees = v;
     return true;
   }
   if (!ToNumber(std::string(t), v)) return false;
-  degrees = v * 360.0 / 400.0;
+  // A value so large that it has no angle in degrees ("7e306" gon) is refused, not infinite.
+  const double deg = v * 360.0 / 400.0;
+  if (!std::isfinite(deg)) return false;
+  degrees = deg;
   return true;
 }
 

@@ -465,10 +465,13 @@ struct Reader {
       Fail(n, std::string("hibás szám a(z) ") + n.name() + " elem " + name + " jellemzőjében: " + t);
     return true;
   }
+  // A point name: the blanks around it are no part of it, as gama-local reads it (" 117" is 117).
   std::string Text(const pugi::xml_node& n, const char* name, bool required) const {
     const pugi::xml_attribute a = n.attribute(name);
     if (!a && required) Fail(n, std::string("a(z) <") + n.name() + "> elemből hiányzik a(z) " + name + " jellemző");
-    return a.value();
+    const std::string t = Trim(a.value());
+    if (a && required && t.empty()) Fail(n, std::string("a(z) <") + n.name() + "> elem " + name + " jellemzője üres");
+    return t;
   }
   // An angular value in gon or, written d-m-s, in degrees; the result in degrees.
   double Angle(const pugi::xml_node& n, bool& dms) const {

@@ -101,6 +101,15 @@ TEST(Angles, GamaValues) {
       {"12,5", false, false, 0},
       {"inf", false, false, 0},
       {"nan", false, false, 0},
+      // an exponent's sign is no d-m-s dash; what is not decimal or overflows is refused
+      {"3.2e-05", true, false, 3.2e-5 * 0.9},
+      {" 1.5E-3 ", true, false, 1.35e-3},
+      {"-2e-1", true, false, -0.18},
+      {"+4.0E+2", true, false, 360.0},
+      {"7e306", false, false, 0},
+      {"1e309", false, false, 0},
+      {"0x10", false, false, 0},
+      {"1e-", false, false, 0},
   };
   for (const Case& c : cases) {
     double deg = -1;

@@ -374,5 +374,62 @@ TEST(GkfSightings, SlopeDistanceWithoutZenithSaysWhichPointLacksAHeight) {
   EXPECT_NEAR(space.Find("S")->z, 100, 1e-4);
 }
 
+
+// --- names and values as other programs write them -------------------------------------------
+
+// A network whose sets sight their targets with blanks around the names (" S", "Q "), from a
+// station written " C ", adjusts exactly as the one with clean names: the blanks are no part of
+// a name. Its directions are in gon with an exponent ("1.23e+02"), which is a number, not d-m-s.
+TEST(GkfSightings, PaddedNamesAndExponentsAdjustLikeTheCleanNetwork) {
+  auto sets = [](const char* l, const char* r, bool exponent) {
+    std::string s;
+    for (const char* from : {"A", "B", "C"}) {
+      s += std::string("<obs from=\"") + l + from + r + "\">\n";
+      for (const char* to : {"S", "Q"}) {
+        const double gon = std::fmod(BearingDeg(from, to) + 360, 360) * 400 / 360;
+        char v[64];
+        std::snprintf(v, sizeof v, exponent ? "%.12e" : "%.10f", gon);
+        s += std::string("<direction to=\"") + l + to + r + "\" val=\"" + v + "\"/>\n";
+        s += std::string("<distance to=\"") + l + to + r + "\" val=\"" + F(Horiz(from, to), 5) + "\"/>\n";
+      }
+      s += "</obs>\n";
+    }
+    return s;
+  };
+  const std::string points = Fixed("A", false) + Fixed("B", false) + Fixed("C", false);
+  const Outcome clean = AdjustText("clean.gkf", Network(points + Approx("S", false) + Approx("Q", false),
+                                                        sets("", "", false)));
+  ASSERT_TRUE(clean.ok) << clean.r.Error;
+  const Outcome padded = AdjustText(
+      "padded.gkf", Network(points + Point(" S", "x=\"1003.1\" y=\"1997.6\" adj=\"xy\"") +
+                                Point("Q ", "x=\"1253.1\" y=\"1697.6\" adj=\"xy\""),
+                            sets(" ", "  ", true)));
+  ASSERT_TRUE(padded.ok) << padded.r.Error;
+  EXPECT_TRUE(padded.r.leftOut.empty()) << padded.r.leftOut.front();
+  EXPECT_EQ(padded.r.observations, clean.r.observations);
+  EXPECT_EQ(padded.r.observations, 12);
+  for (const char* id : {"S", "Q"}) {
+    ASSERT_NE(padded.Find(id), nullptr) << id;
+    EXPECT_NEAR(padded.Find(id)->x, kTruth.at(id).x, 1e-4) << id;
+    EXPECT_NEAR(padded.Find(id)->y, kTruth.at(id).y, 1e-4) << id;
+    EXPECT_NEAR(clean.Find(id)->x, kTruth.at(id).x, 1e-4) << id;
+  }
+}
+
+// A value in gon that overflows as an angle, or is not decimal, refuses the network, naming the
+// element and its line.
+TEST(GkfSightings, AngleValuesThatAreNoDecimalAngleAreRefused) {
+  for (const char* val : {"7e306", "0x10", "inf", "1e400", "3.2e-0x5"}) {
+    const std::string sets = "<obs from=\"A\">\n<direction to=\"B\" val=\"0\"/>\n<direction to=\"C\" val=\"" +
+                             std::string(val) + "\"/>\n</obs>\n";
+    const Outcome run =
+        AdjustText("val.gkf", Network(Fixed("A", false) + Fixed("B", false) + Approx("C", false), sets));
+    EXPECT_FALSE(run.ok) << val;
+    EXPECT_NE(run.r.Error.find("11. sor"), std::string::npos) << run.r.Error;
+    EXPECT_NE(run.r.Error.find("direction"), std::string::npos) << run.r.Error;
+    EXPECT_NE(run.r.Error.find(val), std::string::npos) << run.r.Error;
+  }
+}
+
 }  // namespace
 }  // namespace kv

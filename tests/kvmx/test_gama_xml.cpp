@@ -102,7 +102,8 @@ TEST_F(GamaXml, SexagesimalAndNegativeValuesReadAsTheirGonTwin) {
 TEST_F(GamaXml, UnreadableAngleNamedWithItsLine) {
   const char* const values[][2] = {
       {"direction", "12-61-00"}, {"direction", "1-2-3-4"}, {"direction", "12.5g"}, {"direction", ""},
-      {"z-angle", "95-24"},      {"angle", "-"},
+      {"z-angle", "95-24"},      {"angle", "-"},          {"direction", "7e306"}, {"direction", "0x10"},
+      {"z-angle", "1e400"},
   };
   for (const auto& v : values) {
     const std::string el = std::string(v[0]) == "angle"
@@ -156,4 +157,110 @@ TEST_F(GamaXml, Utf8FileReadsTheSame) {
   EXPECT_EQ(r.Ap[1].Psz, "BŐ");
   EXPECT_EQ(r.Mp[1].Psz, "Á");
   EXPECT_DOUBLE_EQ(r.Mp[1].T, 2.5);
+}
+
+// A set as other programs write it: names padded with blanks, distances before their directions,
+// slope distances with the zenith angles of the same sights, a gon value with an exponent. Each
+// sight keeps what the record can hold; what it cannot is named with its line.
+TEST_F(GamaXml, EverySightOfASetReachesItsDirection) {
+  const std::string f = kvtest::Scratch("sorrend.gkf");
+  kvtest::WriteBytes(f, std::string(kHead) +                                  // lines 1-5
+                            "<obs from=\" A \" from_dh=\"1.55\">\n"             // 6
+                            "<distance to=\"B \" val=\"100.5\"/>\n"             // 7
+                            "<s-distance to=\"C\" val=\"250.125\" to_dh=\"1.3\"/>\n"  // 8
+                            "<direction to=\" B\" val=\"0\"/>\n"                // 9
+                            "<z-angle to=\"C\" val=\"95.5\" to_dh=\"1.3\"/>\n"  // 10
+                            "<direction to=\"C\" val=\"100\"/>\n"               // 11
+                            "<s-distance to=\"D\" val=\"33.3\"/>\n"             // 12: no zenith
+                            "<direction to=\"D\" val=\"200\"/>\n"               // 13
+                            "<distance to=\"E\" val=\"10\"/>\n"                 // 14: beside s-distance
+                            "<s-distance to=\"E\" val=\"10.1\"/>\n"             // 15
+                            "<z-angle to=\"E\" val=\"99\"/>\n"                  // 16
+                            "<direction to=\"E\" val=\"300\"/>\n"               // 17
+                            "<s-distance to=\"F\" val=\"5\" to_dh=\"1\"/>\n"    // 18: another target height
+                            "<z-angle to=\"F\" val=\"100\" to_dh=\"2\"/>\n"     // 19
+                            "<direction to=\"F\" val=\"3.2e-05\"/>\n"           // 20
+                            "<distance from=\"X\" to=\"B\" val=\"1\"/>\n"       // 21: another standpoint
+                            "</obs>\n</points-observations>\n</network>\n</gama-local>\n");
+  TJkv r;
+  ASSERT_TRUE(ImportGamaXmlMjk(f, r, false)) << ImportNoteText();
+  ASSERT_EQ(r.ApCount, 1);
+  EXPECT_EQ(r.Ap[1].Psz, "A");
+  EXPECT_DOUBLE_EQ(r.Ap[1].H, 1.55);
+  const struct {
+    const char* psz;
+    double l, z, t, jm;
+  } want[] = {
+      {"B", 0.0, 90.0, 100.5, 0.0},         // horizontal, at a zenith of 90
+      {"C", 90.0, 85.95, 250.125, 1.3},     // slope distance with its zenith (95.5 gon)
+      {"D", 180.0, 90.0, kJkvNoValue, 0.0},
+      {"E", 270.0, 89.1, 10.1, 0.0},
+      {"F", 2.88e-5, 90.0, kJkvNoValue, 2.0},  // 3.2e-05 gon; the zenith alone, at its own height
+  };
+  ASSERT_EQ(r.MpCount, 5);
+  for (int32_t j = 1; j <= 5; ++j) {
+    const auto& w = want[j - 1];
+    SCOPED_TRACE(w.psz);
+    EXPECT_EQ(r.Mp[j].Psz, w.psz);
+    EXPECT_EQ(r.Mp[j].Ap, 1);
+    EXPECT_NEAR(r.Mp[j].L, w.l, 1e-12);
+    EXPECT_NEAR(r.Mp[j].Z, w.z, 1e-12);
+    EXPECT_EQ(r.Mp[j].T, w.t);
+    EXPECT_DOUBLE_EQ(r.Mp[j].Jm, w.jm);
+  }
+  const std::vector<std::string>& notes = ImportSkippedTexts();
+  std::string all;
+  for (const std::string& n : notes) all += n + "\n";
+  ASSERT_EQ(notes.size(), 4u) << all;
+  for (const char* line : {"sorrend.gkf 12. sor", "sorrend.gkf 14. sor", "sorrend.gkf 18. sor", "sorrend.gkf 21. sor"})
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  EXPECT_NE(all.find("D pontra mért ferde távolság kimaradt"), std::string::npos) << all;
+  EXPECT_NE(all.find("E pontra mért vízszintes távolság kimaradt"), std::string::npos) << all;
+}
+
+// Every start of a file that gama-local reads is known to the automatic import: no declaration,
+// a bare <gama-local> root, the namespace in single quotes, a byte-order mark, comments and
+// processing instructions before the root, a DOCTYPE with an internal subset, the root's
+// attributes on lines of their own, UTF-16. Other roots are not.
+TEST_F(GamaXml, EveryStartOfAGamaLocalFileIsRecognised) {
+  const std::string body =
+      "<network>\n<points-observations>\n<obs from=\"A\"><direction to=\"B\" val=\"0\"/>"
+      "<distance to=\"B\" val=\"12.5\"/></obs>\n</points-observations>\n</network>\n</gama-local>\n";
+  const std::string ns = "http://www.gnu.org/software/gama/gama-local";
+  auto utf16 = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) out += std::string(1, c) + '\0';
+    return out;
+  };
+  const struct {
+    std::string text;
+    bool known;
+  } cases[] = {
+      {"<gama-local>\n" + body, true},
+      {"<?xml version=\"1.0\"?>\n<gama-local xmlns='" + ns + "'>\n" + body, true},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<!-- mérés 2019 -->\r\n<?gama-local-x a?>\r\n"
+       "<!DOCTYPE gama-local SYSTEM 'gama-local.dtd' [\n<!ENTITY e \"x>y\">\n]>\r\n"
+       "<gama-local version=\"2.0\">\n" + body, true},
+      {"<!-- első\n  <network> -->\n  <gama-local\n    xmlns=\"" + ns + "\"\n    version=\"2.0\">\n" + body, true},
+      {"<gama-local\txmlns=\"" + ns + "\">" + body, true},
+      {utf16("<gama-local>\n" + body), true},
+      {"<gama-localx>\n" + body, false},
+      {"<network>\n" + body, false},
+      {"szöveg <gama-local>\n" + body, false},
+      {"<!-- nincs vége <gama-local>\n" + body, false},
+  };
+  for (const auto& c : cases) {
+    const std::string f = kvtest::Scratch("kezdet.gkf");
+    kvtest::WriteBytes(f, c.text);
+    SCOPED_TRACE(c.text.substr(0, 60));
+    EXPECT_EQ(IsGamaXmlFile(f), c.known);
+    std::string name = "x";
+    GetMjkType(name, f);
+    EXPECT_EQ(name, c.known ? "GaMa GKF" : "");
+    if (!c.known) continue;
+    TJkv r;
+    ASSERT_TRUE(import_mjk_auto(f, r, false)) << ImportFailureText();
+    ASSERT_EQ(r.MpCount, 1);
+    EXPECT_DOUBLE_EQ(r.Mp[1].T, 12.5);
+  }
 }

@@ -172,3 +172,112 @@ TEST_F(GeoEasy, HorizontalDistancesWithAndWithoutZenith) {
             std::string::npos)
       << ImportAssumedTexts()[0];
 }
+
+namespace {
+
+// A list element as Tcl writes it: bare when it needs no quoting (braces inside a word, not at
+// its start and balanced, are ordinary characters: P{1}), in braces when those can hold it
+// (balanced, no backslash at the end), otherwise with backslashes, control characters by their
+// letters.
+std::string TclQuote(const std::string& w) {
+  if (w.empty()) return "{}";
+  // braces counted as a braced element counts them: a backslash hides the character after it
+  int depth = 0;
+  bool balanced = true, braceable = true, special = w[0] == '{' || w[0] == '#';
+  for (size_t i = 0; i < w.size(); ++i) {
+    const char c = w[i];
+    if (std::string(" \t\n\r\v\f[]$;\"\\").find(c) != std::string::npos) special = true;
+    if (c == '\\') {
+      if (i + 1 == w.size() || w[i + 1] == '\n') braceable = false;
+      ++i;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth < 0) {
+      balanced = false;
+    }
+  }
+  balanced = balanced && depth == 0;
+  if (!special && balanced && w.find_first_of("{}") == std::string::npos) return w;
+  if (!special && balanced && w[0] != '{') return w;  // P{1}: braces inside a word are its own
+  if (balanced && braceable) return "{" + w + "}";
+  std::string out;
+  for (const char c : w) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\v': out += "\\v"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (std::string(" {}[]$;\"\\").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string TclList(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + TclQuote(w);
+  return out;
+}
+
+}  // namespace
+
+// Lines written by Tcl's own list rules read back word for word: braces inside a bare word,
+// unbalanced braces and blanks escaped, Tcl's control-character escapes, a backslash at the end.
+TEST_F(GeoEasy, TclWrittenListsReadBackWordForWord) {
+  const std::vector<std::string> words = {
+      "P{1}", "-{}bŰ", "a{b",    "}x",         "x{",       "a b",       "\"q\"",   "\r\v\f",       "tab\there",
+      "ab\\", "{",     "}",      "",           "[x]$;",    "ő{ű",       "{a} b",   "back\\slash",  "sor\nvég",
+      "{a}",  "a}{b",  " szél ", "\\{\\}",     "P 1{",     "#7",        "100",       "}\r\v\f",  "x\\{",
+      "tab\tthere{",
+  };
+  std::string line;
+  std::vector<TGeoPair> want;
+  for (const std::string& w : words) {
+    const std::string pair = TclList({"5", w});
+    line += (line.empty() ? "" : " ") + TclQuote(pair);
+    want.push_back({"5", w});
+    bool complete = false;
+    EXPECT_EQ(SplitGeoPairs("{" + pair + "}", &complete), std::vector<TGeoPair>{want.back()}) << pair;
+    EXPECT_TRUE(complete) << pair;
+  }
+  EXPECT_EQ(SplitGeoPairs(line), want) << line;
+  // the line of the report: {37 -{}bŰ} is one code and one value
+  EXPECT_EQ(SplitGeoPairs("{5 P{1}} {37 -{}bŰ}"), (std::vector<TGeoPair>{{"5", "P{1}"}, {"37", "-{}bŰ"}}));
+}
+
+// Tcl's backslash sequences in a bare or quoted word, as Tcl substitutes them; a braced word
+// keeps them as written.
+TEST_F(GeoEasy, TclBackslashSequences) {
+  const struct {
+    const char* line;
+    std::string word;
+  } cases[] = {
+      {"{4 a\\rb}", "a\rb"},
+      {"{4 a\\vb\\fc}", "a\vb\fc"},
+      {"{4 \\a\\b\\n\\t}", "\a\b\n\t"},
+      {"{4 \\101\\60\\0601}", "A0" "01"},  // up to three octal digits: \060 then 1
+      {"{4 \\x41\\x4g\\xg}", "A\x04gxg"},  // up to two hex digits; none: the letter
+      {"{4 \\u0151\\u151x\\uz}", "őőxuz"},
+      {"{4 \\U0001F600}", "\xF0\x9F\x98\x80"},
+      {"{4 \\q\\\\\\}}", "q\\}"},
+      {"{4 \"a\\tb c\"}", "a\tb c"},
+      {"{4 {a\\tb}}", "a\\tb"},
+      {"{4 \\777}", "\xC3\xBF"},  // octal beyond a byte keeps its low eight bits: U+00FF
+  };
+  for (const auto& c : cases) {
+    const std::vector<TGeoPair> pairs = SplitGeoPairs(c.line);
+    ASSERT_EQ(pairs.size(), 1u) << c.line;
+    EXPECT_EQ(pairs[0], (TGeoPair{"4", c.word})) << c.line;
+  }
+  // through the reader: a station named P{1} and a code with an escaped tab
+  const std::string file = kvtest::Scratch("tcl.geo");
+  kvtest::WriteBytes(file, "{2 P{1}} {3 1.5} {4 \\x46A}\r\n{5 Q{2}} {7 0.5} {9 10.0}\r\n");
+  TJkv r;
+  ASSERT_TRUE(import_geo_mjk(file, r, false)) << ImportNoteText();
+  EXPECT_EQ(r.Ap[1].Psz, "P{1}");
+  EXPECT_EQ(r.Ap[1].Jel, "FA");
+  EXPECT_EQ(r.Mp[1].Psz, "Q{2}");
+}

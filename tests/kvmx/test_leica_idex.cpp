@@ -103,8 +103,6 @@ TEST_F(LeicaIdex, BadContentFailsOrIsSkipped) {
       {"UNITS\r\nANGULAR DMS;\r\nEND UNITS\r\n" + head +
            "SLOPE(TgtNo, TgtID, Hz, Vz, SDist)\r\n1, \"2\", 10.0000, 90.0000, tíz;\r\nEND SLOPE\r\n",
        "nem szám"},
-      {"UNITS\r\nANGULAR DMS;\r\nEND UNITS\r\nTHEODOLITE\r\nSETUP\r\nINST_HT magas;\r\nEND SETUP\r\n" + slope,
-       "INST_HT"},
   };
   for (const auto& c : cases) {
     const std::string file = kvtest::Scratch("rossz.idx");
@@ -162,5 +160,43 @@ TEST_F(LeicaIdex, InstrumentHeightUpToItsEnd) {
     ASSERT_TRUE(import_idex_mjk(file, r, true)) << c.value << ImportNoteText();
     EXPECT_NEAR(r.Ap[1].H, c.h, 1e-12) << c.value;
     EXPECT_EQ(r.Ap[1].Psz, "5");
+  }
+}
+
+// The instrument height by the number rule of every other field: an exponent is taken; a value
+// that is no usable number is left out (the station keeps no height), named with its line, and
+// the rest of the file is read.
+TEST_F(LeicaIdex, InstrumentHeightReadAsEveryNumber) {
+  const struct {
+    const char* value;
+    double h;    // when taken
+    bool taken;
+  } cases[] = {
+      {"15.6e-1;", 1.56, true}, {"0.15e1;", 1.5, true},   {"1E0;", 1.0, true},   {"-0.5e-1;", -0.05, true},
+      {"1e9;", 1e9, true},      {"1e12;", 0, false},      {"1e309;", 0, false},  {"1.#INF;", 0, false},
+      {"-1.#IND;", 0, false},   {"magas;", 0, false},     {"0x10;", 0, false},   {"1.5.6;", 0, false},
+      {"4.9e-324;", 4.9e-324, true},  // the smallest double: a height of (next to) nothing, as written
+  };
+  for (const auto& c : cases) {
+    const std::string file = kvtest::Scratch("magassag.idx");
+    kvtest::WriteBytes(file, std::string("UNITS\r\n\tANGULAR DMS;\r\n\tLINEAR METRE;\r\nEND UNITS\r\nTHEODOLITE\r\n"
+                                         "SETUP\r\n\tSTN_ID \"5\";\r\n\tINST_HT ") +
+                                 c.value + "\r\nEND SETUP\r\nSLOPE(TgtNo, TgtID, Hz, Vz, SDist)\r\n"
+                                 "1, \"6\", 12.3000, 90.0000, 25.310;\r\nEND SLOPE\r\nEND THEODOLITE\r\n");
+    TJkv r;
+    ASSERT_TRUE(import_mjk_auto(file, r, true)) << c.value << ImportFailureText();
+    ASSERT_EQ(r.ApCount, 1) << c.value;
+    ASSERT_EQ(r.MpCount, 1) << c.value;
+    EXPECT_NEAR(r.Mp[1].T, 25.31, 1e-12) << c.value;
+    if (c.taken) {
+      EXPECT_DOUBLE_EQ(r.Ap[1].H, c.h) << c.value;
+      EXPECT_EQ(ImportSkippedCount(), 0u) << c.value;
+    } else {
+      EXPECT_EQ(r.Ap[1].H, 0.0) << c.value;
+      ASSERT_EQ(ImportSkippedTexts().size(), 1u) << c.value;
+      const std::string& why = ImportSkippedTexts()[0];
+      EXPECT_NE(why.find("magassag.idx 8. sor"), std::string::npos) << why;
+      EXPECT_NE(why.find("INST_HT"), std::string::npos) << why;
+    }
   }
 }
