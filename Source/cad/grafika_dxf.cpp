@@ -166,6 +166,27 @@ class DxfOut {
       if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     L(s);
   }
+  // The value of a TEXT: readers of these versions take %% codes in it, so the signs they
+  // stand for are written as codes (the diameter sign has no place in the code page).
+  void TextValue(std::string_view utf8) {
+    std::string s;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      const std::string_view rest = utf8.substr(i);
+      if (rest.substr(0, 2) == "\u00B0") {
+        s += "%%d";
+        ++i;
+      } else if (rest.substr(0, 2) == "\u00B1") {
+        s += "%%p";
+        ++i;
+      } else if (rest.substr(0, 2) == "\u00D8") {
+        s += "%%c";
+        ++i;
+      } else {
+        s += utf8[i];
+      }
+    }
+    T(s);
+  }
   template <typename... S>
   void Ls(S&&... s) {
     (L(s), ...);
@@ -342,7 +363,7 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
           o.T(layer.Name);
           // Readers place a justified text at its second point: that is the anchor.
           o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 40", F(ob.Height, 3), "  1");
-          o.T(lines[i]);
+          o.TextValue(lines[i]);
           o.Ls(" 50", Angle(AxisAngle(t)), " 72", std::to_string(h), " 73", std::to_string(v), " 11", F(at.X, 3),
                " 21", F(at.Y, 3));
         }
@@ -357,7 +378,7 @@ std::string BuildDxf(const TDrawing& cad, const TDxfExportEnv& env, TDxfLeftOut*
         o.Ls("  0", "TEXT", "  8");
         o.T(layer.Name);
         o.Ls(" 10", F(at.X, 3), " 20", F(at.Y, 3), " 40", F(ob.Height, 3), "  1");
-        o.T(ob.Text);
+        o.TextValue(ob.Text);
         o.Ls(" 50", Angle(AxisAngle(t)));
         break;
       }

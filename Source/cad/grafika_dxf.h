@@ -67,6 +67,7 @@ struct TDxfImportResult {
   std::vector<uint8_t> Layers;   // the file's layer first, then its layer table's, in order
   int64_t Entities = 0;          // objects added to the drawing
   int64_t Skipped = 0;           // entities of kinds not read, or left out for the bounds
+  bool Cancelled = false;        // the user cancelled the reading ("Mégse"); Error says so too
 };
 
 // Bounds on what a file may bring in.
@@ -84,7 +85,8 @@ inline constexpr int64_t kDxfMaxTextBytes = 256000000;  // text the drawing and 
 // follows the EOF record is not read; a binary DXF is refused. A file that cannot be read, is damaged or needs
 // more than the bounds adds nothing and says why in Error, with the line where it can; no layer
 // free refuses it too. Blocks of the file become source blocks (a name the drawing already has
-// gets a suffix).
+// gets a suffix). The reading shows its progress through the UiPort; a cancelled one adds
+// nothing either.
 TDxfImportResult ImportDxf(const std::filesystem::path& file, cad::TDrawing& cad, TBackgroundLayers& layers,
                            int32_t& nextId);
 

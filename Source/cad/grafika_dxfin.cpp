@@ -14,6 +14,7 @@
 #include "common/atomicfile.h"
 #include "common/cp1250.h"
 #include "common/errors.h"
+#include "common/uiport.h"
 #include "common/vsstring.h"
 
 namespace kv {
@@ -24,8 +25,8 @@ namespace {
 
 enum class TextCode { Utf8, Cp1250, Latin1 };
 
-// Texts as the file declares them; \U+XXXX escapes of older versions decoded too.
-std::string DecodeDxfText(std::string_view raw, TextCode code) {
+// Texts as the file declares them.
+std::string DecodeCodePage(std::string_view raw, TextCode code) {
   std::string s;
   switch (code) {
     case TextCode::Utf8: {
@@ -44,50 +45,137 @@ std::string DecodeDxfText(std::string_view raw, TextCode code) {
       for (unsigned char c : raw) Utf8Append(s, c);
       break;
   }
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return -1;
+}
+
+// A \U+XXXX escape at t[i] (older versions write the letters their code page lacks so): its
+// length, and the character appended to out; 0 when there is none.
+size_t UnicodeEscape(std::string_view t, size_t i, std::string& out) {
+  if (i + 7 > t.size()) return 0;
+  if (t[i] != '\\' || (t[i + 1] != 'U' && t[i + 1] != 'u') || t[i + 2] != '+') return 0;
+  unsigned v = 0;
+  for (size_t j = i + 3; j < i + 7; ++j) {
+    const int d = HexDigit(t[j]);
+    if (d < 0) return 0;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  if (v == 0) return 0;
+  Utf8Append(out, v >= 0xD800 && v <= 0xDFFF ? U'?' : static_cast<char32_t>(v));
+  return 7;
+}
+
+// A %% code at t[i]: %%d degree, %%p plus-minus, %%c diameter, %%% a percent sign, %%nnn the
+// character of that number (a byte of the file's code page, a code point in a UTF-8 file);
+// %%u, %%o and %%k switch underline, overline and strike-through, which are not drawn. Its
+// length, what it stands for appended to out; 0 when there is none.
+size_t PercentCode(std::string_view t, size_t i, std::string& out, TextCode code) {
+  if (i + 2 >= t.size() || t[i] != '%' || t[i + 1] != '%') return 0;
+  switch (t[i + 2] | 0x20) {
+    case 'd': out += "\u00B0"; return 3;
+    case 'p': out += "\u00B1"; return 3;
+    case 'c': out += "\u00D8"; return 3;
+    case 'u': case 'o': case 'k': return 3;
+    default: break;
+  }
+  if (t[i + 2] == '%') {
+    out += '%';
+    return 3;
+  }
+  if (i + 4 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 2])) &&
+      std::isdigit(static_cast<unsigned char>(t[i + 3])) && std::isdigit(static_cast<unsigned char>(t[i + 4]))) {
+    const int n = (t[i + 2] - '0') * 100 + (t[i + 3] - '0') * 10 + (t[i + 4] - '0');
+    if (n >= 32 && n != 127) {
+      if (code == TextCode::Cp1250 && n < 256)
+        out += Cp1250ToUtf8(std::string(1, static_cast<char>(n)));
+      else
+        Utf8Append(out, static_cast<char32_t>(n));
+    }
+    return 5;
+  }
+  return 0;
+}
+
+// A name or a plain value: the code page, and \U+XXXX escapes.
+std::string DecodeDxfText(std::string_view raw, TextCode code) {
+  const std::string s = DecodeCodePage(raw, code);
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 2 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+') {
-      unsigned v = 0;
-      size_t j = i + 3, n = 0;
-      for (; j < s.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(s[j])); ++j, ++n)
-        v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s[j])) ? s[j] - '0'
-                                                                                           : (s[j] | 0x20) - 'a' + 10);
-      if (n == 4 && v != 0) {
-        Utf8Append(out, static_cast<char32_t>(v));
-        i = j - 1;
-        continue;
-      }
+    if (const size_t n = UnicodeEscape(s, i, out)) {
+      i += n - 1;
+      continue;
     }
     out += s[i];
   }
   return out;
 }
 
-// MTEXT formatting reduced to its text: a paragraph break starts a new line, codes and braces go.
-std::string PlainMText(std::string_view t) {
+// The value of a TEXT, ATTRIB or ATTDEF as CAD programs draw it.
+std::string PlainText(std::string_view raw, TextCode code) {
+  const std::string s = DecodeCodePage(raw, code);
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    size_t n = UnicodeEscape(s, i, out);
+    if (!n) n = PercentCode(s, i, out, code);
+    if (n) {
+      i += n - 1;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// MTEXT formatting reduced to its text: a paragraph break (and a column break) starts a new
+// line, \~ is a no-break space, stacked fractions read "1/2", the groups that switch font,
+// height, colour, width, tracking, slant, alignment and paragraph settings go with their
+// arguments up to their ';', the switches of underline, overline and strike-through and the
+// braces go; the %% codes and \U+XXXX escapes read as in a TEXT.
+std::string PlainMText(std::string_view raw, TextCode code) {
+  const std::string s = DecodeCodePage(raw, code);
+  const std::string_view t = s;
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
     if (c == '{' || c == '}') continue;
+    if (const size_t n = PercentCode(t, i, out, code)) {
+      i += n - 1;
+      continue;
+    }
     if (c != '\\' || i + 1 >= t.size()) {
       out += c;
       continue;
     }
+    if (const size_t n = UnicodeEscape(t, i, out)) {
+      i += n - 1;
+      continue;
+    }
     const char k = t[++i];
     switch (k) {
-      case 'P': out += '\n'; break;
-      case 'X': case '~': out += ' '; break;
+      case 'P': case 'N': out += '\n'; break;
+      case 'X': out += ' '; break;
+      case '~': out += "\u00A0"; break;
       case '\\': case '{': case '}': out += k; break;
       case 'f': case 'F': case 'H': case 'W': case 'Q': case 'T': case 'A': case 'C': case 'c': case 'p': {
         const size_t e = t.find(';', i);
         i = e == std::string_view::npos ? t.size() : e;
         break;
       }
-      case 'S': {  // stacked text: keep both parts
-        const size_t e = t.find(';', i);
-        const size_t stop = e == std::string_view::npos ? t.size() : e;
-        for (size_t j = i + 1; j < stop; ++j) out += (t[j] == '^' || t[j] == '#') ? '/' : t[j];
-        i = stop;
+      case 'S': {  // stacked text: both parts, a backslash keeping the character after it
+        size_t j = i + 1;
+        for (; j < t.size() && t[j] != ';'; ++j) {
+          if (t[j] == '\\' && j + 1 < t.size()) {
+            out += t[++j];
+            continue;
+          }
+          out += (t[j] == '^' || t[j] == '#') ? '/' : t[j];
+        }
+        i = j;
         break;
       }
       default: break;  // \L \l \O \o \K \k and the like switch styles only
@@ -116,6 +204,7 @@ std::string InLine(int64_t n) {
 struct Failure {
   std::string Reason;
 };
+struct Cancelled {};
 [[noreturn]] void Fail(std::string reason) { throw Failure{std::move(reason)}; }
 
 std::string_view Trim(std::string_view s) {
@@ -185,6 +274,7 @@ class Pairs {
     return true;
   }
   void Back() { pushed_ = true; }
+  size_t Pos() const { return pos_; }
   const Group& G() const { return g_; }
   int64_t CodeLine() const { return codeLine_; }
   // Record and section names are upper case; some writers use lower case.
@@ -301,12 +391,21 @@ struct RawText {
   std::string Layer;  // raw name
   TTransform2D T;
 };
+// An insert; a multiple insert is one record for all its cells: cell (i, j), row i and column
+// j, is the first cell moved by j Col + i Row, its attributes with it.
 struct RawRef {
   std::string Key;
   TTransform2D T;
+  TPoint2D Col, Row;
+  int32_t Cols = 1, Rows = 1;
   int64_t Line = 0;
   std::string Layer;
   std::vector<RawText> Attribs;
+  int64_t Cells() const { return static_cast<int64_t>(Cols) * Rows; }
+  TTransform2D Offset(int64_t cell) const {
+    const double j = static_cast<double>(cell % Cols), i = static_cast<double>(cell / Cols);
+    return Move({j * Col.X + i * Row.X, j * Col.Y + i * Row.Y});
+  }
 };
 struct ImportBlock {
   std::string Name;
@@ -356,6 +455,7 @@ class Reader {
   std::vector<int32_t> AddedIndex;
 
   void Read(std::string_view data) {
+    size_ = data.size();
     if (data.substr(0, kBinarySentinel.size()) == kBinarySentinel)
       Fail("A fájl bináris DXF; a program csak szöveges (ASCII) DXF fájlt olvas be");
     // An editor that saved the file as UTF-8 marks it so; its texts are UTF-8 whatever the
@@ -469,6 +569,7 @@ class Reader {
       if (!layout && !name.empty()) {
         b = &blocks_[name];
         *b = ImportBlock{};
+        load_.clear();
         b->Name = Text(std::string(Trim(r.Str(2))));
       }
       const TPoint2D base{r.Num(10), r.Num(20)};
@@ -483,6 +584,7 @@ class Reader {
         if (in.Is0("ENDSEC") || in.Is0("BLOCK") || in.Is0("EOF"))
           Fail("Hibás szerkezet: " + InLine(blockLine) + " kezdett blokk nincs lezárva (ENDBLK)");
         if (in.G().Code != 0) continue;
+        Progress(in.Pos());
         Entity(in, b, toBlock);
       }
       if (!closed) Fail("A fájl csonka: " + InLine(blockLine) + " kezdett blokk nincs lezárva (ENDBLK)");
@@ -494,6 +596,7 @@ class Reader {
     while (in.Next()) {
       if (in.Is0("ENDSEC")) return;
       if (in.G().Code != 0) continue;
+      Progress(in.Pos());
       Entity(in, nullptr, {});
     }
     Unclosed(start);
@@ -592,7 +695,7 @@ class Reader {
         if (g.Code == 3) raw.append(g.Value);
       raw.append(r.Str(1));
       RawText t;
-      t.Text = PlainMText(Text(raw));
+      t.Text = PlainMText(raw, Code());
       t.At = {r.Num(10), r.Num(20)};
       t.Height = r.Num(40);
       // The direction vector when there is one, else the turn in degrees as for TEXT.
@@ -619,7 +722,7 @@ class Reader {
     t.Rot = std::fmod(r.Num(50), 360.0) * M_PI / 180;
     t.H = h == 1 || h == 4 ? jhCenter : h == 2 ? jhRight : jhLeft;
     t.V = v == 3 ? jvTop : v == 2 || h == 4 ? jvCenter : jvBottom;
-    t.Text = Text(std::string(r.Str(1)));
+    t.Text = PlainText(r.Str(1), Code());
     t.Layer.assign(Trim(r.Str(8)));
     return Finite({t.At.X, t.At.Y, t.Height, t.Rot, r.Num(30)});
   }
@@ -688,23 +791,53 @@ class Reader {
     if (cells > kDxfMaxBlockElems) Fail("A blokk túl sok példányban szerepel " + InLine(head.Line));
     RoomForCells(ref, cells, b);
     const TTransform2D place = toBlock * OcsOf(head, z) * Move({x, y}) * TTransform2D::Place(rot, 1, {});
-    for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < cols; ++j) {
-        RawRef one;
-        one.Key = ref.Key;
-        one.Line = ref.Line;
-        one.Layer = ref.Layer;
-        one.T = place * Move({j * cs, i * rs}) * TTransform2D{sx, 0, 0, sy, 0, 0};
-        // The attributes stand where the first cell has them; each cell carries them along by
-        // its own offset, as it carries the block.
-        const TPoint2D off = place.Turn({j * cs, i * rs});
-        one.Attribs = ref.Attribs;
-        for (RawText& a : one.Attribs) a.T = Move(off) * a.T;
-        if (b)
-          b->Refs.push_back(std::move(one));
-        else
-          refs_.push_back(std::move(one));
-      }
+    ref.T = place * TTransform2D{sx, 0, 0, sy, 0, 0};
+    // The attributes stand where the first cell has them; each cell carries them along by its
+    // own offset, as it carries the block.
+    ref.Col = place.Turn({cs, 0});
+    ref.Row = place.Turn({0, rs});
+    ref.Cols = cols;
+    ref.Rows = rows;
+    if (b)
+      b->Refs.push_back(std::move(ref));
+    else
+      refs_.push_back(std::move(ref));
+  }
+
+  // What one insert of a block brings besides its own reference, through its nested inserts:
+  // the texts and attributes that become texts of the drawing, their bytes, and the elements
+  // its expansion visits. Worked once a block (the counts may be far beyond the bounds, so they
+  // are kept as doubles, exact to 2^53 and never overflowing).
+  struct Load {
+    double Texts = 0, TextBytes = 0, Elems = 0;
+  };
+  const Load& BlockLoad(const std::string& key, int64_t line, int depth) {
+    static const Load none;
+    auto it = blocks_.find(key);
+    if (it == blocks_.end()) return none;  // an undefined block draws nothing
+    if (auto m = load_.find(key); m != load_.end()) {
+      if (m->second.second) Fail("A(z) " + it->second.Name + " blokk önmagát tartalmazza " + InLine(line));
+      return m->second.first;
+    }
+    if (depth >= kDxfMaxNesting) Fail("Túl mélyen egymásba ágyazott blokkok " + InLine(line));
+    load_[key] = {Load{}, true};  // being worked: met again below, the block holds itself
+    const ImportBlock& b = it->second;
+    Load l;
+    l.Texts = static_cast<double>(b.Texts.size());
+    l.TextBytes = static_cast<double>(b.TextBytes);
+    l.Elems = 1 + static_cast<double>(b.Polys.size() + b.Conics.size() + b.Texts.size());
+    for (const RawRef& r : b.Refs) {
+      const Load inner = BlockLoad(r.Key, r.Line, depth + 1);
+      double bytes = 0;
+      for (const RawText& a : r.Attribs) bytes += static_cast<double>(a.Text.size());
+      const double n = static_cast<double>(r.Cells()), attribs = static_cast<double>(r.Attribs.size());
+      l.Texts = std::min(1e18, l.Texts + n * (inner.Texts + attribs));
+      l.TextBytes = std::min(1e18, l.TextBytes + n * (inner.TextBytes + bytes));
+      l.Elems = std::min(1e18, l.Elems + n * (inner.Elems + attribs));
+    }
+    auto& slot = load_[key];
+    slot = {l, false};
+    return slot.first;
   }
 
   // The cells of a multiple insert each carry the attributes along, and in model space each
@@ -716,12 +849,15 @@ class Reader {
       ++each;
       copied += static_cast<int64_t>(a.Text.size() + a.Layer.size());
     }
-    if (!b)
-      if (auto it = blocks_.find(ref.Key); it != blocks_.end()) {
-        each += static_cast<int64_t>(it->second.Texts.size());
-        added = it->second.TextBytes;
-      }
-    // At most a million cells, and attributes no more than the file holds: no overflow.
+    if (!b) {
+      // The block's texts and those of the blocks it inserts, counted before any is copied.
+      const Load& l = BlockLoad(ref.Key, ref.Line, 0);
+      if (l.Elems > static_cast<double>(kDxfMaxBlockElems)) Fail("Túl sok elemet tartalmazó blokk " + InLine(ref.Line));
+      const double cap = 4e12;  // beyond every bound, and no overflow below
+      each += static_cast<int64_t>(std::min(l.Texts, cap));
+      added = static_cast<int64_t>(std::min(l.TextBytes, cap));
+    }
+    // At most a million cells, each bringing at most a few trillion: no overflow.
     const int64_t entities = (b ? copied_ : Added + reserved_) + cells * each;
     const int64_t text = textBytes_ + reservedText_ + cells * (copied + added);
     if (entities > kDxfMaxEntities)
@@ -853,13 +989,17 @@ class Reader {
         Skip();
         continue;
       }
-      Room();
-      cad_.CurrentLayer = LayerOf(r.Layer);
-      Points(4);
-      Keep(cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, r.T));
-      for (const RawText& a : r.Attribs) AddText(a, a.T, a.Layer);
-      for (const auto& [text, m] : texts_[r.Key])
-        AddText(*text, r.T * m, text->Layer == "0" ? r.Layer : text->Layer);
+      const auto& texts = texts_[r.Key];
+      for (int64_t cell = 0; cell < r.Cells(); ++cell) {
+        const TTransform2D off = r.Offset(cell), t = off * r.T;
+        Progress(size_);
+        Room();
+        cad_.CurrentLayer = LayerOf(r.Layer);
+        Points(4);
+        Keep(cad_.AddBlockRef(++nextId_, cad_.Block(index).Name, t));
+        for (const RawText& a : r.Attribs) AddText(a, off * a.T, a.Layer);
+        for (const auto& [text, m] : texts) AddText(*text, t * m, text->Layer == "0" ? r.Layer : text->Layer);
+      }
     }
   }
 
@@ -932,13 +1072,15 @@ class Reader {
       tick(1);
       texts.push_back({&x, t * x.T});
     }
-    for (const RawRef& r : b.Refs) {
-      Expand(r.Key, t * r.T, r.Line, top, tol, out, texts, stack, count);
-      for (const RawText& a : r.Attribs) {
-        tick(1);
-        texts.push_back({&a, t * a.T});
+    for (const RawRef& r : b.Refs)
+      for (int64_t cell = 0; cell < r.Cells(); ++cell) {
+        const TTransform2D off = t * r.Offset(cell);
+        Expand(r.Key, off * r.T, r.Line, top, tol, out, texts, stack, count);
+        for (const RawText& a : r.Attribs) {
+          tick(1);
+          texts.push_back({&a, off * a.T});
+        }
       }
-    }
     stack.pop_back();
   }
 
@@ -961,20 +1103,23 @@ class Reader {
     if (points_ > kDxfMaxPoints) Fail("A rajz túl sok pontból áll (legfeljebb " + std::to_string(kDxfMaxPoints) + ")");
   }
   void Skip() { ++Skipped; }
+  // Every few thousand records the window is told how far the reading is, and may cancel it.
+  void Progress(size_t pos) {
+    if (++ticks_ % 4096) return;
+    if (!Ui().ProgressStep(static_cast<int64_t>(pos))) throw Cancelled{};
+  }
   void Keep(int32_t index) {
     if (index < 0) return;
     ++Added;
     AddedIndex.push_back(index);
   }
 
-  std::string Text(const std::string& raw) const {
-    TextCode code = TextCode::Cp1250;
-    if (bom_ || (!version_.empty() && version_ >= "AC1021"))
-      code = TextCode::Utf8;
-    else if (codepage_ == "ANSI_1252" || codepage_ == "ISO8859_1" || codepage_ == "ISO8859-1")
-      code = TextCode::Latin1;
-    return DecodeDxfText(raw, code);
+  TextCode Code() const {
+    if (bom_ || (!version_.empty() && version_ >= "AC1021")) return TextCode::Utf8;
+    if (codepage_ == "ANSI_1252" || codepage_ == "ISO8859_1" || codepage_ == "ISO8859-1") return TextCode::Latin1;
+    return TextCode::Cp1250;
   }
+  std::string Text(const std::string& raw) const { return DecodeDxfText(raw, Code()); }
 
   uint8_t LayerOf(const std::string& rawName) const {
     auto it = layerOf_.find(UpperCaseKv(Text(rawName)));
@@ -989,6 +1134,8 @@ class Reader {
   bool bom_ = false;
   std::unordered_map<std::string, uint8_t> layerOf_;
   std::map<std::string, ImportBlock> blocks_;
+  // BlockLoad's counts by block, and whether the block is being worked.
+  std::unordered_map<std::string, std::pair<Load, bool>> load_;
   std::vector<RawRef> refs_;
   std::unordered_map<std::string, std::vector<std::pair<const RawText*, TTransform2D>>> texts_;
   std::unordered_set<std::string> takenNames_;
@@ -996,6 +1143,8 @@ class Reader {
   Record rec_;
   std::vector<TPoint2D> pts_;
   int64_t points_ = 0;
+  size_t size_ = 0;
+  uint64_t ticks_ = 0;
   int64_t reserved_ = 0;   // what the model-space inserts read will add
   int64_t copied_ = 0;     // insert cells and their attributes held in blocks
   int64_t textBytes_ = 0;  // text copied: attributes of insert cells, texts of the drawing
@@ -1031,13 +1180,18 @@ TDxfImportResult ImportDxf(const std::filesystem::path& file, TDrawing& cad, TBa
 
   const int32_t firstId = nextId;
   Reader r(cad, work, static_cast<uint8_t>(fileLayer), nextId);
+  Ui().ProgressBegin("DXF fájl betöltése...", static_cast<int64_t>(data.size()));
   try {
     r.Read(data);
   } catch (const Failure& f) {
     res.Error = f.Reason;
+  } catch (const Cancelled&) {
+    res.Error = "A betöltés megszakítva";
+    res.Cancelled = true;
   } catch (const std::bad_alloc&) {
     res.Error = "Nincs elég memória a fájl beolvasásához";
   }
+  Ui().ProgressEnd();
   if (!res.Error.empty()) {
     // Nothing of a file that did not read stays in the drawing.
     for (auto it = r.AddedIndex.rbegin(); it != r.AddedIndex.rend(); ++it)

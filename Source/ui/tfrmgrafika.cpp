@@ -455,6 +455,7 @@ bool TfrmGrafika::LoadBackground(const std::string& file) {
   const TDxfImportResult r = ImportDxf(file, CAD, FreeBackgroundLayers, ObjectCounter);
   // The program's layers as the settings have them, whatever the file did.
   SetupLayers();
+  if (r.Cancelled) return false;  // the user's own choice: the view stays as it was
   if (!r.Error.empty()) {
     MsgError(r.Error + ": " + std::filesystem::path(file).filename().string());
     return false;

@@ -72,12 +72,12 @@ def texts(path):
     for e in doc.modelspace():
         kind = e.dxftype()
         if kind == "TEXT":
-            print("text", e.dxf.text)
+            print("text", e.plain_text())
         elif kind == "MTEXT":
             print("text", e.plain_text())
         elif kind == "INSERT":
             for a in e.attribs:
-                print("text", a.dxf.text)
+                print("text", a.plain_text())
 
 
 def palette():

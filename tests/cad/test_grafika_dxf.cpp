@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "cad/grafika_dxf.h"
 #include "cad/planview.h"
 #include "common/atomicfile.h"
+#include "common/cp1250.h"
 #include "common/uiport.h"
 #include "core/kvkj.h"
 #include "core/munkater.h"
@@ -495,6 +499,123 @@ TEST_F(Dxfs, DamagedFilesAddNothingAndSayWhere) {
   }
 }
 
+// Texts as CAD programs draw them: the %% codes of TEXT and ATTRIB values, MTEXT's formatting
+// codes, in an R12 file (code page 1250), an R2000 one (the same) and an R2018 one (UTF-8).
+TEST_F(Dxfs, SpecialCharactersReadAsCadProgramsDrawThem) {
+  enum { Plain = 1, MText = 2, Both = 3 };
+  const struct {
+    int kinds;
+    const char* raw;
+    const char* drawn;
+  } codes[] = {
+      {Both, "45%%d T %%p1 %%c5", "45° T ±1 Ø5"},
+      {Both, "45%%D %%P1 %%C5", "45° ±1 Ø5"},
+      {Both, "100%%% és 5% lejtő", "100% és 5% lejtő"},
+      {Both, "%%176 %%065%%066", "° AB"},
+      {Both, "%%z marad", "%%z marad"},
+      {Both, "\\U+0150r", "Őr"},
+      {Plain, "%%uAláhúzott%%u, %%ofelül%%O, %%káthúzott%%k", "Aláhúzott, felül, áthúzott"},
+      {MText, "egy\\Pkettő\\Nhárom", "egy\nkettő\nhárom"},
+      {MText, "a\\~b", "a\u00A0b"},
+      {MText, "{\\fArial|b1|i0|c238|p34;Kút} {\\H2.5x;nagy}{\\Fromans.shx;x}", "Kút nagyx"},
+      {MText, "\\Lalá\\l \\Ofelül\\o \\Kát\\k", "alá felül át"},
+      {MText, "{\\C1;piros} \\c16711680;kék", "piros kék"},
+      {MText, "\\T1.5;tág \\Q15;dőlt \\W0.8;keskeny \\A1;közép \\pxqc;bekezdés", "tág dőlt keskeny közép bekezdés"},
+      {MText, "\\S1/2; \\S3#4; \\S+0.1^-0.2;", "1/2 3/4 +0.1/-0.2"},
+      {MText, "\\\\ \\{ \\}", "\\ { }"},
+  };
+  const struct {
+    const char* version;
+    const char* entity;
+  } files[] = {{"AC1009", "TEXT"}, {"AC1009", "ATTRIB"}, {"AC1015", "MTEXT"}, {"AC1032", "MTEXT"}};
+  for (const auto& f : files)
+    for (const auto& c : codes) {
+      const bool mtext = std::string(f.entity) == "MTEXT";
+      if (!(c.kinds & (mtext ? MText : Plain))) continue;
+      SCOPED_TRACE(std::string(f.version) + " " + f.entity + ": " + c.raw);
+      const std::string value = std::string(f.version) == "AC1032" ? c.raw : Utf8ToCp1250(c.raw);
+      const std::string head = Dxf({"0 SECTION", "2 HEADER", "9 $ACADVER", std::string("1 ") + f.version, "0 ENDSEC"});
+      std::string file;
+      if (std::string(f.entity) == "ATTRIB")
+        file = head + kBlocks +
+               Block("B", Dxf({"0 ATTDEF", "8 0", "10 0", "20 0", "40 1", "1 -", "2 A", "70 0"})) + kEnd +
+               kEntities + Insert("B", 0, 0, 1, 1, 0, Dxf({"66 1"})) +
+               Dxf({"0 ATTRIB", "8 0", "10 0", "20 0", "40 1", "1 " + value, "2 A", "70 0", "0 SEQEND", "8 0"}) +
+               kEnd + kEof;
+      else
+        file = head + kEntities + Dxf({std::string("0 ") + f.entity, "8 0", "10 0", "20 0", "40 1", "1 " + value}) +
+               kEnd + kEof;
+      Reset();
+      ASSERT_EQ(Load(file).Error, "");
+      const auto texts = Live(TObjKind::VectText);
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0]->Text, c.drawn);
+    }
+}
+
+// Records the progress shown, and answers "Mégse" at the given step.
+struct ProgressPort : ScriptedUiPort {
+  std::string caption;
+  int64_t max = -1;
+  std::vector<int64_t> steps;
+  int ends = 0;
+  size_t cancelAt = SIZE_MAX;
+  void ProgressBegin(const std::string& c, int64_t m) override {
+    caption = c;
+    max = m;
+    steps.clear();
+  }
+  bool ProgressStep(int64_t pos) override {
+    steps.push_back(pos);
+    return steps.size() < cancelAt;
+  }
+  void ProgressEnd() override { ++ends; }
+};
+
+// A long load shows how far it is; cancelled, it leaves the drawing as the earlier background
+// left it: its objects, blocks, layers and the next id.
+TEST_F(Dxfs, LoadShowsProgressAndACancelLeavesTheDrawingAsItWas) {
+  ProgressPort port;
+  UiPortScope scope{port};
+  const std::string first = kBlocks + Block("FA", Dxf({"0 CIRCLE", "8 0", "10 0", "20 0", "40 1"})) + kEnd +
+                            kEntities + Dxf({"0 LINE", "8 0", "10 0", "20 0", "11 1", "21 1"}) + Insert("FA", 5, 5) +
+                            kEnd + kEof;
+  ASSERT_EQ(Load(first, "elso.dxf").Error, "");
+  const int32_t objects = d.ObjectsCount(), blocks = d.BlockCount(), nextId = id, freeLayers = free.Free();
+  std::array<std::string, 256> names;
+  for (size_t i = 0; i < names.size(); ++i) names[i] = d.Layers[i].Name;
+
+  std::string big = Dxf({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "0 LAYER", "2 Út", "70 0", "62 5",
+                         "0 ENDTAB", "0 ENDSEC"}) +
+                    kBlocks + Block("KUT", Dxf({"0 CIRCLE", "8 0", "10 0", "20 0", "40 0.5"})) + kEnd + kEntities;
+  for (int i = 0; i < 30000; ++i)
+    big += Dxf({"0 LINE", i % 2 ? "8 Út" : "8 0", "10 " + std::to_string(i), "20 0", "11 " + std::to_string(i),
+                "21 5"});
+  big += Insert("KUT", 1, 1) + kEnd + kEof;
+  port.cancelAt = 3;
+  const TDxfImportResult cancelled = Load(big, "nagy.dxf");
+  EXPECT_TRUE(cancelled.Cancelled);
+  EXPECT_FALSE(cancelled.Error.empty());
+  EXPECT_EQ(port.steps.size(), 3u);
+  EXPECT_EQ(port.ends, 2) << "every progress begun is ended";
+  EXPECT_EQ(d.ObjectsCount(), objects);
+  EXPECT_EQ(d.BlockCount(), blocks);
+  EXPECT_EQ(id, nextId);
+  EXPECT_EQ(free.Free(), freeLayers);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(d.Layers[i].Name, names[i]) << i;
+
+  port.cancelAt = SIZE_MAX;
+  const TDxfImportResult whole = Load(big, "nagy.dxf");
+  ASSERT_EQ(whole.Error, "");
+  EXPECT_FALSE(whole.Cancelled);
+  EXPECT_EQ(whole.Entities, 30001);
+  EXPECT_EQ(port.caption, "DXF fájl betöltése...");
+  EXPECT_EQ(port.max, static_cast<int64_t>(big.size()));
+  ASSERT_GE(port.steps.size(), 5u) << "a step every few thousand records";
+  EXPECT_TRUE(std::is_sorted(port.steps.begin(), port.steps.end()));
+  EXPECT_LE(port.steps.back(), port.max);
+}
+
 // The error of reading file while the heap may grow by at most room bytes. Without the address
 // sanitizer the import runs in a child whose address space is limited to that much more than it
 // has; the sanitizer reserves terabytes of address space, so there the growth of its heap is
@@ -595,10 +716,24 @@ TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
     plain += Dxf({"0 INSERT", "8 0", "2 B", "10 " + std::to_string(i), "20 0"});
   }
   plain += kEnd + kEof;
+  // Inserts through nested blocks, counted at the insert: a block of two inserts of a one-text
+  // block, 1000 x 1000 times (three objects a cell), and a block holding a 100 x 10 multiple
+  // insert of a block with a text of 4000 characters, inserted 10 x 10 times (400 MB of text in
+  // 100100 objects).
+  const std::string one = Block("T", Dxf({"0 TEXT", "8 0", "10 0", "20 0", "40 1", "1 x"}));
+  const std::string nestedInserts = kBlocks + one + Block("B", Insert("T", 0, 0) + Insert("T", 1, 0)) + kEnd +
+                                    kEntities + Insert("B", 0, 0, 1, 1, 0, Dxf({"70 1000", "71 1000", "44 1", "45 1"})) +
+                                    kEnd + kEof;
+  const std::string longText =
+      Block("T", Dxf({"0 TEXT", "8 0", "10 0", "20 0", "40 1", "1 " + std::string(4000, 'x')}));
+  const std::string nestedText =
+      kBlocks + longText + Block("A", Insert("T", 0, 0, 1, 1, 0, Dxf({"70 100", "71 10", "44 1", "45 1"}))) + kEnd +
+      kEntities + Insert("A", 0, 0, 1, 1, 0, Dxf({"70 10", "71 10", "44 100", "45 10"})) + kEnd + kEof;
   const struct {
     const char* name;
     std::string text;
     std::string error;
+    double seconds = 2;
   } cases[] = {
       {"two attributes", bomb(2), many + " " + at(bomb(2), bomb(2).find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna"},
       {"forty attributes", bomb(40),
@@ -610,6 +745,11 @@ TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
       // 64001 times 4000 bytes.
       {"a long text inserted often", plain,
        much + at(plain, crossing) + ". sorban kezdődő beillesztéssel együtt 257 MB volna"},
+      {"inserts of nested blocks", nestedInserts,
+       many + " " + at(nestedInserts, nestedInserts.find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 3000000 volna",
+       1},
+      {"texts of nested blocks", nestedText,
+       much + at(nestedText, nestedText.find("ENTITIES")) + ". sorban kezdődő beillesztéssel együtt 400 MB volna", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -618,7 +758,7 @@ TEST_F(Dxfs, MultipleInsertBombsAreRefusedFromTheirCounts) {
     WriteFileAtomic(f, c.text);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ImportWithin(f, size_t{64} << 20), c.error);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), c.seconds);
   }
   // Without attributes the cells are read, each with its own placement.
   const std::string cells = kBlocks + Block("B", line) + kEnd + kEntities +
@@ -772,6 +912,9 @@ TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
   plan.SetupLayers();
   plan.AddVectText("ÁRVÍZ1", Pt("1", 650000, 230000), 0, 1.5, 0.3, jhLeft, jvBottom, 17);
   plan.AddText("KÚT", 17, Pt("2", 650010, 230010), 2, "");
+  plan.AddVectText("45° T ±1", Pt("3", 650020, 230020), 0, 1.5, 0, jhLeft, jvBottom, 17);
+  // Readers draw the diameter code as a sign of their own choosing (Ø or ⌀).
+  plan.AddVectText("Ø5 50%", Pt("4", 650030, 230030), 0, 1.5, 0, jhLeft, jvBottom, 17);
   plan.AddBlock("rpt", Pt("2", 650010, 230010), 0, 1);
   const fs::path mine = dir / "terv.dxf";
   WriteFileAtomic(mine, BuildDxf(plan.CAD, {1, {}}));
@@ -781,7 +924,7 @@ TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
     fs::path file;
     std::vector<std::string> texts;
   } cases[] = {
-      {mine, {"ÁRVÍZ1", "KÚT"}},
+      {mine, {"ÁRVÍZ1", "KÚT", "45° T ±1"}},
       {golden / "f09_keh12.dxf", coordTexts},  // an insert a point, its labels attributes
       {golden / "f09_keh.dxf", coordTexts},    // points and texts
   };
@@ -791,6 +934,11 @@ TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.filename().string());
     const std::map<std::string, std::string> vars = kvtest::DxfHeaderVars(ReadFileBytes(c.file));
+    if (c.file == mine) {
+      const std::string bytes = ReadFileBytes(c.file);
+      EXPECT_NE(bytes.find("\r\n  1\r\n45%%d T %%p1\r\n"), std::string::npos);
+      EXPECT_NE(bytes.find("\r\n  1\r\n%%c5 50%\r\n"), std::string::npos);
+    }
     EXPECT_EQ(vars.count("$ACADVER") ? vars.at("$ACADVER") : "none", "AC1009");
     EXPECT_EQ(vars.count("$DWGCODEPAGE") ? vars.at("$DWGCODEPAGE") : "none", "ANSI_1250");
     if (ezdxf) {
@@ -810,6 +958,9 @@ TEST_F(Dxfs, WrittenFilesDeclareVersionAndCodePage) {
     std::set<std::string> read;
     for (const TObject* o : Live(TObjKind::VectText)) read.insert(o->Text);
     for (const std::string& t : c.texts) EXPECT_TRUE(read.count(t)) << t;
+    if (c.file == mine) {
+      EXPECT_TRUE(read.count("Ø5 50%"));
+    }
   }
 }
 
