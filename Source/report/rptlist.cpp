@@ -128,7 +128,10 @@ RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& portr
     return f;
   };
   Fit fit = fitOn(portrait, pageLenSet);
-  if (fit.pt < kListMinPortraitPt && portrait.pageWidth < portrait.pageHeight) {
+  // The face the width allows (a long page shrinks the face too, and stays portrait).
+  const double widthPt =
+      longest > 0 ? (portrait.right - portrait.left) / (double(longest) * MonoCharMm(1.0)) : portrait.listPt;
+  if (widthPt < kListMinPortraitPt && portrait.pageWidth < portrait.pageHeight) {
     // Landscape: as many rows as the setting gives a portrait page at the face that fits, in
     // the lower band.
     const ListGeometry land = LandscapeListGeometry();
