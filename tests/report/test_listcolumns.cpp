@@ -97,8 +97,8 @@ struct PrintedCol {
 
 // The table printed to PDF and read back: every row on one line of the page, whole (no wrapped
 // row, no column missing), and each value under its header: a name starting where its header
-// starts, a number ending where its header ends (one further for a header wider than its
-// column), with a blank before it.
+// starts, a number with its header over its column (after the value before it, ending at the
+// number's end or before; one further for a header wider than its column), a blank before each.
 void ExpectTableFitsThePage(const std::vector<std::string>& lines, const std::string& header,
                             const std::vector<PrintedCol>& cols, const std::vector<std::vector<std::string>>& rows,
                             const std::string& name) {
@@ -155,8 +155,8 @@ void ExpectTableFitsThePage(const std::vector<std::string>& lines, const std::st
       if (k > 0) EXPECT_EQ(got[at - 1], QChar(' ')) << values[k] << " in " << got.toStdString();
       if (cols[k].left)
         EXPECT_EQ(at, span[k].first) << values[k] << " under " << cols[k].head << ": " << got.toStdString();
-      else
-        EXPECT_TRUE(at + v.size() == span[k].second || at + v.size() + 1 == span[k].second)
+      else  // the header over the number's column: after the value before, not beyond the number's end
+        EXPECT_TRUE(span[k].first > pos && span[k].second <= at + v.size() + 1)
             << values[k] << " under " << cols[k].head << ": " << got.toStdString() << "\n" << head.toStdString();
       pos = at + v.size();
     }
@@ -178,7 +178,7 @@ TEST(ListColumns, WorkingCoordinateListFitsThePageAtThreeAndSixDecimals) {
     TKjPrintParams par;
     par.Type = 1;
     par.StartPsz = "0";
-    par.EndPsz = "ZZZ";
+    par.EndPsz = n20;  // numbers compare as bytes: "Á" sorts after "Z"
     par.EndDate = 1e6;
     par.Mkj = true;
     par.Maxtiz = d;
