@@ -125,10 +125,12 @@ void ExpectTableFitsThePage(const std::vector<std::string>& lines, const std::st
   const int band = int(std::floor((doc.widthMm - 35) / (pt * 1229 / 2048 * 25.4 / 72)));
 
   qsizetype row = -1, margin = -1;
+  // The header row: the one that starts with the first header (its blanks as the page places them).
+  const QString first = Q(cols[0].head);
   for (qsizetype i = 0; i < text.size() && row < 0; ++i)
-    if (text[i].contains(Q(header).trimmed())) {
+    if (text[i].trimmed().startsWith(first) && text[i].contains(Q(cols.back().head))) {
       row = i;
-      margin = text[i].indexOf(Q(header).trimmed());
+      margin = text[i].indexOf(first);
     }
   ASSERT_GE(row, 0) << text.join('\n').toStdString();
   const QString head = text[row].mid(margin);
