@@ -135,11 +135,10 @@ RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& portr
     // Landscape: as many rows as the setting gives a portrait page at the face that fits, in
     // the lower band.
     const ListGeometry land = LandscapeListGeometry();
-    Fit l = fitOn(land, pageLenSet);
-    const double rowMm = portrait.rowPitch * l.pt / portrait.listPt;
+    const double landPt = std::min(land.listPt, (land.right - land.left) / (double(longest) * MonoCharMm(1.0)) * 0.999);
+    const double rowMm = land.rowPitch * landPt / land.listPt;
     const int rows = std::max(1, std::min(pageLenSet, int(std::floor((land.listBottom - land.listTop) / rowMm + 1e-9))));
-    l = fitOn(land, rows);
-    fit = l;
+    fit = fitOn(land, rows);
   }
   const ListGeometry& g = fit.g;
   const double width = g.right - g.left;
