@@ -97,7 +97,8 @@ std::vector<Record> ReadRecords(const std::vector<std::string>& lines, size_t sk
     r.A = CoordinateField(it, 2, r);
     r.B = CoordinateField(it, 3, r);
     r.C = CoordinateField(it, 4, r);
-    r.Note = GetItemStr(it, 5);
+    // The note is the rest of the line: a note of several words stays whole.
+    r.Note = GetItemRest(it, 5);
     out.push_back(std::move(r));
   }
   return out;
@@ -255,6 +256,8 @@ TWgsFileResult ConvertWgsFileToEov(jengine::TJDLLServer& j, const TWgsEovInUse& 
                                      std::string("0.0"), std::string(" 40"), std::string("2.5"), std::string("  1"),
                                      r.Psz})
           out.L(l);
+        // A point without a note gets no empty text.
+        if (r.Note.empty()) break;
         for (const std::string& l :
              {std::string("  0"), std::string("TEXT"), std::string("  8"), std::string("0"), std::string(" 10"), ys,
               std::string(" 20"), F(0, 3, x - 2.5), std::string(" 30"), std::string("0.0"), std::string(" 40"),

@@ -43,7 +43,7 @@ TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int max
   TKjPrintWidths w;
   // The number and code pads give one blank after a text of their width, so does the number
   // column before Y; X and Z need room for a blank of their own.
-  size_t psz = 0, jel = 0, y = 0, x = 0, z = 0;
+  size_t psz = 0, jel = 0, y = 0, x = 0, z = 0, mjk = 0, szjk = 0, erpsz = 0;
   std::string t;
   auto len = [&](double v) {
     t.clear();
@@ -56,7 +56,13 @@ TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int max
     y = std::max(y, len(p->Y));
     x = std::max(x, len(p->X) + 1);
     z = std::max(z, len(p->Z) + 1);
+    mjk = std::max(mjk, Utf8Length(p->Mjk));
+    szjk = std::max(szjk, Utf8Length(p->Szjk));
+    erpsz = std::max(erpsz, Utf8Length(p->ErPsz));
   }
+  w.Mjk = std::max<int>(w.Mjk, static_cast<int>(mjk));
+  w.Szjk = std::max<int>(w.Szjk, static_cast<int>(szjk));
+  w.ErPsz = std::max<int>(w.ErPsz, static_cast<int>(erpsz));
   w.Psz = std::max<int>(w.Psz, static_cast<int>(psz));
   w.Jel = std::max<int>(w.Jel, static_cast<int>(jel));
   w.Y = std::max<int>(w.Y, static_cast<int>(y));
@@ -68,7 +74,7 @@ TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int max
 std::string KjPrintLine(const TKoord& p, bool mkj, int maxtiz, const TKjPrintWidths& w) {
   std::string l = PadRight(p.Psz, w.Psz) + PadRight(p.Jel, w.Jel) + RealToText(w.Y, maxtiz, p.Y) +
                   RealToText(w.X, maxtiz, p.X) + RealToText(w.Z, maxtiz, p.Z);
-  if (mkj) l += " " + PadLeft(p.Mjk, 8) + " " + PadLeft(p.Szjk, 8) + " " + PadLeft(p.ErPsz, 8);
+  if (mkj) l += " " + PadLeft(p.Mjk, w.Mjk) + " " + PadLeft(p.Szjk, w.Szjk) + " " + PadLeft(p.ErPsz, w.ErPsz);
   return l;
 }
 
@@ -80,8 +86,13 @@ std::string KjPrintHeader(bool mkj, const TKjPrintWidths& w) {
                             : "Psz        Jel              Y           X         Z      megjegyzés";
   const TKjPrintWidths d;
   auto blanks = [](int n) { return std::string(static_cast<size_t>(std::max(0, n)), ' '); };
-  return h.substr(0, 11) + blanks(w.Psz - d.Psz) + h.substr(11, 11) + blanks(w.Jel - d.Jel) + blanks(w.Y - d.Y) +
-         h.substr(22, 12) + blanks(w.X - d.X) + h.substr(34, 12) + blanks(w.Z - d.Z) + h.substr(46);
+  const std::string front = h.substr(0, 11) + blanks(w.Psz - d.Psz) + h.substr(11, 11) + blanks(w.Jel - d.Jel) +
+                            blanks(w.Y - d.Y) + h.substr(22, 12) + blanks(w.X - d.X) + h.substr(34, 12) +
+                            blanks(w.Z - d.Z);
+  if (!mkj) return front + h.substr(46);
+  // mjk [55, 65), szjk [65, 75), epsz [75, 85), each right-aligned over its texts.
+  return front + h.substr(46, 9) + blanks(w.Mjk - d.Mjk) + h.substr(55, 10) + blanks(w.Szjk - d.Szjk) +
+         h.substr(65, 10) + blanks(w.ErPsz - d.ErPsz) + h.substr(75);
 }
 
 std::vector<std::string> KjPrintLines(const TKoords& items, const TKjPrintParams& par, std::string* header) {

@@ -30,8 +30,10 @@ std::vector<std::string> KjNumberList(const TKoords& items, int type, const std:
 // widened to the longest text of the points printed, so that every column keeps a blank before
 // the next at its full width (a 20-character number beside a 20-character code) and Y, X and Z
 // stay in their columns on every line.
+// The working list's page and previous-number columns (8 each) widen the same way.
 struct TKjPrintWidths {
   int Psz = 10, Jel = 10, Y = 12, X = 12, Z = 9;
+  int Mjk = 8, Szjk = 8, ErPsz = 8;
 };
 TKjPrintWidths KjPrintWidthsOf(const std::vector<const TKoord*>& points, int maxtiz);
 // One point's line.

@@ -193,12 +193,69 @@ std::string DateText(const TKoordExportSettings& s, double d) {
   return s.ShortDate ? s.ShortDate(d) : FormatShortDate(d);
 }
 
+// A character that Unicode counts a blank, as QChar::isSpace and Python's str.strip do: the
+// blank, the tab and the other line-breaking controls, NEL, the no-break space and the
+// separators (the figure space, the narrow no-break space, the ideographic space ...).
+bool IsUnicodeBlank(char32_t c) {
+  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Where the blanks at the end of a UTF-8 text begin (its size when it ends in none).
+size_t EndBlanksFrom(std::string_view t) {
+  if (t.empty()) return 0;
+  const unsigned char last = static_cast<unsigned char>(t.back());
+  if (last < 0x80 && !IsUnicodeBlank(last)) return t.size();  // most texts
+  size_t end = 0;
+  for (size_t pos = 0; pos < t.size();)
+    if (!IsUnicodeBlank(Utf8Next(t, pos))) end = pos;
+  return end;
+}
+
+bool HasEndBlank(std::string_view t) { return EndBlanksFrom(t) != t.size(); }
+
+// The text without the blanks at its end.
+std::string WithoutEndBlanks(std::string_view t) { return std::string(t.substr(0, EndBlanksFrom(t))); }
+
+// The one rule of every layout that cannot hold a blank at the end of a number or code (a
+// label's value, a padded field, a GSI word, the end of a line): its readers drop every Unicode
+// blank there, the no-break space as well as " ". A padded field (SDR) loses them at its start
+// too. The layouts that can hold them quote such a field (text, CSV) or keep it between
+// delimiters of their own (IDEX, XML, DXF values, the product's own file).
+bool HasStartBlank(std::string_view t) {
+  if (t.empty()) return false;
+  size_t pos = 0;
+  return IsUnicodeBlank(Utf8Next(t, pos));
+}
+std::string WithoutEdgeBlanks(std::string_view t) {
+  t = t.substr(0, EndBlanksFrom(t));
+  while (!t.empty()) {
+    size_t pos = 0;
+    if (!IsUnicodeBlank(Utf8Next(t, pos))) break;
+    t.remove_prefix(pos);
+  }
+  return std::string(t);
+}
+bool HasEdgeBlank(std::string_view t) { return HasStartBlank(t) || HasEndBlank(t); }
+
+// Whether a text holds a blank by that rule anywhere (a quoted field's test).
+bool HasUnicodeBlank(std::string_view t) {
+  for (unsigned char c : t)
+    if (c >= 0x80) {
+      for (size_t pos = 0; pos < t.size();)
+        if (IsUnicodeBlank(Utf8Next(t, pos))) return true;
+      return false;
+    }
+  return false;
+}
+
+
 // A field that its reader would split (a separator, a blank or a control character) or that
 // holds a double quote goes in double quotes with inner quotes doubled; others stay as they are.
 bool NeedsQuotes(std::string_view text, char sep) {
   for (unsigned char c : text)
     if (c == static_cast<unsigned char>(sep) || c <= ' ' || c == '"') return true;
-  return false;
+  return HasUnicodeBlank(text);  // a no-break space, which a reader splitting at blanks takes for one
 }
 
 void PutQuoted(TTextOut& out, std::string_view text, bool need) {
@@ -248,30 +305,6 @@ std::string WithoutLeadingZeros(const std::string& t) {
   const size_t i = t.find_first_not_of('0');
   return i == std::string::npos ? std::string() : t.substr(i);
 }
-
-// A character that Unicode counts a blank, as QChar::isSpace and Python's str.strip do: the
-// blank, the tab and the other line-breaking controls, NEL, the no-break space and the
-// separators (the figure space, the narrow no-break space, the ideographic space ...).
-bool IsUnicodeBlank(char32_t c) {
-  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Where the blanks at the end of a UTF-8 text begin (its size when it ends in none).
-size_t EndBlanksFrom(std::string_view t) {
-  if (t.empty()) return 0;
-  const unsigned char last = static_cast<unsigned char>(t.back());
-  if (last < 0x80 && !IsUnicodeBlank(last)) return t.size();  // most texts
-  size_t end = 0;
-  for (size_t pos = 0; pos < t.size();)
-    if (!IsUnicodeBlank(Utf8Next(t, pos))) end = pos;
-  return end;
-}
-
-bool HasEndBlank(std::string_view t) { return EndBlanksFrom(t) != t.size(); }
-
-// The text without the blanks at its end.
-std::string WithoutEndBlanks(std::string_view t) { return std::string(t.substr(0, EndBlanksFrom(t))); }
 
 // ---------------------------------------------------------------------------------------------
 // Format 0: the coordinate-list file. The records are kept as references until the end, when
@@ -402,7 +435,7 @@ class CsvWriter : public TKoordWriter {
   static bool Needs(std::string_view t) {
     for (unsigned char c : t)
       if (c <= ' ' || c == ';' || c == '"') return true;
-    return false;
+    return HasUnicodeBlank(t);
   }
   static void Put(TTextOut& out, std::string_view t) { PutQuoted(out, t, Needs(t)); }
   static std::string Field(const std::string& t) {
@@ -420,6 +453,20 @@ class CsvWriter : public TKoordWriter {
   std::string dateText_;
 };
 
+// The line of TKoordExportChanges of a layout whose readers drop the blanks at the end of a
+// number and a code (the shared rule above); empty when neither ends in one.
+std::string EndBlankLine(const TKoord& p, const std::string& pszWhy, const std::string& jelWhy) {
+  const bool psz = HasEndBlank(p.Psz), jel = HasEndBlank(p.Jel);
+  if (!psz && !jel) return {};
+  std::string why = p.Psz + ": ";
+  if (psz) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + pszWhy + ")";
+  if (jel) {
+    if (psz) why += "; ";
+    why += "a kód \"" + WithoutEndBlanks(p.Jel) + "\" alakban olvasható vissza (" + jelWhy + ")";
+  }
+  return why;
+}
+
 // Format 8: GeoProfi, fixed columns, two decimals, the code right after the height.
 class GeoProfiWriter : public TKoordWriter {
  public:
@@ -435,6 +482,13 @@ class GeoProfiWriter : public TKoordWriter {
     if (!p.Psz.empty() && p.Psz[0] == '"')
       return "A(z) \"" + p.Psz + "\" pontszám idézőjellel (\") kezdődik, amit a GeoProfi formátum nem tud tárolni.";
     return {};
+  }
+  // The number ends at its comma and the code at the line's end: the readers drop the blanks
+  // (a no-break space among them) before either.
+  std::string NumberLoss() const override { return "a GeoProfi sor nem őrzi meg a pontszám végén álló szóközöket"; }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutEndBlanks(p.Psz); }
+  std::string Changed(const TKoord& p) const override {
+    return EndBlankLine(p, NumberLoss(), "a GeoProfi sor nem őrzi meg a végén álló szóközöket");
   }
   void Record(const TKoord& p, int32_t, TTextOut& out) override {
     // A value wider than its field keeps one blank before it, so fields never run together.
@@ -484,20 +538,19 @@ class SdrWriter : public TKoordWriter {
   std::string NumberLoss() const override {
     return "az SDR mező nem őrzi meg a pontszám elején és végén álló szóközöket";
   }
-  std::string ReadBackPsz(const TKoord& p) const override { return TrimSpaces(p.Psz); }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutEdgeBlanks(p.Psz); }
   std::string Changed(const TKoord& p) const override {
     // Most points: no blank at either end and a code that fits.
-    auto edges = [](std::string_view t) { return !t.empty() && (t.front() == ' ' || t.back() == ' '); };
-    if (!edges(p.Psz) && !edges(p.Jel) && p.Jel.size() <= 16) return {};
+    if (!HasEdgeBlank(p.Psz) && !HasEdgeBlank(p.Jel) && p.Jel.size() <= 16) return {};
     std::string why;
-    if (TrimSpaces(p.Psz) != p.Psz)
-      why = p.Psz + ": a pontszám \"" + TrimSpaces(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
+    if (HasEdgeBlank(p.Psz))
+      why = p.Psz + ": a pontszám \"" + WithoutEdgeBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
     const std::string code = Code(p);
-    if (TrimSpaces(code) != p.Jel) {
+    if (WithoutEdgeBlanks(code) != p.Jel) {
       if (!why.empty()) why += "; ";
       else why = p.Psz + ": ";
-      why += code != p.Jel ? "a kód 16 karakterre vágva: \"" + TrimSpaces(code) + "\""
-                           : "a kód \"" + TrimSpaces(code) +
+      why += code != p.Jel ? "a kód 16 karakterre vágva: \"" + WithoutEdgeBlanks(code) + "\""
+                           : "a kód \"" + WithoutEdgeBlanks(code) +
                                  "\" alakban olvasható vissza (az SDR mező nem őrzi meg az elején és végén álló szóközöket)";
     }
     return why;
@@ -541,15 +594,7 @@ class AreWriter : public TKoordWriter {
   std::string NumberLoss() const override { return "az ARE sor nem őrzi meg a pontszám végén álló szóközöket"; }
   std::string ReadBackPsz(const TKoord& p) const override { return WithoutEndBlanks(p.Psz); }
   std::string Changed(const TKoord& p) const override {
-    if (!HasEndBlank(p.Psz) && !HasEndBlank(p.Jel)) return {};
-    std::string why = p.Psz + ": ";
-    if (HasEndBlank(p.Psz)) why += "a pontszám \"" + WithoutEndBlanks(p.Psz) + "\" alakban olvasható vissza (" + NumberLoss() + ")";
-    if (HasEndBlank(p.Jel)) {
-      if (HasEndBlank(p.Psz)) why += "; ";
-      why += "a kód \"" + WithoutEndBlanks(p.Jel) +
-             "\" alakban olvasható vissza (az ARE sor nem őrzi meg a végén álló szóközöket)";
-    }
-    return why;
+    return EndBlankLine(p, NumberLoss(), "az ARE sor nem őrzi meg a végén álló szóközöket");
   }
   void Record(const TKoord& p, int32_t, TTextOut& out) override {
     auto line = [&out](const char* label, std::string_view text) {
@@ -646,20 +691,27 @@ class GsiWriter : public TKoordWriter {
     return {};
   }
   // The word holds its data padded with zeros in front, and every reader drops them.
-  std::string NumberLoss() const override { return "a GSI szó nem őrzi meg a pontszám elején álló nullákat"; }
-  std::string ReadBackPsz(const TKoord& p) const override { return WithoutLeadingZeros(p.Psz); }
+  // and the blanks at its end (a no-break space among them), as the shared rule says.
+  std::string NumberLoss() const override {
+    return "a GSI szó nem őrzi meg a pontszám elején álló nullákat és végén álló szóközöket";
+  }
+  std::string ReadBackPsz(const TKoord& p) const override { return WithoutLeadingZeros(WithoutEndBlanks(p.Psz)); }
   std::string Changed(const TKoord& p) const override {
-    // Most points: no leading zero and a code that fits the word.
-    if ((p.Psz.empty() || p.Psz[0] != '0') && (p.Jel.empty() || p.Jel[0] != '0') && p.Jel.size() <= w_) return {};
+    // Most points: no leading zero, no blank at the end and a code that fits the word.
+    if ((p.Psz.empty() || p.Psz[0] != '0') && (p.Jel.empty() || p.Jel[0] != '0') && p.Jel.size() <= w_ &&
+        !HasEndBlank(p.Psz) && !HasEndBlank(p.Jel))
+      return {};
     std::string why;
-    const std::string psz = WithoutLeadingZeros(p.Psz);
+    const std::string psz = ReadBackPsz(p);
     if (psz != p.Psz) why = p.Psz + ": a pontszám \"" + psz + "\" alakban olvasható vissza (" + NumberLoss() + ")";
     const std::string cut = Utf8Left(p.Jel, w_);
-    const std::string code = WithoutLeadingZeros(cut);
+    const std::string code = WithoutLeadingZeros(WithoutEndBlanks(cut));
     if (code != p.Jel) {
       why += why.empty() ? p.Psz + ": " : "; ";
       why += cut != p.Jel ? "a kód " + std::to_string(w_) + " karakterre vágva: \"" + code + "\""
-                          : "a kód \"" + code + "\" alakban olvasható vissza (a GSI szó nem őrzi meg az elején álló nullákat)";
+                          : "a kód \"" + code +
+                                "\" alakban olvasható vissza (a GSI szó nem őrzi meg az elején álló nullákat és "
+                                "végén álló szóközöket)";
     }
     return why;
   }
@@ -1046,7 +1098,7 @@ std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TK
 }
 
 int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords& items, const TKoordFelt& filter,
-                        const TKoordExportSettings& s, const std::function<void(int64_t, int64_t)>& progress,
+                        const TKoordExportSettings& s, const std::function<bool(int64_t, int64_t)>& progress,
                         TKoordExportChanges* changes) {
   auto w = MakeKoordWriter(f, s);
   if (!w) throw KoordExportRefused("Ismeretlen formátum");
@@ -1061,7 +1113,8 @@ int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords
   const int64_t n = static_cast<int64_t>(items.size());
   int32_t written = 0;
   for (int64_t i = 0; i < n; ++i) {
-    if (progress && (i % 4096) == 0) progress(i, n);
+    // A cancel leaves the file as it was: the temporary file goes with the writer.
+    if (progress && (i % 4096) == 0 && !progress(i, n)) throw KoordExportCancelled();
     const TKoord& p = items[static_cast<size_t>(i)];
     if (!MatchKoordFilter(filter, p)) continue;
     ++written;
@@ -1072,10 +1125,10 @@ int32_t ExportKoordFile(KoordExportFormat f, const fs::path& file, const TKoords
     w->Record(p, written, out);
     out.MaybeFlush();
   }
+  if (progress && !progress(n, n)) throw KoordExportCancelled();
   w->Trailer(out);
   out.Flush();
   file_out.Commit();
-  if (progress) progress(n, n);
   return written;
 }
 

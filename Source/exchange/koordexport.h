@@ -127,12 +127,20 @@ std::unique_ptr<TKoordWriter> MakeKoordWriter(KoordExportFormat f, const TKoordE
 std::string CheckKoordExport(KoordExportFormat f, const TKoords& items, const TKoordFelt& filter,
                              const TKoordExportSettings& s);
 
+// The user stopped the export through its progress: the file was not touched (an old file of
+// the name stays as it was, none is made).
+class KoordExportCancelled : public std::runtime_error {
+ public:
+  KoordExportCancelled() : std::runtime_error("A koordináta export megszakítva") {}
+};
+
 // The export: every point of items that passes the filter, in list order. Returns the number of
 // points written; changes (when given) receives the points written otherwise than stored.
-// Throws KoordExportRefused (before the file is touched) or FileError.
+// progress is told the position now and then; when it answers false the export stops.
+// Throws KoordExportRefused (before the file is touched), KoordExportCancelled or FileError.
 int32_t ExportKoordFile(KoordExportFormat f, const std::filesystem::path& file, const TKoords& items,
                         const TKoordFelt& filter, const TKoordExportSettings& s,
-                        const std::function<void(int64_t done, int64_t total)>& progress = {},
+                        const std::function<bool(int64_t done, int64_t total)>& progress = {},
                         TKoordExportChanges* changes = nullptr);
 
 // "%d  pont kiírva a(z) %s fájlba", followed by the points written otherwise than stored.

@@ -100,13 +100,53 @@ QStringList WrapListLine(const QString& line, int maxChars) {
   return out;
 }
 
-RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& g) {
-  const double width = g.right - g.left;
-  const int pageLen = spec.pageLen > 0 ? spec.pageLen : 57;
+ListGeometry LandscapeListGeometry() {
+  ListGeometry g;
+  g.pageWidth = 297.0;
+  g.pageHeight = 210.0;
+  g.right = 297.0 - 15.0;
+  g.listBottom = 210.0 - 25.0;
+  return g;
+}
+
+RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& portrait) {
+  // The longest row of the list and of its header decides the face and the page.
+  qsizetype longest = 0;
+  for (const QString& raw : spec.lines) longest = std::max(longest, ExpandTabs(raw).size());
+  for (const QString& h : spec.listHeader.split('\n')) longest = std::max(longest, h.size());
+  const int pageLenSet = spec.pageLen > 0 ? spec.pageLen : 57;
+  struct Fit {
+    ListGeometry g;
+    int pageLen;
+    double pitch, pt;
+  };
   // PageLen rows always fit: a long page closes the rows up and shrinks the face with them.
-  const double pitch = std::min(g.rowPitch, (g.listBottom - g.listTop) / pageLen);
-  const double listPt = g.listPt * pitch / g.rowPitch;
+  auto fitOn = [&](const ListGeometry& g, int pageLen) {
+    Fit f{g, pageLen, std::min(g.rowPitch, (g.listBottom - g.listTop) / pageLen), 0};
+    f.pt = g.listPt * f.pitch / g.rowPitch;
+    if (longest > 0) f.pt = std::min(f.pt, (g.right - g.left) / (double(longest) * MonoCharMm(1.0)) * 0.999);
+    return f;
+  };
+  Fit fit = fitOn(portrait, pageLenSet);
+  // The face the width allows (a long page shrinks the face too, and stays portrait).
+  const double widthPt =
+      longest > 0 ? (portrait.right - portrait.left) / (double(longest) * MonoCharMm(1.0)) : portrait.listPt;
+  if (widthPt < kListMinPortraitPt && portrait.pageWidth < portrait.pageHeight) {
+    // Landscape: as many rows as the setting gives a portrait page at the face that fits, in
+    // the lower band.
+    const ListGeometry land = LandscapeListGeometry();
+    const double landPt = std::min(land.listPt, (land.right - land.left) / (double(longest) * MonoCharMm(1.0)) * 0.999);
+    const double rowMm = land.rowPitch * landPt / land.listPt;
+    const int rows = std::max(1, std::min(pageLenSet, int(std::floor((land.listBottom - land.listTop) / rowMm + 1e-9))));
+    fit = fitOn(land, rows);
+  }
+  const ListGeometry& g = fit.g;
+  const double width = g.right - g.left;
+  const int pageLen = fit.pageLen;
+  const double pitch = fit.pitch;
+  const double listPt = std::max(fit.pt, 3.0);
   const int maxChars = std::max(1, int(std::floor(width / MonoCharMm(listPt) + 1e-9)));
+  const double foot = g.listBottom;  // the footer hangs below the list band
 
   const Memo memos[] = {
       {QRectF(g.left + 24, 9, width - 48, 6), RptFace::Sans, 12, true, RptAlign::Center, "{cim}", false},
@@ -115,12 +155,14 @@ RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& g) {
       {QRectF(g.left, 24, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{info}", false},
       {QRectF(g.left + width / 2, 24, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Right, "{msz}", false},
       {QRectF(g.left, 30, width, 4), RptFace::Mono, 9, false, RptAlign::Left, "{listafej}", true},
-      {QRectF(g.left, 277, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{user}", false},
-      {QRectF(g.left, 282, width, 4.5), RptFace::Sans, 10, false, RptAlign::Center, "{oldal}", false},
+      {QRectF(g.left, foot + 5, width / 2, 4.5), RptFace::Sans, 10, false, RptAlign::Left, "{user}", false},
+      {QRectF(g.left, foot + 10, width, 4.5), RptFace::Sans, 10, false, RptAlign::Center, "{oldal}", false},
   };
 
   RptDocument doc;
   doc.title = ListReportTitle(spec.title, spec.subtitle);
+  doc.widthMm = g.pageWidth;
+  doc.heightMm = g.pageHeight;
 
   RptPicture logo;
   const bool hasLogo = !spec.logo.isNull() && MakeRptPicture(spec.logo, QRectF(g.right - 12, 8, 12, 12), logo);
@@ -140,7 +182,7 @@ RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& g) {
       p.texts.push_back({m.box, text, m.face, m.listFont ? listPt : m.pt, m.bold, m.align});
     }
     p.lines.push_back({QPointF(g.left, 34.5), QPointF(g.right, 34.5), 0.3});
-    p.lines.push_back({QPointF(g.left, 276), QPointF(g.right, 276), 0.3});
+    p.lines.push_back({QPointF(g.left, foot + 4), QPointF(g.right, foot + 4), 0.3});
     return &p;
   };
 

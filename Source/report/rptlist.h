@@ -53,9 +53,18 @@ struct ListGeometry {
   double listBottom = 272.0;          // the list area ends above the footer rule
   double rowPitch = 3.6;              // row spacing of the list at 9 pt
   double listPt = 9.0;
+  double pageWidth = 210.0, pageHeight = 297.0;
 };
 
-// The pages of the list report, in time linear in the number of lines.
+// The geometry of A4 landscape, for a list whose rows do not fit the portrait band.
+ListGeometry LandscapeListGeometry();
+// The smallest face a list takes on a portrait page before it turns to landscape (points).
+inline constexpr double kListMinPortraitPt = 7.0;
+
+// The pages of the list report, in time linear in the number of lines. A row is never broken:
+// a list whose longest row (or header) does not fit the band at the face of the geometry is
+// set in a smaller face, down to kListMinPortraitPt, and beyond that on landscape pages in the
+// face that fits (a row is broken only where even a 3-point face would not hold it).
 RptDocument LayoutTextList(const ListReportSpec& spec, const ListGeometry& g = ListGeometry());
 
 }  // namespace kv

@@ -156,9 +156,11 @@ bool PrintRptDocument(const RptDocument& doc, QPrinter& printer, int from, int t
   printer.setDocName(doc.title);
   printer.setFullPage(true);
   // A4 stays the printer's own A4, not a custom size of the same measure.
-  printer.setPageSize(
-      QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
-  printer.setPageOrientation(QPageLayout::Portrait);
+  // A landscape document goes on the portrait sheet turned.
+  const bool landscape = doc.widthMm > doc.heightMm;
+  printer.setPageSize(QPageSize(landscape ? QSizeF(doc.heightMm, doc.widthMm) : QSizeF(doc.widthMm, doc.heightMm),
+                                QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+  printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPainter p;
   if (!p.begin(&printer)) return false;
   const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
@@ -177,9 +179,11 @@ void WriteRptPdf(const RptDocument& doc, const QString& file) {
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Kovandor"));
     pdf.setResolution(600);
-    pdf.setPageSize(
-        QPageSize(QSizeF(doc.widthMm, doc.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const bool landscape = doc.widthMm > doc.heightMm;
+    pdf.setPageLayout(QPageLayout(
+        QPageSize(landscape ? QSizeF(doc.heightMm, doc.widthMm) : QSizeF(doc.widthMm, doc.heightMm),
+                  QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p;
     if (!p.begin(&pdf)) throw FileError("A PDF állomány nem készíthető el: " + ToStd(file));
     const double k = 600 / 25.4;

@@ -327,16 +327,24 @@ bool TfrmKoordExport::ExportTo(const std::string& file) {
   written_ = 0;
   TKoordExportChanges changes;
   bool ok = false;
+  // A large list takes seconds: the progress window's "Mégsem" stops the export and leaves the
+  // file as it was.
+  const int64_t total = static_cast<int64_t>(KoordList.Items().size());
+  Ui().ProgressBegin("Koordináta export...", total);
   try {
-    written_ = ExportKoordFile(f, file, KoordList.Items(), filter, s, [this](int64_t done, int64_t total) {
-      pbStatus->setMaximum(static_cast<int>(std::min<int64_t>(std::max<int64_t>(total, 1), INT32_MAX)));
+    written_ = ExportKoordFile(f, file, KoordList.Items(), filter, s, [this](int64_t done, int64_t all) {
+      pbStatus->setMaximum(static_cast<int>(std::min<int64_t>(std::max<int64_t>(all, 1), INT32_MAX)));
       pbStatus->setValue(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
-      PumpEvents();
+      return Ui().ProgressStep(done);
     }, &changes);
     ok = true;
+  } catch (const KoordExportCancelled&) {
+    Ui().SetStatusText("A koordináta export megszakítva, a fájl nem változott");
   } catch (const std::exception& e) {
+    Ui().ProgressEnd();
     MsgError(e.what());
   }
+  Ui().ProgressEnd();
   setEnabled(true);
   busy_ = false;
   pbStatus->setValue(0);

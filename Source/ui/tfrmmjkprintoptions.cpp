@@ -106,9 +106,8 @@ bool TfrmMjkPrintOptions::Execute(bool& fullListing, int32_t& startPage, std::st
 void PrintJkv(const TJkv& Rec, const TApIDList& Ids, bool FullListing, int32_t StartPage,
               const std::string& Surveyor, const std::string& JobNumber) {
   TextListPrint job;
-  job.lines = JkvPrintLines(Rec, Ids, FullListing, Options.Maxang, Options.Maxtiz);
+  job.lines = JkvPrintLines(Rec, Ids, FullListing, Options.Maxang, Options.Maxtiz, &job.listHeader);
   job.info = "Felmérő: " + Surveyor;
-  job.listHeader = kJkvPrintListHeader;
   job.title = "Mérési jegyzőkönyv";
   job.subtitle = FullListing ? "" : "(kivonat)";
   job.startPage = StartPage;

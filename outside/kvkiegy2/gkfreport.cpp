@@ -43,6 +43,11 @@ std::string Dms(double deg) {
 
 std::string Line(const std::string& s) { return Utf8Left(s, 80); }
 
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
 std::string Dash() { return std::string(78, '-'); }
 
 // A text in lines of at most 80 characters, broken at blanks; the lines after the first are
@@ -77,6 +82,44 @@ std::vector<std::string> Wrap(const std::string& text, size_t first, size_t inde
   if (!empty) out.push_back(line);
   return out;
 }
+
+// A table of the report: each column as wide as its header and its longest value, the text
+// columns (names) left-aligned, the number columns right-aligned under right-aligned headers,
+// two blanks before each number column and one before a text column. Rows are not cut to the
+// line's 80 characters: a name or a number cut off would be a wrong one.
+struct Table {
+  struct Col {
+    std::string head;
+    bool text;
+    size_t width;  // the least width
+  };
+  std::vector<Col> cols;
+  std::vector<std::vector<std::string>> rows;
+
+  void Add(std::vector<std::string> row) { rows.push_back(std::move(row)); }
+  void Write(std::vector<std::string>& lines) const {
+    std::vector<size_t> w;
+    for (const Col& c : cols) w.push_back(std::max(c.width, Utf8Length(c.head)));
+    for (const auto& r : rows)
+      for (size_t i = 0; i < r.size() && i < w.size(); ++i) w[i] = std::max(w[i], Utf8Length(r[i]));
+    auto line = [&](const std::vector<std::string>& r) {
+      std::string s;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        const std::string& v = i < r.size() ? r[i] : std::string();
+        const size_t pad = w[i] - Utf8Length(v);
+        if (i > 0) s += cols[i].text ? " " : "  ";
+        if (cols[i].text) s += v + std::string(pad, ' ');
+        else s += std::string(pad, ' ') + v;
+      }
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    };
+    std::vector<std::string> head;
+    for (const Col& c : cols) head.push_back(c.head);
+    lines.push_back(line(head));
+    for (const auto& r : rows) lines.push_back(line(r));
+  }
+};
 
 }  // namespace
 
@@ -165,24 +208,38 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
     }
     if (ro.orientations && xy && !c.orientations.empty()) {
       add("Kiegyenlített tájékozások");
-      add(Left("Álláspont", 20) + "     Előzetes    Kiegyenlített  Középhiba (\")");
+      Table t{{{"Álláspont", true, 20}, {"Előzetes", false, 0}, {"Kiegyenlített", false, 0},
+               {"Középhiba (\")", false, 0}}, {}};
       for (const torientation& o : c.orientations)
-        add(Left(o.id, 20) + "  " + Dms(o.approx) + "   " + Dms(o.adjusted) + Num(o.stdev, 1, 10));
+        t.Add({o.id, Trim(Dms(o.approx)), Trim(Dms(o.adjusted)), Num(o.stdev, 1, 0)});
+      t.Write(lines);
       add(Dash());
     }
     if (ro.observations) {
       add("Kiegyenlített mérési eredmények");
-      add(Left("Álláspont", 12) + " " + Left("Irányzott", 12) + " f      Mért    Kiegyenlített  Javítás  Stand.");
+      Table t{{{"Álláspont", true, 12},
+               {"Irányzott", true, 12},
+               {"f", true, 1},
+               {"Mért", false, 0},
+               {"Kiegyenlített", false, 0},
+               {"Javítás", false, 0},
+               {"Stand.", false, 0}},
+              {}};
       auto list = [&](const tobservationlist& l, const char* kind, bool angle, bool show) {
         if (!show) return;
         for (const tobservation& o : l) {
-          std::string s = Left(o.from, 12) + " " + Left(o.to, 12) + " " + kind;
-          if (angle)
-            s += " " + Dms(o.observed) + " " + Dms(o.adjusted) + Num(o.residual, 1, 8) + "\"";
-          else
-            s += Num(o.observed, 4, 12) + Num(o.adjusted, 4, 12) + Num(o.residual, 1, 7) + "mm";
-          s += o.controlled ? Num(o.stdres, 2, 7) : std::string("      -");
-          add(s);
+          std::vector<std::string> row{o.from, o.to, kind};
+          if (angle) {
+            row.push_back(Trim(Dms(o.observed)));
+            row.push_back(Trim(Dms(o.adjusted)));
+            row.push_back(Num(o.residual, 1, 0) + "\"");
+          } else {
+            row.push_back(Num(o.observed, 4, 0));
+            row.push_back(Num(o.adjusted, 4, 0));
+            row.push_back(Num(o.residual, 1, 0) + " mm");
+          }
+          row.push_back(o.controlled ? Num(o.stdres, 2, 0) : std::string("-"));
+          t.Add(std::move(row));
         }
       };
       list(obs.directions, "i", true, xy);
@@ -196,16 +253,17 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       list(obs.sdistances, "s", false, true);
       list(obs.zangles, "z", true, true);
       list(obs.hdiffs, "m", false, z);
+      t.Write(lines);
       add(obs.angles.empty() ? "(i irány, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)"
                              : "(i irány, v szög, t távolság, s ferde távolság, z zenitszög, m magasságkülönbség)");
       add(Dash());
     }
     if (ro.ellipses && xy) {
       add("Hibaellipszisek");
-      add(Left("Pontszám", 20) + "      a [mm]    b [mm]  irányszög");
+      Table t{{{"Pontszám", true, 20}, {"a [mm]", false, 10}, {"b [mm]", false, 8}, {"irányszög", false, 0}}, {}};
       for (const tpoint& p : c.points[2])
-        if (!p.id.empty() && p.adjXY)
-          add(Left(p.id, 20) + Num(p.ea, 1, 12) + Num(p.eb, 1, 10) + "  " + Dms(p.ealpha));
+        if (!p.id.empty() && p.adjXY) t.Add({p.id, Num(p.ea, 1, 0), Num(p.eb, 1, 0), Trim(Dms(p.ealpha))});
+      t.Write(lines);
       add(Dash());
     }
   } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -397,4 +398,42 @@ TEST_F(WgsFile, FieldsThatHoldNoNumberLeaveThePointOut) {
   EXPECT_EQ(w.Unreadable, (std::vector<std::string>{"E2 (2. sor): a(z) 3. mező (-nan) nem használható szám",
                                                     "E3 (3. sor): a(z) 4. mező (INF) nem használható szám"}));
   ASSERT_EQ(Lines(dir / "wgs.dat").size(), 1u);
+}
+
+// A note of several words comes through whole, in every output and in the report, with blanks
+// or semicolons between the fields; a point without a note gets no empty text in the DXF.
+TEST_F(WgsFile, NoteOfSeveralWordsStaysWholeAndNoNoteWritesNoText) {
+  double y, x, h;
+  Expected(47.5, 19.05, 180, y, x, h);
+  const fs::path blanks = Write("blank.txt", "P1 47.5 19.05 180 kút ő  mellett\nP2 47.5 19.05 180\n");
+  const fs::path semis = Write("semi.txt", "P1;47.5;19.05;180;kút ő  mellett\nP2;47.5;19.05;180\n");
+  const std::string note = "kút ő  mellett";
+  for (const fs::path& in : {blanks, semis}) {
+    SCOPED_TRACE(in.filename().string());
+    ASSERT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.dat", 1, 1, {}}).Points, 2);
+    const auto out = Lines(dir / "ki.dat");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "P1" + RealToText(14, 3, y) + RealToText(14, 3, x) + RealToText(14, 3, h) + " " + note);
+    const auto rep = Lines(WgsReportFileName(in));
+    EXPECT_TRUE(rep[rep.size() - 2].ends_with(" " + note)) << rep[rep.size() - 2];
+    ASSERT_EQ(ConvertWgsFileToEov(j, use, {in, dir / "ki.eov", 1, 3, {}}).Points, 2);
+    EXPECT_TRUE(Lines(dir / "ki.eov")[0].ends_with("KÚT Ő  MELLETT")) << Lines(dir / "ki.eov")[0];
+  }
+
+  ASSERT_EQ(ConvertWgsFileToEov(j, use, {blanks, dir / "ki.dxf", 1, 4, {}}).Points, 2);
+  const auto dxf = Lines(dir / "ki.dxf");
+  // The texts: P1's number and note, P2's number only.
+  std::vector<std::string> texts;
+  for (size_t i = 0; i + 1 < dxf.size(); ++i)
+    if (dxf[i] == "TEXT")
+      for (size_t k = i + 1; k + 1 < dxf.size() && dxf[k] != "  0"; k += 2)
+        if (dxf[k] == "  1") texts.push_back(dxf[k + 1]);
+  EXPECT_EQ(texts, (std::vector<std::string>{"P1", note, "P2"}));
+  EXPECT_EQ(std::count(dxf.begin(), dxf.end(), "POINT"), 2);
+
+  // The EOV input keeps its notes whole too.
+  const fs::path eov = Write("eov.dat", "E1 " + RealToText(0, 3, y) + " " + RealToText(0, 3, x) + " " +
+                                            RealToText(0, 3, h) + " " + note + "\n");
+  ASSERT_EQ(ConvertEovFileToWgs(j, use, {eov, dir / "xyz.dat", 1, 1, {}}).Points, 1);
+  EXPECT_TRUE(Lines(dir / "xyz.dat")[0].ends_with(" " + note)) << Lines(dir / "xyz.dat")[0];
 }

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <set>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -788,6 +789,20 @@ std::string WithoutUnicodeEndBlanks(std::string t) {
   return t;
 }
 
+// The same at its start (what a padded field's reader drops before the text).
+std::string WithoutUnicodeStartBlanks(std::string t) {
+  static const char* const kBlanks[] = {" ", "\t", "\u00a0", "\u3000", "\u2007", "\u202f"};
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const char* b : kBlanks)
+      if (t.starts_with(b)) {
+        t.erase(0, std::strlen(b));
+        cut = true;
+      }
+  }
+  return t;
+}
+
 bool IsW84Format(KoordExportFormat f) {
   return f == KoordExportFormat::WgsDms || f == KoordExportFormat::WgsDeg || f == KoordExportFormat::Kml;
 }
@@ -800,14 +815,17 @@ TKoord ReadBackAs(KoordExportFormat f, TKoord p) {
     return i == std::string::npos ? std::string() : t.substr(i);
   };
   if (f == KoordExportFormat::Gsi8 || f == KoordExportFormat::Gsi16) {
-    p.Psz = noZeros(p.Psz);
-    p.Jel = noZeros(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16));
+    p.Psz = noZeros(WithoutUnicodeEndBlanks(p.Psz));
+    p.Jel = noZeros(WithoutUnicodeEndBlanks(Utf8Left(p.Jel, f == KoordExportFormat::Gsi8 ? 8 : 16)));
   } else if (f == KoordExportFormat::Are) {
     p.Psz = WithoutUnicodeEndBlanks(p.Psz);
     p.Jel = WithoutUnicodeEndBlanks(p.Jel);
   } else if (f == KoordExportFormat::Sdr) {
-    p.Psz = TrimSpaces(p.Psz);
-    p.Jel = TrimSpaces(Utf8Left(p.Jel, 16));
+    p.Psz = WithoutUnicodeStartBlanks(WithoutUnicodeEndBlanks(p.Psz));
+    p.Jel = WithoutUnicodeStartBlanks(WithoutUnicodeEndBlanks(Utf8Left(p.Jel, 16)));
+  } else if (f == KoordExportFormat::GeoProfi) {
+    p.Psz = WithoutUnicodeEndBlanks(p.Psz);
+    p.Jel = WithoutUnicodeEndBlanks(p.Jel);
   }
   return p;
 }
@@ -1176,8 +1194,8 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   EXPECT_EQ(Lines(TempDir() / "a.gsi")[0].substr(0, 32), "110001+00000012 71....+00000007 ");
   ASSERT_EQ(ch.Lines.size(), 2u);
   EXPECT_EQ(ch.Lines[0], "0012: a pontszám \"12\" alakban olvasható vissza (a GSI szó nem őrzi meg a pontszám elején "
-                         "álló nullákat); a kód \"7\" alakban olvasható vissza (a GSI szó nem őrzi meg az elején álló "
-                         "nullákat)");
+                         "álló nullákat és végén álló szóközöket); a kód \"7\" alakban olvasható vissza (a GSI szó "
+                         "nem őrzi meg az elején álló nullákat és végén álló szóközöket)");
   EXPECT_EQ(ch.Lines[1], "LONGCODE: a kód 8 karakterre vágva: \"KERÍTÉSS\"");
   const std::string summary = ExportSummaryText(2, "/a/b.gsi", &ch);
   EXPECT_EQ(summary, "2  pont kiírva a(z) /a/b.gsi fájlba\n\nA formátum 2 pont adatait nem tudta változatlanul "
@@ -1186,7 +1204,8 @@ TEST(KoordExportRoundTrip, HandCheckedLosses) {
   const TKoords both = {Pt("0012", 1, 2, 3, ""), Pt("A", 1, 2, 3, ""), Pt("12", 1, 2, 3, "")};
   EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, both, All(), Settings()),
             "A(z) \"0012\" és a(z) \"12\" pontszám a(z) Leica GSI 16 fájlból egyformán, \"12\" alakban olvasható "
-            "vissza (a GSI szó nem őrzi meg a pontszám elején álló nullákat), ezért a két pont nem menthető egy "
+            "vissza (a GSI szó nem őrzi meg a pontszám elején álló nullákat és végén álló szóközöket), ezért a két "
+            "pont nem menthető egy "
             "fájlba.");
   // The same number twice (two projections) is no clash of its own making.
   EXPECT_EQ(CheckKoordExport(KoordExportFormat::Gsi16, {Pt("0012", 1, 2, 3, ""), Pt("0012", 1, 2, 3, "", 1, 3)},
@@ -1367,4 +1386,44 @@ TEST(KoordExportRoundTrip, AreTakesEveryUnicodeBlankForABlank) {
   EXPECT_EQ(CheckKoordExport(KoordExportFormat::Are, {Pt("P10", 1, 1, 0, ""), Pt("P" + nbsp + "10", 2, 2, 0, "")}, All(),
                              Settings()),
             "");
+}
+
+// A no-break space at the end of a number and a code, through every layout: where the readers
+// drop it (a label's value, a padded field, a GSI word, the end of a GeoProfi line) the closing
+// message names both, by the one rule the ARE export set; every other layout holds it (quoted
+// where the readers split at blanks) and its readers give it back.
+TEST(KoordExportRoundTrip, EndNoBreakSpaceIsNamedOrKeptInEveryLayout) {
+  const std::string nb = "\u00a0";
+  using F = KoordExportFormat;
+  const std::set<F> drops = {F::GeoProfi, F::Sdr, F::Are, F::Gsi8, F::Gsi16};
+  for (int i = 0; i < kKoordExportFormatCount; ++i) {
+    const F f = static_cast<F>(i);
+    SCOPED_TRACE(kKoordExportNames[i]);
+    TKoord p = Pt("NBE" + nb, 1234.5, 2345.5, 12.25, "K" + nb);
+    if (IsW84Format(f)) {
+      double x, y, z;
+      WgsToEur(47.5 * M_PI / 180, 19.05 * M_PI / 180, 150, &x, &y, &z);
+      p = Pt("NBE" + nb, y, x, z, "K" + nb, 1, 6);
+    }
+    const TKoords pts = {p};
+    const fs::path file = TempDir() / ("nb" + std::to_string(i));
+    TKoordExportChanges ch;
+    ASSERT_EQ(ExportKoordFile(f, file, pts, All(), Settings(), {}, &ch), 1);
+    if (drops.count(f)) {
+      ASSERT_EQ(ch.Lines.size(), 1u);
+      EXPECT_TRUE(ch.Lines[0].starts_with("NBE" + nb + ": a pontszám \"NBE\" alakban olvasható vissza")) << ch.Lines[0];
+      EXPECT_NE(ch.Lines[0].find("; a kód \"K\" alakban olvasható vissza"), std::string::npos) << ch.Lines[0];
+      // and two numbers that then read back alike are refused
+      const TKoords two = {Pt("NBE", 1, 1, 1, ""), Pt("NBE" + nb, 2, 2, 2, "")};
+      EXPECT_NE(CheckKoordExport(f, two, All(), Settings()).find("egyformán, \"NBE\" alakban"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(ch.Count, 0) << (ch.Lines.empty() ? "" : ch.Lines[0]);
+    for (const auto& read : {ReadOwn(f, file), ReadIndependent(f, file)}) {
+      if (!read) continue;
+      ASSERT_EQ(read->size(), 1u);
+      EXPECT_EQ((*read)[0].Psz, "NBE" + nb);
+      if (f != F::PszYX && f != F::PszYXZ && f != F::LandXml && f != F::Kml && f != F::Dxf) EXPECT_EQ((*read)[0].Jel, "K" + nb);
+    }
+  }
 }

@@ -82,20 +82,37 @@ TEST(ListLayout, AnEmptyListStillGivesOnePageWithItsHeader) {
   EXPECT_TRUE(Has(doc.pages[0], QStringLiteral("- 1 -")));
 }
 
-TEST(ListLayout, LinesWiderThanTheBandWrapAtABlankAndTakeRowsOfThePage) {
-  ListReportSpec s = Spec(0);
-  s.pageLen = 10;
-  const QString word = QString(30, QChar(u'é'));
-  s.lines << (word + ' ' + word + ' ' + word + ' ' + word);  // 123 characters, about 91 fit
-  for (int i = 0; i < 9; ++i) s.lines << QString::number(i);
-  const RptDocument doc = LayoutTextList(s);
-  ASSERT_EQ(doc.pages.size(), 2u);
-  const QStringList rows = Rows(doc.pages[0]);
-  ASSERT_EQ(rows.size(), 10);
-  EXPECT_EQ(rows[0], word + ' ' + word);
-  EXPECT_EQ(rows[1], word + ' ' + word);
-  EXPECT_EQ(Rows(doc.pages[1]), QStringList{QStringLiteral("8")});
-  // A text without blanks is cut hard.
+// A row is never broken: a list a little wider than the band takes a smaller face on portrait
+// pages, a wider one goes landscape; each row stays one row, within the band, the header and
+// the footer in the same face or below the list.
+TEST(ListLayout, WideRowsTakeASmallerFaceOrLandscapeAndAreNeverBroken) {
+  const double charMm = 1229.0 / 2048 * 25.4 / 72;  // the fixed-width advance per point
+  struct Case { int chars; bool landscape; };
+  for (const Case c : {Case{80, false}, Case{100, false}, Case{123, true}, Case{180, true}}) {
+    SCOPED_TRACE(c.chars);
+    ListReportSpec s = Spec(0);
+    s.pageLen = 10;
+    const QString word = QString(9, QChar(u'é'));
+    QString wide;
+    while (wide.size() + 10 <= c.chars) wide += word + ' ';
+    wide += QString(c.chars - wide.size(), QChar(u'x'));
+    ASSERT_EQ(wide.size(), c.chars);
+    s.lines << wide;
+    for (int i = 0; i < 11; ++i) s.lines << QString::number(i);
+    const RptDocument doc = LayoutTextList(s);
+    EXPECT_EQ(doc.widthMm > doc.heightMm, c.landscape);
+    ASSERT_EQ(doc.pages.size(), 2u);
+    const QStringList rows = Rows(doc.pages[0]);
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows[0], wide);
+    for (const RptText& t : doc.pages[0].texts)
+      if (t.face == RptFace::Mono) {
+        EXPECT_LE(20 + t.text.size() * charMm * t.sizePt, doc.widthMm - 15 + 1e-6) << t.text.toStdString();
+        if (c.chars <= 91) EXPECT_DOUBLE_EQ(t.sizePt, 9.0);
+        if (!c.landscape) EXPECT_GE(t.sizePt, kListMinPortraitPt);
+        EXPECT_LE(t.box.bottom(), doc.heightMm - 20);
+      }
+  }
   EXPECT_EQ(WrapListLine(QStringLiteral("abcdefgh"), 3), (QStringList{"abc", "def", "gh"}));
 }
 

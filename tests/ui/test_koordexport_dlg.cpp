@@ -190,3 +190,31 @@ TEST_F(KoordExportDlg, SummaryNamesTheCutCodes) {
       << Infos()[0];
   EXPECT_NE(Infos()[0].find("\nHOSSZU: a kód 16 karakterre vágva: \"KERÍTÉSSAROK-ŐRH\""), std::string::npos);
 }
+
+// "Mégsem" of the export's progress stops it: no file is made, and an old file of the name is
+// left as it was, in the DXF format and in a line-by-line one.
+TEST_F(KoordExportDlg, CancelledExportLeavesNoFileAndTheOldOneWhole) {
+  TfrmKoordExport d;
+  d.show();
+  ui.cancelProgress = true;
+  for (int format : {9, 4}) {
+    SCOPED_TRACE(format);
+    d.cmbFormat->setCurrentIndex(format);
+    const fs::path fresh = root_ / ("uj" + std::to_string(format) + ".txt");
+    EXPECT_FALSE(d.ExportTo(fresh.string()));
+    EXPECT_FALSE(fs::exists(fresh));
+    const fs::path old = root_ / ("regi" + std::to_string(format) + ".txt");
+    WriteFileAtomic(old, "régi tartalom\r\n");
+    EXPECT_FALSE(d.ExportTo(old.string()));
+    EXPECT_EQ(ReadFileBytes(old), "régi tartalom\r\n");
+    for (const auto& e : fs::directory_iterator(root_))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+  EXPECT_TRUE(Infos().empty()) << "no count message after a cancel";
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(d.isEnabled());
+  ui.cancelProgress = false;
+  d.cmbFormat->setCurrentIndex(4);
+  EXPECT_TRUE(d.ExportTo((root_ / "regi4.txt").string()));
+  EXPECT_NE(ReadFileBytes(root_ / "regi4.txt").find("P0"), std::string::npos);
+}
