@@ -49,10 +49,16 @@ TfrmKVrt* g_holder = nullptr;
 
 // The program's own templates lie in its resource folder; nothing of the installation is ever
 // changed by a user's save, even where the user could write there.
+bool InResourceFolder(const QString& file) {
+  const QString own = QFileInfo(QString::fromStdString(ResourceFolder())).canonicalFilePath();
+  return !own.isEmpty() && QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath() == own;
+}
+
+// A template the designer does not write in place: the program's own, or one the user may not
+// write.
 bool IsProgramTemplate(const QString& file) {
   const QFileInfo f(file);
-  const QString own = QFileInfo(QString::fromStdString(ResourceFolder())).canonicalFilePath();
-  return !f.isWritable() || (!own.isEmpty() && f.canonicalPath() == own);
+  return InResourceFolder(file) || (f.exists() && !f.isWritable());
 }
 
 QString DefaultName(const RtTemplate& t, RtKind kind) {
@@ -711,7 +717,7 @@ bool TfrmKvrtDesigner::SaveAs() {
   const QString chosen = askSaveFile ? askSaveFile(TemplateFilter()) : QString();
   if (chosen.isEmpty()) return false;
   const QString target = ChangeFileExt(chosen, QStringLiteral(".kvrt"));
-  if (IsProgramTemplate(target) && QFileInfo::exists(target)) {
+  if (InResourceFolder(target)) {
     if (tellUser)
       tellUser(T("ProgramTemplate", "A program saját sablonja nem írható felül: válasszon egy másik fájlnevet!"));
     return false;
