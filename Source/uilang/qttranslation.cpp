@@ -222,7 +222,7 @@ class ScreenAndCellTips : public QObject {
     auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
     if (!view || view->viewport() != viewport) return false;
     const QModelIndex at = view->indexAt(e->pos());
-    if (!at.isValid() || at.data(Qt::ToolTipRole).isValid()) return false;  // the cell's own tip
+    if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;  // its own tip
     const QString text = at.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) return false;
     const QRect cell = view->visualRect(at);
