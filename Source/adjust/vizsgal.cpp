@@ -743,7 +743,7 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
   rep.Tally("részletmérések");
   return rep.Done("Hibahatár: " + ReadableLimitFormula(formula) +
                       " m (ahol t: legnagyobb tájékozó irány, m; soronként a Hibahatár oszlopban)",
-                  "Álláspont             Irányzott pont     Tájékozó irány Részletpnt Hibahatár Mérési jkv");
+                  "Álláspont             Irányzott pont     Tájékozó irány Részletpnt  Hibahatár Mérési jkv");
 }
 
 // ---------------------------------------------------------------------------------------------

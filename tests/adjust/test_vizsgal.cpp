@@ -421,7 +421,7 @@ TEST(Vizsgal, CountLengthAndIrregularDetailChecks) {
   k.Obs(s2, "N", 0, 90, 0, 1);  // orienting, but no coordinates
   const TCheckReport irr = kv::CheckIrregularDetailReport(k.env, {s2}, "{t}");
   // The limit the row was judged by stands in the row: t itself with this formula.
-  EXPECT_TRUE(Has(irr, "S                     1                           0.000      5.000     0.000 M"));
+  EXPECT_TRUE(Has(irr, "S                     1                           0.000      5.000      0.000 M"));
   EXPECT_EQ(irr.Info, "Hibahatár: t m (ahol t: legnagyobb tájékozó irány, m; soronként a Hibahatár oszlopban)");
   EXPECT_TRUE(Has(irr, "    Hibás részletmérések száma:       1"));
   EXPECT_TRUE(Has(irr, "Megfelelő részletmérések száma:       2"));
