@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@
 namespace {
 
 QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// KV_SCREENSHOT_DIR set: the window as the screen shows it, for a look.
+void Shot(QWidget* w, const char* name) {
+  if (const char* dir = std::getenv("KV_SCREENSHOT_DIR"))
+    w->screen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
 
 bool SmallScreen() { return Screen().width() <= 800 && Screen().height() <= 600; }
 
@@ -65,6 +72,7 @@ TEST(SmallScreen, PointEntryWithBothNotesOverlapsNothing) {
             << shown[i]->metaObject()->className() << ", " << shown[j]->metaObject()->className() << ")";
     // The whole dialog on the screen.
     EXPECT_TRUE(Screen().contains(d->frameGeometry())) << d->frameGeometry().width() << "×" << d->frameGeometry().height();
+    Shot(d, "koordbevitel_800x600");
     d->reject();
   });
   kv::TKoord got;
@@ -82,6 +90,7 @@ TEST(SmallScreen, TheTitlePageDialogOpensNoWiderThanTheScreen) {
   EXPECT_LE(d.frameGeometry().width(), Screen().width());
   EXPECT_LE(d.frameGeometry().height(), Screen().height());
   EXPECT_TRUE(Screen().contains(d.frameGeometry()));
+  Shot(&d, "cimlap_800x600");
   d.close();
 }
 
