@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -164,6 +165,12 @@ class Report {
 
 // The mark of a judged row: faulty (H) or good (J).
 const char* Mark(bool faulty) { return faulty ? "H" : "J"; }
+
+std::string LowerAsciiCopy(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
 
 // The heading of a station's block and of the record check.
 void StationColumns(std::vector<std::string>& out) {
@@ -448,6 +455,37 @@ double SampleStdDev(const std::vector<double>& v) {
   return std::sqrt(s / static_cast<double>(v.size() - 1));
 }
 
+std::string ReadableLimitFormula(const std::string& formula) {
+  std::string out;
+  const size_t n = formula.size();
+  auto isToken = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.'; };
+  for (size_t i = 0; i < n;) {
+    const char ch = formula[i];
+    if (ch == '{' && i + 2 < n && formula[i + 2] == '}' && std::isalpha(static_cast<unsigned char>(formula[i + 1]))) {
+      out += formula[i + 1];  // a placeholder: its letter
+      i += 3;
+      continue;
+    }
+    if (i + 5 <= n && (formula[i] == 's' || formula[i] == 'S') &&
+        LowerAsciiCopy(formula.substr(i, 5)) == "sqrt(" && (i == 0 || !isToken(formula[i - 1]))) {
+      // The root sign; the parentheses go where they hold a single number or letter.
+      int depth = 1;
+      size_t j = i + 5;
+      for (; j < n && depth > 0; ++j) depth += formula[j] == '(' ? 1 : formula[j] == ')' ? -1 : 0;
+      const std::string inner = ReadableLimitFormula(formula.substr(i + 5, j - i - 6 + (depth > 0 ? 1 : 0)));
+      const bool single = !inner.empty() && std::all_of(inner.begin(), inner.end(), isToken);
+      out += "√";
+      out += single ? inner : "(" + inner + ")";
+      i = j;
+      continue;
+    }
+    if (ch == '*') out += "·";
+    else out += ch;
+    ++i;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Distances.
 
@@ -496,7 +534,8 @@ TCheckReport CheckDistancesReport(TVizsgalEnv& env, const TApIDList& ids, const 
   });
   rep.Tally("mérések");
   if (dev.size() >= 2) rep.Figure("Eltérések középhibája", R(c.Num(0, SampleStdDev(dev)), 6));
-  return rep.Done("Hibahatár: " + env.Opt.DistLimit,
+  return rep.Done("Hibahatár: " + ReadableLimitFormula(env.Opt.DistLimit) +
+                      " m (T: a koordinátákból számított távolság, m; soronként a Hibah oszlopban)",
                   "Álláspont     Irányzott pont   Tv(mért) Tv(szám) Eltérés Hibah H/J Mjk");
 }
 
@@ -605,7 +644,8 @@ TCheckReport CheckOrientationReport(TVizsgalEnv& env, const TApIDList& ids, cons
   if (secs.size() >= 2)
     rep.Figure("Irányeltérések középhibája",
                R(c.Num(0, SampleStdDev(secs)), 6) + "\" " + R(c.Num(0, SampleStdDev(cms)), 6) + "cm");
-  return rep.Done("Hibahatár: " + formula + " [\"]");
+  return rep.Done("Hibahatár: " + ReadableLimitFormula(formula) +
+                  " [\"] (t: a tájékozó irány hossza, km; soronként a Hibahatár oszlopban)");
 }
 
 int32_t CountOrientingDirections(const TJkv& jkv, int32_t id) {
@@ -697,12 +737,13 @@ TCheckReport CheckIrregularDetailReport(TVizsgalEnv& env, const TApIDList& ids, 
       // A sighting without a measured distance (0 or -99999) is no detail measured too far.
       if (rep.Judge(m.T > 0 && m.T >= limit))
         out.push_back(L(ap.Psz, 10) + L(ap.Jel, 10) + L(m.Psz, 10) + L(m.Jel, 10) + R(c.Num(0, longest), 10) +
-                      R(c.Num(0, m.T), 10) + " " + ap.Mjk);
+                      R(c.Num(0, m.T), 10) + R(c.Num(0, limit), 10) + " " + ap.Mjk);
     }
   }
   rep.Tally("részletmérések");
-  return rep.Done("Hibahatár: " + formula + " (ahol {t}: legnagyobb tájékozó irány)",
-                  "Álláspont             Irányzott pont     Tájékozó irány Részletpnt Mérési jkv");
+  return rep.Done("Hibahatár: " + ReadableLimitFormula(formula) +
+                      " m (ahol t: legnagyobb tájékozó irány, m; soronként a Hibahatár oszlopban)",
+                  "Álláspont             Irányzott pont     Tájékozó irány Részletpnt  Hibahatár Mérési jkv");
 }
 
 // ---------------------------------------------------------------------------------------------

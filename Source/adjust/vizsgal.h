@@ -45,6 +45,10 @@ inline constexpr const char* kCheckProgress = "Vizsgálat folyamatban";
 // The chooser's caption of a check: title + " - Válassza ki a vizsgálandó álláspontokat".
 std::string CheckChooserCaption(const std::string& title);
 
+// A limit formula as a surveyor reads it: "10*SQRT({T}/1000)/100" as "10·√(T/1000)/100",
+// "20/sqrt({t})" as "20/√t".
+std::string ReadableLimitFormula(const std::string& formula);
+
 // Sample standard deviation (divisor n - 1); 0 for fewer than two values.
 double SampleStdDev(const std::vector<double>& v);
 

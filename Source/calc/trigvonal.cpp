@@ -411,10 +411,12 @@ bool ToggleTrigDir(TTrigDir& d) {
 TTrigMean TrigMean(const std::vector<TTrigDir>& dirs) {
   TTrigMean r;
   double sumTv = 0, sw = 0, swm = 0, mx = 0, mn = 0;
-  bool any = false;
+  bool any = false, usable = false;
   for (const TTrigDir& d : dirs) {
     // a direction without a height difference or with no distance gives no estimate
-    if (!d.Included || d.dm == kJkvNoValue || !(d.Tv > 0)) continue;
+    if (d.dm == kJkvNoValue || !(d.Tv > 0)) continue;
+    usable = true;
+    if (!d.Included) continue;
     sumTv += d.Tv;
     const double w = 1 / (d.Tv * d.Tv);
     sw += w;
@@ -424,14 +426,20 @@ TTrigMean TrigMean(const std::vector<TTrigDir>& dirs) {
     any = true;
   }
   if (sw == 0) {
-    MsgError("A távolságok négyzetösszege = 0");
+    r.Why = "A távolságok négyzetösszege = 0: ";
+    if (dirs.empty())
+      r.Why += "nincs ismert magasságú alappontra mért irány.";
+    else if (usable)
+      r.Why += "minden magasságot adó irány ki van zárva.";
+    else
+      r.Why += "egyik iránynak sincs zenitszöge (vagy vízszintes távolsága), így magasságot nem ad.";
     return r;
   }
   r.Mean = swm / sw;
   r.Limit = sumTv * 3 / 10000;
   r.Spread = mx - mn;
   if (!calc::FiniteValues({r.Mean, r.Limit, r.Spread})) {
-    MsgError("A számított magasság nem véges szám (NaN vagy végtelen): a mért adatokkal nem számítható");
+    r.Why = "A számított magasság nem véges szám (NaN vagy végtelen): a mért adatokkal nem számítható";
     return r;
   }
   r.ok = true;

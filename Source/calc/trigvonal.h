@@ -86,6 +86,7 @@ struct TTrigMean {
   bool ok = false;
   double Mean = 0, Limit = 0, Spread = 0;
   bool OverLimit = false;
+  std::string Why;  // when not ok: why the directions give no height, for the window to show
 };
 
 // Stations of the record in the list with a sighted base point of height above -2000
@@ -96,8 +97,9 @@ std::vector<TTrigDir> TrigResectionDirs(TTajPolEnv& env, int32_t station);
 std::vector<std::string> TrigIntersectionPoints(TTajPolEnv& env);
 std::vector<TTrigDir> TrigIntersectionDirs(TTajPolEnv& env, const std::string& point);
 
-// Weighted mean (w = 1/Tv²) of the included directions with a usable estimate; "A távolságok
-// négyzetösszege = 0" when none.
+// Weighted mean (w = 1/Tv²) of the included directions with a usable estimate. When none, or
+// when the figures are not finite, it is not ok and Why says so ("A távolságok négyzetösszege =
+// 0" and the reason); it shows no message: the window says it beside the directions.
 TTrigMean TrigMean(const std::vector<TTrigDir>& dirs);
 
 // OK of the dialogs: asks when over the limit (No stores nothing), stores the height, saves the

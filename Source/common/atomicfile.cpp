@@ -18,7 +18,7 @@ namespace kv {
 namespace {
 
 [[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
-  throw FileError("Nem sikerült a fájl írása: " + file.string() + " (" + std::strerror(err) + ")");
+  throw FileError("Nem sikerült a fájl írása: " + file.string() + " (" + ErrnoText(err) + ")");
 }
 
 }  // namespace

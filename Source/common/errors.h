@@ -18,4 +18,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The reason of a failed system call (an errno value) in Hungarian, for the messages the user
+// reads ("hozzáférés megtagadva", not the system's English "Permission denied").
+std::string ErrnoText(int err);
+
 }  // namespace kv

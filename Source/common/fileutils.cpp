@@ -66,7 +66,7 @@ std::string MakePrivateFolder() {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) {
     int err = errno;
-    throw FileError("Nem hozható létre az ideiglenes mappa itt: " + base + " (" + std::strerror(err) + ")");
+    throw FileError("Nem hozható létre az ideiglenes mappa itt: " + base + " (" + ErrnoText(err) + ")");
   }
   // mkdtemp already uses 0700; set it again so an unusual umask cannot widen it.
   ::chmod(buf.data(), S_IRWXU);
@@ -163,7 +163,7 @@ std::string GetUnusedTempName() {
     }
     if (errno != EEXIST) {
       int err = errno;
-      throw FileError("Nem hozható létre ideiglenes fájl: " + name + " (" + std::strerror(err) + ")");
+      throw FileError("Nem hozható létre ideiglenes fájl: " + name + " (" + ErrnoText(err) + ")");
     }
   }
 }
@@ -175,7 +175,7 @@ std::string MakeTempFileName() {
   int fd = mkstemps(buf.data(), 4);
   if (fd < 0) {
     int err = errno;
-    throw FileError("Nem hozható létre ideiglenes fájl: " + pattern + " (" + std::strerror(err) + ")");
+    throw FileError("Nem hozható létre ideiglenes fájl: " + pattern + " (" + ErrnoText(err) + ")");
   }
   ::close(fd);
   return buf.data();
@@ -241,7 +241,7 @@ int64_t GetFileSizeOf(const fs::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
   if (fd < 0) {
     int err = errno;
-    throw FileError("A fájl nem nyitható meg: " + file.string() + " (" + std::strerror(err) + ")");
+    throw FileError("A fájl nem nyitható meg: " + file.string() + " (" + ErrnoText(err) + ")");
   }
   struct stat st{};
   int rc = ::fstat(fd, &st);

@@ -121,11 +121,11 @@ void TSwitchJournal::Append(const std::string& text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       throw FileError("Nem sikerült a visszaállítás naplójának írása: " + file_.string() + " (" +
-                      std::strerror(n < 0 ? errno : ENOSPC) + ")");
+                      ErrnoText(n < 0 ? errno : ENOSPC) + ")");
     done += size_t(n);
   }
   if (::fsync(fd_) != 0)
-    throw FileError("Nem sikerült a visszaállítás naplójának írása: " + file_.string() + " (" + std::strerror(errno) + ")");
+    throw FileError("Nem sikerült a visszaállítás naplójának írása: " + file_.string() + " (" + ErrnoText(errno) + ")");
   written_ += out;
 }
 
@@ -136,7 +136,7 @@ void TSwitchJournal::Begin(const fs::path& folder, const TSwitchPlan& plan) {
     std::string pattern = (folder / (std::string(kSwitchJournalPrefix) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-      throw FileError("Nem hozható létre a visszaállítás naplója: " + pattern + " (" + std::strerror(errno) + ")");
+      throw FileError("Nem hozható létre a visszaállítás naplója: " + pattern + " (" + ErrnoText(errno) + ")");
     struct stat a{}, b{};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &a) == 0 && ::stat(pattern.c_str(), &b) == 0 &&
         a.st_ino == b.st_ino && a.st_dev == b.st_dev) {

@@ -91,13 +91,13 @@ bool TWorkspaceLock::Acquire(const fs::path& file) {
                       file.string() + "\nEz valószínűleg egy „" + file.filename().string() +
                       "” nevű munkaterületé. A munkaterületek neve nem végződhet így: .lock; nevezze át azt a "
                       "munkaterületet (a mappáját és a .mkt fájlját), majd próbálja újra.");
-    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(err) + ")");
+    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + ErrnoText(err) + ")");
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) return false;
-    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + std::strerror(err) + ")");
+    throw FileError("A munkaterület zárolása nem sikerült: " + file.string() + " (" + ErrnoText(err) + ")");
   }
   fd_ = fd;
   file_ = file;
@@ -257,7 +257,7 @@ bool RemoveBackupFolder(const fs::path& folder, const std::string& archiveName, 
   }
   for (const fs::directory_entry& i : inside) ::unlink(i.path().c_str());
   if (::rmdir(folder.c_str()) != 0) {
-    why = std::strerror(errno);
+    why = ErrnoText(errno);
     return false;
   }
   return true;
@@ -301,7 +301,7 @@ TBackupWork::TBackupWork(const fs::path& settings, const fs::path& target) {
       if (errno == EEXIST) continue;  // someone's own folder of that name
       const int err = errno;
       Cleanup();
-      throw FileError("Nem hozható létre munkakönyvtár: " + folder.string() + " (" + std::strerror(err) + ")");
+      throw FileError("Nem hozható létre munkakönyvtár: " + folder.string() + " (" + ErrnoText(err) + ")");
     }
     path_ = folder;
     struct stat st{};

@@ -202,11 +202,11 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
 void TZLBArchive::OpenArchiveFromBytes(std::string_view bytes) {
   CloseArchive();
   Fd mem(::memfd_create("zlb", MFD_CLOEXEC));
-  if (!mem.ok()) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + std::strerror(errno) + ")"));
+  if (!mem.ok()) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + ErrnoText(errno) + ")"));
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t w = ::write(mem.fd, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + std::strerror(w < 0 ? errno : ENOSPC) + ")"));
+    if (w <= 0) throw FileError(Fmt(kCannotOpen, std::string("memfd (") + ErrnoText(w < 0 ? errno : ENOSPC) + ")"));
     done += size_t(w);
   }
   OpenArchive("/proc/self/fd/" + std::to_string(mem.fd));
@@ -547,7 +547,7 @@ std::string TZLBArchive::GetTempName() {
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = ::mkstemp(buf.data());
-  if (fd < 0) throw FileError("Nem hozható létre ideiglenes fájl: " + pattern + " (" + std::strerror(errno) + ")");
+  if (fd < 0) throw FileError("Nem hozható létre ideiglenes fájl: " + pattern + " (" + ErrnoText(errno) + ")");
   ::close(fd);
   return buf.data();
 }

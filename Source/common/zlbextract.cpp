@@ -130,7 +130,7 @@ uint32_t TZLBArchive::ReadEntryData(const TZLBEntry& e, const Sink& sink, Reader
 namespace {
 
 [[noreturn]] void WriteFailed(const fs::path& target, int err) {
-  throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + std::strerror(err) + ")");
+  throw FileError("Nem sikerült a fájl írása: " + target.string() + " (" + ErrnoText(err) + ")");
 }
 
 // The folder of a target and its name there.

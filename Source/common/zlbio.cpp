@@ -151,7 +151,7 @@ void TempArchive::Commit() {
 }
 
 void TempArchive::Fail(int err) const {
-  throw FileError(Fmt(kUpdateFailed, archive_) + " (" + std::strerror(err) + ")");
+  throw FileError(Fmt(kUpdateFailed, archive_) + " (" + ErrnoText(err) + ")");
 }
 
 void WriteDirectory(TempArchive& out, const std::vector<TZLBEntry>& entries, TFileCompressionLevel level) {

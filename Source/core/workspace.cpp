@@ -399,7 +399,7 @@ void DeleteFolderFiles(const std::string& Folder, const std::string& Mask, bool 
     ::chmod(e.path().c_str(), S_IRWXU);
     DeleteFolderFiles(AddBackslash(e.path().string()), Mask, true);
     if (::rmdir(e.path().c_str()) != 0)
-      throw FileError("A könyvtár nem törölhető: " + e.path().string() + " (" + std::strerror(errno) + ")");
+      throw FileError("A könyvtár nem törölhető: " + e.path().string() + " (" + ErrnoText(errno) + ")");
   }
 }
 
@@ -517,7 +517,7 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
     throw FileError(text);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0)
-    throw FileError("Nem sikerült a biztonsági mentés írása: " + target.string() + " (" + std::strerror(errno) + ")");
+    throw FileError("Nem sikerült a biztonsági mentés írása: " + target.string() + " (" + ErrnoText(errno) + ")");
   return skipped;
 }
 

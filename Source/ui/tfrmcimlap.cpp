@@ -99,6 +99,7 @@ TfrmCimlap::TfrmCimlap(QWidget* parent) : QDialog(parent) {
     // Linux paths are bytes; ours are UTF-8.
     kvrtedit(parent, file.toUtf8().constData());
   };
+  savedTemplateFile = [] { return QString::fromUtf8(kvrtsavedfile()); };
   ReloadSamples();
 }
 
@@ -412,6 +413,8 @@ void TfrmCimlap::TBXItem1Click() {
   }
   try {
     editTemplate(this, file);
+    const QString saved = savedTemplateFile ? savedTemplateFile() : QString();
+    if (!saved.isEmpty() && saved != file) tbiTemplate->setText(saved);
   } catch (const std::exception& e) {  // a damaged template
     MsgError(e.what());
   }

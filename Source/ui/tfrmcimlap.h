@@ -49,6 +49,9 @@ class TfrmCimlap : public QDialog {
   std::function<QString()> askLogoFile;               // empty = Cancel
   std::function<void(const TitlePageSpec&, const QString& templateFile)> printTitlePage;
   std::function<void(QWidget* parent, const QString& file)> editTemplate;
+  // The file the last edit saved the template into (empty: nothing saved). The program's own
+  // template is never written: its edit goes to a copy of the user's, which then is the choice.
+  std::function<QString()> savedTemplateFile;
   // The built-in title page as a file, which "Címlap sablon szerkesztése" opens while no template
   // is chosen: beside the program, or in the installed resources (empty when neither holds it).
   QString builtInTemplateFile;

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -45,6 +47,30 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, NumericKeyFilter* numeric)
   return e;
 }
 
+// A wrapped note that asks the layout for the height its words need at the width it has, so the
+// rows below it move down and the dialog grows instead of the note running over the next field
+// (a tab page does not follow a label's height for its width by itself).
+class TNoteLabel : public QLabel {
+ public:
+  TNoteLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+  QSize minimumSizeHint() const override {
+    QSize s = QLabel::minimumSizeHint();
+    if (width() > 0) s.setHeight(std::max(s.height(), heightForWidth(width())));
+    return s;
+  }
+  QSize sizeHint() const override {
+    QSize s = QLabel::sizeHint();
+    if (width() > 0) s.setHeight(std::max(s.height(), heightForWidth(width())));
+    return s;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width()) updateGeometry();
+  }
+};
+
 }  // namespace
 
 TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
@@ -67,12 +93,10 @@ TfrmKoordBevitel::TfrmKoordBevitel(QWidget* owner) : QDialog(owner) {
   edtX = NewEdit(p1, "edtX", numeric);
   edtX->setToolTip("Megadása kötelező");
   edtH = NewEdit(p1, "edtH", numeric);
-  lblNoHeight = new QLabel(QString::fromUtf8(kNoHeightNote), p1);
+  lblNoHeight = new TNoteLabel(QString::fromUtf8(kNoHeightNote), p1);
   lblNoHeight->setObjectName("lblNoHeight");
-  lblNoHeight->setWordWrap(true);
-  lblExists = new QLabel(p1);
+  lblExists = new TNoteLabel(QString(), p1);
   lblExists->setObjectName("lblExists");
-  lblExists->setWordWrap(true);
   lblExists->setStyleSheet("color: #b00000");
   lblExists->hide();
   cmbJel = new QComboBox(p1);
@@ -215,10 +239,8 @@ void TfrmKoordBevitel::UpdateExists() {
   lblExists->setText(Q8("Ez a pontszám már szerepel a koordinátajegyzékben: Y=" + RealToText(0, 3, p.Y) +
                         " X=" + RealToText(0, 3, p.X) + " Z=" + RealToText(0, 3, p.Z) + ". " + PointStoreWord(okAsks_)));
   lblExists->show();
-  // A wrapped line in a tab page: the page does not grow for it by itself, so the line asks for
-  // the height its words need at the field's width, and the dialog grows to hold it whole.
-  const int w = std::max(edtPsz->width(), edtPsz->sizeHint().width());
-  lblExists->setMinimumHeight(lblExists->heightForWidth(w));
+  // The note's rows push the fields below down; the dialog grows with them (its layout's minimum).
+  lblExists->updateGeometry();
   if (layout()) layout()->activate();
 }
 

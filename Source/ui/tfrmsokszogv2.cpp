@@ -202,6 +202,7 @@ TfrmSokszogv2::TfrmSokszogv2(TTajPolEnv env, QWidget* parent) : QDialog(parent),
     if (f != t) edtVsz->setText(f);
   });
   connect(cmbPsz, &QComboBox::editTextChanged, this, [this](const QString& t) {
+    justAdded_ = false;  // a number typed or chosen anew is added again
     const QString up = Q(UpperCaseKv(S(t)));
     if (up != t && cmbPsz->lineEdit()) {
       const int pos = cmbPsz->lineEdit()->cursorPosition();
@@ -323,16 +324,20 @@ void TfrmSokszogv2::RebuildFromRows() {
 
 void TfrmSokszogv2::btnAddPointClick() {
   const std::string t = S(cmbPsz->currentText());
-  if (!t.empty()) {
+  // Enter adds the point and leaves its number selected; a click on "Hozzáad" after it is the
+  // same action, not a second point (a traverse never runs from a point to itself).
+  if (!t.empty() && !justAdded_) {
     AppendPoint(t);
     ShowPointNumbers();
     Sv.Szamitva = false;
+    justAdded_ = true;
   }
   cmbPsz->setFocus();
   if (cmbPsz->lineEdit()) cmbPsz->lineEdit()->selectAll();
 }
 
 void TfrmSokszogv2::btnDelPointClick() {
+  justAdded_ = false;  // the list changed: the number may go in again
   QTreeWidgetItem* it = lvSv->currentItem();
   if (!it || !it->isSelected()) {
     MsgError("Nincs mit törölni");
@@ -348,6 +353,7 @@ void TfrmSokszogv2::btnDelPointClick() {
 }
 
 void TfrmSokszogv2::btnSwapClick() {
+  justAdded_ = false;  // the list changed: the number may go in again
   std::vector<std::string> rows = RowNumbers();
   std::reverse(rows.begin(), rows.end());
   lvSv->clear();
@@ -356,6 +362,7 @@ void TfrmSokszogv2::btnSwapClick() {
 }
 
 void TfrmSokszogv2::MoveRow(int from, int to) {
+  justAdded_ = false;  // the list changed: the number may go in again
   const int n = lvSv->topLevelItemCount();
   if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
   QTreeWidgetItem* it = lvSv->takeTopLevelItem(from);
@@ -365,6 +372,7 @@ void TfrmSokszogv2::MoveRow(int from, int to) {
 }
 
 void TfrmSokszogv2::btnSvNewClick() {
+  justAdded_ = false;  // the list changed: the number may go in again
   FormShow();
   lvSv->clear();
 }

@@ -91,6 +91,7 @@ class TfrmSokszogv2 : public QDialog {
   void AddRow(const std::vector<QString>& cols, bool given);
   void ClearBoxes();
   bool shown_ = false;
+  bool justAdded_ = false;  // the number in the point box was just added, and not typed since
 };
 
 // The menu command: the window over the live stores, modal.

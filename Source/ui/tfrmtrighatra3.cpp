@@ -76,6 +76,7 @@ TfrmTrigHatra3::TfrmTrigHatra3(TTajPolEnv env, bool resection, QWidget* parent)
   lblMaxHiba->setObjectName(QStringLiteral("lblMaxHiba"));
   lblInfo = new QLabel;
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setWordWrap(true);
   g->addWidget(new QLabel(QStringLiteral("Számított magasság:")), 0, 0);
   g->addWidget(edtMag, 0, 1);
   g->addWidget(new QLabel(QStringLiteral("Tárolt magasság:")), 1, 0);
@@ -149,7 +150,17 @@ void TfrmTrigHatra3::ChoiceChange() {
 
 void TfrmTrigHatra3::ComputeMean() {
   const TTrigMean m = TrigMean(Dirs);
-  if (m.ok) {
+  // Nothing to store: the window says why, and shows no figures of an earlier choice.
+  btnOK->setEnabled(m.ok);
+  lblInfo->setText(Q(m.Why));
+  lblInfo->setStyleSheet(m.ok ? QString() : QStringLiteral("color: #b00000"));
+  if (!m.ok) {
+    Mean = m;
+    edtMag->clear();
+    lblDiff->clear();
+    lblMaxHiba->clear();
+    lblDm->clear();
+  } else {
     Mean = m;
     const int d = env_.Opt.Maxtiz;
     edtMag->setText(Q(RealToText(0, d, m.Mean)));
@@ -193,7 +204,12 @@ void TfrmTrigHatra3::lvPntDblClick() {
 
 void TfrmTrigHatra3::btnOKClick() {
   if (cmbChoice->currentIndex() < 0) return;
-  StoreTrigHeight(env_, resection_, Chosen(), Dirs, TrigMean(Dirs));
+  const TTrigMean m = TrigMean(Dirs);
+  if (!m.ok) {  // the window says why already; OK stores nothing
+    lblInfo->setText(Q(m.Why));
+    return;
+  }
+  StoreTrigHeight(env_, resection_, Chosen(), Dirs, m);
 }
 
 void ExecuteTrigHatra3(QWidget* parent) {

@@ -17,7 +17,11 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTranslator>
+#include <QToolTip>
 #include <QTreeView>
+#include <QHelpEvent>
+#include <QAbstractItemView>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +115,16 @@ void FitDetailColumns(QFileDialog* dialog) {
   timer->setSingleShot(true);
   timer->setInterval(0);
   QObject::connect(timer, &QTimer::timeout, view, [view] {
-    const int want = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(2);
+    // Every file of the folder, not only those in sight: a type further down is not cut either.
+    const QAbstractItemModel* m = view->model();
+    if (!m) return;
+    const QModelIndex root = view->rootIndex();
+    QStringList types;
+    for (int r = 0, n = std::min(m->rowCount(root), 20000); r < n; ++r) {
+      const QString t = m->index(r, 2, root).data().toString();
+      if (!types.contains(t)) types << t;
+    }
+    const int want = ColumnWidthFor(view, types);
     if (view->header()->sectionSize(2) < want) view->header()->resizeSection(2, want);
   });
   if (QAbstractItemModel* m = view->model()) {
@@ -169,6 +182,60 @@ class FileDialogLocalizer : public QObject {
   }
 };
 
+// Two rules for every window of a program: none opens larger than the screen it opens on (a
+// small screen gets the window at its size, the layouts doing the rest), and a list cell whose
+// text its column cuts shows the whole text as its tooltip when it has none of its own.
+class ScreenAndCellTips : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show) FitOnScreen(watched);
+    else if (e->type() == QEvent::ToolTip) return CellTip(watched, static_cast<QHelpEvent*>(e));
+    return false;
+  }
+
+ private:
+  static void FitOnScreen(QObject* watched) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !w->isWindow() || w->property("kvScreenFit").toBool()) return;
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return;
+    w->setProperty("kvScreenFit", true);
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame of the window manager takes a little of the area too.
+    const QSize most(std::max(200, area.width() - 16), std::max(150, area.height() - 40));
+    if (w->width() <= most.width() && w->height() <= most.height()) return;
+    w->resize(std::min(w->width(), std::max(most.width(), w->minimumWidth())),
+              std::min(w->height(), std::max(most.height(), w->minimumHeight())));
+    QRect g = w->geometry();
+    if (g.right() > area.right()) g.moveRight(area.right());
+    if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
+    if (g.left() < area.left()) g.moveLeft(area.left());
+    if (g.top() < area.top()) g.moveTop(area.top());
+    w->move(g.topLeft());
+  }
+
+  static bool CellTip(QObject* watched, QHelpEvent* e) {
+    auto* viewport = qobject_cast<QWidget*>(watched);
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    if (!view || view->viewport() != viewport) return false;
+    const QModelIndex at = view->indexAt(e->pos());
+    if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty()) return false;  // its own tip
+    const QString text = at.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return false;
+    const QRect cell = view->visualRect(at);
+    const QFontMetrics fm(at.data(Qt::FontRole).isValid() ? at.data(Qt::FontRole).value<QFont>() : view->font());
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    int room = cell.width() - margins;
+    if (!at.data(Qt::DecorationRole).isNull()) room -= view->iconSize().width() > 0 ? view->iconSize().width() + 4 : 20;
+    if (fm.horizontalAdvance(text) <= room && !text.contains('\n')) return false;  // whole: the view's own tip
+    QToolTip::showText(e->globalPos(), text, viewport, cell);
+    return true;
+  }
+};
+
 }  // namespace
 
 QTranslator* LoadQtTranslation(const QString& folder) {
@@ -189,6 +256,7 @@ QTranslator* LoadQtTranslation(const QString& folder) {
     auto* texts = new HungarianExtras(app);
     QCoreApplication::installTranslator(texts);
     app->installEventFilter(new FileDialogLocalizer(texts));
+    app->installEventFilter(new ScreenAndCellTips(texts));
     extras = texts;
   }
   return loaded ? translator : nullptr;

@@ -29,6 +29,8 @@
 #include <array>
 #include <cmath>
 
+#include "common/fileutils.h"
+#include "common/programfolders.h"
 #include "companions/kvrt/kvrt.h"
 #include "report/rptpaint.h"
 #include "report/rpttexts.h"
@@ -44,6 +46,20 @@ constexpr int kHandle = 7;           // pixels of the resize handle
 constexpr size_t kUndoDepth = 200;
 
 TfrmKVrt* g_holder = nullptr;
+
+// The program's own templates lie in its resource folder; nothing of the installation is ever
+// changed by a user's save, even where the user could write there.
+bool InResourceFolder(const QString& file) {
+  const QString own = QFileInfo(QString::fromStdString(ResourceFolder())).canonicalFilePath();
+  return !own.isEmpty() && QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath() == own;
+}
+
+// A template the designer does not write in place: the program's own, or one the user may not
+// write.
+bool IsProgramTemplate(const QString& file) {
+  const QFileInfo f(file);
+  return InResourceFolder(file) || (f.exists() && !f.isWritable());
+}
 
 QString DefaultName(const RtTemplate& t, RtKind kind) {
   static const char* const stems[] = {"Memo", "Picture", "Line", "Rect", "Ellipse"};
@@ -186,15 +202,15 @@ class TKvrtCanvas : public QWidget {
 };
 
 TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* parent)
-    : QDialog(parent), file_(file), t_(std::move(t)) {
+    : QDialog(parent), file_(file), t_(std::move(t)), readOnly_(IsProgramTemplate(file)) {
   setObjectName(QStringLiteral("frmKvrtDesigner"));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   BuildUi();
-  setWindowTitle(T("DesignerCaption", "Template designer") + QStringLiteral(" - ") + QFileInfo(file_).fileName());
+  ShowCaption();
   ShowProperties();
 
   askSaveFile = [this](const QString& filter) {
-    return QFileDialog::getSaveFileName(this, T("SaveAs", "Save as..."), file_, filter);
+    return QFileDialog::getSaveFileName(this, T("SaveAs", "Save as..."), SaveProposal(), filter);
   };
   askPictureFile = [this] {
     return QFileDialog::getOpenFileName(this, QString(), QFileInfo(file_).path(),
@@ -214,6 +230,22 @@ TfrmKvrtDesigner::TfrmKvrtDesigner(const QString& file, RtTemplate t, QWidget* p
 }
 
 QWidget* TfrmKvrtDesigner::Canvas() const { return canvas_; }
+
+void TfrmKvrtDesigner::ShowCaption() {
+  setWindowTitle(T("DesignerCaption", "Template designer") + QStringLiteral(" - ") + QFileInfo(file_).fileName() +
+                 (readOnly_ ? QStringLiteral(" ") + T("ReadOnlyMark", "(a program sablonja, csak olvasható)") : QString()));
+}
+
+QString TfrmKvrtDesigner::SaveProposal() const {
+  if (!readOnly_) return file_;
+  // A name of the user's, in the settings folder, that no earlier copy holds.
+  const QString folder = QString::fromStdString(SettingsFolder().string());
+  const QString stem = QFileInfo(file_).completeBaseName();
+  QString name = folder + QStringLiteral("/") + stem + QStringLiteral(".kvrt");
+  for (int i = 2; QFileInfo::exists(name) && i < 1000; ++i)
+    name = folder + QStringLiteral("/") + stem + QString::number(i) + QStringLiteral(".kvrt");
+  return name;
+}
 
 QString TfrmKvrtDesigner::TemplateFilter() {
   return T("TemplateFileDesc", "Report template") + QStringLiteral(" (*.kvrt)");
@@ -667,10 +699,13 @@ bool TfrmKvrtDesigner::ArrowKey(QKeyEvent* e) {
 }
 
 bool TfrmKvrtDesigner::Save() {
+  if (readOnly_) return SaveAs();
   try {
     SaveTemplate(file_, t_);
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+    const QString hint = T("SaveElsewhere", "A sablont a(z) „%1” paranccsal másik fájlba mentheti.")
+                             .arg(T("SaveAs", "Save as..."));
+    if (tellUser) tellUser(QString::fromUtf8(e.what()) + QStringLiteral("\n") + hint);
     return false;
   }
   modified_ = false;
@@ -681,13 +716,22 @@ bool TfrmKvrtDesigner::Save() {
 bool TfrmKvrtDesigner::SaveAs() {
   const QString chosen = askSaveFile ? askSaveFile(TemplateFilter()) : QString();
   if (chosen.isEmpty()) return false;
-  const QString previous = file_;
-  file_ = ChangeFileExt(chosen, QStringLiteral(".kvrt"));
-  if (!Save()) {
-    file_ = previous;
+  const QString target = ChangeFileExt(chosen, QStringLiteral(".kvrt"));
+  if (InResourceFolder(target)) {
+    if (tellUser)
+      tellUser(T("ProgramTemplate", "A program saját sablonja nem írható felül: válasszon egy másik fájlnevet!"));
     return false;
   }
-  setWindowTitle(T("DesignerCaption", "Template designer") + QStringLiteral(" - ") + QFileInfo(file_).fileName());
+  const QString previous = file_;
+  const bool wasReadOnly = readOnly_;
+  file_ = target;
+  readOnly_ = false;
+  if (!Save()) {
+    file_ = previous;
+    readOnly_ = wasReadOnly;
+    return false;
+  }
+  ShowCaption();
   return true;
 }
 
@@ -724,10 +768,12 @@ int TfrmKVrt::Edit(QWidget* parent, const QString& file) {
     QMessageBox::critical(parent, QStringLiteral("Kovandor - Hiba"), QString::fromUtf8(e.what()));
     return -2;
   }
+  savedFile_.clear();
   TfrmKvrtDesigner designer(file, std::move(t), parent);
   designer_ = &designer;
   designer.exec();
   designer_ = nullptr;
+  if (designer.Saved()) savedFile_ = designer.FileName();
   return designer.Saved() ? 1 : 0;
 }
 
@@ -743,4 +789,10 @@ extern "C" int kvrtedit(QWidget* parent, const char* fileName) {
     kv::g_holder->setParent(QApplication::instance());
   }
   return kv::g_holder->Edit(parent, QString::fromUtf8(fileName));
+}
+
+extern "C" const char* kvrtsavedfile() {
+  static std::string saved;
+  saved = kv::g_holder ? kv::g_holder->SavedFile().toStdString() : std::string();
+  return saved.c_str();
 }

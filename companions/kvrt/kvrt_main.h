@@ -41,6 +41,10 @@ class TfrmKvrtDesigner : public QDialog {
   void Select(int index);  // -1 = none
   bool Modified() const { return modified_; }
   bool Saved() const { return saved_; }  // the file was written during this session
+  // The program's own template (in the resource folder, or a file the user may not write) is
+  // never written: "Mentés" on it asks for a file of the user's, proposing SaveProposal().
+  bool ReadOnly() const { return readOnly_; }
+  QString SaveProposal() const;
   double Zoom() const { return zoom_; }  // screen pixels per template unit
   QWidget* Canvas() const;  // the page view
 
@@ -62,7 +66,8 @@ class TfrmKvrtDesigner : public QDialog {
   // The colour of the selected text, line or shape, as the colour dialog does.
   void ChooseColor();
 
-  // The platform's dialogs; a test puts its own in their place.
+  // The platform's dialogs; a test puts its own in their place. askSaveFile starts at
+  // SaveProposal().
   std::function<QString(const QString& filter)> askSaveFile;  // empty = Cancel
   std::function<QString()> askPictureFile;                    // empty = Cancel
   std::function<CloseAnswer()> askSaveChanges;
@@ -95,6 +100,7 @@ class TfrmKvrtDesigner : public QDialog {
  private:
   friend class TKvrtCanvas;
   void BuildUi();
+  void ShowCaption();  // the file name, and that the program's own template is read-only
   void PushUndo();
   void Touch();           // after any change: repaint, refresh the panel, mark modified
   void ShowProperties();  // the panel from the selected object and the page
@@ -107,7 +113,7 @@ class TfrmKvrtDesigner : public QDialog {
   RtTemplate t_;
   std::vector<RtTemplate> undo_;
   int sel_ = -1;
-  bool modified_ = false, saved_ = false, filling_ = false;
+  bool modified_ = false, saved_ = false, filling_ = false, readOnly_ = false;
   double zoom_ = 1.0;
   TKvrtCanvas* canvas_ = nullptr;
   QScrollArea* scroll_ = nullptr;
@@ -125,9 +131,13 @@ class TfrmKVrt : public QObject {
   int Edit(QWidget* parent, const QString& file);
   // The designer of the running call (tests); null between calls.
   TfrmKvrtDesigner* Designer() const { return designer_; }
+  // The file the last call saved the template into (empty when it saved nothing); for the
+  // program's own template, the user's copy.
+  QString SavedFile() const { return savedFile_; }
 
  private:
   QPointer<TfrmKvrtDesigner> designer_;
+  QString savedFile_;
 };
 
 // The holder once made; null before the first call.

@@ -103,14 +103,18 @@ std::string ComOpenReason(const std::string& device, int err) {
       return "az eszköz nem válaszol, a gépben nincs ilyen soros port";
     case EACCES:
     case EPERM: {
-      // Serial devices belong to a group (dialout on Debian); its members may open them.
-      std::string groupName = "dialout";
+      // Serial devices belong to a group (dialout on Debian) whose members may open them; a device
+      // left to the root group opens for root only, and only an administrator can change that.
       struct stat st {};
-      if (::stat(device.c_str(), &st) == 0 && st.st_gid != 0) {
-        std::vector<char> buf(4096);
-        struct group gr {}, *found = nullptr;
-        if (getgrgid_r(st.st_gid, &gr, buf.data(), buf.size(), &found) == 0 && found) groupName = found->gr_name;
-      }
+      if (::stat(device.c_str(), &st) != 0) return "nincs jogosultsága a megnyitásához";
+      std::string groupName = std::to_string(st.st_gid);
+      std::vector<char> buf(4096);
+      struct group gr {}, *found = nullptr;
+      if (getgrgid_r(st.st_gid, &gr, buf.data(), buf.size(), &found) == 0 && found) groupName = found->gr_name;
+      if (st.st_gid == 0)
+        return "nincs jogosultsága a megnyitásához; az eszköz a(z) " + groupName +
+               " csoporté, ezért csoporttagsággal sem nyitható meg: a jogosultságait csak a rendszergazda "
+               "módosíthatja (például egy udev-szabállyal, amely a dialout csoportnak adja)";
       return "nincs jogosultsága a megnyitásához; a soros portot a(z) " + groupName +
              " csoport tagjai nyithatják meg (sudo usermod -aG " + groupName +
              " <felhasználó>, majd újra be kell jelentkezni)";

@@ -107,7 +107,25 @@ TEST(Vizsgal, OrientationOfTheSyntheticStation) {
   EXPECT_TRUE(Has(r, "            Hibás tájékozó irányok száma:       0"));
   EXPECT_TRUE(Has(r, "        Megfelelő tájékozó irányok száma:       3"));
   EXPECT_TRUE(Has(r, "              Irányeltérések középhibája:"));
-  EXPECT_EQ(r.Info, "Hibahatár: 20/sqrt({t}) [\"]");
+  EXPECT_EQ(r.Info, "Hibahatár: 20/√t [\"] (t: a tájékozó irány hossza, km; soronként a Hibahatár oszlopban)");
+}
+
+// The limit formulas as a surveyor reads them, not as the solver takes them.
+TEST(Vizsgal, LimitFormulasAreWrittenAsASurveyorReadsThem) {
+  const struct {
+    const char* formula;
+    const char* readable;
+  } cases[] = {
+      {"10*SQRT({T}/1000)/100", "10·√(T/1000)/100"},
+      {"20/sqrt({t})", "20/√t"},
+      {"24/Sqrt({t})", "24/√t"},
+      {"{t}", "t"},
+      {"0.05", "0.05"},
+      {"2*sqrt(2*{n})+sqrt(4)", "2·√(2·n)+√4"},
+      {"sqrt(sqrt({t}))", "√(√t)"},
+      {"3*(sqrt({t}", "3·(√t"},  // unclosed: nothing of it lost
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::ReadableLimitFormula(c.formula), c.readable) << c.formula;
 }
 
 TEST(Vizsgal, OrientationWithEveryDirectionExcluded) {
@@ -140,7 +158,9 @@ TEST(Vizsgal, DistanceAgainstTheDefaultFormula) {
   const TCheckReport bad = kv::CheckDistancesReport(j.env, {st}, "10*SQRT({t}/1000)/100");
   ASSERT_EQ(j.port.shown.size(), 1u);
   EXPECT_EQ(j.opt.DistLimit, "0.05");
-  EXPECT_EQ(bad.Info, "Hibahatár: 0.05");
+  EXPECT_EQ(bad.Info, "Hibahatár: 0.05 m (T: a koordinátákból számított távolság, m; soronként a Hibah oszlopban)");
+  EXPECT_EQ(r.Info,
+            "Hibahatár: 10·√(T/1000)/100 m (T: a koordinátákból számított távolság, m; soronként a Hibah oszlopban)");
   EXPECT_TRUE(Has(bad, "    Hibás mérések száma:       1"));
 }
 
@@ -400,7 +420,9 @@ TEST(Vizsgal, CountLengthAndIrregularDetailChecks) {
   k.Obs(s2, "3", 0, 90, 0, 0);  // a direction without distance
   k.Obs(s2, "N", 0, 90, 0, 1);  // orienting, but no coordinates
   const TCheckReport irr = kv::CheckIrregularDetailReport(k.env, {s2}, "{t}");
-  EXPECT_TRUE(Has(irr, "S                     1                           0.000      5.000 M"));
+  // The limit the row was judged by stands in the row: t itself with this formula.
+  EXPECT_TRUE(Has(irr, "S                     1                           0.000      5.000      0.000 M"));
+  EXPECT_EQ(irr.Info, "Hibahatár: t m (ahol t: legnagyobb tájékozó irány, m; soronként a Hibahatár oszlopban)");
   EXPECT_TRUE(Has(irr, "    Hibás részletmérések száma:       1"));
   EXPECT_TRUE(Has(irr, "Megfelelő részletmérések száma:       2"));
   k.Obs(k.Station("Z"), "4", 0, 90, 5, 0);

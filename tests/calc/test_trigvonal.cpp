@@ -331,8 +331,16 @@ TEST(TrigMeans, WeightedMeansAndLimits) {
   EXPECT_NEAR(r.Limit, 0.27, 1e-12);
   std::vector<TTrigDir> off = {Dir(1, 100), Dir(2, 0)};
   off[0].Included = false;
-  EXPECT_FALSE(TrigMean(off).ok);  // excluded, and Tv = 0 gives no estimate
-  EXPECT_EQ(job.LastError(), "A távolságok négyzetösszege = 0");
+  r = TrigMean(off);  // excluded, and Tv = 0 gives no estimate
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.Why, "A távolságok négyzetösszege = 0: minden magasságot adó irány ki van zárva.");
+  // Directions without a zenith angle give nothing to compute: said, not shown in a box.
+  TTrigDir flat = Dir(1, 100);
+  flat.dm = flat.M = kJkvNoValue;
+  r = TrigMean({flat});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.Why.find("egyik iránynak sincs zenitszöge"), std::string::npos) << r.Why;
+  EXPECT_TRUE(job.port.shown.empty());
 }
 
 TEST(TrigMeans, ResectionFromTheRecordAndStoring) {

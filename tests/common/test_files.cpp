@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -320,6 +321,25 @@ TEST(AtomicFile, TargetThatCannotBeReplacedFailsCleanly) {
   EXPECT_EQ(kv::ReadFileBytes(root / "mappa" / "benne.txt"), "marad");
   EXPECT_EQ(Names(root), std::vector<std::string>{"mappa"});
   EXPECT_THROW(kv::WriteFileAtomic(root / "nincs" / "f.txt", "adat"), kv::FileError);
+  // The reason in the user's language, not the system's English.
+  try {
+    kv::WriteFileAtomic(root / "nincs" / "f.txt", "adat");
+  } catch (const kv::FileError& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find("(nincs ilyen fájl vagy mappa)"), std::string::npos) << said;
+  }
+}
+
+TEST(ErrnoText, TheCommonFileErrorsInHungarian) {
+  const struct {
+    int err;
+    const char* text;
+  } cases[] = {{EACCES, "hozzáférés megtagadva"},
+               {EROFS, "a fájlrendszer csak olvasható"},
+               {ENOSPC, "nincs több szabad hely az eszközön"},
+               {ENOENT, "nincs ilyen fájl vagy mappa"},
+               {12345, "rendszerhiba (12345)"}};
+  for (const auto& c : cases) EXPECT_EQ(kv::ErrnoText(c.err), c.text) << c.err;
 }
 
 // A large file in pieces of any size, through several of the writer's chunks: the same bytes back.

@@ -299,7 +299,8 @@ TEST_F(Serial, APortWithoutPermissionNamesTheGroupThatMayOpenIt) {
     struct stat st {};
     ASSERT_EQ(stat(pty.name().c_str(), &st), 0);
     const struct group* g = getgrgid(st.st_gid);
-    groupName = g && st.st_gid != 0 ? g->gr_name : "dialout";
+    if (!g || st.st_gid == 0) GTEST_SKIP() << "the pseudo-terminal belongs to the root group";
+    groupName = g->gr_name;
   }
   ASSERT_EQ(chmod(pty.name().c_str(), 0), 0);
   std::string said;
@@ -333,6 +334,42 @@ TEST_F(Serial, APortWithoutPermissionNamesTheGroupThatMayOpenIt) {
   EXPECT_NE(said.find("a(z) " + groupName + " csoport"), std::string::npos) << said;
   EXPECT_NE(said.find("usermod -aG " + groupName), std::string::npos) << said;
   EXPECT_FALSE(com.Connected());
+}
+
+TEST_F(Serial, ARootGroupDeviceIsNamedSoAndLeftToTheAdministrator) {
+  // Joining a group cannot open a device of the root group: the advice names that group, not
+  // dialout, and sends the user to the administrator. Only root can hand the device over; the
+  // open is tried by a child with the rights of nobody.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can hand the device to the root group";
+  ASSERT_EQ(chown(pty.name().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(pty.name().c_str(), 0600), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    std::string text = "!setuid";
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      TSerialCom c;
+      c.Device = pty.name();
+      text = OpenMessage(c);
+    }
+    (void)!write(out[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[1024];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (said == "!setuid") GTEST_SKIP() << "cannot drop root here";
+  EXPECT_EQ(said.rfind("Nem nyitható meg a soros port: " + pty.name() + ": nincs jogosultsága", 0), 0u) << said;
+  EXPECT_NE(said.find("a(z) root csoporté"), std::string::npos) << said;
+  EXPECT_NE(said.find("csak a rendszergazda"), std::string::npos) << said;
+  EXPECT_EQ(said.find("usermod"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1084,7 +1084,7 @@ TEST_F(Restore, RenamesThatFailAnywhereLeaveEveryOldFile) {
     kv::RestoreWorkspace();
     const std::vector<std::string> errors = port.Texts(MsgKind::Error);
     ASSERT_EQ(errors.size(), 1u) << n;
-    EXPECT_NE(errors[0].find("Input/output error"), std::string::npos) << n << ": " << errors[0];
+    EXPECT_NE(errors[0].find("adatátviteli (be- és kimeneti) hiba"), std::string::npos) << n << ": " << errors[0];
     EXPECT_TRUE(errors[0].ends_with("A visszaállítás elmaradt: a munkaterület fájljai nem változtak.")) << errors[0];
     EXPECT_EQ(Snapshot(), kOldSet) << n;  // nothing new, nothing temporary, no journal
     EXPECT_TRUE(infoLists.empty());

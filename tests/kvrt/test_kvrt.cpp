@@ -21,6 +21,8 @@
 #include <memory>
 
 #include "common/atomicfile.h"
+#include "common/fileutils.h"
+#include "common/programfolders.h"
 #include "companions/kvrt/kvrt.h"
 #include "companions/kvrt/kvrt_main.h"
 #include "report/rptcimlap.h"
@@ -359,4 +361,56 @@ TEST(Designer, PageMarginsAndColoursAreEditedSavedAndReadBack) {
   const RptDocument doc = PrepareTitlePage(back, TitlePageSpec{});
   EXPECT_NEAR(doc.marginLeftMm, 30, 1e-9);
   EXPECT_EQ(doc.pages.at(0).lines.back().color, qRgb(0, 0, 230));
+}
+
+// The program's own title page beside the program is never written: "Mentés" on it asks for a
+// file of the user's, proposed in the settings folder, and the copy takes the changes.
+TEST(Designer, TheProgramsOwnTemplateStaysAndItsSaveGoesToTheUsersCopy) {
+  const fs::path builtIn = fs::path(ResourceFolder()) / "cimlap.kvrt";
+  if (!fs::is_regular_file(builtIn)) GTEST_SKIP() << "no cimlap.kvrt beside the program";
+  const std::string original = ReadFileBytes(builtIn);
+  const fs::path settings = SettingsFolder();
+  fs::create_directories(settings);
+  fs::remove(settings / "cimlap.kvrt");
+  int asked = 0;
+  auto w = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
+    EXPECT_TRUE(d->ReadOnly());
+    EXPECT_EQ(d->SaveProposal(), Q(settings / "cimlap.kvrt"));
+    d->askSaveFile = [&](const QString&) {
+      ++asked;
+      return d->SaveProposal();
+    };
+    Trigger(d, "actAddEllipse");
+    Trigger(d, "actSave");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(d->ReadOnly());
+    EXPECT_EQ(d->FileName(), Q(settings / "cimlap.kvrt"));
+    Trigger(d, "actAddLine");
+    Trigger(d, "actSave");  // the user's copy now: written in place, nothing asked
+    EXPECT_EQ(asked, 1);
+    Trigger(d, "actClose");
+  });
+  EXPECT_EQ(kvrtedit(nullptr, builtIn.string().c_str()), 1);
+  const std::string after = ReadFileBytes(builtIn);
+  if (after != original) WriteFileAtomic(builtIn, original);  // for the tests after this one
+  EXPECT_EQ(after, original);
+  EXPECT_EQ(QString::fromUtf8(kvrtsavedfile()), Q(settings / "cimlap.kvrt"));
+  const RtTemplate copy = LoadTemplate(Q(settings / "cimlap.kvrt"));
+  ASSERT_GE(copy.objects.size(), 2u);
+  EXPECT_EQ(copy.objects.back().kind, RtKind::Line);
+  // Saving over the program's own file by name is refused as well.
+  auto again = kvtest::WhenModal<TfrmKvrtDesigner>([&](TfrmKvrtDesigner* d) {
+    QString told;
+    d->tellUser = [&](const QString& t) { told = t; };
+    d->askSaveFile = [&](const QString&) { return Q(builtIn); };
+    Trigger(d, "actAddEllipse");
+    EXPECT_FALSE(d->SaveAs());
+    EXPECT_NE(told.indexOf(QStringLiteral("nem írható felül")), -1) << told.toStdString();
+    d->askSaveChanges = [] { return TfrmKvrtDesigner::CloseAnswer::Discard; };
+    Trigger(d, "actClose");
+  });
+  EXPECT_EQ(kvrtedit(nullptr, builtIn.string().c_str()), 0);
+  EXPECT_EQ(QString::fromUtf8(kvrtsavedfile()), QString());
+  EXPECT_EQ(ReadFileBytes(builtIn), original);
+  fs::remove(settings / "cimlap.kvrt");
 }

@@ -15,7 +15,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolTip>
 #include <QTranslator>
+#include <QHelpEvent>
 #include <QTreeView>
 
 #include <filesystem>
@@ -125,6 +129,73 @@ TEST(QtTranslation, FileDialogsShowTypesAndDatesInHungarian) {
   const int screen = dlg.screen()->availableGeometry().width();
   EXPECT_TRUE(columns <= view->viewport()->width() || dlg.width() >= screen * 95 / 100)
       << columns << " in " << view->viewport()->width() << ", dialog " << dlg.width() << " on " << screen;
+  dlg.close();
+  QLocale::setDefault(before);
+  std::filesystem::remove_all(dir);
+}
+
+// A list cell whose column cuts its text ("B29S…") gives the whole text as its tooltip; a whole
+// one keeps the list's own tip, and a cell's own tooltip stays its own.
+TEST(QtTranslation, ACutListCellShowsItsWholeTextAsTooltip) {
+  kv::LoadQtTranslation();
+  QStandardItemModel model(3, 1);
+  model.setItem(0, 0, new QStandardItem("B29SZ-HATARPONT-12"));
+  model.setItem(1, 0, new QStandardItem("B2"));
+  auto* own = new QStandardItem("B29SZ-HATARPONT-13");
+  own->setToolTip("saját");
+  model.setItem(2, 0, own);
+  QTableView view;
+  view.setModel(&model);
+  view.setToolTip("a lista súgója");
+  view.horizontalHeader()->resizeSection(0, 40);
+  view.resize(200, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const auto tipAt = [&](int row) {
+    QToolTip::hideText();
+    const QPoint at = view.visualRect(model.index(row, 0)).center();
+    QHelpEvent e(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(0), "B29SZ-HATARPONT-12");
+  EXPECT_EQ(tipAt(1), "a lista súgója");
+  EXPECT_EQ(tipAt(2), "saját");
+  QToolTip::hideText();
+}
+
+// The type column as the dialog opens: wide enough for the type of every file of the folder,
+// also those below the part in sight ("egyszerű szöveg", "üres dokumentum" at the end of a
+// long list), or the whole text in a tooltip.
+TEST(QtTranslation, FileDialogTypeColumnHoldsTheTypesOfFilesOutOfSight) {
+  const QLocale before;
+  kv::LoadQtTranslation();
+  const auto dir = std::filesystem::temp_directory_path() / "kv_filedialog_types";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 60; ++i) std::ofstream(dir / ("a" + std::to_string(100 + i))) << "";
+  std::ofstream(dir / "zz.txt") << "pont 1 2 3";
+  std::ofstream(dir / "zz_ures.dat");
+  QFileDialog dlg(nullptr, "Megnyitás", QString::fromStdString(dir.string()));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setViewMode(QFileDialog::Detail);
+  dlg.resize(520, 300);
+  dlg.show();
+  auto* files = qobject_cast<QFileSystemModel*>(dlg.proxyModel()->sourceModel());
+  ASSERT_NE(files, nullptr);
+  const QModelIndex root = files->index(QString::fromStdString(dir.string()));
+  kvtest::WaitUntil([&] { return files->rowCount(root) == 62; });
+  const auto* view = dlg.findChild<QTreeView*>("treeView");
+  ASSERT_NE(view, nullptr);
+  const QFontMetrics fm(view->font());
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  for (const char* name : {"zz.txt", "zz_ures.dat"}) {
+    const QModelIndex at = files->index(QString::fromStdString((dir / name).string())).siblingAtColumn(2);
+    kvtest::WaitUntil([&] { return !at.data().toString().isEmpty(); });
+    QTest::qWait(20);  // the column follows the types that came in
+    const QString type = at.data().toString();
+    EXPECT_LE(fm.horizontalAdvance(type) + margins, view->header()->sectionSize(2)) << type.toStdString();
+  }
   dlg.close();
   QLocale::setDefault(before);
   std::filesystem::remove_all(dir);

@@ -112,6 +112,34 @@ TEST(TraverseWindow, ShowComputeAcceptStoreAndNumber) {
   EXPECT_NE(s.t.log.Lines(0)[3].find("7. sz. Belterületi fősokszögvonal"), std::string::npos);
 }
 
+TEST(TraverseWindow, EnterThenHozzaadAddsThePointOnce) {
+  SvWin s;
+  s.w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(s.w.get()));
+  s.w->activateWindow();
+  s.w->cmbPsz->setFocus();
+  s.w->cmbPsz->setEditText("P0");
+  QTest::keyClick(s.w->cmbPsz->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(s.w->lvSv->topLevelItemCount(), 1);
+  EXPECT_EQ(s.w->cmbPsz->lineEdit()->selectedText(), "P0");  // ready to be typed over
+  QTest::mouseClick(s.w->btnAddPoint, Qt::LeftButton);
+  EXPECT_EQ(s.w->lvSv->topLevelItemCount(), 1);
+  QTest::keyClick(s.w->cmbPsz->lineEdit(), Qt::Key_Return);  // nor Enter again
+  EXPECT_EQ(s.w->lvSv->topLevelItemCount(), 1);
+  // The next number typed over it goes in with one click, and the same number again once the
+  // list lost it.
+  QTest::keyClicks(s.w->cmbPsz->lineEdit(), "p1");
+  QTest::mouseClick(s.w->btnAddPoint, Qt::LeftButton);
+  ASSERT_EQ(s.w->lvSv->topLevelItemCount(), 2);
+  EXPECT_EQ(s.w->lvSv->topLevelItem(1)->text(0), "P1");
+  s.w->lvSv->setCurrentItem(s.w->lvSv->topLevelItem(1));
+  s.t.port.answers.push_back(true);
+  s.w->btnDelPointClick();
+  ASSERT_EQ(s.w->lvSv->topLevelItemCount(), 1);
+  QTest::mouseClick(s.w->btnAddPoint, Qt::LeftButton);
+  EXPECT_EQ(s.w->lvSv->topLevelItemCount(), 2);
+}
+
 TEST(TraverseWindow, NumberFilterAndEmptyNumberRefused) {
   SvWin s;
   s.w->edtVsz->clear();

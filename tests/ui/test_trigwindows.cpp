@@ -221,6 +221,29 @@ TEST(TrigWindows, TraverseFilesAndSavedTraverseImport) {
   Munkater.Nev = keep;
 }
 
+TEST(TrigWindows, AFirstStationWithoutZenithOpensWithoutABoxAndSaysWhy) {
+  Job job;
+  job.jkv.Mp[1].Z = kJkvNoValue;  // A's only sighting, to B, has no zenith angle
+  TfrmTrigHatra3 dlg(job.Env());
+  bool ran = false;
+  auto watch = kvtest::WhenModal<TfrmTrigHatra3>([&](TfrmTrigHatra3* d) {
+    ran = true;
+    EXPECT_EQ(d->cmbChoice->currentText(), QStringLiteral("A"));
+    EXPECT_TRUE(job.port.shown.empty());
+    EXPECT_NE(d->lblInfo->text().indexOf(QStringLiteral("zenitszöge")), -1) << d->lblInfo->text().toStdString();
+    EXPECT_FALSE(d->btnOK->isEnabled());
+    // A station that gives a height clears the note and may be stored.
+    d->cmbChoice->setCurrentIndex(1);
+    EXPECT_TRUE(d->btnOK->isEnabled());
+    EXPECT_TRUE(d->lblInfo->text().isEmpty()) << d->lblInfo->text().toStdString();
+    EXPECT_FALSE(d->edtMag->text().isEmpty());
+    EXPECT_TRUE(job.port.shown.empty());
+    d->btnClose->click();
+  });
+  dlg.exec();
+  EXPECT_TRUE(ran);
+}
+
 TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
   Job job;
   // A is the station; it sighted only B, whose stored height of 0 counts
@@ -234,7 +257,12 @@ TEST(TrigWindows, ResectionDialogExcludesEveryDirection) {
     d->lvPnt->setCurrentItem(d->lvPnt->topLevelItem(0));
     d->lvPntDblClick();
     EXPECT_EQ(d->lvPnt->topLevelItem(0)->text(5), QStringLiteral("kizárt"));
-    EXPECT_EQ(job.port.Texts(MsgKind::Error).back(), "A távolságok négyzetösszege = 0");
+    // Said in the window, not in a box; nothing to store, and no figures left standing.
+    EXPECT_TRUE(job.port.Texts(MsgKind::Error).empty());
+    EXPECT_TRUE(d->lblInfo->text().startsWith(QStringLiteral("A távolságok négyzetösszege = 0")))
+        << d->lblInfo->text().toStdString();
+    EXPECT_FALSE(d->btnOK->isEnabled());
+    EXPECT_TRUE(d->edtMag->text().isEmpty());
     d->btnClose->click();
   });
   dlg.exec();
