@@ -42,7 +42,13 @@ class TKoordText {
   TKoordText(const std::string& s) { Init(s); }
   TKoordText(const char* s) { Init(std::string_view(s)); }
   TKoordText(const char* s, size_t n) { Init(std::string_view(s, n)); }
-  TKoordText(const TKoordText& o) { Init(o.view()); }
+  // An inline text is its bytes: copied as they stand (lists of 10^6 points are copied whole).
+  TKoordText(const TKoordText& o) {
+    if (o.Heap())
+      Init(o.view());
+    else
+      std::memcpy(b_, o.b_, sizeof b_);
+  }
   TKoordText(TKoordText&& o) noexcept {
     std::memcpy(b_, o.b_, sizeof b_);
     o.SetInlineSize(0);
@@ -50,7 +56,10 @@ class TKoordText {
   ~TKoordText() { Free(); }
 
   TKoordText& operator=(const TKoordText& o) {
-    if (this != &o) Assign(o.view());
+    if (this == &o) return *this;
+    if (o.Heap()) return Assign(o.view());
+    Free();
+    std::memcpy(b_, o.b_, sizeof b_);
     return *this;
   }
   TKoordText& operator=(TKoordText&& o) noexcept {

@@ -38,6 +38,7 @@
 #include "common/vsstring.h"
 #include "core/kjprint.h"
 #include "core/kvkj.h"
+#include "core/kvkjsort.h"
 #include "core/munkater.h"
 #include "core/myinputbox.h"
 #include "core/naplo.h"
@@ -65,39 +66,6 @@ constexpr int kColumns = 13;
 constexpr int kIdColumn = 12;
 const char* const kHeaders[kColumns] = {"",    "Pontszám", "Y",   "X",    "Z",    "Kód/Jel", "Vetület",
                                         "Forrás", "Dátum", "Mjk", "Szjk", "Epsz", "ID"};
-
-// Order of numbers and codes as a surveyor reads them: runs of digits by their value, the rest
-// character by character ("2" before "10", "A9" before "A10").
-int NaturalCompare(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (i < a.size() && j < b.size()) {
-    if (digit(a[i]) && digit(b[j])) {
-      size_t ie = i, je = j;
-      while (ie < a.size() && digit(a[ie])) ++ie;
-      while (je < b.size() && digit(b[je])) ++je;
-      size_t is = i, js = j;
-      while (is + 1 < ie && a[is] == '0') ++is;
-      while (js + 1 < je && b[js] == '0') ++js;
-      if (ie - is != je - js) return ie - is < je - js ? -1 : 1;
-      if (const int c = a.substr(is, ie - is).compare(b.substr(js, je - js)); c != 0) return c < 0 ? -1 : 1;
-      i = ie;
-      j = je;
-      continue;
-    }
-    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
-template <class T>
-int Cmp(const T& a, const T& b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
 
 QPixmap KindPixmap(bool base) {
   QPixmap pm(14, 14);
@@ -152,24 +120,41 @@ class TKoordGridModel : public QAbstractTableModel {
   }
   const std::vector<int32_t>& Rows() const { return rows_; }
 
-  QString Text(int row, int col) const {
+  // A cell's text in UTF-8: what the search compares, without a QString for each row.
+  std::string Utf8Text(int row, int col) const {
     const int32_t i = Index(row);
     if (i < 0 || i >= static_cast<int32_t>(points_.size())) return {};
     const TKoord& p = points_[static_cast<size_t>(i)];
     switch (col) {
-      case 1: return Q8(p.Psz);
-      case 2: return Q8(RealToText(0, decimals_, p.Y));
-      case 3: return Q8(RealToText(0, decimals_, p.X));
-      case 4: return Q8(RealToText(0, decimals_, p.Z));
-      case 5: return Q8(p.Jel);
-      case 6: return Q8(VetuletName(p.Vetulet));
-      case 7: return p.Forras < KrdSrcNames.size() ? Q8(KrdSrcNames[p.Forras]) : QStringLiteral("?");
-      case 8: return Q8(FormatShortDate(p.Datum));
-      case 9: return Q8(p.Mjk);
-      case 10: return Q8(p.Szjk);
-      case 11: return Q8(p.ErPsz);
-      case kIdColumn: return QString::number(i);
+      case 1: return p.Psz;
+      case 2: return RealToText(0, decimals_, p.Y);
+      case 3: return RealToText(0, decimals_, p.X);
+      case 4: return RealToText(0, decimals_, p.Z);
+      case 5: return p.Jel;
+      case 6: return VetuletName(p.Vetulet);
+      case 7: return p.Forras < KrdSrcNames.size() ? std::string(KrdSrcNames[p.Forras]) : std::string("?");
+      case 8: return FormatShortDate(p.Datum);
+      case 9: return p.Mjk;
+      case 10: return p.Szjk;
+      case 11: return p.ErPsz;
+      case kIdColumn: return std::to_string(i);
       default: return {};
+    }
+  }
+  QString Text(int row, int col) const { return Q8(Utf8Text(row, col)); }
+
+  // The search's test of one cell: the text columns straight from the point, the others as shown.
+  bool CellStartsWith(int row, int col, std::string_view upperPrefix) const {
+    const int32_t i = Index(row);
+    if (i < 0 || i >= static_cast<int32_t>(points_.size())) return false;
+    const TKoord& p = points_[static_cast<size_t>(i)];
+    switch (col) {
+      case 1: return UpperStartsWith(p.Psz, upperPrefix);
+      case 5: return UpperStartsWith(p.Jel, upperPrefix);
+      case 9: return UpperStartsWith(p.Mjk, upperPrefix);
+      case 10: return UpperStartsWith(p.Szjk, upperPrefix);
+      case 11: return UpperStartsWith(p.ErPsz, upperPrefix);
+      default: return UpperStartsWith(Utf8Text(row, col), upperPrefix);
     }
   }
 
@@ -239,33 +224,11 @@ class TKoordGridModel : public QAbstractTableModel {
   void RowChanged(int row) { emit dataChanged(this->index(row, 0), this->index(row, kColumns - 1)); }
 
  private:
-  int Compare(int32_t a, int32_t b) const {
-    const TKoord& p = points_[static_cast<size_t>(a)];
-    const TKoord& q = points_[static_cast<size_t>(b)];
-    switch (sortColumn_) {
-      case 0: return Cmp(p.Apt, q.Apt);
-      case 1: return NaturalCompare(p.Psz, q.Psz);
-      case 2: return Cmp(p.Y, q.Y);
-      case 3: return Cmp(p.X, q.X);
-      case 4: return Cmp(p.Z, q.Z);
-      case 5: return NaturalCompare(p.Jel, q.Jel);
-      case 6: return Cmp(p.Vetulet, q.Vetulet);
-      case 7: return Cmp(p.Forras, q.Forras);
-      case 8: return Cmp(p.Datum, q.Datum);
-      case 9: return NaturalCompare(p.Mjk, q.Mjk);
-      case 10: return NaturalCompare(p.Szjk, q.Szjk);
-      case 11: return NaturalCompare(p.ErPsz, q.ErPsz);
-      default: return 0;
-    }
-  }
   void SortRows() {
-    const bool desc = order_ == Qt::DescendingOrder;
-    // Equal keys keep list order in both directions.
-    std::sort(rows_.begin(), rows_.end(), [&](int32_t a, int32_t b) {
-      const int c = Compare(a, b);
-      if (c != 0) return desc ? c > 0 : c < 0;
-      return a < b;
-    });
+    if (sortColumn_ >= 0 && sortColumn_ < kIdColumn)
+      SortPointRows(points_, rows_, static_cast<TKoordSortField>(sortColumn_), order_ == Qt::DescendingOrder);
+    else
+      std::sort(rows_.begin(), rows_.end());  // the record's own order
   }
 
   const TKoords& points_;
@@ -553,13 +516,13 @@ void TfrmKoordJk3::reject() {
   QDialog::reject();
 }
 
-// The number columns fit the widest coordinate of the country's grid at the chosen decimals (and
-// any wider value the list holds, such as geocentric ones); the source and date columns their
-// longest texts.
-void TfrmKoordJk3::FitColumns() {
-  const int d = Options.Maxtiz;
+// What the status bar and the number columns' widths need of the whole working copy.
+struct TfrmKoordJk3::TSummary {
+  int32_t base = 0, detail = 0;
   double lo[3] = {-999999, -999999, -9999}, hi[3] = {999999, 999999, 9999};
-  for (const TKoord& p : Points) {
+  void Add(const TKoord& p) {
+    base += p.Apt == 1;
+    detail += p.Apt == 0;
     const double v[3] = {p.Y, p.X, p.Z};
     for (int k = 0; k < 3; ++k) {
       if (!(std::fabs(v[k]) < 1e12)) continue;  // no list holds such a value as a coordinate
@@ -567,6 +530,15 @@ void TfrmKoordJk3::FitColumns() {
       hi[k] = std::max(hi[k], v[k]);
     }
   }
+};
+
+// The number columns fit the widest coordinate of the country's grid at the chosen decimals (and
+// any wider value the list holds, such as geocentric ones); the source and date columns their
+// longest texts.
+void TfrmKoordJk3::FitColumns(const TSummary& sum) {
+  const int d = Options.Maxtiz;
+  const double* lo = sum.lo;
+  const double* hi = sum.hi;
   for (int k = 0; k < 3; ++k) {
     // Nines are as wide as any digit, and a whole part of the extreme's length is as long as any.
     auto nines = [d](double v) {
@@ -587,39 +559,62 @@ void TfrmKoordJk3::UpdateDateEnabled() {
   dtpZar->setEnabled(cbDatum->isChecked());
 }
 
-bool TfrmKoordJk3::PassesFilter(const TKoord& p) const {
-  if (const int k = tcVet->currentIndex(); k > 0 && p.Vetulet != k - 1) return false;
-  if (const int k = tcSrc->currentIndex(); k > 0 && p.Forras != k - 1) return false;
-  if (cbDatum->isChecked()) {
-    const double from = FromQDateTime(dtpKezd->dateTime()), to = FromQDateTime(dtpZar->dateTime());
-    if (p.Datum < from || p.Datum > to) return false;
+// The filter bar's state, read once for a refresh rather than from the widgets for each point.
+struct TfrmKoordJk3::TFilter {
+  int vet = 0, src = 0, apt = 0;
+  bool byDate = false;
+  double from = 0, to = 0;
+  bool Passes(const TKoord& p) const {
+    if (vet > 0 && p.Vetulet != vet - 1) return false;
+    if (src > 0 && p.Forras != src - 1) return false;
+    if (byDate && (p.Datum < from || p.Datum > to)) return false;
+    switch (apt) {
+      case 1: return p.Apt == 1;
+      case 2: return p.Apt == 0;
+      default: return true;
+    }
   }
-  switch (tcApt->currentIndex()) {
-    case 1: return p.Apt == 1;
-    case 2: return p.Apt == 0;
-    default: return true;
-  }
-}
+};
 
 void TfrmKoordJk3::RefreshGrid() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   panels[4]->setText("Frissítés...");
   model_->SetDecimals(Options.Maxtiz);
+  TFilter f;
+  f.vet = tcVet->currentIndex();
+  f.src = tcSrc->currentIndex();
+  f.apt = tcApt->currentIndex();
+  f.byDate = cbDatum->isChecked();
+  if (f.byDate) {
+    f.from = FromQDateTime(dtpKezd->dateTime());
+    f.to = FromQDateTime(dtpZar->dateTime());
+  }
+  // One pass over the points for the rows, the number columns' widths and the counts.
+  TSummary sum;
   std::vector<int32_t> rows;
   rows.reserve(Points.size());
-  for (size_t i = 0; i < Points.size(); ++i)
-    if (PassesFilter(Points[i])) rows.push_back(static_cast<int32_t>(i));
+  for (size_t i = 0; i < Points.size(); ++i) {
+    const TKoord& p = Points[i];
+    sum.Add(p);
+    if (f.Passes(p)) rows.push_back(static_cast<int32_t>(i));
+  }
   model_->SetRows(std::move(rows));
-  FitColumns();
+  FitColumns(sum);
   QApplication::restoreOverrideCursor();
   panels[4]->clear();
-  UpdateStatus();
+  UpdateStatus(sum);
 }
 
 void TfrmKoordJk3::UpdateStatus() {
+  TSummary sum;
+  for (const TKoord& p : Points) sum.Add(p);
+  UpdateStatus(sum);
+}
+
+void TfrmKoordJk3::UpdateStatus(const TSummary& sum) {
   panels[0]->setText(QString("Pontok száma: %1").arg(Points.size()));
-  panels[1]->setText(QString("Alappont: %1").arg(CountPointsByKind(Points, 1)));
-  panels[2]->setText(QString("Részletpont: %1").arg(CountPointsByKind(Points, 0)));
+  panels[1]->setText(QString("Alappont: %1").arg(sum.base));
+  panels[2]->setText(QString("Részletpont: %1").arg(sum.detail));
   panels[3]->setText(QString("Megjelenítve: %1").arg(model_->rowCount()));
 }
 
@@ -651,10 +646,10 @@ void TfrmKoordJk3::SelectOnly(int row) {
 }
 
 void TfrmKoordJk3::Search() {
-  const QString typed = UpperQ(edtSearch->text());
+  const std::string typed = UpperCaseKv(edtSearch->text().toStdString());
   const int col = model_->SortColumn();
   for (int row = 0; row < model_->rowCount(); ++row) {
-    if (UpperQ(model_->Text(row, col)).startsWith(typed)) {
+    if (model_->CellStartsWith(row, col, typed)) {
       SelectOnly(row);
       sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
       return;

@@ -106,16 +106,18 @@ class TfrmKoordJk3 : public QDialog {
  private:
   void LoadSettings();
   void SaveSettings();
+  struct TSummary;
   void UpdateStatus();
+  void UpdateStatus(const TSummary& sum);
   void UpdateDateEnabled();
-  bool PassesFilter(const TKoord& p) const;
+  struct TFilter;
   std::vector<int> SelectedRows() const;
   void SelectOnly(int row);
 
   TKoordList* list_;
   TKoordGridModel* model_ = nullptr;
   TColumnWidths* widths_ = nullptr;
-  void FitColumns();
+  void FitColumns(const TSummary& sum);
   bool accepted_ = false;
 };
 

@@ -1,0 +1,105 @@
+// The coordinate-list window's orders: natural order of numbers and codes through precomputed
+// keys, numbers by value, equal keys in list order in both directions, and the search's
+// upper-cased prefix test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/vsstring.h"
+#include "core/kvkjsort.h"
+
+using namespace kv;
+
+namespace {
+
+std::vector<std::string> SortedNumbers(std::vector<std::string> names, bool descending = false) {
+  TKoords pts;
+  for (const std::string& n : names) {
+    TKoord p;
+    p.Psz = n;
+    pts.push_back(p);
+  }
+  std::vector<int32_t> rows(pts.size());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int32_t>(i);
+  SortPointRows(pts, rows, TKoordSortField::Psz, descending);
+  std::vector<std::string> out;
+  for (int32_t i : rows) out.push_back(std::string(pts[static_cast<size_t>(i)].Psz) + "#" + std::to_string(i));
+  return out;
+}
+
+TEST(KoordSort, NumbersAsASurveyorReadsThem) {
+  // Hand-ordered: digit runs by value ("2" before "10"), leading zeros do not count ("01" ties
+  // with "1", list order decides), a run stands where a digit stands among other characters
+  // ('/' 0x2F before it, letters after it), a shorter text before its continuation.
+  const std::vector<std::string> names = {"10", "A10", "2", "01", "1", "A9", "A", "1/2", "1A", "P1000000000000000000",
+                                          "P999", "", "1-2", "Á1"};
+  const std::vector<std::string> expected = {"#11",   "01#3", "1#4",    "1-2#12", "1/2#7",
+                                             "1A#8",  "2#2",  "10#0",   "A#6",    "A9#5",
+                                             "A10#1", "P999#10", "P1000000000000000000#9", "Á1#13"};
+  EXPECT_EQ(SortedNumbers(names), expected);
+  // Descending: the keys turn round, "01" and "1" stay in list order.
+  std::vector<std::string> down = SortedNumbers(names, true);
+  EXPECT_EQ(down.front(), "Á1#13");
+  const auto one = std::find(down.begin(), down.end(), "01#3");
+  ASSERT_NE(one, down.end());
+  EXPECT_EQ(*(one + 1), "1#4");
+}
+
+TEST(KoordSort, KeysAgreeWithTheComparisonOnRandomTexts) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "0001239/-AaPK .\xc3\xa1";
+  TKoords pts(4000);
+  for (TKoord& p : pts) {
+    std::string s;
+    const int n = static_cast<int>(rng() % 12);
+    for (int k = 0; k < n; ++k) s += alphabet[rng() % alphabet.size()];
+    if (rng() % 50 == 0) s += std::string(300, '7');  // a run too long for a one-byte length
+    p.Jel = s;
+  }
+  for (const bool desc : {false, true}) {
+    std::vector<int32_t> rows(pts.size()), ref(pts.size());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = ref[i] = static_cast<int32_t>(i);
+    SortPointRows(pts, rows, TKoordSortField::Jel, desc);
+    std::stable_sort(ref.begin(), ref.end(), [&](int32_t a, int32_t b) {
+      const int c = NaturalCompare(pts[static_cast<size_t>(a)].Jel, pts[static_cast<size_t>(b)].Jel);
+      return desc ? c > 0 : c < 0;
+    });
+    EXPECT_EQ(rows, ref) << (desc ? "descending" : "ascending");
+  }
+}
+
+TEST(KoordSort, NumbersByValueAndTiesInListOrder) {
+  TKoords pts(6);
+  const double ys[] = {5, -1, 5, std::numeric_limits<double>::quiet_NaN(), 0.5, 5};
+  for (size_t i = 0; i < pts.size(); ++i) pts[i].Y = ys[i];
+  std::vector<int32_t> rows = {5, 4, 3, 2, 1, 0};  // a filtered or earlier order as the start
+  SortPointRows(pts, rows, TKoordSortField::Y, false);
+  EXPECT_EQ(rows, (std::vector<int32_t>{1, 4, 0, 2, 5, 3}));  // a value that is no number goes last
+  SortPointRows(pts, rows, TKoordSortField::Y, true);
+  EXPECT_EQ(rows, (std::vector<int32_t>{3, 0, 2, 5, 4, 1}));
+}
+
+TEST(KoordSort, SearchPrefixUpperCasedAsNumbersAre) {
+  struct Case {
+    const char* text;
+    const char* typed;
+    bool match;
+  } cases[] = {
+      {"k12", "K1", true},  {"K12", "K12", true},  {"K1", "K12", false}, {"", "", true},
+      {"ab", "", true},     {"árok 1", "ÁRO", true},  {"árok", "ARO", false},
+      {"ő", "Ő", true},     {"x", "Y", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UpperStartsWith(c.text, c.typed), c.match) << c.text << " / " << c.typed;
+  // The same answers as upper-casing the whole text first, for every ASCII and accented form.
+  for (const char* t : {"abc", "ÁBC", "ábc", "a\xc3", "ss"})
+    for (const char* p : {"A", "AB", "Á", "ÁB", "S"})
+      EXPECT_EQ(UpperStartsWith(t, p), UpperCaseKv(t).starts_with(p)) << t << " / " << p;
+}
+
+}  // namespace
