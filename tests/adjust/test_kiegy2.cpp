@@ -324,6 +324,19 @@ TEST(Kiegy2, ResultNoticeNamesTheUndecidedCrossings) {
   EXPECT_EQ(KiegyResultNotice(r),
             "Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, "
             "melyik metszéspont a helyes: a másik ugyanúgy megfelel a méréseknek.");
+  // a choice the fit decided, a blunder the placement is not to blame for, a height left out
+  r.alternativeM0 = 8.23;
+  r.m0 = 8.11;
+  r.suspects = {"5 - 17 irány (4120.3)"};
+  r.heightsLeftOut = {"504"};
+  EXPECT_EQ(KiegyResultNotice(r),
+            "Figyelem: a(z) P, Q7 pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el: a "
+            "jobban illeszkedő elhelyezés az eredmény (m0 8.110, a másiké 8.230). A mérések nem illeszkednek (a "
+            "próba nem felel meg), az elhelyezés nem oka ennek; a legnagyobb standardizált javítású mérések: 5 - 17 "
+            "irány (4120.3). A(z) 504 pont magassága (z) kimaradt a kiegyenlítésből: egyetlen mérés sem határozza "
+            "meg.");
+  r.equallyGood = true;
+  EXPECT_EQ(KiegyResultNotice(r).rfind("Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja", 0), 0u);
 }
 
 // The engine's coordinates are taken only when every one of them is a finite number.
