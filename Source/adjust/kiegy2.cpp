@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/datetime.h"
@@ -364,14 +365,35 @@ std::vector<std::string> AdjustNotes(const TGkfAdjustResult& res) {
 
 std::string KiegyResultNotice(const TGkfAdjustResult& r) {
   if (r.doubtful) return r.Error + ". Az eredmény nem fogadható el, semmi sem kerül tárolásra.";
-  if (r.undecided.empty()) return std::string();
   constexpr size_t kNamed = 8;
-  std::string names;
-  for (size_t i = 0; i < r.undecided.size() && i < kNamed; ++i) names += (i ? ", " : "") + r.undecided[i];
-  if (r.undecided.size() > kNamed) names += " és további " + std::to_string(r.undecided.size() - kNamed);
-  return "Figyelem: a(z) " + names +
-         " pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, melyik metszéspont a "
-         "helyes: a másik ugyanúgy megfelel a méréseknek.";
+  auto names = [&](const std::vector<std::string>& ids) {
+    std::string s;
+    for (size_t i = 0; i < ids.size() && i < kNamed; ++i) s += (i ? ", " : "") + ids[i];
+    if (ids.size() > kNamed) s += " és további " + std::to_string(ids.size() - kNamed);
+    return s;
+  };
+  std::string text;
+  auto add = [&](const std::string& s) { text += (text.empty() ? "" : " ") + s; };
+  if (!r.undecided.empty()) {
+    if (r.equallyGood || r.alternativeM0 < 0) {
+      add("Figyelem: a(z) " + names(r.undecided) +
+          " pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, melyik metszéspont a "
+          "helyes: a másik ugyanúgy megfelel a méréseknek.");
+    } else {
+      char m0[64];
+      std::snprintf(m0, sizeof m0, "%.3f, a másiké %.3f", r.m0, r.alternativeM0);
+      add("Figyelem: a(z) " + names(r.undecided) +
+          " pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el: a jobban illeszkedő "
+          "elhelyezés az eredmény (m0 " + m0 + ").");
+    }
+  }
+  if (!r.suspects.empty())
+    add("A mérések nem illeszkednek (a próba nem felel meg), az elhelyezés nem oka ennek; a legnagyobb "
+        "standardizált javítású mérések: " + names(r.suspects) + ".");
+  if (!r.heightsLeftOut.empty())
+    add("A(z) " + names(r.heightsLeftOut) +
+        " pont magassága (z) kimaradt a kiegyenlítésből: egyetlen mérés sem határozza meg.");
+  return text;
 }
 
 TRunTempFiles::~TRunTempFiles() {

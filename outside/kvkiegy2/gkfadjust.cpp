@@ -78,45 +78,14 @@ const char* AlgorithmName(int a) {
   }
 }
 
-bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tcoordinates& c,
-            tobservations& obs) {
-  Net net;
-  r.sigmaApr = g.sigma_apr;
-  r.confPr = g.conf_pr;
-  if (!(g.conf_pr > 0 && g.conf_pr < 1)) {
-    r.Error = "Hibás konfidencia szint";
-    return false;
-  }
-  if (!Build(g, net, r)) return false;
-  r.dimension = net.dim;
-  if (net.obs.empty()) {
-    r.Error = "A hálózatnak nincs mérése";
-    return false;
-  }
-  // Adjusted points without observations are left out.
-  for (Pt& p : net.pts)
-    if (!p.observed && (p.adjXY || p.adjZ)) {
-      r.omitted.push_back(p.id);
-      p.adjXY = p.adjZ = p.conXY = p.conZ = false;
-    }
-  // Points of an observation must have what it needs: a fixed or adjusted position.
-  for (const Ob& o : net.obs)
-    for (int e : {o.from, o.to, o.to2}) {
-      if (e < 0) continue;
-      const Pt& p = net.pts[static_cast<size_t>(e)];
-      const bool needXY = o.kind != kHDiff, needZ = o.kind == kSDist || o.kind == kZAng || o.kind == kHDiff;
-      if ((needXY && !p.fixXY && !p.adjXY) || (needZ && !p.fixZ && !p.adjZ)) {
-        r.Error = "A(z) " + p.id + " pont sem nem adott, sem nem kiegyenlítendő a méréseihez";
-        return false;
-      }
-    }
-  // the points the placement gives a position (or a height) they did not come with
-  std::vector<char> placed(net.pts.size(), 0);
-  for (size_t i = 0; i < net.pts.size(); ++i) {
-    const Pt& p = net.pts[i];
-    placed[i] = p.observed && ((p.adjXY && !p.hasXY) || (p.adjZ && !p.hasZ));
-  }
-  if (!PlaceApproximate(net, r)) return false;
+namespace {
+
+// The least squares of net from its approximations (placed). ranked: the observations (indices
+// of net.obs) with the largest standardized residuals, largest first (at most kRanked). May
+// throw; false with r.Error set.
+constexpr size_t kRanked = 5;
+bool Solve(const TGkf& g, const TGkfAdjustOptions& opt, Net& net, TGkfAdjustResult& r, tcoordinates& c,
+           tobservations& obs, std::vector<std::pair<double, int>>& ranked) {
   // Unknowns.
   int n = 0;
   for (Pt& p : net.pts) {
@@ -734,40 +703,273 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     if (std::fabs(t.absterm) > g.tol_abs) obs.large.push_back(t);
   }
-  // Points placed from the observations and a misfit a hundred times the expected one: the
-  // placement went wrong somewhere (a crossing on the wrong side, a part folded over), and
-  // the least squares settled beside the solution. Named by their corrections from where
-  // they were placed; nothing of this is a result.
-  if (r.dof > 0 && r.m0 > kDoubtfulM0 * g.sigma_apr) {
-    std::vector<std::pair<double, int>> moved;
-    for (size_t i = 0; i < net.pts.size(); ++i) {
-      if (!placed[i]) continue;
-      const Pt& p = net.pts[i];
-      moved.emplace_back(std::sqrt((p.x - p.x0) * (p.x - p.x0) + (p.y - p.y0) * (p.y - p.y0) + (p.z - p.z0) * (p.z - p.z0)),
-                         static_cast<int>(i));
+  // the observations that disagree most, for a misfit that is to be explained
+  for (int i = 0; i < m; ++i) {
+    const double qvv = 1 - qform[static_cast<size_t>(i)];
+    const double w = opt.Covariances && qvv > 1e-8 ? std::fabs(l(i)) / std::sqrt(qvv) : std::fabs(l(i));
+    ranked.emplace_back(w, i);
+  }
+  const size_t keep = std::min(kRanked, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
+                    [](const auto& x, const auto& y) { return x.first > y.first; });
+  ranked.resize(keep);
+  r.ok = true;
+  return true;
+}
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case kDir: return "irány";
+    case kDist: return "távolság";
+    case kSDist: return "ferde távolság";
+    case kZAng: return "zenitszög";
+    case kHDiff: return "magasságkülönbség";
+    case kAngle: return "szög";
+  }
+  return "";
+}
+
+// One adjustment from one placement.
+struct Try {
+  Net net;
+  TGkfAdjustResult r;
+  tcoordinates c;
+  tobservations o;
+  std::vector<std::pair<double, int>> ranked;
+  bool ok = false;
+};
+
+// quiet: a run that throws (two points placed on one spot) is a failed try, not a failed run.
+Try SolveFrom(const TGkf& g, const TGkfAdjustOptions& opt, Net net, const TGkfAdjustResult& r, bool quiet = false) {
+  Try t;
+  t.net = std::move(net);
+  t.r = r;
+  try {
+    t.ok = Solve(g, opt, t.net, t.r, t.c, t.o, t.ranked);
+  } catch (const std::runtime_error&) {
+    if (!quiet) throw;
+    t.ok = false;
+  }
+  return t;
+}
+
+// net without the observations drop (indices); a cov-mat block that loses one keeps its
+// other observations uncorrelated.
+Net Without(const Net& net, const std::vector<int>& drop) {
+  Net out = net;
+  std::vector<int> to(net.obs.size(), -1);
+  std::vector<char> gone(net.obs.size(), 0);
+  for (int i : drop) gone[static_cast<size_t>(i)] = 1;
+  out.obs.clear();
+  for (size_t i = 0; i < net.obs.size(); ++i)
+    if (!gone[i]) {
+      to[i] = static_cast<int>(out.obs.size());
+      out.obs.push_back(net.obs[i]);
     }
-    if (!moved.empty()) {
+  out.blocks.clear();
+  for (const Block& b : net.blocks) {
+    Block nb = b;
+    bool whole = true;
+    for (int& row : nb.rows) {
+      row = to[static_cast<size_t>(row)];
+      whole = whole && row >= 0;
+    }
+    if (whole) out.blocks.push_back(std::move(nb));
+  }
+  return out;
+}
+
+// The largest distance between the adjusted points of two runs, and the points that differ.
+std::vector<int> Differ(const Net& a, const Net& b) {
+  std::vector<int> out;
+  for (size_t i = 0; i < a.pts.size(); ++i) {
+    const Pt &p = a.pts[i], &q = b.pts[i];
+    if (!(p.adjXY || p.adjZ)) continue;
+    const double d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    if (!(d < 1e-3)) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+// Two m0 that the observations cannot tell apart.
+bool Equal(double a, double b, double sigma) {
+  return std::fabs(a - b) <= 1e-6 * std::max(a, b) + 1e-9 * sigma;
+}
+
+}  // namespace
+
+bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tcoordinates& c,
+            tobservations& obs) {
+  Net net;
+  r.sigmaApr = g.sigma_apr;
+  r.confPr = g.conf_pr;
+  if (!(g.conf_pr > 0 && g.conf_pr < 1)) {
+    r.Error = "Hibás konfidencia szint";
+    return false;
+  }
+  if (!Build(g, net, r)) return false;
+  r.dimension = net.dim;
+  if (net.obs.empty()) {
+    r.Error = "A hálózatnak nincs mérése";
+    return false;
+  }
+  // Adjusted points without observations are left out.
+  for (Pt& p : net.pts)
+    if (!p.observed && (p.adjXY || p.adjZ)) {
+      r.omitted.push_back(p.id);
+      p.adjXY = p.adjZ = p.conXY = p.conZ = false;
+    }
+  // Points of an observation must have what it needs: a fixed or adjusted position.
+  for (const Ob& o : net.obs)
+    for (int e : {o.from, o.to, o.to2}) {
+      if (e < 0) continue;
+      const Pt& p = net.pts[static_cast<size_t>(e)];
+      const bool needXY = o.kind != kHDiff, needZ = o.kind == kSDist || o.kind == kZAng || o.kind == kHDiff;
+      if ((needXY && !p.fixXY && !p.adjXY) || (needZ && !p.fixZ && !p.adjZ)) {
+        r.Error = "A(z) " + p.id + " pont sem nem adott, sem nem kiegyenlítendő a méréseihez";
+        return false;
+      }
+    }
+  // the points the placement gives a position (or a height) they did not come with
+  std::vector<char> placed(net.pts.size(), 0);
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    const Pt& p = net.pts[i];
+    placed[i] = p.observed && ((p.adjXY && !p.hasXY) || (p.adjZ && !p.hasZ));
+  }
+  const Net bare = net;
+  Choices choices;
+  if (!PlaceApproximate(net, r, &choices)) return false;
+  const TGkfAdjustResult placedR = r;
+  Try best = SolveFrom(g, opt, net, placedR);
+  // a choice nothing decided: the other side of each alone and of all together, the best fit kept
+  if (!choices.made.empty()) {
+    constexpr size_t kAlone = 12;
+    std::vector<std::vector<int>> sets;
+    for (size_t k = 0; k < choices.made.size() && k < kAlone; ++k) sets.push_back({static_cast<int>(k)});
+    if (choices.made.size() > 1) {
+      sets.emplace_back();
+      for (size_t k = 0; k < choices.made.size(); ++k) sets.back().push_back(static_cast<int>(k));
+    }
+    std::vector<Try> tries;
+    for (const std::vector<int>& flips : sets) {
+      Net other = bare;
+      TGkfAdjustResult ro = placedR;
+      ro.undecided.clear();
+      Choices ch;
+      ch.flips = flips;
+      if (!PlaceApproximate(other, ro, &ch)) continue;
+      Try t = SolveFrom(g, opt, std::move(other), ro, true);
+      // a placement that left the network another shape of unknowns (a datum it does not
+      // have) is no alternative
+      if (t.ok && (!best.ok || (t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns))) tries.push_back(std::move(t));
+    }
+    for (Try& t : tries)
+      if (!best.ok || t.r.m0 < best.r.m0 * (1 - 1e-9) - 1e-12) std::swap(best, t);
+    if (best.ok) {
+      std::vector<char> named(net.pts.size(), 0);
+      bool compared = false;
+      for (const Try& t : tries) {
+        if (!t.ok) continue;  // the first placement, where it failed
+        const std::vector<int> moved = Differ(best.net, t.net);
+        if (moved.empty()) continue;
+        compared = true;
+        for (int p : moved) named[static_cast<size_t>(p)] = 1;
+        if (best.r.alternativeM0 < 0 || t.r.m0 < best.r.alternativeM0) best.r.alternativeM0 = t.r.m0;
+        best.r.equallyGood = best.r.equallyGood || Equal(best.r.m0, t.r.m0, g.sigma_apr);
+      }
+      if (compared || !tries.empty()) {
+        best.r.undecided.clear();
+        for (size_t p = 0; p < named.size(); ++p)
+          if (named[p]) best.r.undecided.push_back(best.net.pts[p].id);
+      }
+    }
+  }
+  // A misfit a hundred times the expected one after placing points: the placement, or a
+  // blunder among the observations? The worst observation left out (up to three in turn), the
+  // points placed anew: where the rest then fits, the placement is sound and the misfit is the
+  // observations' (the better of the two placements is the result, the worst observations
+  // named); where it does not, the placement is doubtful.
+  bool anyPlaced = false;
+  for (char p : placed) anyPlaced = anyPlaced || p;
+  auto gross = [&](const Try& t) { return t.ok && t.r.dof > 0 && t.r.m0 > kDoubtfulM0 * g.sigma_apr; };
+  if (anyPlaced && gross(best)) {
+    std::vector<int> dropped;
+    bool sound = false;
+    for (int round = 0; round < 3 && !sound; ++round) {
+      int worst = -1;
+      for (const auto& [w, i] : best.ranked)
+        if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) {
+          worst = i;
+          break;
+        }
+      if (worst < 0) break;
+      dropped.push_back(worst);
+      Net reduced = Without(bare, dropped);
+      TGkfAdjustResult rr = placedR;
+      Choices none;
+      if (!PlaceApproximate(reduced, rr, &none)) break;
+      Net full = bare;
+      for (size_t p = 0; p < full.pts.size(); ++p) {
+        Pt &q = full.pts[p], &s = reduced.pts[p];
+        q.x = s.x, q.y = s.y, q.z = s.z;
+        q.hasXY = s.hasXY, q.hasZ = s.hasZ, q.adjZ = s.adjZ;
+      }
+      for (size_t k = 0; k < full.sts.size(); ++k) {
+        full.sts[k].ori = reduced.sts[k].ori;
+        full.sts[k].hasOri = reduced.sts[k].hasOri;
+      }
+      const Try rest = SolveFrom(g, opt, std::move(reduced), rr, true);
+      Try again = SolveFrom(g, opt, std::move(full), placedR, true);
+      if (again.ok && again.r.m0 < best.r.m0 * (1 - 1e-6)) {
+        again.r.undecided = best.r.undecided;
+        again.r.alternativeM0 = best.r.alternativeM0;
+        again.r.equallyGood = best.r.equallyGood;
+        std::swap(best, again);
+      }
+      sound = rest.ok && !gross(rest);
+    }
+    if (sound) {
+      for (const auto& [w, i] : best.ranked) {
+        const Ob& o = best.net.obs[static_cast<size_t>(i)];
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " (%.1f)", w);
+        std::string ends = best.net.pts[static_cast<size_t>(o.from)].id + " - " + best.net.pts[static_cast<size_t>(o.to)].id;
+        if (o.to2 >= 0) ends += " - " + best.net.pts[static_cast<size_t>(o.to2)].id;
+        best.r.suspects.push_back(ends + " " + KindName(o.kind) + buf);
+        if (best.r.suspects.size() >= 3) break;
+      }
+    } else {
+      // nothing of this is a result: named by their corrections from where they were placed
+      std::vector<std::pair<double, int>> moved;
+      for (size_t i = 0; i < best.net.pts.size(); ++i) {
+        if (!placed[i]) continue;
+        const Pt& p = best.net.pts[i];
+        moved.emplace_back(std::sqrt((p.x - p.x0) * (p.x - p.x0) + (p.y - p.y0) * (p.y - p.y0) + (p.z - p.z0) * (p.z - p.z0)),
+                           static_cast<int>(i));
+      }
       std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
       constexpr size_t kNamed = 5;
       std::string names;
       for (size_t k = 0; k < moved.size() && k < kNamed; ++k) {
         char buf[64];
         std::snprintf(buf, sizeof buf, " (%.3f m)", moved[k].first);
-        names += (k ? ", " : "") + net.pts[static_cast<size_t>(moved[k].second)].id + buf;
-        r.doubtfulPoints.push_back(net.pts[static_cast<size_t>(moved[k].second)].id);
+        names += (k ? ", " : "") + best.net.pts[static_cast<size_t>(moved[k].second)].id + buf;
+        best.r.doubtfulPoints.push_back(best.net.pts[static_cast<size_t>(moved[k].second)].id);
       }
       char buf[200];
       std::snprintf(buf, sizeof buf,
                     "A koordináták nélküli pontok elhelyezése kétséges: az utólagos középhiba (%.3f) több mint "
                     "%.0f-szorosa az előzetesnek (%.3f). A legnagyobb javítást kapott pontok: ",
-                    r.m0, kDoubtfulM0, g.sigma_apr);
-      r.Error = buf + names;
-      r.doubtful = true;
-      return false;
+                    best.r.m0, kDoubtfulM0, g.sigma_apr);
+      best.r.Error = buf + names;
+      best.r.doubtful = true;
+      best.r.ok = false;
     }
   }
-  r.ok = true;
-  return true;
+  r = std::move(best.r);
+  c = std::move(best.c);
+  obs = std::move(best.o);
+  return r.ok;
 }
 
 }  // namespace kv::gkf

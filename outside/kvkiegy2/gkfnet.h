@@ -103,8 +103,17 @@ double HorizDist(const Net& net, const Ob& o);
 // The network of g; false with r.Error set.
 bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r);
 
+// The choices a placement made that no observation decided, in the order made: the point
+// each placed (a crossing of two distances, or the first point of a part hinged on two
+// points). flips: the choices, by that order, to take the other way.
+struct Choices {
+  std::vector<int> flips;
+  std::vector<int> made;
+};
+
 // Positions, heights and orientations from the observations for what has none; false with
-// r.Error set when one cannot be had.
-bool PlaceApproximate(Net& net, TGkfAdjustResult& r);
+// r.Error set when one cannot be had. A height that no observation reaches is left out
+// (adjZ cleared, named in r.heightsLeftOut).
+bool PlaceApproximate(Net& net, TGkfAdjustResult& r, Choices* choices = nullptr);
 
 }  // namespace kv::gkf

@@ -98,6 +98,16 @@ struct Placer {
   std::vector<int> undecided;                  // points placed on a crossing nothing decided
   std::vector<int> pendingG;                   // points of the network's frame on such crossings
   Frame scratch;                               // the frame of a part out of reach, reused
+  Choices* choices = nullptr;                  // the choices nothing decided, and those to flip
+  int choiceCount = 0;
+
+  // A choice no observation decides, made for p: true where it is to be taken the other way.
+  bool Choose(int p) {
+    const int k = choiceCount++;
+    if (!choices) return false;
+    choices->made.push_back(p);
+    return std::find(choices->flips.begin(), choices->flips.end(), k) != choices->flips.end();
+  }
 
   explicit Placer(Net& n)
       : net(n), byPoint(n.pts.size()), stationsAt(n.pts.size()), dirsOf(n.sts.size()), wantXY(n.pts.size(), 0) {
@@ -690,7 +700,7 @@ struct Placer {
     return e;
   }
 
-  bool Force(Frame& g, const std::vector<char>& may, std::vector<int>& pending, std::vector<int>& named) const {
+  bool Force(Frame& g, const std::vector<char>& may, std::vector<int>& pending, std::vector<int>& named) {
     constexpr int kDepth = 3;
     while (!pending.empty()) {
       const int p = pending.back();
@@ -707,9 +717,12 @@ struct Placer {
         g.jp.clear();
         g.js.clear();
       }
-      const int side = e[1] < e[0] ? 1 : 0;
+      int side = e[1] < e[0] ? 1 : 0;
       const bool decided = std::fabs(e[0] - e[1]) > 1e-3 * h + 1e-6 + std::min(e[0], e[1]);
-      if (!decided) named.push_back(p);
+      if (!decided) {
+        named.push_back(p);
+        if (Choose(p)) side = 1 - side;
+      }
       Set(g, p, c[side][0], c[side][1]);
       Spread(g, may, {p}, false, -1, &pending);
       return true;
@@ -846,9 +859,13 @@ struct Placer {
         g.journal = false;
         g.jp.clear();
         g.js.clear();
-        if (e2[1] < e2[0]) at = atM;
+        folded = !(std::fabs(e2[0] - e2[1]) > 1e-6 + std::min(e2[0], e2[1]));
+        bool useM = e2[1] < e2[0];
+        if (folded && Choose(gained.front())) useM = !useM;
+        if (useM) at = atM;
+      } else {
+        folded = true;
       }
-      folded = !(std::fabs(e2[0] - e2[1]) > 1e-6 + std::min(e2[0], e2[1]));
     }
     done(true);
     for (size_t k = 0; k < gained.size(); ++k) Set(g, gained[k], at[k].first, at[k].second);
@@ -905,6 +922,8 @@ struct Placer {
 
   // Places what lacks a position; the points that stay without one are named.
   bool Run(TGkfAdjustResult& r) {
+    r.undecided.clear();
+    r.heightsLeftOut.clear();
     if (net.dim != 1) {
       Frame g = Global();
       std::vector<int>& pending = pendingG;
@@ -926,12 +945,16 @@ struct Placer {
               double d = 1;
               if (scaled && (o.kind != kDist && o.kind != kSDist)) continue;
               if (scaled && !HDist(g, static_cast<int>(p), other, d)) continue;
+              // a sight that leads nowhere (its frame keeps to the two points) gives way to the
+              // next sight of the point; a frame that grew is not started again from its points
               std::vector<int> reached;
-              if (LocalFrame(g, static_cast<int>(p), other, d, scaled, force, reached)) progress = true;
-              for (int q : reached) tried[static_cast<size_t>(q)] = 1;
-              tried[p] = 1;
-              break;
+              const bool gained = LocalFrame(g, static_cast<int>(p), other, d, scaled, force, reached);
+              if (gained) progress = true;
+              if (reached.size() >= 3)
+                for (int q : reached) tried[static_cast<size_t>(q)] = 1;
+              if (gained || reached.size() >= 3) break;
             }
+            tried[p] = 1;
           }
           if (progress) break;
           std::fill(tried.begin(), tried.end(), 0);
@@ -986,6 +1009,20 @@ struct Placer {
         }
       }
     }
+    // a height that nothing measures (directions and horizontal distances only) is left out
+    if (net.dim == 3)
+      for (size_t p = 0; p < net.pts.size(); ++p) {
+        Pt& q = net.pts[p];
+        if (!q.observed || !q.adjZ || q.hasZ || q.fixZ) continue;
+        bool measured = false;
+        for (int i : byPoint[p]) {
+          const Kind k = net.obs[static_cast<size_t>(i)].kind;
+          measured = measured || k == kZAng || k == kSDist || k == kHDiff;
+        }
+        if (measured) continue;
+        q.adjZ = q.conZ = false;
+        r.heightsLeftOut.push_back(q.id);
+      }
     std::vector<int> noXY, noZ;
     for (size_t p = 0; p < net.pts.size(); ++p) {
       const Pt& q = net.pts[p];
@@ -1024,8 +1061,9 @@ struct Placer {
 
 }  // namespace
 
-bool PlaceApproximate(Net& net, TGkfAdjustResult& r) {
+bool PlaceApproximate(Net& net, TGkfAdjustResult& r, Choices* choices) {
   Placer pl(net);
+  pl.choices = choices;
   return pl.Run(r);
 }
 

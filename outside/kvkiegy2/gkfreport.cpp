@@ -171,7 +171,13 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       add(std::string("  A középhibák alapja:        ") + (r.aposteriori ? "utólagos" : "előzetes") + " m0 = " +
           Num(r.m0Used, 3, 0));
       for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):    " + p);
-      for (const std::string& p : r.undecided) add("  Eldöntetlen ívmetszés:      " + p + " (a másik metszéspont is megfelel)");
+      for (const std::string& p : r.undecided)
+        add("  Eldöntetlen ívmetszés:      " + p +
+            (r.equallyGood ? " (a másik elhelyezés ugyanúgy megfelel)"
+                           : " (a másik elhelyezés m0-ja " + Num(r.alternativeM0, 3, 0) + ")"));
+      for (const std::string& p : r.heightsLeftOut)
+        add("  Kimaradt ismeretlen:        " + p + " magassága (z): egyetlen mérés sem határozza meg");
+      for (const std::string& o : r.suspects) add("  Valószínű durva hiba:       " + o);
       if (!obs.large.empty()) {
         add("  Tűrésen (" + Num(net.tol_abs, 0, 0) + " mm) felüli tisztatagok:");
         for (const tobservation& o : obs.large)

@@ -197,9 +197,21 @@ struct TGkfAdjustResult {
   // Slope distances between points without heights, taken as horizontal distances s·sin z with
   // the zenith angle of the same set and target.
   int32_t reducedSDistances = 0;
-  // Points without a position placed on one of two crossings of distances that nothing else
-  // told apart: the other one fits the observations as well.
+  // Points without a position whose place follows from a choice no observation decided (a
+  // crossing of two distances, a part hinged on two points): the other side of every such
+  // choice was tried (each alone and all together), the placement whose adjustment fits best
+  // is the result, and these are the points that stand elsewhere in another placement that
+  // the adjustment took.
   std::vector<std::string> undecided;
+  double alternativeM0 = -1;  // m0 of the best of those other placements; -1: none converged
+  bool equallyGood = false;   // that one fits as well: the observations cannot tell them apart
+  // A gross misfit where the placement itself fits (its observations agree once the worst is
+  // left out): the observations with the largest standardized residuals, the likely cause,
+  // each "from - to kind (standardized residual)"; the result stands, its m0 test fails.
+  std::vector<std::string> suspects;
+  // Points whose height no observation reaches (only directions and horizontal distances
+  // touch them): their height unknown is left out and the rest adjusted.
+  std::vector<std::string> heightsLeftOut;
   // A run that failed because the placement of such points is doubtful (an a-posteriori m0
   // above a hundred times the a-priori one): Error says so, doubtfulPoints are the placed
   // points with the largest corrections, and the coordinates and observations of the run are

@@ -276,16 +276,16 @@ TEST(Kiegy2, EngineFailureIsShownAndStoresNothing) {
   EXPECT_EQ(job.log.Count(0), 0);
 }
 
-// P placed from the observations, its distance from A 5 m wrong: the results window shows the
-// points with the text of the doubtful placement and cannot accept them; nothing is stored or
-// logged. Without the results window, the failure is a message.
-TEST(Kiegy2, DoubtfulPlacementIsShownAndNeverStored) {
+// P placed from the observations, its distance from A 5 m wrong: the placement fits without that
+// distance, so the results window shows the points as a result that may be taken, naming the
+// distance as the likely cause; rejected, nothing is stored or logged.
+TEST(Kiegy2, ABlunderAfterASoundPlacementIsShownWithItsLikelyCause) {
   Job job;
   job.rec.Mp[3].T += 5;  // A -> P
   const TKiegyPoints pts = FillKiegyPoints(job.Env());
   TKiegyRunHooks hooks;
   std::string text;
-  bool acceptable = true;
+  bool acceptable = false;
   int shown = 0;
   hooks.Notice = [&](const std::string& t, bool acc) {
     text = t;
@@ -294,26 +294,16 @@ TEST(Kiegy2, DoubtfulPlacementIsShownAndNeverStored) {
   hooks.Accept = [&](const TKoords& p, const TYXZArray&) {
     ++shown;
     EXPECT_EQ(p.size(), 1u);
-    return true;  // even a press of OK stores nothing
+    return false;
   };
-  std::string reason;
-  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks, &reason), TKiegyOutcome::EngineFailed);
+  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks), TKiegyOutcome::Rejected);
   EXPECT_EQ(shown, 1);
-  EXPECT_FALSE(acceptable);
-  EXPECT_NE(text.find("A koordináták nélküli pontok elhelyezése kétséges"), std::string::npos) << text;
-  EXPECT_NE(text.find("A legnagyobb javítást kapott pontok: P ("), std::string::npos) << text;
-  EXPECT_NE(text.find("Az eredmény nem fogadható el, semmi sem kerül tárolásra."), std::string::npos) << text;
-  EXPECT_EQ(reason.find("Az eredmény"), std::string::npos);
-  EXPECT_TRUE(job.port.Texts(MsgKind::Error).empty());
+  EXPECT_TRUE(acceptable);
+  EXPECT_NE(text.find("a legnagyobb standardizált javítású mérések: A - P távolság ("), std::string::npos) << text;
+  EXPECT_EQ(text.find("kétséges"), std::string::npos) << text;
   TKoord p;
   EXPECT_FALSE(job.koord.FindPointVet("P", 0, p));
   EXPECT_EQ(job.log.Count(0), 0);
-  hooks.Notice = nullptr;
-  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks), TKiegyOutcome::EngineFailed);
-  EXPECT_EQ(shown, 1);
-  ASSERT_EQ(job.port.Texts(MsgKind::Error).size(), 1u);
-  EXPECT_NE(job.port.Texts(MsgKind::Error)[0].find("elhelyezése kétséges"), std::string::npos);
-  EXPECT_FALSE(job.koord.FindPointVet("P", 0, p));
 }
 
 TEST(Kiegy2, ResultNoticeNamesTheUndecidedCrossings) {
@@ -324,6 +314,19 @@ TEST(Kiegy2, ResultNoticeNamesTheUndecidedCrossings) {
   EXPECT_EQ(KiegyResultNotice(r),
             "Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, "
             "melyik metszéspont a helyes: a másik ugyanúgy megfelel a méréseknek.");
+  // a choice the fit decided, a blunder the placement is not to blame for, a height left out
+  r.alternativeM0 = 8.23;
+  r.m0 = 8.11;
+  r.suspects = {"5 - 17 irány (4120.3)"};
+  r.heightsLeftOut = {"504"};
+  EXPECT_EQ(KiegyResultNotice(r),
+            "Figyelem: a(z) P, Q7 pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el: a "
+            "jobban illeszkedő elhelyezés az eredmény (m0 8.110, a másiké 8.230). A mérések nem illeszkednek (a "
+            "próba nem felel meg), az elhelyezés nem oka ennek; a legnagyobb standardizált javítású mérések: 5 - 17 "
+            "irány (4120.3). A(z) 504 pont magassága (z) kimaradt a kiegyenlítésből: egyetlen mérés sem határozza "
+            "meg.");
+  r.equallyGood = true;
+  EXPECT_EQ(KiegyResultNotice(r).rfind("Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja", 0), 0u);
 }
 
 // The engine's coordinates are taken only when every one of them is a finite number.

@@ -122,6 +122,11 @@ struct Net {
     std::vector<P3> pts;
     double m0 = 0;
     int iterations = 0;
+    // false where the normal matrix is singular: the observations do not determine the points
+    bool determined = true;
+    // standard deviations of x and y of each point (mm, with m0), for networks of up to 600
+    // unknowns; empty else
+    std::vector<double> sx, sy;
   };
   Solution LeastSquares(double sigmaApr = 10) const {
     Solution s;
@@ -193,7 +198,23 @@ struct Net {
       A.setFromTriplets(tr.begin(), tr.end());
       const Eigen::SparseMatrix<double> N = A.transpose() * A;
       Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(N);
+      if (it == 0) {
+        const Eigen::VectorXd D = ldlt.vectorD().cwiseAbs();
+        s.determined = ldlt.info() == Eigen::Success && D.size() > 0 && D.minCoeff() > 1e-12 * D.maxCoeff();
+      }
       const Eigen::VectorXd dx = ldlt.solve(A.transpose() * l);
+      if (n <= 600 && (it == 19 || dx.cwiseAbs().maxCoeff() < 1e-9)) {
+        const Eigen::MatrixXd Q = Eigen::MatrixXd(N).inverse();
+        const double dofv = m - n;
+        const double mu = dofv > 0 ? std::sqrt((l - A * dx).squaredNorm() / dofv) : 0;
+        s.sx.assign(pts.size(), 0);
+        s.sy.assign(pts.size(), 0);
+        for (size_t i = 0; i < pts.size(); ++i)
+          if (ix[i] >= 0) {
+            s.sx[i] = 1000 * mu * std::sqrt(Q(ix[i], ix[i]));
+            s.sy[i] = 1000 * mu * std::sqrt(Q(ix[i] + 1, ix[i] + 1));
+          }
+      }
       double mx = 0;
       for (size_t i = 0; i < pts.size(); ++i)
         if (ix[i] >= 0) {
@@ -235,6 +256,32 @@ inline Net Random(int n, int fixed, int k, bool threeD, bool dirs, unsigned seed
     for (int q = 0; q < k && q < static_cast<int>(near.size()); ++q) {
       if (dirs) net.Dir(st, near[q].second);
       net.Dist(st, near[q].second);
+    }
+  }
+  return net;
+}
+
+// Random points as Random gives them, each a station sighting its k nearest points with the
+// kinds asked: directions, distances (slope distances with zenith angles in 3D), or both.
+inline Net Sighted(int n, int fixed, int k, bool dirs, bool dists, bool threeD, unsigned seed, double side = 1000,
+                   double noise = 0) {
+  Net net;
+  net.threeD = threeD;
+  net.noise = noise;
+  net.rng.seed(seed + 1);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, side), h(100, 180);
+  for (int i = 0; i < n; ++i) net.Add("P" + std::to_string(i + 1), 5000 + u(rng), 7000 + u(rng), threeD ? h(rng) : 0, i < fixed);
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::pair<double, int>> near;
+    for (int j = 0; j < n; ++j)
+      if (j != i) near.push_back({net.Hd(i, j), j});
+    const size_t kk = std::min(near.size(), static_cast<size_t>(k));
+    std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kk), near.end());
+    const int st = net.Station(i);
+    for (size_t q = 0; q < kk; ++q) {
+      if (dirs) net.Dir(st, near[q].second);
+      if (dists) net.Dist(st, near[q].second);
     }
   }
   return net;

@@ -225,11 +225,10 @@ TEST(GkfPlacement, APointOnAnUndecidedCrossingIsNamed) {
   EXPECT_TRUE(named);
 }
 
-// P placed by polar from A, one distance to it 5 m wrong: after the placement an m0 thousands
-// of times the a-priori one says the placement is doubtful, naming P first, and nothing is a
-// result (the coordinates stay only to be shown). With P's position given, no placement is
-// doubted: the blunder is then the surveyor's to find in the residuals.
-TEST(GkfPlacement, AHugeM0AfterPlacementIsADoubtfulPlacement) {
+// P placed by polar from A, one distance to it 5 m wrong: the placement fits once that distance
+// is left out, so the huge m0 is the observations' (the test fails), not the placement's; the
+// distance is named first, and the m0 is the one the network gives with P and Q typed in.
+TEST(GkfPlacement, AHugeM0AfterASoundPlacementNamesTheBlunder) {
   synth::Net n;
   const int a = n.Add("A", 0, 0, 0, true), b = n.Add("B", 0, 800, 0, true), c = n.Add("C", 700, 400, 0, true);
   const int p = n.Add("P", 300, 300, 0, false), q = n.Add("Q", 420, 650, 0, false);
@@ -240,15 +239,17 @@ TEST(GkfPlacement, AHugeM0AfterPlacementIsADoubtfulPlacement) {
   for (synth::Obs& o : n.obs)
     if (o.kind == synth::Obs::Dist && o.from == b && o.to == p) o.value += 5;
   const Outcome run = Adjust(n.Gkf());
-  EXPECT_FALSE(run.ok);
-  EXPECT_FALSE(run.r.ok);
-  EXPECT_TRUE(run.r.doubtful) << run.r.Error;
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_FALSE(run.r.doubtful);
+  EXPECT_FALSE(run.r.testPassed);
   EXPECT_GT(run.r.m0, 100 * 10);
-  ASSERT_FALSE(run.r.doubtfulPoints.empty());
-  EXPECT_EQ(run.r.doubtfulPoints.front(), "P");
-  EXPECT_NE(run.r.Error.find("A koordináták nélküli pontok elhelyezése kétséges"), std::string::npos) << run.r.Error;
-  EXPECT_NE(run.r.Error.find("A legnagyobb javítást kapott pontok: P ("), std::string::npos) << run.r.Error;
-  EXPECT_EQ(run.c.points[2].size(), 2u);  // kept to be shown
+  ASSERT_FALSE(run.r.suspects.empty());
+  EXPECT_EQ(run.r.suspects.front().rfind("B - P távolság (", 0), 0u) << run.r.suspects.front();
+  std::vector<std::string> lines;
+  getreport(run.r, run.c, run.o, TGkfReportOptions{}, n.Gkf(), lines);
+  bool named = false;
+  for (const std::string& l : lines) named = named || l.find("Valószínű durva hiba:       B - P távolság") != std::string::npos;
+  EXPECT_TRUE(named);
   TGkf given = n.Gkf();
   for (TGkfPoint& pt : given.points)
     if (pt.id == "P" || pt.id == "Q") {
@@ -258,8 +259,7 @@ TEST(GkfPlacement, AHugeM0AfterPlacementIsADoubtfulPlacement) {
     }
   const Outcome plain = Adjust(given);
   ASSERT_TRUE(plain.ok) << plain.r.Error;
-  EXPECT_FALSE(plain.r.doubtful);
-  EXPECT_GT(plain.r.m0, 100 * 10);
+  EXPECT_NEAR(run.r.m0, plain.r.m0, 1e-6 * plain.r.m0);
   (void)p;
   (void)q;
 }
