@@ -32,7 +32,7 @@ for f in share/kovandor/kovandor.tip share/kovandor/data1.zlb share/kovandor/dat
          share/applications/kvbkmanager.desktop share/mime/packages/kovandor.xml \
          share/icons/hicolor/scalable/apps/kovandor.svg share/icons/hicolor/48x48/apps/kovandor.png \
          share/metainfo/example.kovandor.Kovandor.metainfo.xml share/doc/kovandor/copyright \
-         share/doc/kovandor/changelog.Debian.gz share/man/man1/kovandor.1.gz share/man/man1/KVBKManager.1.gz \
+         share/doc/kovandor/changelog.gz share/man/man1/kovandor.1.gz share/man/man1/KVBKManager.1.gz \
          share/man/man1/KVDFView.1.gz share/man/man1/KVKill.1.gz; do
   [ -s "$root/$f" ] || fail "$f is not installed"
 done
