@@ -97,8 +97,9 @@ function(kv_install_libraries)
   foreach(lib ${libs})
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
     # The toolchain links with --as-needed, which drops libc from a library that calls only
-    # libm (kvmath, kvvetulet); every shared library names the C library it runs on.
-    target_link_libraries(${lib} PRIVATE "-Wl,--push-state,--no-as-needed" c "-Wl,--pop-state")
+    # libm (kvmath, kvvetulet): the optimised libraries, which the package ships, name every
+    # library they are linked with (the sanitizer build's runtime names libc of its own).
+    target_link_options(${lib} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wl,--no-as-needed>")
     install(TARGETS ${lib} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
   endforeach()
 endfunction()
