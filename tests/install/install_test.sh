@@ -102,7 +102,7 @@ mkdir "$work/ld"
 run env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld/kvdfview" KVDFView --screenshot "$work/kvdfview.png" "$src/tests/data/install/jegyzek.kvdf" > "$work/kvdfview.log" 2>&1 || {
   cat "$work/kvdfview.log" >&2; fail "KVDFView did not show the document"; }
 [ -s "$work/kvdfview.png" ] || fail "KVDFView showed no window"
-grep -h "calling init: .*libkvprintres.so" "$work"/ld/kvdfview.* | grep -F -q "$moved/lib/kovandor/libkvprintres.so" ||
+grep -h "calling init: .*libkvprintres.so" "$work"/ld/kvdfview.* | grep -F -q "$moved/$libdir/libkvprintres.so" ||
   fail "KVDFView did not load its report texts from the installed tree"
 ! grep -h -F "$build" "$work"/ld/kvdfview.* || fail "KVDFView loaded a library from the build folder"
 
@@ -135,8 +135,9 @@ if command -v dpkg-deb > /dev/null; then
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | sort > "$work/deb.txt"
   # The manifest names the files under the prefix (with DESTDIR in front in some CMake versions).
   # The package adds the site's settings, its conffile, to the installed tree.
-  { sed -e "s|^$work/dest||" -e "s|^$prefix/||" "$work/manifest.txt"; echo ./etc/kovandor/kovandor-deploy.ini; } |
-    sort > "$work/manifest.sorted"
+  # (The manifest's last line has no line end.)
+  { sed -e "s|^$work/dest||" -e "s|^$prefix/||" "$work/manifest.txt"; echo; echo ./etc/kovandor/kovandor-deploy.ini; } |
+    sed '/^$/d' | sort > "$work/manifest.sorted"
   diff "$work/manifest.sorted" "$work/deb.txt" || fail "the package and the installation differ"
   [ "$(dpkg-deb -f "$deb" Section)" = science ] || fail "section"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
@@ -148,7 +149,7 @@ if command -v dpkg-deb > /dev/null; then
   # its Depends (dpkg-shlibdeps is skipped above) and the hardening of the optimised build (the
   # sanitizer build is not fortified); the Release package is clean of those too.
   if command -v lintian > /dev/null; then
-    lintian --fail-on error,warning --suppress-tags missing-dependency-on-libc,hardening-no-fortify-functions \
+    lintian --fail-on error,warning --suppress-tags missing-dependency-on-libc,undeclared-elf-prerequisites,hardening-no-fortify-functions \
         "$deb" > "$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
   fi
 fi
