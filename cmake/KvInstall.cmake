@@ -1,14 +1,37 @@
 # The installed suite is one tree that can be moved as a whole:
-#   bin/              the programs
-#   lib/kovandor/     our libraries, private to the suite: the programs find them through the
-#                     RUNPATH $ORIGIN/../lib/kovandor, the libraries each other through $ORIGIN
+#   bin/              the commands a user starts: kovandor, KVBKManager, KVDFView, KVKill
+#   libexec/kovandor/ the programs only the suite starts (the calculator, the read-out program,
+#                     the installer of the default settings files); the main program finds them
+#                     relative to its own place, as it finds the resources
+#   lib/<multiarch>/kovandor/  our libraries, private to the suite: the programs find them through
+#                     a RUNPATH relative to $ORIGIN, the libraries each other through $ORIGIN. A
+#                     folder below the multiarch one is outside ldconfig's folders, so the package
+#                     needs no ldconfig calls (lib/kovandor where the system has no multiarch name)
 #   share/kovandor/   the resources (common/programfolders.h looks there, relative to the program)
-#   share/applications, share/mime/packages, share/icons/hicolor: the desktop's files
+#   share/applications, share/mime/packages, share/icons/hicolor, share/metainfo, share/man: the
+#                     desktop's and the manual's files
+# The site's settings (kovandor-deploy.ini) are read from <sysconfdir>/kovandor, the Debian
+# package's conffile; KV_SYSCONFDIR is the folder GNUInstallDirs gives for the package's prefix
+# /usr (/etc).
 include(GNUInstallDirs)
-set(KV_INSTALL_LIBDIR lib/kovandor)
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(KV_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/kovandor)
+else()
+  set(KV_INSTALL_LIBDIR lib/kovandor)
+endif()
+set(KV_INSTALL_HELPERDIR libexec/kovandor)
 set(KV_INSTALL_RESDIR ${CMAKE_INSTALL_DATADIR}/kovandor)
 file(RELATIVE_PATH kv_bin_to_lib /kv/${CMAKE_INSTALL_BINDIR} /kv/${KV_INSTALL_LIBDIR})
+file(RELATIVE_PATH kv_helper_to_lib /kv/${KV_INSTALL_HELPERDIR} /kv/${KV_INSTALL_LIBDIR})
 set(KV_PROGRAM_RUNPATH "$ORIGIN/${kv_bin_to_lib}")
+set(KV_HELPER_RUNPATH "$ORIGIN/${kv_helper_to_lib}")
+function(kv_package_sysconfdir out)
+  set(CMAKE_INSTALL_PREFIX /usr)
+  GNUInstallDirs_get_absolute_install_dir(dir CMAKE_INSTALL_SYSCONFDIR SYSCONFDIR)
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+kv_package_sysconfdir(kv_sysconfdir_default)
+set(KV_SYSCONFDIR ${kv_sysconfdir_default} CACHE PATH "Folder of the site's settings folder kovandor/")
 
 # kv_install_program(target...): installs programs into bin/; the libraries they link are
 # installed with them (kv_install_libraries).
@@ -17,6 +40,17 @@ function(kv_install_program)
     if(TARGET ${t})
       set_target_properties(${t} PROPERTIES INSTALL_RPATH "${KV_PROGRAM_RUNPATH}")
       install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
+    endif()
+  endforeach()
+endfunction()
+
+# kv_install_helper(target...): installs programs that only the suite starts into libexec/kovandor.
+function(kv_install_helper)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${KV_HELPER_RUNPATH}")
+      install(TARGETS ${t} RUNTIME DESTINATION ${KV_INSTALL_HELPERDIR})
       set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
     endif()
   endforeach()
@@ -62,6 +96,10 @@ function(kv_install_libraries)
   endwhile()
   foreach(lib ${libs})
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    # The toolchain links with --as-needed, which drops libc from a library that calls only
+    # libm (kvmath, kvvetulet): the optimised libraries, which the package ships, name every
+    # library they are linked with (the sanitizer build's runtime names libc of its own).
+    target_link_options(${lib} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wl,--no-as-needed>")
     install(TARGETS ${lib} LIBRARY DESTINATION ${KV_INSTALL_LIBDIR})
   endforeach()
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kovandor need.
+# Installs the Debian packages that building, running, testing and packaging Kovandor need.
 # Safe to run again: it asks apt only when something is missing.
 #   bash scripts/deps.sh [--check]   (--check: only list what is missing; fails when anything is)
 # Only real package names belong here: a virtual one is never "installed" for dpkg-query, so
@@ -9,11 +9,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
-  zlib1g-dev libeigen3-dev libmuparser-dev libpugixml-dev libdxflib-dev libmd-dev
+  zlib1g-dev libeigen3-dev libmuparser-dev libpugixml-dev libmd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox fonts-dejavu-core fonts-liberation poppler-utils qt6-translations-l10n
   python3-ezdxf gdal-bin libxml2-utils
-  desktop-file-utils shared-mime-info
+  desktop-file-utils shared-mime-info lintian appstream
 )
 
 missing=()

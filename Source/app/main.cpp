@@ -29,6 +29,7 @@
 #include "common/uiport.h"
 #include "core/hibahatar.h"
 #include "core/options.h"
+#include "companions/kvrt/kvrt.h"
 #include "ui/closesignals.h"
 #include "ui/mainwindows.h"
 #include "ui/qtuiport.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
   kv::LoadQtTranslation();
 
   std::vector<std::string> args;
-  std::string screenshot, workspace;
+  std::string screenshot, workspace, template_;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--screenshot" && i + 1 < argc) {
       screenshot = argv[++i];
@@ -118,6 +119,13 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[i]) == "--workspace" && i + 1 < argc) {
       workspace = argv[++i];
+      continue;
+    }
+    // A title-page template named on the command line (a file manager's "open with") opens in
+    // the template designer once the main window is up.
+    if (const std::string a = argv[i]; template_.empty() && a.size() > 5 && a[0] != '-' &&
+                                       QString::fromStdString(a.substr(a.size() - 5)).toLower() == ".kvrt") {
+      template_ = a;
       continue;
     }
     args.emplace_back(argv[i]);
@@ -141,8 +149,8 @@ int main(int argc, char** argv) {
   // start of each user, and runs here already when the folder is missing altogether.
   const fs::path settings = kv::SettingsFolder();
   const std::string folder = kv::ProgramFolder();
-  const std::string installer = folder + kv::kInstallerName;
-  const std::string password = kv::InstallerPassword(kv::ResourceFolder());
+  const std::string installer = kv::HelperFolderOf(folder) + kv::kInstallerName;
+  const std::string password = kv::InstallerPassword();
   kv::InstallStep installed = kv::InstallStep::NotNeeded;
   std::error_code gone;
   if (!fs::exists(fs::symlink_status(settings, gone))) installed = kv::InstallDefaultSettings(settings, installer, password);
@@ -195,6 +203,8 @@ int main(int argc, char** argv) {
         main->grab().save(QString::fromStdString(screenshot));
         main->close();
       });
+    } else if (!template_.empty()) {
+      QTimer::singleShot(0, main, [main, template_] { kvrtedit(main, template_.c_str()); });
     } else if (workspace.empty()) {
       // 9. tips
       if (kv::TipsAtStart()) main->showTips();

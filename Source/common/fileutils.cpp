@@ -288,4 +288,30 @@ uint8_t GetWinVersion() { return 8; }
 
 bool PumpMessages() { return Ui().PumpMessages(); }
 
+std::string FolderNotMadeText(const fs::path& folder, const std::error_code& ec) {
+  std::string why;
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM: why = "Nincs jogosultság a könyvtár létrehozásához."; break;
+    case EROFS: why = "Írásvédett meghajtó."; break;
+    case ENOSPC:
+    case EDQUOT: why = "Nincs elég hely a lemezen."; break;
+    case EEXIST:
+    case ENOTDIR: why = "Az útvonal egyik tagja fájl, nem könyvtár."; break;
+    case ENAMETOOLONG: why = "Túl hosszú név."; break;
+    case ENOENT: why = "Az útvonal egyik könyvtára nem érhető el."; break;
+    default: why = "Rendszerhiba (" + std::to_string(ec.value()) + ").";
+  }
+  return "Nem sikerült a könyvtárat létrehozni: " + folder.string() + "\n" + why;
+}
+
+bool MakeFolders(const fs::path& folder, std::string& why) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && fs::is_directory(folder, ec)) return true;
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  why = FolderNotMadeText(folder, ec);
+  return false;
+}
+
 }  // namespace kv

@@ -25,6 +25,12 @@ std::string GetUnusedTempName();
 // A new unique empty temporary file "kvd*.tmp" in the private folder.
 std::string MakeTempFileName();
 
+// Makes folder and every missing folder above it. False with why := the Hungarian message (the
+// folder and the system's reason in words) when it cannot be made.
+bool MakeFolders(const fs::path& folder, std::string& why);
+// "Nem sikerült a könyvtárat létrehozni: <folder>" and the Hungarian reason of ec.
+std::string FolderNotMadeText(const fs::path& folder, const std::error_code& ec);
+
 // Path with "/" appended when it is not empty and does not end in "/".
 std::string AddBackslash(std::string_view path);
 

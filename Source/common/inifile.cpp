@@ -389,6 +389,60 @@ void TIniFile::UpdateFile() {
   d_->modified = false;
 }
 
+namespace {
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+}
+
+std::string EncodeIniPath(std::string_view path) {
+  const std::string cp = Utf8ToCp1250(path);
+  size_t end = path.size();  // the trailing blanks begin here
+  while (end > 0 && IsBlank(path[end - 1])) --end;
+  bool plain = end == path.size() && !IsBlank(path.empty() ? 'x' : path.front()) &&
+               cp.compare(0, kUtf8Mark.size(), kUtf8Mark) != 0 && Cp1250ToUtf8(cp) == path;
+  for (size_t i = 0; plain && i < path.size(); ++i)
+    if (static_cast<unsigned char>(path[i]) < 0x20) plain = false;
+  if (plain) return cp;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out(kUtf8Mark);
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(path[i]);
+    if (b < 0x20 || b == '%' || i >= end) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += char(b);
+    }
+  }
+  return out;
+}
+
+std::string DecodeIniPath(std::string_view disk) {
+  if (disk.compare(0, kUtf8Mark.size(), kUtf8Mark) != 0) return Cp1250ToUtf8(disk);
+  disk.remove_prefix(kUtf8Mark.size());
+  std::string out;
+  for (size_t i = 0; i < disk.size(); ++i) {
+    std::string byte;
+    if (disk[i] == '%' && i + 2 < disk.size() && HexToBytes(disk.substr(i + 1, 2), byte)) {
+      out += byte;
+      i += 2;
+    } else {
+      out += disk[i];  // a lone "%" stays as it stands
+    }
+  }
+  return out;
+}
+
+std::string TIniFile::ReadPath(std::string_view section, std::string_view key, std::string_view def) const {
+  std::string_view v;
+  if (!d_->Value(section, key, v)) return std::string(def);
+  return DecodeIniPath(v);
+}
+
+void TIniFile::WritePath(std::string_view section, std::string_view key, std::string_view path) {
+  d_->Write(section, key, EncodeIniPath(path));
+}
+
 std::string BytesToHex(std::string_view bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

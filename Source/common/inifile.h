@@ -38,6 +38,14 @@ class TIniFile {
   void WriteBinaryStream(std::string_view section, std::string_view key, std::string_view bytes);
   void WriteStreamLines(std::string_view section, std::string_view key, const std::vector<std::string>& lines);
 
+  // A path (folder or file name) that reads back byte for byte whatever letters it holds. A path
+  // that code page 1250 holds is written as every other text, so older files read as before; any
+  // other is written as its bytes behind the UTF-8 byte-order mark, with "%", control characters
+  // and trailing blanks as %XX (a code page 1250 text never begins with those three bytes: such
+  // a path is written in the marked form too).
+  std::string ReadPath(std::string_view section, std::string_view key, std::string_view def) const;
+  void WritePath(std::string_view section, std::string_view key, std::string_view path);
+
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSections() const;
@@ -55,6 +63,10 @@ class TIniFile {
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
+
+// The disk forms of ReadPath and WritePath.
+std::string EncodeIniPath(std::string_view path);
+std::string DecodeIniPath(std::string_view disk);
 
 // Hex form of stream values.
 std::string BytesToHex(std::string_view bytes);

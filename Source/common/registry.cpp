@@ -14,13 +14,13 @@ std::filesystem::path RegistryFile() { return SettingsFolder() / "Registry.ini";
 
 std::string ReadRegString(std::string_view name, std::string_view def) {
   TIniFile ini(RegistryFile());
-  return ini.ReadString(kKey, name, def);
+  return ini.ReadPath(kKey, name, def);
 }
 
 bool WriteRegString(std::string_view name, std::string_view value) {
   try {
     TIniFile ini(RegistryFile());
-    ini.WriteString(kKey, name, value);
+    ini.WritePath(kKey, name, value);
     ini.UpdateFile();
     return true;
   } catch (const FileError&) {

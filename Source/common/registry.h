@@ -1,5 +1,6 @@
 // The per-user values that the program keeps under the key Software\Kovandor (InstallDir,
 // projdir...). They live in Registry.ini in the settings folder, section "Software\Kovandor".
+// The values are folders, kept as TIniFile paths (byte for byte, whatever their letters).
 #pragma once
 
 #include <filesystem>

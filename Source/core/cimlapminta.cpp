@@ -18,7 +18,7 @@ TCimlapMinta ReadCimlapMinta(const std::filesystem::path& file, const std::strin
   m.Sign1 = ini.ReadString(name, "Sign1", "");
   m.Sign2 = ini.ReadString(name, "Sign2", "");
   m.Sign3 = ini.ReadString(name, "Sign3", "");
-  m.Logo = ini.ReadString(name, "Logo", "");
+  m.Logo = ini.ReadPath(name, "Logo", "");
   m.Instr = ini.ReadString(name, "Instr", "");
   m.InstrON = ini.ReadBool(name, "InstrON", false);
   m.Ar = ini.ReadString(name, "Ar", "");
@@ -34,7 +34,7 @@ void WriteCimlapMinta(const std::filesystem::path& file, const std::string& name
   ini.WriteString(name, "Sign1", m.Sign1);
   ini.WriteString(name, "Sign2", m.Sign2);
   ini.WriteString(name, "Sign3", m.Sign3);
-  ini.WriteString(name, "Logo", m.Logo);
+  ini.WritePath(name, "Logo", m.Logo);
   ini.WriteString(name, "Instr", m.Instr);
   ini.WriteBool(name, "InstrON", m.InstrON);
   ini.WriteString(name, "Ar", m.Ar);

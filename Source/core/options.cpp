@@ -155,12 +155,12 @@ void TOptions::LoadFromIni() {
     l.Betumeret = static_cast<uint8_t>(ini.ReadInteger(sec, "Betűméret", 4));
   }
 
-  Projects = ini.ReadString(kMain, "Projects", DefaultProjects());
+  Projects = ini.ReadPath(kMain, "Projects", DefaultProjects());
   Maxtiz = static_cast<uint8_t>(ini.ReadInteger(kMain, "Maxtiz", 3));
   Maxang = static_cast<uint8_t>(ini.ReadInteger(kMain, "Maxang", 0));
   GWF = ini.ReadBool(kMain, "GWF", true);
   CloseNotify = ini.ReadBool(kMain, "CloseNotify", true);
-  LastMunkater = ini.ReadString(kMain, "Munkater", "*");
+  LastMunkater = ini.ReadPath(kMain, "Munkater", "*");
   PageLen = ini.ReadInteger(kMain, "PageLen", 57);
   Tips = ini.ReadBool(kMain, "Tips", true);
   CalcRptZ = ini.ReadBool(kMain, "CalcRptZ", true);
@@ -192,7 +192,7 @@ void TOptions::LoadFromIni() {
   }
   SetUserKrdSrcNames(UserKrdSrcNames);
 
-  LogoFilename = ini.ReadString(kLogo, "Filename", "");
+  LogoFilename = ini.ReadPath(kLogo, "Filename", "");
   LogoUse = ini.ReadBool(kLogo, "Use", false);
   ErrDistLimit = ini.ReadFloat(kHiba, "ErrDistLimit", 10);
   ErrDistGraph = ini.ReadBool(kHiba, "ErrDistGraph", true);
@@ -288,8 +288,8 @@ void TOptions::SaveToIni() {
   ini.WriteInteger(kMain, "MaxAng", Maxang);
   ini.WriteBool(kMain, "GWF", GWF);
   ini.WriteBool(kMain, "CloseNotify", CloseNotify);
-  ini.WriteString(kMain, "Munkater", LastMunkater);
-  ini.WriteString(kMain, "Projects", Projects);
+  ini.WritePath(kMain, "Munkater", LastMunkater);
+  ini.WritePath(kMain, "Projects", Projects);
   ini.WriteInteger(kMain, "PageLen", PageLen);
   ini.WriteBool(kMain, "Tips", Tips);
   ini.WriteBool(kMain, "CalcRptZ", CalcRptZ);
@@ -310,7 +310,7 @@ void TOptions::SaveToIni() {
   for (size_t i = 0; i < UserKrdSrcNames.size(); ++i)
     src.push_back(std::to_string(i + 1) + ".=" + (UserKrdSrcNames[i].empty() ? "?" : UserKrdSrcNames[i]));
   ini.WriteStreamLines(kMain, "UserKrdSrc", src);
-  ini.WriteString(kLogo, "Filename", LogoFilename);
+  ini.WritePath(kLogo, "Filename", LogoFilename);
   ini.WriteBool(kLogo, "Use", LogoUse);
   ini.WriteFloat(kHiba, "ErrDistLimit", ErrDistLimit);
   ini.WriteBool(kHiba, "ErrDistGraph", ErrDistGraph);

@@ -212,7 +212,10 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
   // of its files, and becomes the open workspace's only when the creation succeeds.
   TWorkspaceLock lock;
   try {
-    fs::create_directories(fs::path(Options.Projects));
+    if (std::string why; !MakeFolders(fs::path(Options.Projects), why)) {
+      MsgError(why);
+      return false;
+    }
     if (!lock.Acquire(WorkspaceLockPath(Name))) {
       MsgError(WorkspaceHeldMessage(Name));
       return false;
@@ -240,7 +243,7 @@ bool CreateWorkspace(const std::string& Name, const std::string& Munkaszam, doub
   } else {
     made = fs::create_directory(folder, ec);
     if (!made || ec) {
-      MsgError("Nem sikerült a könyvtárat létrehozni");
+      MsgError(ec ? FolderNotMadeText(folder, ec) : std::string("Nem sikerült a könyvtárat létrehozni"));
       return false;
     }
   }
@@ -566,7 +569,7 @@ std::vector<std::string> BackupWorkspaceNames(const fs::path& archive) {
 std::vector<std::string> RestoreBackup(const fs::path& archive, const std::function<bool(int64_t, int64_t)>& progress,
                                        std::vector<fs::path>* kept) {
   if (Options.Projects.empty()) throw FileError("A munkaterületek könyvtára nincs beállítva.");
-  fs::create_directories(fs::path(Options.Projects));
+  if (std::string why; !MakeFolders(fs::path(Options.Projects), why)) throw FileError(why);
   TZLBArchive z;
   z.OpenArchive(archive.string());
   return RestoreWorkspaceBackup(z, fs::path(Options.Projects), progress, kept);
@@ -616,7 +619,7 @@ void RestoreWorkspace() {
       return;
     // Held while the files are written, so no other copy opens one of them meanwhile; a lock
     // file left without its workspace (the restore failed) goes with it.
-    fs::create_directories(fs::path(Options.Projects));
+    if (std::string why; !MakeFolders(fs::path(Options.Projects), why)) throw FileError(why);
     TWorkspaceLocks locks;
     std::string held;
     if (!locks.Acquire(fs::path(Options.Projects), names, held)) {

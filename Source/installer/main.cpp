@@ -4,7 +4,8 @@
 // is missing; a file that exists is never touched. A missing settings folder is made first (mode
 // 0700, as the data folders of a user's desktop are made): this program is the part of the
 // installation that each user runs. The password must match the deployment setting
-// (Installer/Password of kovandor-deploy.ini in the resource folder, "vumpa" when not set).
+// Installer/Password (the site's kovandor-deploy.ini, then the resource folder's; "vumpa" when
+// not set).
 // Exit codes: 0 done, 2 wrong or missing password, 3 the settings folder is missing and cannot be
 // made, 4 a file could not be written.
 #include <cstdio>
@@ -57,8 +58,7 @@ void WriteDefaultLimits(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string expected =
-      kv::TIniFile(fs::path(kv::ResourceFolder()) / "kovandor-deploy.ini").ReadString("Installer", "Password", "vumpa");
+  const std::string expected = kv::DeploySetting("Installer", "Password", "vumpa");
   bool passwordOk = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

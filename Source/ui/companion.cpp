@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/programfolders.h"
 #include "common/uiport.h"
 
 namespace kv {
@@ -17,7 +18,7 @@ const TCompanion kKiolvas{"kvkiolvas", "TfrmKVKiolvas", "A PSION/GeoCode kiolvas
 
 void StartOrRaiseCompanion(const TCompanion& c, const std::string& programFolder,
                            const std::vector<std::string>& args) {
-  const fs::path file = fs::path(programFolder) / c.file;
+  const fs::path file = fs::path(HelperFolderOf(programFolder)) / c.file;
   std::error_code ec;
   if (!fs::exists(file, ec)) {
     MsgError(c.missing);

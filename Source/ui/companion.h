@@ -16,7 +16,8 @@ struct TCompanion {
   std::string missing;      // message when the file is not installed
 };
 
-// Raises a running one; otherwise starts programFolder/file with args, not waiting for it.
+// Raises a running one; otherwise starts file from the helpers' folder of programFolder (HelperFolderOf)
+// with args, not waiting for it.
 // A missing file shows the companion's message. Start failures are not reported.
 void StartOrRaiseCompanion(const TCompanion& c, const std::string& programFolder,
                            const std::vector<std::string>& args);

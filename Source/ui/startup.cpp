@@ -105,10 +105,7 @@ bool DefaultSettingsMissing(const fs::path& folder) {
   return !fs::exists(folder / "Kovandor.ini", ec) || !fs::exists(folder / "hibahatarok.ini", ec);
 }
 
-std::string InstallerPassword(const std::string& resourceFolder) {
-  TIniFile deploy(fs::path(resourceFolder) / "kovandor-deploy.ini");
-  return deploy.ReadString("Installer", "Password", "vumpa");
-}
+std::string InstallerPassword() { return DeploySetting("Installer", "Password", "vumpa"); }
 
 std::vector<std::string> InstallerArguments(const std::string& password) {
   return {"/verysilent", "/password=" + password};

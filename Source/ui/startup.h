@@ -42,11 +42,11 @@ std::string SettingsFolderMessage(const std::filesystem::path& folder);
 // True when Kovandor.ini or hibahatarok.ini is missing from folder.
 bool DefaultSettingsMissing(const std::filesystem::path& folder);
 
-// The installer of the default settings files, beside the program.
+// The installer of the default settings files, in the helpers' folder (HelperFolderOf).
 extern const char* const kInstallerName;  // "kovandor-inifiles"
-// The installer's password: a deployment setting (Installer/Password of kovandor-deploy.ini in the
-// resource folder, ResourceFolder()), "vumpa" when not set.
-std::string InstallerPassword(const std::string& resourceFolder);
+// The installer's password: the deployment setting Installer/Password (DeploySetting: the site's
+// kovandor-deploy.ini, then the resource folder's), "vumpa" when not set.
+std::string InstallerPassword();
 std::vector<std::string> InstallerArguments(const std::string& password);
 
 // Outcome of the default-file step of the start-up.

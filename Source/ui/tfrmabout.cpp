@@ -20,10 +20,7 @@ namespace kv {
 
 namespace {
 
-QString Deploy(const char* key, const char* def) {
-  TIniFile ini(std::filesystem::path(ResourceFolder()) / "kovandor-deploy.ini");
-  return QString::fromStdString(ini.ReadString("About", key, def));
-}
+QString Deploy(const char* key, const char* def) { return QString::fromStdString(DeploySetting("About", key, def)); }
 
 QPixmap Theodolite() {
   QPixmap pm(72, 72);

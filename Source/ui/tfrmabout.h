@@ -16,7 +16,7 @@ class TfrmAbout : public QDialog {
   QLabel* lblWeb;
   QLabel* lblMail;
 
-  // The support addresses: About/Web and About/Mail of kovandor-deploy.ini beside the program.
+  // The support addresses: the deployment settings About/Web and About/Mail (DeploySetting).
   static QString SupportWeb();
   static QString SupportMail();
 

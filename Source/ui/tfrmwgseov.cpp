@@ -155,7 +155,7 @@ void TfrmWgsEov::ReadSettings() {
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
   move(ini.ReadInteger("WgsEovMain", "Left", screen.center().x() - width() / 2),
        ini.ReadInteger("WgsEovMain", "Top", screen.center().y() - height() / 2));
-  PrmFile = ini.ReadString("WgsEovMain", "Prm", "");
+  PrmFile = ini.ReadPath("WgsEovMain", "Prm", "");
   std::error_code ec;
   if (!PrmFile.empty() && std::filesystem::is_regular_file(PrmFile, ec) && LoadWep(CurrentPrm, PrmFile)) {
     ShowParams(CurrentPrm, sgMainParams);
@@ -180,7 +180,7 @@ void TfrmWgsEov::WriteSettings() {
     TIniFile ini(GetIniFileName());
     ini.WriteInteger("WgsEovMain", "Left", x());
     ini.WriteInteger("WgsEovMain", "Top", y());
-    ini.WriteString("WgsEovMain", "Prm", PrmFile);
+    ini.WritePath("WgsEovMain", "Prm", PrmFile);
     ini.WriteBool("WgsEovMain", "AutoPrm", AutoMode);
     ini.WriteString("WgsEovMain", "7prm", SevenMode ? SevenPrm.Name : "");
     ini.WriteInteger("WgsEovGraph", "Left", frmPrmShow->x());

@@ -299,7 +299,7 @@ void TfrmKVBKManager::FormCreate(const QStringList& args) {
   // back before anything else can restore there.
   const fs::path ini = SettingsFolder() / "Kovandor.ini";
   if (fs::is_regular_file(ini, ec)) {
-    const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
+    const std::string projects = TIniFile(ini).ReadPath("Main", "Projects", "");
     if (!projects.empty() && fs::is_directory(fs::path(projects), ec)) {
       const TRestoreRecovery rec = RecoverInterruptedRestores(fs::path(projects), {}, true);
       QStringList said;
@@ -377,7 +377,7 @@ void TfrmKVBKManager::tiRestoreClick() {
     Warn(caption, "Nem találom a Kovandor beállításait");
     return;
   }
-  const std::string projects = TIniFile(ini).ReadString("Main", "Projects", "");
+  const std::string projects = TIniFile(ini).ReadPath("Main", "Projects", "");
   if (projects.empty()) {
     Warn(caption, "Nem találom a Kovandor munkakönyvtár beállítását");
     return;

@@ -436,3 +436,60 @@ TEST_F(SettingsTest, WorkspaceDateMissingOrUnreadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every path the settings hold reads back byte for byte, whatever letters it has: those code
+// page 1250 holds are written as before (so an older file reads the same), the others in the
+// UTF-8-marked form.
+TEST_F(SettingsTest, PathsWithAnyLettersReadBackByteForByte) {
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataValue = savedData ? savedData : "";
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  fs::create_directories(dir_ / "data/Kovandor");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string disk;  // the bytes after "Projects=" in Kovandor.ini
+  } cases[] = {
+      {"Hungarian letters stay code page 1250", "/home/Árvíztűrő/Munkák", "/home/\xC1rv\xEDzt\xFBr\xF5/Munk\xE1k"},
+      {"a letter code page 1250 lacks", "/home/Peña/Kovandor/Munkater", "\xEF\xBB\xBF/home/Pe\xC3\xB1" "a/Kovandor/Munkater"},
+      {"Cyrillic documents folder", "/home/ivan/Документы/Kovandor", "\xEF\xBB\xBF/home/ivan/Документы/Kovandor"},
+      {"bytes that are no UTF-8", "/home/x\xE9y/M", "\xEF\xBB\xBF/home/x\xE9y/M"},
+      {"percent beside a foreign letter", "/srv/100%/Peña", "\xEF\xBB\xBF/srv/100%25/Pe\xC3\xB1" "a"},
+      {"trailing blanks", "/srv/mappa  ", "\xEF\xBB\xBF/srv/mappa%20%20"},
+      {"a line end", "/srv/a\nb", "\xEF\xBB\xBF/srv/a%0Ab"},
+      {"the mark's own letters in code page 1250", "ď»żx", "\xEF\xBB\xBF\xC4\x8F\xC2\xBB\xC5\xBCx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Ini());
+    {
+      ScriptedUiPort ui;
+      UiPortScope scope(ui);
+      TOptions o(Ini());
+      o.Projects = c.path;
+      o.LogoFilename = c.path + "/logo.png";
+      o.SaveToIni();
+    }
+    const std::string text = ReadFileBytes(Ini());
+    EXPECT_NE(text.find("\r\nProjects=" + c.disk + "\r\n"), std::string::npos);
+    TOptions back(Ini());
+    back.LoadFromIni();
+    EXPECT_EQ(back.Projects, c.path);
+    EXPECT_EQ(back.LogoFilename, c.path + "/logo.png");
+    EXPECT_EQ(ReadRegString("projdir"), c.path);
+  }
+  // A file of an older version: code page 1250 as it always was, a "%" left alone.
+  WriteBytes(Ini(), "[Main]\r\nProjects=/srv/Munk\xE1k/100%\r\n[Logo]\r\nFilename=%41.png\r\n");
+  TOptions old(Ini());
+  old.LoadFromIni();
+  EXPECT_EQ(old.Projects, "/srv/Munkák/100%");
+  EXPECT_EQ(old.LogoFilename, "%41.png");
+  if (savedData)
+    ::setenv("XDG_DATA_HOME", savedDataValue.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace

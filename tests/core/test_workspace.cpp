@@ -219,6 +219,21 @@ TEST_F(Workspace, CreateRefusesTakenAndUnsafeNamesWithoutTouchingTheFolder) {
   EXPECT_TRUE(kv::WorkspaceNameRefusal("Gödöllő 2024-03 (Kovács) #1").empty());
 }
 
+// A workspaces folder that cannot be made is refused in Hungarian, naming the folder and the
+// reason; the system's English text never reaches the box. (Root may write anywhere, so the
+// folder is blocked by a file in its path.)
+TEST_F(Workspace, AWorkspacesFolderThatCannotBeMadeIsReportedInHungarian) {
+  WriteFile(root / "fajl", "x");
+  Options.Projects = (root / "fajl" / "Munkák").string();
+  EXPECT_FALSE(Create("K1"));
+  ASSERT_EQ(port.shown.size(), 1u);
+  EXPECT_EQ(port.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(port.shown[0].text, "Nem sikerült a könyvtárat létrehozni: " + Options.Projects +
+                                    "\nAz útvonal egyik tagja fájl, nem könyvtár.");
+  EXPECT_FALSE(kv::Munkater.IsOpen());
+  Options.Projects = projects.string();
+}
+
 TEST_F(Workspace, OpenReadsByTheFileNameAndMendsMissingKeys) {
   // Név differs from the file; no Dátum, no Vetület, no Leírás.
   WriteFile(projects / "K3.mkt", kv::Utf8ToCp1250("[Munkater]\r\nNév=Régi név\r\nMunkaszám=7\r\nAlapszint=EOMA\r\n"));
