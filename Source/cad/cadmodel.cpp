@@ -110,7 +110,10 @@ struct TDrawing::Grid {
   TRect2D box;
   int nx = 1, ny = 1;
   double cw = 1, ch = 1;
-  std::vector<std::vector<int32_t>> cells;
+  // The objects of cell c are items[start[c]] up to items[start[c + 1]]: one array for all
+  // cells, not a vector each.
+  std::vector<uint32_t> start;
+  std::vector<int32_t> items;
   std::vector<int32_t> big;
   // What a query tests of each slot, packed so that a pass over them all stays in the cache
   // (deleted slots and objects without bounds are not live).
@@ -194,7 +197,12 @@ int32_t TDrawing::Push(TObject o) {
   o.Layer = CurrentLayer;
   ComputeBox(o);
   const int32_t idx = static_cast<int32_t>(objects_.size());
-  ids_.emplace(o.Id, idx);
+  if (idsSorted_ && !objects_.empty() && o.Id < objects_.back().Id) {
+    idsSorted_ = false;
+    for (size_t i = 0; i < objects_.size(); ++i)
+      if (!objects_[i].Deleted) ids_.emplace(objects_[i].Id, static_cast<int32_t>(i));
+  }
+  if (!idsSorted_) ids_.emplace(o.Id, idx);
   if (o.Kind == TObjKind::VectText) maxVectTextHeight_ = std::max(maxVectTextHeight_, o.Height);
   objects_.push_back(std::move(o));
   ++live_;
@@ -317,7 +325,19 @@ int32_t TDrawing::AddVectText(int32_t id, const std::string& text, uint8_t fontN
   return Push(std::move(o));
 }
 
+std::pair<size_t, size_t> TDrawing::SortedIdRange(int32_t id) const {
+  auto a = std::lower_bound(objects_.begin(), objects_.end(), id, [](const TObject& o, int32_t v) { return o.Id < v; });
+  auto b = std::upper_bound(a, objects_.end(), id, [](int32_t v, const TObject& o) { return v < o.Id; });
+  return {static_cast<size_t>(a - objects_.begin()), static_cast<size_t>(b - objects_.begin())};
+}
+
 int32_t TDrawing::FindObjectIndex(int32_t id) const {
+  if (idsSorted_) {
+    const auto [a, b] = SortedIdRange(id);
+    for (size_t i = a; i < b; ++i)
+      if (!objects_[i].Deleted) return static_cast<int32_t>(i);
+    return -1;
+  }
   int32_t best = -1;
   auto [a, b] = ids_.equal_range(id);
   for (auto it = a; it != b; ++it)
@@ -332,16 +352,21 @@ const TObject* TDrawing::FindObject(int32_t id) const {
 
 bool TDrawing::DeleteObject(int32_t id) {
   bool any = false;
-  auto [a, b] = ids_.equal_range(id);
-  for (auto it = a; it != b; ++it) {
-    TObject& o = objects_[static_cast<size_t>(it->second)];
+  auto drop = [&](TObject& o) {
     if (!o.Deleted) {
       o.Deleted = true;
       --live_;
       any = true;
     }
+  };
+  if (idsSorted_) {
+    const auto [a, b] = SortedIdRange(id);
+    for (size_t i = a; i < b; ++i) drop(objects_[i]);
+  } else {
+    auto [a, b] = ids_.equal_range(id);
+    for (auto it = a; it != b; ++it) drop(objects_[static_cast<size_t>(it->second)]);
+    ids_.erase(id);
   }
-  ids_.erase(id);
   if (any) grid_.reset();
   // Only the tail of deleted slots is dropped, so indices of live objects never move.
   while (!objects_.empty() && objects_.back().Deleted) objects_.pop_back();
@@ -351,6 +376,7 @@ bool TDrawing::DeleteObject(int32_t id) {
 void TDrawing::Clear() {
   objects_.clear();
   ids_.clear();
+  idsSorted_ = true;
   live_ = 0;
   maxVectTextHeight_ = 0;
   grid_.reset();
@@ -372,20 +398,37 @@ void TDrawing::BuildIndex() const {
   g->nx = g->ny = side;
   g->cw = std::max(g->box.Width() / side, 1e-9);
   g->ch = std::max(g->box.Height() / side, 1e-9);
-  g->cells.resize(static_cast<size_t>(side) * side);
+  const size_t nCells = static_cast<size_t>(side) * side;
+  g->start.assign(nCells + 1, 0);
   g->stamp.assign(n, 0);
   g->entries.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const TObject& o = objects_[i];
-    if (o.Deleted || !o.Box.Valid()) continue;
-    g->entries[i] = {o.Box, o.Layer, true};
-    const int x0 = g->Cx(o.Box.Left), x1 = g->Cx(o.Box.Right), y0 = g->Cy(o.Box.Bottom), y1 = g->Cy(o.Box.Top);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
-      g->big.push_back(static_cast<int32_t>(i));
-      continue;
+  // Two passes over the objects: count each cell's, then place them.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      for (size_t c = 0; c < nCells; ++c) g->start[c + 1] += g->start[c];
+      g->items.resize(g->start[nCells]);
     }
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) g->cells[static_cast<size_t>(y) * side + x].push_back(static_cast<int32_t>(i));
+    std::vector<uint32_t> fill;
+    if (pass == 1) fill.assign(g->start.begin(), g->start.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+      const TObject& o = objects_[i];
+      if (o.Deleted || !o.Box.Valid()) continue;
+      const int x0 = g->Cx(o.Box.Left), x1 = g->Cx(o.Box.Right), y0 = g->Cy(o.Box.Bottom), y1 = g->Cy(o.Box.Top);
+      const bool big = (x1 - x0 + 1) * (y1 - y0 + 1) > 16;
+      if (pass == 0) {
+        g->entries[i] = {o.Box, o.Layer, true};
+        if (big) g->big.push_back(static_cast<int32_t>(i));
+      }
+      if (big) continue;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          const size_t c = static_cast<size_t>(y) * side + x;
+          if (pass == 0)
+            ++g->start[c + 1];
+          else
+            g->items[fill[c]++] = static_cast<int32_t>(i);
+        }
+    }
   }
   grid_ = std::move(g);
 }
@@ -424,7 +467,7 @@ void TDrawing::Query(const TRect2D& r, std::vector<int32_t>& out) const {
   if (inGrid) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        for (int32_t i : g.cells[static_cast<size_t>(y) * g.nx + x]) take(i);
+        for (size_t c = static_cast<size_t>(y) * g.nx + x, k = g.start[c]; k < g.start[c + 1]; ++k) take(g.items[k]);
   }
   std::sort(out.begin(), out.end());
 }

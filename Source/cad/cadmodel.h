@@ -102,37 +102,37 @@ enum THorzJust : uint8_t { jhLeft = 0, jhRight = 1, jhCenter = 2 };
 enum TVertJust : uint8_t { jvTop = 0, jvBottom = 1, jvCenter = 2 };
 
 struct TObject {
+  // Fields are ordered to keep the record small: a background may hold 10^6 of them.
   int32_t Id = 0;
   uint8_t Layer = 0;
   TObjKind Kind = TObjKind::Line;
-  std::vector<TPoint2D> Points;  // line, polyline, polygon; text: its box corners
+  uint8_t FontNo = 0;  // vector text
+  uint8_t HorzJust = jhLeft, VertJust = jvTop;
+  bool Highlight = false;
+  bool Deleted = false;
+  // A label of a point: when symbols are kept readable (TViewport::MinSymbolPixelsPerUnit) the
+  // text grows about Anchor, as the point's symbol grows about its origin.
+  bool Anchored : 1 = false;
+  // A block instance placed by a general transform (a background file's insert: uneven or
+  // mirrored scales, an extrusion); Origin, Rotation and Scale then describe it only roughly.
+  bool Affine : 1 = false;
   int32_t Block = -1;            // block instance: index of the source block
+  std::vector<TPoint2D> Points;  // line, polyline, polygon; text: its box corners
   TPoint2D Origin;               // block and vector text: insertion point
   double Rotation = 0;
   double Scale = 1;
-  std::string Text;
-  std::string FontName;  // text with a box
-  uint8_t FontNo = 0;    // vector text
-  double Height = 0;     // text height in drawing units (already scaled)
+  double Height = 0;  // text height in drawing units (already scaled)
   // Arc and circle: Origin is the centre, Radius its radius, StartAngle and EndAngle (radians,
   // counter-clockwise) the arc's ends. Ellipse: Origin the centre, MajorAxis the end of the major
   // axis from the centre, Ratio minor / major, the angles its parameters.
   double Radius = 0;
   double StartAngle = 0, EndAngle = 0;
-  TPoint2D MajorAxis;
   double Ratio = 1;
-  uint8_t HorzJust = jhLeft, VertJust = jvTop;
-  bool Highlight = false;
-  bool Deleted = false;
-  TRect2D Box;  // bounds in drawing units
-  // A label of a point: when symbols are kept readable (TViewport::MinSymbolPixelsPerUnit) the
-  // text grows about this point, as the point's symbol grows about its origin.
-  bool Anchored = false;
+  TPoint2D MajorAxis;
+  std::string Text;
+  std::string FontName;  // text with a box
+  TRect2D Box;           // bounds in drawing units
   TPoint2D Anchor;
-
-  // A block instance placed by a general transform (a background file's insert: uneven or
-  // mirrored scales, an extrusion); Origin, Rotation and Scale then describe it only roughly.
-  bool Affine = false;
   TTransform2D Xform;
 
   // The block-to-drawing transform of a block instance (turn, scale, move).
@@ -212,7 +212,13 @@ class TDrawing {
 
   std::vector<TSourceBlock> blocks_;
   std::unordered_map<std::string, int32_t> blockIndex_;
+  // Slots [first, last) holding that id, while ids never decrease along objects_.
+  std::pair<size_t, size_t> SortedIdRange(int32_t id) const;
+
   std::vector<TObject> objects_;
+  // Callers hand out ids in increasing order, so objects_ is itself the index by id; only when an
+  // id comes out of order is this map of id to slot built (and kept from then on).
+  bool idsSorted_ = true;
   std::unordered_multimap<int32_t, int32_t> ids_;
   int32_t live_ = 0;
   double maxVectTextHeight_ = 0;

@@ -104,6 +104,34 @@ TEST(CadDrawing, IdsFindDeleteAndClearKeepBlocks) {
   EXPECT_EQ(d.FindBlock("arrow"), 0);
 }
 
+// Ids in increasing order (as the plan view and a background file hand them out) are looked up
+// without a map; one out of order turns the map on, and lookups must agree either way.
+TEST(CadDrawing, IdsInOrderThenOutOfOrder) {
+  TDrawing d;
+  for (int i = 0; i < 6; ++i) d.AddLine(10 + i / 2, {0, 0}, {double(i), 1});  // ids 10 10 11 11 12 12
+  EXPECT_TRUE(d.DeleteObject(11));
+  EXPECT_FALSE(d.DeleteObject(11));
+  EXPECT_EQ(d.FindObject(11), nullptr);
+  EXPECT_EQ(d.FindObject(12)->Points[1].X, 4);
+  EXPECT_EQ(d.FindObject(9), nullptr);
+  EXPECT_EQ(d.FindObject(13), nullptr);
+  EXPECT_TRUE(d.DeleteObject(12));  // the tail goes: the next id may be lower than any dropped
+  d.AddLine(11, {0, 0}, {7, 1});
+  EXPECT_EQ(d.FindObject(11)->Points[1].X, 7);
+  d.AddLine(3, {0, 0}, {8, 1});  // out of order
+  EXPECT_EQ(d.FindObject(3)->Points[1].X, 8);
+  EXPECT_EQ(d.FindObject(10)->Points[1].X, 0);
+  EXPECT_EQ(d.FindObjectIndex(11), 2);
+  EXPECT_TRUE(d.DeleteObject(10));
+  EXPECT_EQ(d.FindObject(10), nullptr);
+  EXPECT_EQ(d.ObjectsCount(), 2);
+  d.Clear();
+  d.AddLine(2, {0, 0}, {1, 1});
+  d.AddLine(1, {0, 0}, {2, 2});
+  EXPECT_EQ(d.FindObject(1)->Points[1].X, 2);
+  EXPECT_EQ(d.FindObject(2)->Points[1].X, 1);
+}
+
 TEST(CadDrawing, QueryMatchesAPlainScan) {
   TDrawing d;
   d.DefineBlock(Arrow());
