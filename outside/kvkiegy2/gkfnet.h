@@ -129,10 +129,12 @@ struct JoinRay {
   double ox, oy, t, qx, qy;
 };
 
-// The similarity from A to B that puts every q on its ray: linear in (T, a, b), so solved in
-// one step. False with fewer than four rows, where the rows leave the four numbers poorly
-// determined, or where a ray misses its point by more than about a thousandth of its length.
-bool SimilarityFromRays(const std::vector<JoinRay>& rays, Similarity& s);
+// The similarity from A to B that puts every q on its ray, and every point of same (q in A,
+// o in B, t unused) onto its place: linear in (T, a, b), so solved in one step. False without
+// a ray, with fewer than four rows (a shared point gives two), where the rows leave the four
+// numbers poorly determined, or where a ray misses its point by more than about a thousandth
+// of its length.
+bool SimilarityFromRays(const std::vector<JoinRay>& rays, const std::vector<JoinRay>& same, Similarity& s);
 
 // A circle of a measured distance about a placed point.
 struct Circle {

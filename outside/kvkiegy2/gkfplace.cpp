@@ -743,8 +743,8 @@ struct Placer {
   }
 
   // A part in frame f that shares fewer than two points with g, joined to it by the rays
-  // between the two: oriented directions of g's stations to the part, and of the part's own
-  // stations to g's points. The distances between the two and a frame's measured scale must
+  // between the two and the point they share: oriented directions of g's stations to the
+  // part, or of the part's own stations to g's points. The distances between the two and a frame's measured scale must
   // agree. A frame of distances alone is tried both ways round and taken only where one fits.
   // The positions in g of the points gained go to at.
   bool JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
@@ -776,8 +776,17 @@ struct Placer {
           }
         }
       }
-      bool ok = SimilarityFromRays(in, s);
-      if (!ok && SimilarityFromRays(out, s)) {
+      std::vector<JoinRay> sameIn, sameOut;  // a point both frames hold
+      for (size_t k = start.placed; k < f.placed.size(); ++k) {
+        const int p = f.placed[k];
+        if (!g.known[static_cast<size_t>(p)]) continue;
+        double x, y;
+        F(p, x, y);
+        sameIn.push_back({g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)], 0, x, y});
+        sameOut.push_back({x, y, 0, g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]});
+      }
+      bool ok = SimilarityFromRays(in, sameIn, s);
+      if (!ok && SimilarityFromRays(out, sameOut, s)) {
         s = s.Inverse();
         ok = true;
       }

@@ -1,5 +1,6 @@
 // A part placed in a frame of its own joined to the placed points by the rays between them:
-// the sightings from oriented stations of one frame to points of the other. Each ray says that
+// the sightings from oriented stations of one frame to points of the other, and a point the
+// two frames share. Each ray says that
 // its point, moved by the similarity, lies on the ray: one row linear in the shift and in
 // a = s cos r, b = s sin r.
 #include <algorithm>
@@ -24,17 +25,21 @@ Similarity Similarity::Inverse() const {
   return r;
 }
 
-bool SimilarityFromRays(const std::vector<JoinRay>& rays, Similarity& s) {
-  if (rays.size() < 4) return false;
+bool SimilarityFromRays(const std::vector<JoinRay>& rays, const std::vector<JoinRay>& same, Similarity& s) {
+  const size_t m = rays.size() + 2 * same.size();
+  if (m < 4 || rays.empty()) return false;
   s = Similarity();
   for (const JoinRay& r : rays) {
     s.cax += r.qx, s.cay += r.qy, s.cbx += r.ox, s.cby += r.oy;
   }
-  const double n = static_cast<double>(rays.size());
+  for (const JoinRay& r : same) {
+    s.cax += r.qx, s.cay += r.qy, s.cbx += r.ox, s.cby += r.oy;
+  }
+  const double n = static_cast<double>(rays.size() + same.size());
   s.cax /= n, s.cay /= n, s.cbx /= n, s.cby /= n;
   // (p - O) x (cos t, sin t) = 0 with p = c_B + T + M (q - c_A)
-  Eigen::MatrixXd A(static_cast<Eigen::Index>(rays.size()), 4);
-  Eigen::VectorXd l(static_cast<Eigen::Index>(rays.size()));
+  Eigen::MatrixXd A(static_cast<Eigen::Index>(m), 4);
+  Eigen::VectorXd l(static_cast<Eigen::Index>(m));
   double reach = 0;
   for (size_t i = 0; i < rays.size(); ++i) {
     const JoinRay& r = rays[i];
@@ -46,6 +51,17 @@ bool SimilarityFromRays(const std::vector<JoinRay>& rays, Similarity& s) {
     A(k, 2) = u * sn - v * cs;
     A(k, 3) = -v * sn - u * cs;
     l(k) = (r.ox - s.cbx) * sn - (r.oy - s.cby) * cs;
+    reach = std::max(reach, std::hypot(u, v));
+  }
+  // a point both frames hold: p = c_B + T + M (q - c_A), two rows
+  for (size_t i = 0; i < same.size(); ++i) {
+    const JoinRay& r = same[i];
+    const double u = r.qx - s.cax, v = r.qy - s.cay;
+    const auto k = static_cast<Eigen::Index>(rays.size() + 2 * i);
+    A.row(k) << 1, 0, u, -v;
+    A.row(k + 1) << 0, 1, v, u;
+    l(k) = r.ox - s.cbx;
+    l(k + 1) = r.oy - s.cby;
     reach = std::max(reach, std::hypot(u, v));
   }
   if (!(reach > 0)) return false;
@@ -66,6 +82,11 @@ bool SimilarityFromRays(const std::vector<JoinRay>& rays, Similarity& s) {
     const double dx = px - r.ox, dy = py - r.oy, along = dx * std::cos(r.t) + dy * std::sin(r.t);
     const double across = std::fabs(dx * std::sin(r.t) - dy * std::cos(r.t));
     if (!(along > 0) || across > 1e-3 * along + 1e-6) return false;
+  }
+  for (const JoinRay& r : same) {
+    double px, py;
+    s.Map(r.qx, r.qy, px, py);
+    if (std::hypot(px - r.ox, py - r.oy) > 1e-3 * std::hypot(s.a, s.b) * reach + 1e-6) return false;
   }
   return true;
 }

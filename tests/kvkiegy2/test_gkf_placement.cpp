@@ -266,9 +266,9 @@ TEST(GkfPlacement, AHugeM0AfterASoundPlacementNamesTheBlunder) {
 }
 
 // A part in a frame of its own moved onto the placed points by the rays between them: a known
-// similarity (shift, turn of 0.7 rad, scale 1.3, or mirrored part coordinates for the second
-// fit) is recovered from four or more rays of stations on their points; rays that miss their
-// points, too few rays, or rays through points on one line from one station are refused.
+// similarity (shift, turn of 0.7 rad, scale 1.3) is recovered from four or more rays of
+// stations on their points, or two rays and a shared point; rays or a point that miss, too few
+// rows, or rays through points on one line from one station are refused.
 TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
   const double s = 1.3, r = 0.7, tx = 2000, ty = -500;
   auto map = [&](double u, double v, double& x, double& y) {
@@ -285,7 +285,7 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
     rays.push_back({st[0], st[1], std::atan2(y - st[1], x - st[0]), part[k][0], part[k][1]});
   }
   gkf::Similarity sim;
-  ASSERT_TRUE(gkf::SimilarityFromRays(rays, sim));
+  ASSERT_TRUE(gkf::SimilarityFromRays(rays, {}, sim));
   EXPECT_NEAR(std::hypot(sim.a, sim.b), s, 1e-9);
   EXPECT_NEAR(std::atan2(sim.b, sim.a), r, 1e-9);
   double x, y, ex, ey;
@@ -300,19 +300,29 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
   EXPECT_NEAR(v, -50, 1e-6);
 
   std::vector<gkf::JoinRay> three(rays.begin(), rays.begin() + 3);
-  EXPECT_FALSE(gkf::SimilarityFromRays(three, sim));
+  EXPECT_FALSE(gkf::SimilarityFromRays(three, {}, sim));
+  // two rays and a point both frames hold are four rows too; a shared point 5 m off is refused
+  double cx, cy;
+  map(-30, -40, cx, cy);
+  std::vector<gkf::JoinRay> same = {{cx, cy, 0, -30, -40}};
+  ASSERT_TRUE(gkf::SimilarityFromRays({rays.begin(), rays.begin() + 2}, same, sim));
+  sim.Map(200, -50, x, y);
+  EXPECT_NEAR(x, ex, 1e-6);
+  EXPECT_NEAR(y, ey, 1e-6);
+  same[0].ox += 5;
+  EXPECT_FALSE(gkf::SimilarityFromRays(rays, same, sim));
   std::vector<gkf::JoinRay> off = rays;
   off.push_back(rays[1]);
   off.back().t += 0.01;  // a fifth ray 0.01 rad off its point
-  EXPECT_FALSE(gkf::SimilarityFromRays(off, sim));
+  EXPECT_FALSE(gkf::SimilarityFromRays(off, {}, sim));
   std::vector<gkf::JoinRay> behind = rays;
   for (gkf::JoinRay& ray : behind) ray.t += gkf::kPi;  // every point behind its station
-  EXPECT_FALSE(gkf::SimilarityFromRays(behind, sim));
+  EXPECT_FALSE(gkf::SimilarityFromRays(behind, {}, sim));
   // four points on one line seen from one station on that line: scale and shift along it
   // are not told apart
   std::vector<gkf::JoinRay> line;
   for (int k = 0; k < 4; ++k) line.push_back({0, 0, 0.0, 100.0 + 50 * k, 0});
-  EXPECT_FALSE(gkf::SimilarityFromRays(line, sim));
+  EXPECT_FALSE(gkf::SimilarityFromRays(line, {}, sim));
 }
 
 // Linear trilateration: the point from three or four exact circles about centres off one line;
