@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "common/gamaangle.h"
+#include "common/vsstring.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv {
@@ -401,12 +402,8 @@ std::string Trim(const std::string& t) {
   return t.substr(a, b - a + 1);
 }
 
-bool ToNumber(const std::string& t, double& v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() && std::isfinite(v);
-}
+// A decimal number with an optional exponent: no hexadecimal ("0x10" is no 16), no inf or nan.
+bool ToNumber(const std::string& t, double& v) { return ParseNumber(t, v); }
 
 // A number as a message shows it: "-5", "1e+300".
 std::string Short(double v) {

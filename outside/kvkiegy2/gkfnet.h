@@ -111,6 +111,40 @@ struct Choices {
   std::vector<int> made;
 };
 
+// A similarity p_B = c_B + T + M (q_A - c_A), M = [a -b; b a]: a part placed in frame A moved
+// onto frame B.
+struct Similarity {
+  double cax = 0, cay = 0, cbx = 0, cby = 0, tx = 0, ty = 0, a = 1, b = 0;
+  void Map(double qx, double qy, double& px, double& py) const {
+    const double u = qx - cax, v = qy - cay;
+    px = cbx + tx + a * u - b * v;
+    py = cby + ty + b * u + a * v;
+  }
+  Similarity Inverse() const;
+};
+
+// A ray of frame B, from (ox, oy) in the direction t (x = ox + d cos t, y = oy + d sin t),
+// through the point that frame A has at (qx, qy).
+struct JoinRay {
+  double ox, oy, t, qx, qy;
+};
+
+// The similarity from A to B that puts every q on its ray, and every point of same (q in A,
+// o in B, t unused) onto its place: linear in (T, a, b), so solved in one step. False without
+// a ray, with fewer than four rows (a shared point gives two), where the rows leave the four
+// numbers poorly determined, or where a ray misses its point by more than about a thousandth
+// of its length.
+bool SimilarityFromRays(const std::vector<JoinRay>& rays, const std::vector<JoinRay>& same, Similarity& s);
+
+// A circle of a measured distance about a placed point.
+struct Circle {
+  double x, y, r;
+};
+
+// The point on three or more circles whose centres are not near one line (linear
+// trilateration); false where they are, or where the circles do not meet near one point.
+bool Trilaterate(const std::vector<Circle>& cs, double& x, double& y);
+
 // Positions, heights and orientations from the observations for what has none; false with
 // r.Error set when one cannot be had. A height that no observation reaches is left out
 // (adjZ cleared, named in r.heightsLeftOut).

@@ -406,6 +406,17 @@ struct Placer {
     return cs;
   }
 
+  bool Trilateration(Frame& f, int p) const {
+    const std::vector<Circ> cs = Circles(f, p);
+    if (cs.size() < 3) return false;
+    std::vector<Circle> c;
+    for (const Circ& k : cs) c.push_back({k.x, k.y, k.r});
+    double x, y;
+    if (!Trilaterate(c, x, y)) return false;
+    Set(f, p, x, y);
+    return true;
+  }
+
   // The two crossings of circles a and b; false where they do not meet. Circles that just miss
   // each other (an inconsistent or near-tangent pair) meet on the line of their centres.
   static bool Cross(const Circ& a, const Circ& b, double& p1x, double& p1y, double& p2x, double& p2y, double& h) {
@@ -623,7 +634,8 @@ struct Placer {
       if (f.known[static_cast<size_t>(p)] || Ties(f, p) != ties) continue;
       const std::vector<Ray> rays = Rays(f, p);
       bool undecided = false;
-      if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) || ArcSection(f, p, rays, undecided)) {
+      if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) ||
+          ArcSection(f, p, rays, undecided) || (!undecided && Trilateration(f, p))) {
         Refine(f, p);
         ++placed;
         touch(p);
@@ -730,6 +742,99 @@ struct Placer {
     return false;
   }
 
+  // A part in frame f that shares fewer than two points with g, joined to it by the rays
+  // between the two and the point they share: oriented directions of g's stations to the
+  // part, or of the part's own stations to g's points. The distances between the two and a frame's measured scale must
+  // agree. A frame of distances alone is tried both ways round and taken only where one fits.
+  // The positions in g of the points gained go to at.
+  bool JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
+                  std::vector<std::pair<double, double>>& at) const {
+    auto fit = [&](bool mirror, Similarity& s) {
+      auto F = [&](int p, double& x, double& y) {
+        x = f.x[static_cast<size_t>(p)];
+        y = mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)];
+      };
+      std::vector<JoinRay> in, out;  // rays of g into the part; of the part out to g
+      for (size_t k = start.placed; k < f.placed.size(); ++k) {
+        const int p = f.placed[k];
+        double x, y;
+        F(p, x, y);
+        for (int i : byPoint[static_cast<size_t>(p)]) {
+          const Ob& o = net.obs[static_cast<size_t>(i)];
+          const size_t from = static_cast<size_t>(o.from);
+          if (o.kind != kDir || o.to != p || o.from == p || !g.known[from] || !g.oriented[static_cast<size_t>(o.st)])
+            continue;
+          in.push_back({g.x[from], g.y[from], o.value * kRho + g.ori[static_cast<size_t>(o.st)], x, y});
+        }
+        for (int st : stationsAt[static_cast<size_t>(p)]) {
+          if (!f.oriented[static_cast<size_t>(st)]) continue;
+          for (int i : dirsOf[static_cast<size_t>(st)]) {
+            const Ob& o = net.obs[static_cast<size_t>(i)];
+            const size_t to = static_cast<size_t>(o.to);
+            if (o.to == p || !g.known[to]) continue;
+            out.push_back({x, y, o.value * kRho + f.ori[static_cast<size_t>(st)], g.x[to], g.y[to]});
+          }
+        }
+      }
+      std::vector<JoinRay> sameIn, sameOut;  // a point both frames hold
+      for (size_t k = start.placed; k < f.placed.size(); ++k) {
+        const int p = f.placed[k];
+        if (!g.known[static_cast<size_t>(p)]) continue;
+        double x, y;
+        F(p, x, y);
+        sameIn.push_back({g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)], 0, x, y});
+        sameOut.push_back({x, y, 0, g.x[static_cast<size_t>(p)], g.y[static_cast<size_t>(p)]});
+      }
+      bool ok = SimilarityFromRays(in, sameIn, s);
+      if (!ok && SimilarityFromRays(out, sameOut, s)) {
+        s = s.Inverse();
+        ok = true;
+      }
+      if (!ok) return false;
+      const double scale = std::hypot(s.a, s.b), turn = std::atan2(s.b, s.a);
+      if (f.distances && std::fabs(scale - 1) > 1e-2) return false;
+      for (const JoinRay& r : out) {  // the part's rays out, moved into g
+        double ox, oy;
+        s.Map(r.ox, r.oy, ox, oy);
+        const double dx = r.qx - ox, dy = r.qy - oy, t = r.t + turn;
+        const double along = dx * std::cos(t) + dy * std::sin(t);
+        if (!(along > 0) || std::fabs(dx * std::sin(t) - dy * std::cos(t)) > 1e-3 * along + 1e-6) return false;
+      }
+      for (size_t k = start.placed; k < f.placed.size(); ++k) {  // distances between the two
+        const int p = f.placed[k];
+        double x, y, px, py;
+        F(p, x, y);
+        s.Map(x, y, px, py);
+        for (int i : byPoint[static_cast<size_t>(p)]) {
+          const Ob& o = net.obs[static_cast<size_t>(i)];
+          if (o.kind != kDist && o.kind != kSDist) continue;
+          const int q = o.from == p ? o.to : o.from;
+          double d = 0;
+          if (f.known[static_cast<size_t>(q)] || !g.known[static_cast<size_t>(q)] || !HDist(g, p, q, d)) continue;
+          const double c = std::hypot(px - g.x[static_cast<size_t>(q)], py - g.y[static_cast<size_t>(q)]);
+          if (std::fabs(c - d) > 1e-3 * d + 1e-3) return false;
+        }
+      }
+      at.clear();
+      for (int p : gained) {
+        double x, y, px, py;
+        F(p, x, y);
+        s.Map(x, y, px, py);
+        at.emplace_back(px, py);
+      }
+      return true;
+    };
+    Similarity s;
+    if (hand) return fit(false, s);
+    std::vector<std::pair<double, double>> plain;
+    const bool one = fit(false, s);
+    if (one) plain = at;
+    const bool other = fit(true, s);
+    if (one == other) return false;  // neither fits, or both do: nothing tells the mirror image apart
+    if (one) at = plain;
+    return true;
+  }
+
   // A part the known points do not reach, placed in a frame of its own started on the sight
   // a - b, and moved onto the network's frame g through the points known in both. The points
   // the frame reached go to reached; true when it placed some point of g.
@@ -787,7 +892,17 @@ struct Placer {
       f.Undo(start);
       return r;
     };
-    if (gained.empty() || common.size() < 2) return done(false);
+    if (gained.empty()) return done(false);
+    if (common.size() < 2) {
+      std::vector<std::pair<double, double>> at;
+      if (!JoinByRays(f, g, start, hand, gained, at)) return done(false);
+      done(true);
+      for (size_t k = 0; k < gained.size(); ++k) Set(g, gained[k], at[k].first, at[k].second);
+      for (int p : named)
+        if (wantXY[static_cast<size_t>(p)] && std::find(gained.begin(), gained.end(), p) != gained.end()) undecided.push_back(p);
+      Spread(g, wantXY, gained, false, -1, &pendingG);
+      return true;
+    }
     using C = std::complex<double>;
     auto L = [&](int p, bool mirror) {
       return C(f.x[static_cast<size_t>(p)], mirror ? -f.y[static_cast<size_t>(p)] : f.y[static_cast<size_t>(p)]);

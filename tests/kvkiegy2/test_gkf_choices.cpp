@@ -74,6 +74,40 @@ TEST(GkfChoices, SightedNetworksWithoutCoordinatesEqualTheLeastSquares) {
   }
 }
 
+// A part placed in a frame of its own (P, Q, R, on the distances of Q's station and P's) that
+// shares only Q with the points placed from A and B, and is tied to them otherwise by single
+// directions from A to P and from B to R: joined by those rays and the shared point, the network
+// adjusts as the least squares from the truth.
+TEST(GkfChoices, APartTiedByRaysAndOneSharedPointIsPlaced) {
+  synth::Net net;
+  net.noise = 1.0;
+  net.rng.seed(3);
+  const int a = net.Add("A", 5000, 7000, 0, true), b = net.Add("B", 6000, 7000, 0, true);
+  const int q = net.Add("Q", 5500, 7600, 0, false), p = net.Add("P", 5300, 7900, 0, false),
+            r = net.Add("R", 5750, 7950, 0, false);
+  const int sa = net.Station(a), sb = net.Station(b), sq = net.Station(q), sp = net.Station(p);
+  for (int to : {b, q, p}) net.Dir(sa, to);
+  for (int to : {a, q, r}) net.Dir(sb, to);
+  for (int to : {p, r}) {
+    net.Dir(sq, to);
+    net.Dist(sq, to);
+  }
+  net.Dir(sp, r);
+  net.Dist(sp, r);
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0);
+  for (int i : {q, p, r}) {
+    const tpoint* pt = run.Find(net.pts[static_cast<size_t>(i)].id);
+    ASSERT_NE(pt, nullptr);
+    EXPECT_LT(std::hypot(pt->x - ls.pts[static_cast<size_t>(i)].x, pt->y - ls.pts[static_cast<size_t>(i)].y), 1e-4)
+        << pt->id;
+  }
+  EXPECT_TRUE(run.r.undecided.empty());
+}
+
 // A chain of three points, each placed by two distances only, the later ones from the earlier:
 // every combination of sides fits exactly. All three are named and the placements said to fit
 // equally, in the report.

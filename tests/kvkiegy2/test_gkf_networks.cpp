@@ -197,6 +197,11 @@ TEST(GkfNetworks, AttributesOfTheOutputChangeNothing) {
   EXPECT_NEAR(plain.Find("P")->x, 800, 0.01);
   EXPECT_NEAR(plain.Find("P")->y, 1200, 0.01);
 
+  auto swap = [&](const std::string& from, const std::string& to) {
+    std::string t = text("", "", "");
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
   struct Bad {
     std::string text, needle;
   };
@@ -204,6 +209,11 @@ TEST(GkfNetworks, AttributesOfTheOutputChangeNothing) {
       {text(" epoch=\"tegnap\"", "", ""), "3. sor: hibás szám a(z) network elem epoch jellemzőjében"},
       {text(" era=\"2023\"", "", ""), "3. sor: a(z) <network> elem ismeretlen jellemzője: era"},
       {text("", " weights=\"none\"", ""), "4. sor: a(z) <parameters> elem ismeretlen jellemzője: weights"},
+      // hexadecimal, infinity and nan are no numbers of the file, in coordinates, lengths and deviations
+      {swap("y=\"1400\"", "y=\"0x10\""), "7. sor: hibás szám a(z) point elem y jellemzőjében: 0x10"},
+      {swap("val=\"282.845\"", "val=\"0x11a\""), "12. sor: hibás szám a(z) distance elem val jellemzőjében"},
+      {swap("direction-stdev=\"10\"", "direction-stdev=\"inf\""), "5. sor: hibás szám a(z) points-observations"},
+      {swap("sigma-apr=\"10\"", "sigma-apr=\"nan\""), "4. sor: hibás szám a(z) parameters elem sigma-apr"},
   };
   for (const Bad& b : bad) {
     const Outcome run = AdjustFile(Write("attr_bad.gkf", b.text));

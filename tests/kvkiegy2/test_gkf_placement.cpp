@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gkf_synth.h"
+#include "kvkiegy2/gkfnet.h"
 
 namespace kv {
 namespace {
@@ -262,6 +263,90 @@ TEST(GkfPlacement, AHugeM0AfterASoundPlacementNamesTheBlunder) {
   EXPECT_NEAR(run.r.m0, plain.r.m0, 1e-6 * plain.r.m0);
   (void)p;
   (void)q;
+}
+
+// A part in a frame of its own moved onto the placed points by the rays between them: a known
+// similarity (shift, turn of 0.7 rad, scale 1.3) is recovered from four or more rays of
+// stations on their points, or two rays and a shared point; rays or a point that miss, too few
+// rows, or rays through points on one line from one station are refused.
+TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
+  const double s = 1.3, r = 0.7, tx = 2000, ty = -500;
+  auto map = [&](double u, double v, double& x, double& y) {
+    x = tx + s * (std::cos(r) * u - std::sin(r) * v);
+    y = ty + s * (std::sin(r) * u + std::cos(r) * v);
+  };
+  const double part[][2] = {{0, 0}, {100, 20}, {40, 130}, {-60, 80}};
+  const double stations[][2] = {{1500, -900}, {2600, -300}, {1800, 200}};
+  std::vector<gkf::JoinRay> rays;
+  for (int k = 0; k < 4; ++k) {
+    double x, y;
+    map(part[k][0], part[k][1], x, y);
+    const double* st = stations[k % 3];
+    rays.push_back({st[0], st[1], std::atan2(y - st[1], x - st[0]), part[k][0], part[k][1]});
+  }
+  gkf::Similarity sim;
+  ASSERT_TRUE(gkf::SimilarityFromRays(rays, {}, sim));
+  EXPECT_NEAR(std::hypot(sim.a, sim.b), s, 1e-9);
+  EXPECT_NEAR(std::atan2(sim.b, sim.a), r, 1e-9);
+  double x, y, ex, ey;
+  sim.Map(200, -50, x, y);
+  map(200, -50, ex, ey);
+  EXPECT_NEAR(x, ex, 1e-6);
+  EXPECT_NEAR(y, ey, 1e-6);
+  // the inverse takes the placed frame back to the part's
+  double u, v;
+  sim.Inverse().Map(x, y, u, v);
+  EXPECT_NEAR(u, 200, 1e-6);
+  EXPECT_NEAR(v, -50, 1e-6);
+
+  std::vector<gkf::JoinRay> three(rays.begin(), rays.begin() + 3);
+  EXPECT_FALSE(gkf::SimilarityFromRays(three, {}, sim));
+  // two rays and a point both frames hold are four rows too; a shared point 5 m off is refused
+  double cx, cy;
+  map(-30, -40, cx, cy);
+  std::vector<gkf::JoinRay> same = {{cx, cy, 0, -30, -40}};
+  ASSERT_TRUE(gkf::SimilarityFromRays({rays.begin(), rays.begin() + 2}, same, sim));
+  sim.Map(200, -50, x, y);
+  EXPECT_NEAR(x, ex, 1e-6);
+  EXPECT_NEAR(y, ey, 1e-6);
+  same[0].ox += 5;
+  EXPECT_FALSE(gkf::SimilarityFromRays(rays, same, sim));
+  std::vector<gkf::JoinRay> off = rays;
+  off.push_back(rays[1]);
+  off.back().t += 0.01;  // a fifth ray 0.01 rad off its point
+  EXPECT_FALSE(gkf::SimilarityFromRays(off, {}, sim));
+  std::vector<gkf::JoinRay> behind = rays;
+  for (gkf::JoinRay& ray : behind) ray.t += gkf::kPi;  // every point behind its station
+  EXPECT_FALSE(gkf::SimilarityFromRays(behind, {}, sim));
+  // four points on one line seen from one station on that line: scale and shift along it
+  // are not told apart
+  std::vector<gkf::JoinRay> line;
+  for (int k = 0; k < 4; ++k) line.push_back({0, 0, 0.0, 100.0 + 50 * k, 0});
+  EXPECT_FALSE(gkf::SimilarityFromRays(line, {}, sim));
+}
+
+// Linear trilateration: the point from three or four exact circles about centres off one line;
+// centres on one line (the point's mirror image fits as well) and circles that do not meet near
+// one point are refused.
+TEST(GkfPlacement, APointFromThreeOrMoreDistancesHasOneAnswer) {
+  const double px = 5321.5, py = 7120.25;
+  const double centres[][2] = {{5000, 7000}, {5600, 6900}, {5400, 7600}, {5100, 7450}};
+  std::vector<gkf::Circle> cs;
+  for (const auto& c : centres) cs.push_back({c[0], c[1], std::hypot(px - c[0], py - c[1])});
+  for (size_t n : {3u, 4u}) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(gkf::Trilaterate({cs.begin(), cs.begin() + static_cast<std::ptrdiff_t>(n)}, x, y)) << n;
+    EXPECT_NEAR(x, px, 1e-6) << n;
+    EXPECT_NEAR(y, py, 1e-6) << n;
+  }
+  double x, y;
+  std::vector<gkf::Circle> onLine;
+  for (double cx : {5000.0, 5300.0, 5700.0}) onLine.push_back({cx, 7000, std::hypot(px - cx, py - 7000)});
+  EXPECT_FALSE(gkf::Trilaterate(onLine, x, y));
+  std::vector<gkf::Circle> bad(cs.begin(), cs.begin() + 3);
+  bad[2].r += 5;  // 5 m off
+  EXPECT_FALSE(gkf::Trilaterate(bad, x, y));
+  EXPECT_FALSE(gkf::Trilaterate({cs.begin(), cs.begin() + 2}, x, y));
 }
 
 }  // namespace
