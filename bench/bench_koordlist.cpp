@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -311,6 +312,37 @@ void BM_LoadKvkj(benchmark::State& st) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_LoadKvkj)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ... against zlib's own inflate of the bytes of the same file, already in memory, into one
+// reused buffer: the anchor of the load.
+void BM_ZlibInflateFileBytes(benchmark::State& st) {
+  const auto file = BenchFile();
+  {
+    TKoordList list(Points(st.range(0)));
+    SaveKoordListTo(file, list);
+  }
+  const std::string bytes = ReadFileBytes(file);
+  std::filesystem::remove(file);
+  std::string buf(size_t(1) << 20, '\0');
+  for (auto _ : st) {
+    z_stream zs{};
+    inflateInit(&zs);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    size_t total = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      zs.next_out = reinterpret_cast<Bytef*>(buf.data());
+      zs.avail_out = static_cast<uInt>(buf.size());
+      rc = inflate(&zs, Z_NO_FLUSH);
+      total += buf.size() - zs.avail_out;
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) st.SkipWithError("inflate failed");
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_ZlibInflateFileBytes)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Bytes the allocator has handed out and not had back (mmapped blocks included).
 size_t HeapInUse() {

@@ -285,9 +285,12 @@ void TPlanView::DrawCoordinateList() {
   // The count is read again at every step: the list may change while events are pumped.
   for (int32_t i = 0; i < KoordList.Count(); ++i) {
     if (KoordList[i].Vetulet != vet) continue;
+    // Events are let in as the percentage moves: a pump a point would cost more than the drawing.
     std::string text = Percent("Kj: ", i, KoordList.Count());
-    if (text != last) Progress(last = text);
-    if (Ui().PumpMessages()) return;  // the program is closing
+    if (text != last) {
+      Progress(last = text);
+      if (Ui().PumpMessages()) return;  // the program is closing
+    }
     if (i >= KoordList.Count()) break;
     const TKoord p = KoordList[i];
     if (p.Apt != 0)

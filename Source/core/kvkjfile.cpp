@@ -117,6 +117,11 @@ class TRecordDecoder {
   static void Text(const char*& r, size_t n, Last& last, TKoordText& out) {
     const std::string_view bytes(r + 1, std::min<size_t>(static_cast<uint8_t>(*r), n));
     r += 1 + n;
+    // Most pages and codes are empty.
+    if (bytes.empty()) {
+      out.clear();
+      return;
+    }
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
       out.assign(bytes);
       return;
@@ -374,11 +379,20 @@ std::string EncodeKvkjImage(const TKoords& items) {
   return out;
 }
 
-TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused) {
+TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused,
+                     const TKvkjProgress& progress) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
-  return ReadKvkjFrom([&in](char* buf, size_t n) { return in.Read(buf, n); }, in.Size(), file.string(), image,
-                      std::move(storage), refused);
+  const uint64_t size = in.Size();
+  uint64_t done = 0;
+  return ReadKvkjFrom(
+      [&](char* buf, size_t n) {
+        const size_t got = in.Read(buf, n);
+        done += got;
+        if (progress) progress(done, size);
+        return got;
+      },
+      size, file.string(), image, std::move(storage), refused);
 }
 
 TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
@@ -464,7 +478,7 @@ fs::path FreeAsideName(const fs::path& file) {
 }  // namespace
 
 KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asideName, std::string* why,
-                           TLeftOut* refused) {
+                           TLeftOut* refused, const TKvkjProgress& progress) {
   list.Clear();
   if (asideName) asideName->clear();
   std::error_code ec;
@@ -473,7 +487,7 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
     TKvkjImageSum image;
     // The list's own storage is filled again: a reload of a large list takes no fresh memory.
     TLeftOut left;
-    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage(), &left));
+    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage(), &left, progress));
     if (refused) *refused = std::move(left);
     Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();
@@ -503,7 +517,7 @@ void SaveKoordList() {
   SaveKoordListTo(KoordListFileName(), KoordList);
 }
 
-void LoadKoordList() {
+void LoadKoordList(const TKvkjProgress& progress) {
   if (!Munkater.IsOpen()) {
     KoordList.Clear();
     return;
@@ -514,7 +528,7 @@ void LoadKoordList() {
   fs::path aside;
   std::string why;
   TLeftOut refused;
-  const KvkjLoad got = LoadKoordListFrom(file, KoordList, &aside, &why, &refused);
+  const KvkjLoad got = LoadKoordListFrom(file, KoordList, &aside, &why, &refused, progress);
   if (got == KvkjLoad::Loaded && !refused.Empty())
     MsgWarning("A koordináta jegyzék (" + file.string() + ") " + std::to_string(refused.Count) +
                " hibás értéke kimaradt:\n" + refused.Text());

@@ -53,8 +53,10 @@ TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what, TKvkjIma
 // The list in file (DecodeKvkj of its bytes, read a piece at a time), with its fingerprint when
 // image is given. Throws FileError when the file cannot be read.
 // storage: a vector whose memory the records may take over (its content is dropped).
+// progress: told the bytes of the file read so far and the file's size, a piece at a time.
+using TKvkjProgress = std::function<void(uint64_t done, uint64_t size)>;
 TKoords ReadKvkjFile(const std::filesystem::path& file, TKvkjImageSum* image = nullptr, TKoords storage = {},
-                     TLeftOut* refused = nullptr);
+                     TLeftOut* refused = nullptr, const TKvkjProgress& progress = {});
 // The same read from any source of the file's bytes, a piece at a time (what ReadKvkjFile does
 // with the file): source fills up to n bytes of its buffer and returns how many, 0 at the end.
 // size: the file's length; what: the name in messages.
@@ -81,15 +83,16 @@ enum class KvkjLoad { Missing, Loaded, Unreadable };
 // (empty when it could not be moved, and then the next save refuses to overwrite it).
 // refused: the points left out and the heights dropped (DecodeKvkj); the next save writes the
 // list without them.
+// progress: as for ReadKvkjFile.
 KvkjLoad LoadKoordListFrom(const std::filesystem::path& file, TKoordList& list,
                            std::filesystem::path* asideName = nullptr, std::string* why = nullptr,
-                           TLeftOut* refused = nullptr);
+                           TLeftOut* refused = nullptr, const TKvkjProgress& progress = {});
 
 // The open workspace's file: Options.WorkspaceDir + Munkater.Nev + ".kvkj".
 std::filesystem::path KoordListFileName();
 // Write and read the live list of the open workspace (nothing when no workspace is open), with the
-// status texts and the messages to the user.
+// status texts and the messages to the user; progress: as for ReadKvkjFile.
 void SaveKoordList();
-void LoadKoordList();
+void LoadKoordList(const TKvkjProgress& progress = {});
 
 }  // namespace kv

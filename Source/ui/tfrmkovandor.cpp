@@ -909,12 +909,42 @@ bool TfrmKovandor::OpenWorkspaceLocked(const std::string& name) {
   } else {
     SetAutoSave(Options.AutoSave, Options.AutoSaveTime);
   }
+  // The job's files load under a progress window, which keeps the main window drawn. A cancel is
+  // taken between the files: the workspace is then closed again without a save, so none of its
+  // files is written (the one open before was saved and closed above).
+  Ui().ProgressBegin("Munkaterület megnyitása...", 100);
+  Ui().PumpMessages();
+  bool cancelled = false;
+  int64_t shown = -1;
+  const auto step = [&](int64_t percent) {
+    if (percent <= shown) return;
+    shown = percent;
+    if (!Ui().ProgressStep(percent)) cancelled = true;
+  };
   if (naplo_) naplo_->LoadNaplo();
   else kv::Naplo().LoadNaplo(Options.WorkspaceDir, Munkater.Nev);
-  LoadKoordList();
-  LoadJkv();
-  if (plan_.importKvsvFiles) plan_.importKvsvFiles();
-  if (plan_.importTerFile) plan_.importTerFile();
+  step(5);
+  if (!cancelled)
+    LoadKoordList([&](uint64_t done, uint64_t size) {
+      step(5 + (size ? static_cast<int64_t>(70 * std::min(done, size) / size) : 70));
+    });
+  step(75);
+  if (!cancelled) LoadJkv();
+  step(90);
+  if (!cancelled) {
+    if (plan_.importKvsvFiles) plan_.importKvsvFiles();
+    if (plan_.importTerFile) plan_.importTerFile();
+  }
+  step(100);
+  Ui().ProgressEnd();
+  if (cancelled) {
+    ClearKoordList();
+    kv::Naplo().ClearNaplo();
+    Jkv.Clear();
+    JkvFiles.Clear();
+    ApplyClosedState();
+    return false;
+  }
   if (plan_.redraw) plan_.redraw();
   if (plan_.zoomAll) plan_.zoomAll();
   return true;

@@ -267,6 +267,18 @@ TEST_F(PlanViewTest, DamagedMeasurementLineFileToldOnceAcrossRedraws) {
   EXPECT_EQ(Census(plan.CAD)["5 Line"], 0);
 }
 
+TEST_F(PlanViewTest, ALargeListLetsEventsInAsItsPercentageMovesNotAtEveryPoint) {
+  TKoords many;
+  for (int i = 0; i < 5000; ++i)
+    many.push_back(kvtest::Pt(std::to_string(5000 + i), 650000 + i % 200, 240000 + i / 200, 0));
+  KoordList.Assign(std::move(many));
+  port.pumps = 0;
+  plan.Redraw();
+  EXPECT_EQ(Census(plan.CAD)["1 Block rpt"], 5000);
+  EXPECT_GT(port.pumps, 50);
+  EXPECT_LT(port.pumps, 500);
+}
+
 TEST_F(PlanViewTest, ClosingProgramEndsTheRebuildAtTheNextPump) {
   port.quitting = true;
   EXPECT_TRUE(plan.Redraw());

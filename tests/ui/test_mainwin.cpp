@@ -264,6 +264,99 @@ TEST_F(MainWindow, AnUnreadableFileOfBIsKeptAsideAndBStillOpens) {
     }
 }
 
+// The progress the open shows, with the points in the list at each step.
+struct ProgressRecorder : ScriptedUiPort {
+  std::vector<std::string> begun;
+  std::vector<std::pair<int64_t, int>> steps;
+  int ended = 0;
+  bool cancelAtFirst = false;
+  void ProgressBegin(const std::string& caption, int64_t) override { begun.push_back(caption); }
+  bool ProgressStep(int64_t position) override {
+    steps.emplace_back(position, GetPointCount());
+    return !cancelAtFirst;
+  }
+  void ProgressEnd() override { ++ended; }
+};
+
+// A list of n points spread over some km, so that its file is read in many pieces.
+TKoords SpreadPoints(int n) {
+  TKoords v;
+  for (int i = 0; i < n; ++i) {
+    TKoord p;
+    p.Psz = std::to_string(1000 + i);
+    p.Y = 650000 + static_cast<double>(int64_t{i} * 7919 % 100003) * 0.0371;
+    p.X = 240000 + static_cast<double>(int64_t{i} * 104729 % 99991) * 0.0443;
+    p.Z = 100 + (i % 977) * 0.013;
+    p.Jel = i % 3 ? "CÖVEK" : "KŐ";
+    v.push_back(p);
+  }
+  return v;
+}
+
+TEST_F(MainWindow, OpeningShowsProgressWhileTheListIsRead) {
+  MakeWorkspace("A");
+  TKoordList saved(SpreadPoints(40000));
+  SaveKoordListTo(projects() / "A" / "A.kvkj", saved);
+  ASSERT_GT(fs::file_size(projects() / "A" / "A.kvkj"), 4u * 65536);
+  ProgressRecorder rec;
+  SetUiPort(&rec);
+  Open("A");
+  SetUiPort(&ui);
+  EXPECT_EQ(Munkater.Nev, "A");
+  EXPECT_EQ(rec.begun, std::vector<std::string>{"Munkaterület megnyitása..."});
+  EXPECT_EQ(rec.ended, 1);
+  ASSERT_FALSE(rec.steps.empty());
+  EXPECT_EQ(rec.steps.back(), std::make_pair(int64_t{100}, 40000));
+  // Steps rise, and several come while the list is still being read (it is empty until then).
+  int during = 0;
+  for (size_t i = 0; i < rec.steps.size(); ++i) {
+    if (i) EXPECT_GT(rec.steps[i].first, rec.steps[i - 1].first);
+    if (rec.steps[i].second == 0 && rec.steps[i].first > 5 && rec.steps[i].first < 75) ++during;
+  }
+  EXPECT_GE(during, 2);
+  ASSERT_EQ(GetPointCount(), 40000);
+  TKoord p;
+  ASSERT_TRUE(KoordList.FindPointVet("1777", 0, p));
+  EXPECT_EQ(p.Y, saved.Items()[777].Y);
+  EXPECT_EQ(p.Jel, saved.Items()[777].Jel);
+}
+
+TEST_F(MainWindow, ACancelledOpenSavesAAndLeavesBClosedAndUnwritten) {
+  MakeWorkspace("A");
+  MakeWorkspace("B");
+  TKoordList b(SpreadPoints(3));
+  SaveKoordListTo(projects() / "B" / "B.kvkj", b);
+  Open("A");
+  AddOrMergePoint(Point("101", 650000, 240000));
+  // B's files as they were, with their times.
+  std::map<fs::path, fs::file_time_type> before;
+  for (const auto& e : fs::directory_iterator(projects() / "B")) before[e.path()] = e.last_write_time();
+  ProgressRecorder rec;
+  rec.cancelAtFirst = true;
+  SetUiPort(&rec);
+  Open("B");
+  SetUiPort(&ui);
+  EXPECT_EQ(rec.ended, 1);
+  EXPECT_FALSE(Munkater.IsOpen());
+  EXPECT_TRUE(Options.WorkspaceDir.empty());
+  EXPECT_EQ(GetPointCount(), 0);
+  EXPECT_EQ(win->windowTitle(), "Kovandor");
+  for (const char* m : kWsMenus) EXPECT_FALSE(Visible(m)) << m;
+  // A was saved before B was read; the later saves find no workspace and B is untouched.
+  win->mnuSaveClick();
+  win->SaveAllForClose();
+  std::map<fs::path, fs::file_time_type> after;
+  for (const auto& e : fs::directory_iterator(projects() / "B")) after[e.path()] = e.last_write_time();
+  EXPECT_EQ(after, before);
+  TKoordList a;
+  ASSERT_EQ(LoadKoordListFrom(projects() / "A" / "A.kvkj", a), KvkjLoad::Loaded);
+  EXPECT_EQ(a.Count(), 1);
+  // B opens again in full.
+  Open("B");
+  EXPECT_EQ(Munkater.Nev, "B");
+  EXPECT_EQ(GetPointCount(), 3);
+}
+
 TEST_F(MainWindow, ClosingWithoutAWorkspaceWritesOnlyTheSettings) {
   win->SaveAllForClose();
   EXPECT_TRUE(fs::exists(settings() / "Kovandor.ini"));
