@@ -152,10 +152,13 @@ void Peak(benchmark::State& state) {
 
 void BM_TarGzip9(benchmark::State& state) {
   const std::string name = Workspace(int(state.range(0)));
-  std::vector<fs::path> files = Files(Projects() / name);
-  files.insert(files.begin(), Projects() / (name + ".mkt"));
   const fs::path out = WorkFolder() / (name + ".tar.gz");
-  for (auto _ : state) TarGzip(files, out);
+  for (auto _ : state) {
+    // tar walks the folder as the backup does.
+    std::vector<fs::path> files = Files(Projects() / name);
+    files.insert(files.begin(), Projects() / (name + ".mkt"));
+    TarGzip(files, out);
+  }
   fs::remove(out);
   Peak(state);
 }

@@ -95,7 +95,33 @@ fs::path TZLBArchive::ResolveSource(const std::string& source) const {
   return p;
 }
 
+namespace {
+
+// A relative name already in normal form ("a/b/c": no empty, "." or ".." part), the usual one of
+// a long list, which needs no path arithmetic.
+bool PlainRelativeName(const std::string& s) {
+  if (s.empty() || s.front() == '/' || s.back() == '/') return false;
+  for (size_t start = 0; start <= s.size();) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    const size_t n = end - start;
+    if (n == 0 || (n == 1 && s[start] == '.') || (n == 2 && s[start] == '.' && s[start + 1] == '.')) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TZLBArchive::SplitSourceName(const std::string& source, std::string& path, std::string& name) const {
+  if (PlainRelativeName(source)) {
+    const size_t slash = source.rfind('/');
+    name = slash == std::string::npos ? source : source.substr(slash + 1);
+    path.clear();
+    if (SavePaths && slash != std::string::npos)
+      path = Backslashes(std::string(DropDrive(std::string_view(source).substr(0, slash + 1))));
+    return;
+  }
   fs::path p = fs::path(source).lexically_normal();
   // A name that climbs out of its folder is kept by its full name instead.
   if (!p.empty() && *p.begin() == "..") p = fs::absolute(ResolveSource(source)).lexically_normal();
