@@ -175,40 +175,53 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
       const int64_t want = int64_t(t.Count) * int64_t(kZLBEntrySize);
       std::string raw(size_t(t.DirSize), '\0');
       if (!raw.empty() && !ReadAt(fd.fd, t.DirOffset, raw.data(), raw.size())) throw FormatError(kDirError);
-      std::string dir;
+      // Entries are decoded as the directory is inflated, so that a directory of many entries
+      // is never held whole.
+      std::string pending;  // bytes of an entry not complete yet
+      int64_t taken = 0;
+      auto take = [&](const char* p, size_t n) {
+        pending.append(p, n);
+        taken += int64_t(n);
+        size_t at = 0;
+        for (; pending.size() - at >= kZLBEntrySize; at += kZLBEntrySize) {
+          TZLBEntry e = DecodeZLBEntry(std::string_view(pending).substr(at, kZLBEntrySize));
+          if (e.Size < 0 || e.Stored < 0 || e.Offset < 0 || int64_t(e.Offset) + e.Stored > t.DirOffset ||
+              e.IsStored > 1 || (e.IsStored && e.Stored != e.Size))
+            throw FormatError(kDirError);
+          entries_.push_back(std::move(e));
+        }
+        pending.erase(0, at);
+      };
       if (t.DirCompressed) {
         if (want > int64_t(t.DirSize) * kMaxRatio + 1024) throw FormatError(kDirError);
+        entries_.reserve(size_t(t.Count));
         caption_ = kDirCaption;
         z_stream zs{};
         if (inflateInit(&zs) != Z_OK) throw FormatError(kDirError);
+        struct End {
+          z_stream* z;
+          ~End() { inflateEnd(z); }
+        } end{&zs};
         zs.next_in = reinterpret_cast<Bytef*>(raw.data());
         zs.avail_in = uInt(raw.size());
         char piece[kPiece];
         int rc = Z_OK;
-        while (int64_t(dir.size()) < want) {
-          const size_t room = size_t(std::min<int64_t>(int64_t(kPiece), want - int64_t(dir.size())));
+        while (taken < want) {
+          const size_t room = size_t(std::min<int64_t>(int64_t(kPiece), want - taken));
           zs.next_out = reinterpret_cast<Bytef*>(piece);
           zs.avail_out = uInt(room);
           rc = inflate(&zs, Z_NO_FLUSH);
           const size_t got = room - zs.avail_out;
-          dir.append(piece, got);
-          SetStep(kDirCaption, Percent(int64_t(dir.size()), want));
+          take(piece, got);
+          SetStep(kDirCaption, Percent(taken, want));
           if (rc == Z_STREAM_END) break;
           if (rc != Z_OK || got == 0) break;
         }
-        inflateEnd(&zs);
-        if (int64_t(dir.size()) != want) throw FormatError(kDirError);
+        if (taken != want) throw FormatError(kDirError);
       } else {
         if (want > int64_t(raw.size())) throw FormatError(kDirError);
-        dir = raw.substr(0, size_t(want));
-      }
-      entries_.reserve(size_t(t.Count));
-      for (int32_t i = 0; i < t.Count; ++i) {
-        TZLBEntry e = DecodeZLBEntry(std::string_view(dir).substr(size_t(i) * kZLBEntrySize, kZLBEntrySize));
-        if (e.Size < 0 || e.Stored < 0 || e.Offset < 0 || int64_t(e.Offset) + e.Stored > t.DirOffset ||
-            e.IsStored > 1 || (e.IsStored && e.Stored != e.Size))
-          throw FormatError(kDirError);
-        entries_.push_back(std::move(e));
+        entries_.reserve(size_t(t.Count));
+        take(raw.data(), size_t(want));
       }
     } catch (const std::exception&) {
       throw FormatError(kDirError);
