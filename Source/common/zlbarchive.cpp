@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,33 @@ fs::path TZLBArchive::ResolveSource(const std::string& source) const {
   return p;
 }
 
+namespace {
+
+// A relative name already in normal form ("a/b/c": no empty, "." or ".." part), the usual one of
+// a long list, which needs no path arithmetic.
+bool PlainRelativeName(const std::string& s) {
+  if (s.empty() || s.front() == '/' || s.back() == '/') return false;
+  for (size_t start = 0; start <= s.size();) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    const size_t n = end - start;
+    if (n == 0 || (n == 1 && s[start] == '.') || (n == 2 && s[start] == '.' && s[start + 1] == '.')) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TZLBArchive::SplitSourceName(const std::string& source, std::string& path, std::string& name) const {
+  if (PlainRelativeName(source)) {
+    const size_t slash = source.rfind('/');
+    name = slash == std::string::npos ? source : source.substr(slash + 1);
+    path.clear();
+    if (SavePaths && slash != std::string::npos)
+      path = Backslashes(std::string(DropDrive(std::string_view(source).substr(0, slash + 1))));
+    return;
+  }
   fs::path p = fs::path(source).lexically_normal();
   // A name that climbs out of its folder is kept by its full name instead.
   if (!p.empty() && *p.begin() == "..") p = fs::absolute(ResolveSource(source)).lexically_normal();
@@ -148,40 +175,53 @@ bool TZLBArchive::OpenArchive(const std::string& fileName) {
       const int64_t want = int64_t(t.Count) * int64_t(kZLBEntrySize);
       std::string raw(size_t(t.DirSize), '\0');
       if (!raw.empty() && !ReadAt(fd.fd, t.DirOffset, raw.data(), raw.size())) throw FormatError(kDirError);
-      std::string dir;
+      // Entries are decoded as the directory is inflated, so that a directory of many entries
+      // is never held whole.
+      std::string pending;  // bytes of an entry not complete yet
+      int64_t taken = 0;
+      auto take = [&](const char* p, size_t n) {
+        pending.append(p, n);
+        taken += int64_t(n);
+        size_t at = 0;
+        for (; pending.size() - at >= kZLBEntrySize; at += kZLBEntrySize) {
+          TZLBEntry e = DecodeZLBEntry(std::string_view(pending).substr(at, kZLBEntrySize));
+          if (e.Size < 0 || e.Stored < 0 || e.Offset < 0 || int64_t(e.Offset) + e.Stored > t.DirOffset ||
+              e.IsStored > 1 || (e.IsStored && e.Stored != e.Size))
+            throw FormatError(kDirError);
+          entries_.push_back(std::move(e));
+        }
+        pending.erase(0, at);
+      };
       if (t.DirCompressed) {
         if (want > int64_t(t.DirSize) * kMaxRatio + 1024) throw FormatError(kDirError);
+        entries_.reserve(size_t(t.Count));
         caption_ = kDirCaption;
         z_stream zs{};
         if (inflateInit(&zs) != Z_OK) throw FormatError(kDirError);
+        struct End {
+          z_stream* z;
+          ~End() { inflateEnd(z); }
+        } end{&zs};
         zs.next_in = reinterpret_cast<Bytef*>(raw.data());
         zs.avail_in = uInt(raw.size());
         char piece[kPiece];
         int rc = Z_OK;
-        while (int64_t(dir.size()) < want) {
-          const size_t room = size_t(std::min<int64_t>(int64_t(kPiece), want - int64_t(dir.size())));
+        while (taken < want) {
+          const size_t room = size_t(std::min<int64_t>(int64_t(kPiece), want - taken));
           zs.next_out = reinterpret_cast<Bytef*>(piece);
           zs.avail_out = uInt(room);
           rc = inflate(&zs, Z_NO_FLUSH);
           const size_t got = room - zs.avail_out;
-          dir.append(piece, got);
-          SetStep(kDirCaption, Percent(int64_t(dir.size()), want));
+          take(piece, got);
+          SetStep(kDirCaption, Percent(taken, want));
           if (rc == Z_STREAM_END) break;
           if (rc != Z_OK || got == 0) break;
         }
-        inflateEnd(&zs);
-        if (int64_t(dir.size()) != want) throw FormatError(kDirError);
+        if (taken != want) throw FormatError(kDirError);
       } else {
         if (want > int64_t(raw.size())) throw FormatError(kDirError);
-        dir = raw.substr(0, size_t(want));
-      }
-      entries_.reserve(size_t(t.Count));
-      for (int32_t i = 0; i < t.Count; ++i) {
-        TZLBEntry e = DecodeZLBEntry(std::string_view(dir).substr(size_t(i) * kZLBEntrySize, kZLBEntrySize));
-        if (e.Size < 0 || e.Stored < 0 || e.Offset < 0 || int64_t(e.Offset) + e.Stored > t.DirOffset ||
-            e.IsStored > 1 || (e.IsStored && e.Stored != e.Size))
-          throw FormatError(kDirError);
-        entries_.push_back(std::move(e));
+        entries_.reserve(size_t(t.Count));
+        take(raw.data(), size_t(want));
       }
     } catch (const std::exception&) {
       throw FormatError(kDirError);
@@ -349,19 +389,80 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
   AddSources(sources, true);
 }
 
+void TZLBArchive::AddListedFiles(std::vector<std::string>& list) {
+  NeedOpen();
+  std::vector<Source> sources;
+  sources.reserve(list.size());
+  for (const std::string& item : list) {
+    Source s;
+    s.item = item;
+    SplitSourceName(item, s.path, s.name);
+    s.file = ResolveSource(item);
+    sources.push_back(std::move(s));
+  }
+  list.clear();
+  AddSources(sources, true);
+}
+
+namespace {
+
+// A zlib stream is never shorter than this (header, the shortest block, Adler-32): a source of
+// at most so many bytes is stored at once.
+constexpr int64_t kShortestStream = 8;
+
+// One deflater for a whole list: deflateReset is much cheaper than a new one for every entry.
+struct Deflater {
+  z_stream zs{};
+  bool on = false;
+  explicit Deflater(int level) {
+    if (deflateInit(&zs, level) != Z_OK) throw std::bad_alloc();
+    on = true;
+  }
+  ~Deflater() {
+    if (on) deflateEnd(&zs);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void Reset() {
+    if (deflateReset(&zs) != Z_OK) throw std::bad_alloc();
+  }
+};
+
+}  // namespace
+
 void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
   NeedWritable();
   const bool wasNew = isNew_;
   const std::vector<TZLBEntry> before = entries_;
   const int zlevel = ZLevel(CompressionLevel);
+  // Sources up to this size are read whole and deflated in memory, so that one that does not
+  // shrink is stored from the same bytes; larger ones are deflated piece by piece.
+  const int64_t wholeLimit = int64_t(std::clamp(MaxMemoryUsage, 0, 1024)) << 20;
+  using Clock = std::chrono::steady_clock;
+  const int64_t total = int64_t(sources.size());
+  Clock::time_point lastStep = Clock::now();
+  // The caller's progress now and then (always with force); false from it cancels.
+  auto step = [&](int64_t done, bool force) {
+    if (!OnAddStep) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - lastStep < std::chrono::milliseconds(100)) return;
+    lastStep = now;
+    if (!OnAddStep(done, total)) throw Cancelled("A művelet megszakítva: az archívum nem változott.");
+  };
   try {
+    step(0, true);
     TempArchive out(fileName_);
     if (!wasNew) {
       Fd old(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
       if (!old.ok()) throw FileError(Fmt(kCannotOpen, fileName_));
       out.CopyFrom(old.fd, 0, trailer_.DirOffset);
     }
+    Deflater z(zlevel);
+    std::vector<char> inbuf(kCopyBlock), outbuf(kCopyBlock);
+    std::string whole, packedWhole;  // kept over the entries, so their memory is reused
+    int64_t done = 0;
     for (Source& src : sources) {
+      step(done++, false);
       const std::string key = UpperCaseKv(src.path + src.name);
       if (index_.count(key)) {
         if (OnErrorLogged) OnErrorLogged(Fmt(kAlreadyIn, src.item));
@@ -372,90 +473,119 @@ void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
       try {
         if (Utf8ToCp1250(src.name).size() > 255 || Utf8ToCp1250(src.path).size() > 255 || src.name.empty())
           throw SourceFailure(Fmt(kNameTooLong, src.item), false);
-        // One pass that deflates straight into the new archive; a second one that stores the
-        // bytes when deflating did not make them smaller.
-        auto pass = [&](bool deflating, int64_t& size, uint32_t& crc) -> int64_t {
-          Fd in;
-          if (src.isFile) {
-            in.fd = OpenRegular(src.file.string());
-            struct stat st{};
-            if (!in.ok() || ::fstat(in.fd, &st) != 0)
-              throw SourceFailure(Fmt(kCannotOpen, src.item));
-            size = st.st_size;
-          } else {
-            size = int64_t(src.data.size());
-          }
-          if (size > INT32_MAX) throw SourceFailure(Fmt(kTooLarge, src.item), false);
-          const std::string caption = Fmt(kUpdateCaption, src.item);
-          z_stream zs{};
-          if (deflating && deflateInit(&zs, zlevel) != Z_OK) throw std::bad_alloc();
-          struct End {
-            z_stream* z;
-            bool on;
-            ~End() {
-              if (on) deflateEnd(z);
-            }
-          } end{&zs, deflating};
-          std::vector<char> inbuf(kCopyBlock), outbuf(kCopyBlock);
-          int64_t fed = 0, written = 0;
-          crc = 0;
-          bool last = false;
-          while (!last) {
-            size_t n = 0;
-            if (src.isFile) {
-              ssize_t r = ReadSome(in.fd, inbuf.data(), inbuf.size());
-              if (r < 0) throw SourceFailure(Fmt(kCannotOpen, src.item));
-              n = size_t(r);
-              if (fed + int64_t(n) > INT32_MAX) throw SourceFailure(Fmt(kTooLarge, src.item), false);
-            } else {
-              n = std::min(inbuf.size(), src.data.size() - size_t(fed));
-              if (n) std::memcpy(inbuf.data(), src.data.data() + fed, n);
-            }
-            last = n == 0;
-            crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(inbuf.data()), uInt(n)));
-            fed += int64_t(n);
-            if (!deflating) {
-              out.Append(inbuf.data(), n);
-              written += int64_t(n);
-            } else {
-              zs.next_in = reinterpret_cast<Bytef*>(inbuf.data());
-              zs.avail_in = uInt(n);
-              int rc;
-              do {
-                zs.next_out = reinterpret_cast<Bytef*>(outbuf.data());
-                zs.avail_out = uInt(outbuf.size());
-                rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-                if (rc == Z_STREAM_ERROR) throw SourceFailure(Fmt(kCannotOpen, src.item));
-                const size_t got = outbuf.size() - zs.avail_out;
-                out.Append(outbuf.data(), got);
-                written += int64_t(got);
-                // Deflating that already gives as much as the source is given up early.
-                if (written >= std::max<int64_t>(size, 1) && size > 0 && !last) return -1;
-              } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
-            }
-            SetStep(caption, Percent(fed, size));
-          }
-          size = fed;
-          return written;
-        };
+        Fd in;
         int64_t size = 0;
-        uint32_t crc = 0;
-        int64_t packed = pass(true, size, crc);
+        if (src.isFile) {
+          struct stat st{};
+          in.fd = OpenRegular(src.file.string(), &st);
+          if (!in.ok()) throw SourceFailure(Fmt(kCannotOpen, src.item));
+          if (!SkipFiles.empty() && SkipFiles.count({uint64_t(st.st_dev), uint64_t(st.st_ino)})) continue;
+          size = st.st_size;
+        } else {
+          size = int64_t(src.data.size());
+        }
+        if (size > INT32_MAX) throw SourceFailure(Fmt(kTooLarge, src.item), false);
+        const std::string caption = Fmt(kUpdateCaption, src.item);
+        // Up to n bytes of the source into buf: the count, 0 at its end.
+        int64_t fed = 0;
+        auto read = [&](char* buf, size_t n) -> size_t {
+          size_t got = 0;
+          if (src.isFile) {
+            const ssize_t r = ReadSome(in.fd, buf, n);
+            if (r < 0) throw SourceFailure(Fmt(kCannotOpen, src.item));
+            got = size_t(r);
+          } else {
+            got = std::min(n, src.data.size() - size_t(fed));
+            if (got) std::memcpy(buf, src.data.data() + fed, got);
+          }
+          fed += int64_t(got);
+          if (fed > INT32_MAX) throw SourceFailure(Fmt(kTooLarge, src.item), false);
+          return got;
+        };
         TZLBEntry e;
         e.Name = src.name;
         e.Path = src.path;
         e.Offset = int32_t(start);
-        if (packed >= 0 && packed < size) {
-          e.IsStored = 0;
-          e.Level = uint8_t(CompressionLevel);
-          e.Stored = int32_t(packed);
+        uint32_t crc = 0;
+        bool storeIt = false;
+        int64_t packed = 0;
+        if (size <= wholeLimit) {
+          // Up to MaxMemoryUsage: read whole (to its end, should it have grown), deflated in memory; what the deflater
+          // does not shrink is stored from the same bytes.
+          whole.resize(size_t(size) + 1);
+          size_t have = 0;
+          for (;;) {
+            if (have == whole.size()) whole.resize(whole.size() * 2);
+            const size_t got = read(whole.data() + have, whole.size() - have);
+            if (got == 0) break;
+            have += got;
+          }
+          crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(whole.data()), uInt(have)));
+          storeIt = int64_t(have) <= kShortestStream;
+          if (!storeIt) {
+            z.Reset();
+            packedWhole.resize(size_t(deflateBound(&z.zs, uLong(have))));
+            z.zs.next_in = reinterpret_cast<Bytef*>(whole.data());
+            z.zs.avail_in = uInt(have);
+            z.zs.next_out = reinterpret_cast<Bytef*>(packedWhole.data());
+            z.zs.avail_out = uInt(packedWhole.size());
+            if (deflate(&z.zs, Z_FINISH) != Z_STREAM_END) throw SourceFailure(Fmt(kCannotOpen, src.item));
+            packed = int64_t(packedWhole.size() - z.zs.avail_out);
+            storeIt = packed >= int64_t(have);
+          }
+          if (storeIt)
+            out.Append(whole.data(), have);
+          else
+            out.Append(packedWhole.data(), size_t(packed));
+          if (storeIt) packed = int64_t(have);
+          size = int64_t(have);
         } else {
-          out.TruncateTo(start, startCrc);
-          packed = pass(false, size, crc);
-          e.IsStored = 1;
-          e.Level = 0;
-          e.Stored = int32_t(packed);
+          // Deflated piece by piece straight into the new archive, given up as soon as it is no
+          // smaller than the source; then the source is read again and stored.
+          z.Reset();
+          bool last = false;
+          while (!last) {
+            const size_t n = read(inbuf.data(), inbuf.size());
+            last = n == 0;
+            crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(inbuf.data()), uInt(n)));
+            z.zs.next_in = reinterpret_cast<Bytef*>(inbuf.data());
+            z.zs.avail_in = uInt(n);
+            int rc;
+            do {
+              z.zs.next_out = reinterpret_cast<Bytef*>(outbuf.data());
+              z.zs.avail_out = uInt(outbuf.size());
+              rc = deflate(&z.zs, last ? Z_FINISH : Z_NO_FLUSH);
+              if (rc == Z_STREAM_ERROR) throw SourceFailure(Fmt(kCannotOpen, src.item));
+              const size_t got = outbuf.size() - z.zs.avail_out;
+              out.Append(outbuf.data(), got);
+              packed += int64_t(got);
+            } while (z.zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+            if (packed >= size && !last) break;
+            SetStep(caption, Percent(fed, size));
+            step(done - 1, false);
+          }
+          if (!last || packed >= fed) {
+            out.TruncateTo(start, startCrc);
+            storeIt = true;
+            crc = 0;
+            fed = 0;
+            if (src.isFile && ::lseek(in.fd, 0, SEEK_SET) != 0) throw SourceFailure(Fmt(kCannotOpen, src.item));
+            for (;;) {
+              const size_t n = read(inbuf.data(), inbuf.size());
+              if (n == 0) break;
+              crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(inbuf.data()), uInt(n)));
+              out.Append(inbuf.data(), n);
+              SetStep(caption, Percent(fed, size));
+              step(done - 1, false);
+            }
+            packed = fed;
+          }
+          size = fed;
         }
+        SetStep(caption, 100);
+        e.IsStored = storeIt ? 1 : 0;
+        e.Level = storeIt ? 0 : uint8_t(CompressionLevel);
+        e.Stored = int32_t(packed);
         e.Size = int32_t(size);
         e.Crc = crc;
         if (out.Pos() > INT32_MAX) out.Fail(EFBIG);
@@ -468,6 +598,7 @@ void TZLBArchive::AddSources(std::vector<Source>& sources, bool logFailures) {
         if (OnErrorLogged) OnErrorLogged(f.what());
       }
     }
+    step(total, true);
     SetStep(kWriteDirCaption, 0);
     WriteDirectory(out, entries_, CompressionLevel);
     SetStep(kMoveCaption, 0);

@@ -82,7 +82,9 @@ class TZLBArchive {
   TZLBArchive& operator=(const TZLBArchive&) = delete;
 
   // Settings.
-  int32_t MaxMemoryUsage = 20;  // MB; sources are deflated piece by piece and never held whole
+  // MB: a source up to this size is read whole and deflated in memory (one that does not shrink is
+  // stored from the same bytes); a larger one is deflated piece by piece, never held whole.
+  int32_t MaxMemoryUsage = 20;
   TFileCompressionLevel CompressionLevel = TFileCompressionLevel::fcDefault;
   bool ExtractWithPath = false;   // extraction recreates each entry's Path below the destination
   bool VerifyArchiveCRC = true;   // opening checks the trailer's CRC-32
@@ -107,6 +109,14 @@ class TZLBArchive {
   // now and then rather than for every piece. Returning false cancels the extraction: everything
   // is left as it was before and Cancelled is thrown.
   std::function<bool(int64_t done, int64_t total)> OnExtractStep;
+  // The progress of adding a list (AddFiles, AddListedFiles) in files taken so far against the
+  // files of the list; called now and then rather than for every file. Returning false cancels:
+  // the archive on disk stays as it was before the call (a new one is not written) and Cancelled
+  // is thrown.
+  std::function<bool(int64_t done, int64_t total)> OnAddStep;
+  // Files (device, inode) that a list to add leaves out without a word, such as an older archive
+  // that lies among the files being backed up.
+  std::set<std::pair<uint64_t, uint64_t>> SkipFiles;
   // Where ExtractAll and ExtractEntriesWhole keep the journal of their switch (common/
   // switchjournal.h), and the names written in it as its owners (a restore: the workspaces folder
   // and the workspaces whose locks guard the files). With a folder set, every target must lie
@@ -145,6 +155,9 @@ class TZLBArchive {
   // Adds every file of the list, folders expanded; problems with single files go to
   // OnErrorLogged and the file is skipped. The list is empty afterwards.
   void AddFiles(std::vector<std::string>& list);
+  // The same for a list known to hold files only (no folders), in its order: each file is looked
+  // at once, when it is opened.
+  void AddListedFiles(std::vector<std::string>& list);
   // name is an entry name: its folders (kept with SavePaths) may be separated by "/" or "\".
   void AddStream(const std::string& name, std::string_view data);
   void AddStream(const std::string& name, std::istream& stream);

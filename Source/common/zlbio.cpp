@@ -61,7 +61,7 @@ Fd::~Fd() {
   if (fd >= 0) ::close(fd);
 }
 
-int OpenRegular(const std::string& name) {
+int OpenRegular(const std::string& name, struct stat* out) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st{};
@@ -70,6 +70,7 @@ int OpenRegular(const std::string& name) {
     errno = EINVAL;
     return -1;
   }
+  if (out) *out = st;
   return fd;
 }
 
@@ -112,16 +113,34 @@ TempArchive::~TempArchive() {
   if (!committed_) ::unlink(name_.c_str());
 }
 
-void TempArchive::Append(const char* data, size_t n) {
+void TempArchive::Flush() {
   size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(fd_.fd, data + done, n - done);
+  while (done < buf_.size()) {
+    ssize_t w = ::write(fd_.fd, buf_.data() + done, buf_.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
     done += size_t(w);
   }
+  buf_.clear();
+}
+
+void TempArchive::Append(const char* data, size_t n) {
+  if (n == 0) return;
   crc_ = uint32_t(crc32(crc_, reinterpret_cast<const Bytef*>(data), uInt(n)));
   pos_ += int64_t(n);
+  if (buf_.capacity() < kCopyBlock) buf_.reserve(kCopyBlock);
+  if (buf_.size() + n > kCopyBlock) Flush();
+  if (n >= kCopyBlock) {
+    // A large piece goes straight out.
+    for (size_t done = 0; done < n;) {
+      ssize_t w = ::write(fd_.fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
+      done += size_t(w);
+    }
+    return;
+  }
+  buf_.insert(buf_.end(), data, data + n);
 }
 
 void TempArchive::CopyFrom(int fd, int64_t from, int64_t n) {
@@ -135,12 +154,22 @@ void TempArchive::CopyFrom(int fd, int64_t from, int64_t n) {
 }
 
 void TempArchive::TruncateTo(int64_t pos, uint32_t crc) {
+  // What is still in the buffer lies after the file's end: dropped there, or written first.
+  const int64_t onDisk = pos_ - int64_t(buf_.size());
+  if (pos >= onDisk) {
+    buf_.resize(size_t(pos - onDisk));
+    pos_ = pos;
+    crc_ = crc;
+    return;
+  }
+  buf_.clear();
   if (::ftruncate(fd_.fd, pos) != 0 || ::lseek(fd_.fd, pos, SEEK_SET) != pos) Fail(errno);
   pos_ = pos;
   crc_ = crc;
 }
 
 void TempArchive::Commit() {
+  Flush();
   if (::fsync(fd_.fd) != 0) Fail(errno);
   ::close(fd_.fd);
   fd_.fd = -1;
@@ -155,22 +184,50 @@ void TempArchive::Fail(int err) const {
 }
 
 void WriteDirectory(TempArchive& out, const std::vector<TZLBEntry>& entries, TFileCompressionLevel level) {
-  std::string dir;
-  dir.reserve(entries.size() * kZLBEntrySize);
-  for (const TZLBEntry& e : entries) dir += EncodeZLBEntry(e);
   TZLBTrailer t;
   t.DirOffset = int32_t(out.Pos());
-  std::string packed;
-  bool compressed = true;
-  try {
-    packed = ZCompress(dir, ZLevel(level));
-  } catch (const std::exception&) {
-    compressed = false;
+  // Deflated entry by entry straight into the archive, so that the directory of many entries is
+  // never held whole; stored as it is when no deflater can be had.
+  z_stream zs{};
+  const bool compressed = deflateInit(&zs, ZLevel(level)) == Z_OK;
+  struct End {
+    z_stream* z;
+    bool on;
+    ~End() {
+      if (on) deflateEnd(z);
+    }
+  } end{&zs, compressed};
+  std::vector<char> piece(kCopyBlock);
+  auto put = [&](const char* data, size_t n) {
+    if (out.Pos() + int64_t(n) + int64_t(kZLBTrailerSize) > INT32_MAX) out.Fail(EFBIG);
+    out.Append(data, n);
+  };
+  auto feed = [&](const std::string& bytes, bool last) {
+    if (!compressed) {
+      put(bytes.data(), bytes.size());
+      return;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = uInt(bytes.size());
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(piece.data());
+      zs.avail_out = uInt(piece.size());
+      rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_STREAM_ERROR) out.Fail(EIO);
+      put(piece.data(), piece.size() - zs.avail_out);
+    } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+  };
+  std::string batch;
+  for (const TZLBEntry& e : entries) {
+    batch += EncodeZLBEntry(e);
+    if (batch.size() >= kCopyBlock) {
+      feed(batch, false);
+      batch.clear();
+    }
   }
-  const std::string& bytes = compressed ? packed : dir;
-  if (out.Pos() + int64_t(bytes.size()) + int64_t(kZLBTrailerSize) > INT32_MAX) out.Fail(EFBIG);
-  out.Append(bytes);
-  t.DirSize = int32_t(bytes.size());
+  feed(batch, true);
+  t.DirSize = int32_t(out.Pos() - t.DirOffset);
   t.DirCompressed = compressed ? 1 : 0;
   t.Count = int32_t(entries.size());
   t.Version = kZLBVersion;

@@ -3,6 +3,7 @@
 // the old one.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -75,8 +76,8 @@ struct Fd {
 };
 
 // A regular file opened for reading without ever waiting (a FIFO's open would wait for a writer);
-// -1 for anything else.
-int OpenRegular(const std::string& name);
+// -1 for anything else. With st, the file's status (the one fstat made) is written there.
+int OpenRegular(const std::string& name, struct stat* st = nullptr);
 // Reads n bytes at off; false when fewer are there.
 bool ReadAt(int fd, int64_t off, char* buf, size_t n);
 // Reads up to n bytes; the count read, 0 at the end, -1 on error.
@@ -87,7 +88,8 @@ int CreateSibling(const std::filesystem::path& target, std::string& name);
 void SyncFolder(const std::filesystem::path& folder);
 
 // The new archive being written beside the old one: appends, keeps the running CRC-32 of the
-// bytes kept, and can drop what was appended since a mark.
+// bytes kept, and can drop what was appended since a mark. Appends are gathered in a buffer and
+// written in large pieces, so many small entries cost few writes.
 class TempArchive {
  public:
   explicit TempArchive(const std::string& archive);
@@ -113,7 +115,9 @@ class TempArchive {
   [[noreturn]] void Fail(int err) const;
 
  private:
+  void Flush();
   std::string archive_;
+  std::vector<char> buf_;  // appended bytes not written yet
   std::string name_;
   Fd fd_;
   int64_t pos_ = 0;

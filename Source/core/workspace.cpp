@@ -84,11 +84,6 @@ int CompareNames(const std::string& a, const std::string& b) {
   return ua.compare(ub);
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 }  // namespace
 
 IMainWindowHooks* MainWindowHooks() { return g_hooks; }
@@ -460,7 +455,8 @@ void SaveWorkspaceData() {
   Options.SaveToIni();
 }
 
-std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path& archive) {
+std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path& archive,
+                                         const std::function<bool(int64_t, int64_t)>& progress) {
   const fs::path projects(Options.Projects);
   const fs::path target = fs::absolute(archive);
   // What killed backups left goes first, so it is never taken in.
@@ -473,11 +469,15 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
   z.BaseFolder = projects;
   std::vector<std::string> problems;
   z.OnErrorLogged = [&](const std::string& m) { problems.push_back(m); };
+  z.OnAddStep = progress;
+  // An older backup of the same name among the workspace's files is known by its identity, so
+  // that no file of the walk needs a look of its own.
+  if (struct stat old{}; ::stat(target.c_str(), &old) == 0) z.SkipFiles.insert({uint64_t(old.st_dev), uint64_t(old.st_ino)});
 
   // The files are listed before anything is written, so the new archive never takes itself in;
   // an older backup kept under the same name is left out as well. Only regular files of the
   // workspace go in: a link would bring in a file from elsewhere under its own name.
-  std::vector<std::string> files, skipped;
+  std::vector<std::string> files{name + ".mkt"}, skipped;
   std::error_code ec;
   std::vector<std::pair<fs::path, std::string>> todo;  // folder, its name relative to projects
   if (fs::is_directory(projects / name, ec)) todo.emplace_back(projects / name, name);
@@ -487,9 +487,6 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
     std::vector<fs::directory_entry> items;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
     if (ec) throw FileError("A mappa nem olvasható: " + folder.string() + " (" + ec.message() + ")");
-    std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-      return a.path().filename() < b.path().filename();
-    });
     for (const fs::directory_entry& d : items) {
       const std::string fileName = d.path().filename().string();
       const std::string item = rel + "/" + fileName;
@@ -498,21 +495,27 @@ std::vector<std::string> BackupWorkspace(const std::string& name, const fs::path
       if (fs::is_directory(st)) {
         todo.emplace_back(d.path(), item);
       } else if (fs::is_regular_file(st)) {
-        if (!IsSiblingTempName(fileName) && !SameFile(d.path(), target)) files.push_back(item);
+        if (!IsSiblingTempName(fileName)) files.push_back(item);
       } else {
         skipped.push_back(item);
       }
     }
   }
-  std::sort(files.begin(), files.end());
+  // In name order, whatever order the folders gave them in.
+  std::sort(files.begin() + 1, files.end());
+  std::sort(skipped.begin(), skipped.end());
 
   // Built in a private folder beside the target, then renamed over it. The target's folder is
   // recorded meanwhile, so a start after a kill clears what was left there.
   const TBackupWork work(SettingsFolder(), target);
   const fs::path temp = work.Archive();
   z.CreateArchive(temp.string());
-  z.AddFile(name + ".mkt");
-  if (!files.empty()) z.AddFiles(files);
+  // One pass over the files: each is opened, read and written once.
+  try {
+    z.AddListedFiles(files);
+  } catch (const Cancelled&) {
+    throw Cancelled("A biztonsági mentés megszakítva: új mentés nem készült, a korábbi nem változott.");
+  }
   z.CloseArchive();
   if (!problems.empty()) {
     std::string text = "A biztonsági mentés nem teljes, ezért nem készült el:";
@@ -548,13 +551,32 @@ void ArchiveWorkspace() {
   std::string file;
   if (!RunFileSaveDialog(req, file)) return;
   try {
-    const std::vector<std::string> skipped = BackupWorkspace(name, file);
+    // A long backup shows its progress and can be cancelled, leaving no new archive.
+    struct Bar {
+      bool shown = false;
+      ~Bar() {
+        if (shown) Ui().ProgressEnd();
+      }
+    } bar;
+    const std::vector<std::string> skipped = BackupWorkspace(name, file, [&bar](int64_t done, int64_t total) {
+      if (!bar.shown) {
+        Ui().ProgressBegin("Munkaterület mentése...", total);
+        bar.shown = true;
+      }
+      return Ui().ProgressStep(done);
+    });
+    if (bar.shown) {
+      Ui().ProgressEnd();
+      bar.shown = false;
+    }
     if (!skipped.empty()) {
       std::string text = "A biztonsági mentés elkészült, de a következő hivatkozásokat (linkeket) és különleges "
                          "fájlokat nem tartalmazza, mert nem a munkaterület saját fájljai:";
       for (const std::string& s : skipped) text += "\n" + s;
       MsgWarning(text);
     }
+  } catch (const Cancelled& e) {
+    MsgInfo(e.what());
   } catch (const std::exception& e) {
     MsgError(e.what());
   }

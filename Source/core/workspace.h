@@ -99,8 +99,11 @@ std::vector<std::string> WorkspaceInfoLines();
 // the temporary files of killed saves. The new archive is built in a private folder beside the
 // target (TBackupWork, recorded in the settings folder while it runs) and put in its place only
 // when complete; what killed backups left is cleared first (ClearKilledBackups). Throws with the
-// reason on any failure.
-std::vector<std::string> BackupWorkspace(const std::string& name, const std::filesystem::path& archive);
+// reason on any failure. progress (when set) is told now and then how many of the files are in
+// (common/zlbarchive.h, OnAddStep); false from it cancels: Cancelled is thrown, no new archive is
+// left and an older one of the same name stays as it was.
+std::vector<std::string> BackupWorkspace(const std::string& name, const std::filesystem::path& archive,
+                                         const std::function<bool(int64_t, int64_t)>& progress = {});
 // The workspaces an archive restores (common/workspacefiles.h); throws for an archive that holds
 // anything else.
 std::vector<std::string> BackupWorkspaceNames(const std::filesystem::path& archive);

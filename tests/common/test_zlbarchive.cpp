@@ -740,3 +740,118 @@ TEST_F(Zlb, AnArchiveInMemoryReadsAndRefusesAsItsFileDoes) {
   EXPECT_EQ(out, "abc");
   EXPECT_EQ(z.GetCount(), 3);
 }
+
+// Sizes on both sides of the in-memory limit and of the shortest zlib stream, in one list (one
+// deflater serves every entry), against what each entry must be: the bytes back with their
+// CRC-32, deflated where that shrinks them and stored where it does not.
+TEST_F(Zlb, AListOfFilesOfEverySizeRoundTripsStoredOrDeflatedAsTheyShrink) {
+  struct Case {
+    std::string name, data;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"ures.txt", "", true},
+      {"egy.txt", "x", true},
+      {"nyolc.txt", "aaaaaaaa", true},        // no zlib stream is shorter than 8 bytes
+      {"husz.txt", std::string(20, 'a'), false},
+      {"kicsi.bin", Random(3000, 1), true},
+      {"kozepes.txt", Compressible(2000), false},
+      {"nagy.txt", Compressible(60000), false},  // over the memory limit: deflated piece by piece
+      {"nagy.bin", Random(1500000, 2), true},    // over it and not shrinking: stored
+      {"utana.txt", Compressible(10), false},   // after the large ones, the deflater still fresh
+  };
+  std::vector<std::string> list;
+  for (const Case& c : cases) {
+    WriteFile(root / "src" / c.name, c.data);
+    list.push_back("src/" + c.name);
+  }
+  const std::string name = P("lista.zlb");
+  {
+    TZLBArchive z;
+    z.CompressionLevel = TFileCompressionLevel::fcMaximum;
+    z.MaxMemoryUsage = 1;  // MB
+    z.BaseFolder = root;
+    z.CreateArchive(name);
+    z.AddListedFiles(list);
+  }
+  TZLBArchive z;
+  z.VerifyFileCRC = true;
+  ASSERT_TRUE(z.OpenArchive(name));
+  ASSERT_EQ(z.GetCount(), int(cases.size()));
+  int64_t next = 0;
+  for (int i = 0; i < int(cases.size()); ++i) {
+    const Case& c = cases[size_t(i)];
+    TZLBEntry e;
+    z.GetEntry(i, e);
+    EXPECT_EQ(e.Name, c.name);
+    EXPECT_EQ(e.Size, int32_t(c.data.size())) << c.name;
+    EXPECT_EQ(e.Crc, Crc(c.data)) << c.name;
+    EXPECT_EQ(e.IsStored, c.stored ? 1 : 0) << c.name;
+    EXPECT_EQ(e.Level, c.stored ? 0 : uint8_t(TFileCompressionLevel::fcMaximum)) << c.name;
+    if (c.stored) {
+      EXPECT_EQ(e.Stored, e.Size) << c.name;
+    } else {
+      EXPECT_LT(e.Stored, e.Size) << c.name;
+    }
+    EXPECT_EQ(e.Offset, next) << c.name;  // entries one after the other, nothing left between
+    next = int64_t(e.Offset) + e.Stored;
+    std::string out;
+    z.ExtractIndexToStream(out, i);
+    EXPECT_TRUE(out == c.data) << c.name;
+  }
+  EXPECT_EQ(next, z.Trailer().DirOffset);
+}
+
+TEST_F(Zlb, AddingAListReportsItsProgressAndACancelLeavesTheArchiveAsItWas) {
+  std::vector<std::string> list;
+  for (int i = 0; i < 50; ++i) {
+    WriteFile(root / "src" / ("f" + std::to_string(i)), Compressible(size_t(i) + 1));
+    list.push_back("src/f" + std::to_string(i));
+  }
+  // Reported: from none to all of the list, never backwards.
+  const std::string name = P("uj.zlb");
+  {
+    TZLBArchive z;
+    z.BaseFolder = root;
+    std::vector<std::pair<int64_t, int64_t>> steps;
+    z.OnAddStep = [&](int64_t done, int64_t total) {
+      steps.emplace_back(done, total);
+      return true;
+    };
+    z.CreateArchive(name);
+    std::vector<std::string> copy = list;
+    z.AddListedFiles(copy);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front(), std::make_pair(int64_t(0), int64_t(50)));
+    EXPECT_EQ(steps.back(), std::make_pair(int64_t(50), int64_t(50)));
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].first, steps[i].first);
+    EXPECT_EQ(z.GetCount(), 50);
+  }
+  const std::string before = ReadFile(name);
+  const std::vector<std::string> filesBefore = Files(root);
+  // Cancelled at its start and at its end (after the last file): the archive stays as it was,
+  // with nothing left beside it; a new archive is not written at all.
+  for (bool atEnd : {false, true}) {
+    const auto cancel = [atEnd](int64_t done, int64_t total) { return atEnd && done < total; };
+    TZLBArchive z;
+    z.BaseFolder = root;
+    ASSERT_TRUE(z.OpenArchive(name));
+    z.OnAddStep = cancel;
+    WriteFile(root / "src/masik", "más");
+    std::vector<std::string> more = {"src/masik"};
+    EXPECT_THROW(z.AddListedFiles(more), kv::Cancelled);
+    EXPECT_EQ(z.GetCount(), 50);
+    EXPECT_EQ(ReadFile(name), before);
+    fs::remove(root / "src/masik");
+    EXPECT_EQ(Files(root), filesBefore);
+
+    TZLBArchive n;
+    n.BaseFolder = root;
+    n.OnAddStep = cancel;
+    n.CreateArchive(P("masik.zlb"));
+    std::vector<std::string> copy = list;
+    EXPECT_THROW(n.AddListedFiles(copy), kv::Cancelled);
+    EXPECT_FALSE(fs::exists(P("masik.zlb")));
+    EXPECT_EQ(Files(root), filesBefore);
+  }
+}

@@ -1030,6 +1030,46 @@ TEST_F(Workspace, ACancelledRestoreLeavesEveryFileAsItWas) {
   EXPECT_EQ(infoLists.size(), 1u);
 }
 
+TEST_F(Workspace, ABackupReportsItsProgressAndACancelLeavesNoArchiveAndTheOlderOneWhole) {
+  ASSERT_TRUE(Create("K1"));
+  WriteFile(projects / "K1/K1.kvkj", "lista");
+  WriteFile(projects / "K1/rajz/K1.kvdr", "rajz");
+  Close();
+  // Reported from none to every file of the backup.
+  const fs::path out = root / "mentes/K1.kvbk";
+  fs::create_directories(out.parent_path());
+  std::vector<std::pair<int64_t, int64_t>> steps;
+  kv::BackupWorkspace("K1", out, [&](int64_t done, int64_t total) {
+    steps.emplace_back(done, total);
+    return true;
+  });
+  kv::TZLBArchive z;
+  ASSERT_TRUE(z.OpenArchive(out.string()));
+  const int64_t count = z.GetCount();
+  z.CloseArchive();
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.front(), std::make_pair(int64_t(0), count));
+  EXPECT_EQ(steps.back(), std::make_pair(count, count));
+
+  // Mégse on the progress window: the older backup stays byte for byte, nothing is left beside
+  // it; without an older one, no file at all.
+  const std::string older = ReadFile(out);
+  WriteFile(projects / "K1/K1.kvkj", "módosított lista");
+  choice = "K1";
+  port.cancelProgress = true;
+  for (const fs::path& target : {out, root / "mentes/uj.kvbk"}) {
+    port.shown.clear();
+    fileChoice = target.string();
+    kv::ArchiveWorkspace();
+    EXPECT_TRUE(port.Texts(MsgKind::Error).empty());
+    EXPECT_EQ(port.Texts(MsgKind::Info),
+              std::vector<std::string>{"A biztonsági mentés megszakítva: új mentés nem készült, a korábbi nem változott."});
+    EXPECT_EQ(ReadFile(out), older);
+    EXPECT_EQ(Tree(root / "mentes"), std::vector<std::string>{"K1.kvbk"});
+  }
+  EXPECT_TRUE(Tree(kv::SettingsFolder() / kv::kBackupRecordsFolder).empty());
+}
+
 }  // namespace
 
 namespace {
