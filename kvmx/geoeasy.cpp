@@ -16,25 +16,6 @@ namespace {
 
 bool TclSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // half of a UTF-16 pair: no character
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -79,7 +60,7 @@ void TclBackslash(std::string_view text, size_t& i, std::string& word) {
         ++n;
       }
       if (n == 0) word += e;  // no digits: the letter itself
-      else AppendUtf8(word, v);
+      else Utf8Append(word, static_cast<char32_t>(v));
       return;
     }
     default:
@@ -87,7 +68,7 @@ void TclBackslash(std::string_view text, size_t& i, std::string& word) {
         uint32_t v = static_cast<uint32_t>(e - '0');
         for (int n = 1; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n)
           v = v * 8 + static_cast<uint32_t>(text[i++] - '0');
-        AppendUtf8(word, v & 0xFF);
+        Utf8Append(word, static_cast<char32_t>(v & 0xFF));
         return;
       }
       word += e;

@@ -376,17 +376,8 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
     }
   }
   scanned_.clear();
-  std::vector<Source> sources;
-  sources.reserve(files.size());
-  for (const std::string& item : files) {
-    Source s;
-    s.item = item;
-    SplitSourceName(item, s.path, s.name);
-    s.file = ResolveSource(item);
-    sources.push_back(std::move(s));
-  }
   list.clear();
-  AddSources(sources, true);
+  AddListedFiles(files);
 }
 
 void TZLBArchive::AddListedFiles(std::vector<std::string>& list) {

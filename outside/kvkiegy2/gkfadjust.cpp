@@ -717,17 +717,6 @@ bool Solve(const TGkf& g, const TGkfAdjustOptions& opt, Net& net, TGkfAdjustResu
   return true;
 }
 
-const char* KindName(Kind k) {
-  switch (k) {
-    case kDir: return "irány";
-    case kDist: return "távolság";
-    case kSDist: return "ferde távolság";
-    case kZAng: return "zenitszög";
-    case kHDiff: return "magasságkülönbség";
-    case kAngle: return "szög";
-  }
-  return "";
-}
 
 // One adjustment from one placement.
 struct Try {

@@ -186,19 +186,8 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     stByNumber[s.number] = static_cast<int>(net.sts.size());
     net.sts.push_back(st);
   }
-  auto kindName = [](Kind k) -> const char* {
-    switch (k) {
-      case kDir: return "irány";
-      case kDist: return "távolság";
-      case kSDist: return "ferde távolság";
-      case kZAng: return "zenitszög";
-      case kHDiff: return "magasságkülönbség";
-      case kAngle: return "szög";
-    }
-    return "";
-  };
   auto leaveOut = [&](const std::string& from, const std::string& to, Kind k, const std::string& why) {
-    r.leftOut.push_back(from + " - " + to + " " + kindName(k) + ": " + why);
+    r.leftOut.push_back(from + " - " + to + " " + KindName(k) + ": " + why);
   };
   auto notDeclared = [](const std::string& id, const char* what) {
     return std::string("a(z) ") + id + " " + what + " nem szerepel a hálózat pontjai között";
@@ -484,7 +473,7 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
       if ((kind == kSDist && reduced[ref.index]) || (kind == kZAng && zenReduced[ref.index])) {
         const auto& so = kind == kSDist ? g.sdistances[ref.index] : g.zangles[ref.index];
         const int st = stByNumber[so.station];
-        r.Error = "A(z) " + stationId(st) + " - " + so.target + " " + kindName(kind) +
+        r.Error = "A(z) " + stationId(st) + " - " + so.target + " " + KindName(kind) +
                   " a vízszintes távolsághoz kell (a pontoknak nincs magassága), így nem tartozhat kovariancia " +
                   "mátrixhoz";
         return false;
@@ -566,6 +555,18 @@ bool Build(const TGkf& g, Net& net, TGkfAdjustResult& r) {
     if (!z) p.adjZ = p.conZ = false;
   }
   return true;
+}
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case kDir: return "irány";
+    case kDist: return "távolság";
+    case kSDist: return "ferde távolság";
+    case kZAng: return "zenitszög";
+    case kHDiff: return "magasságkülönbség";
+    case kAngle: return "szög";
+  }
+  return "";
 }
 
 }  // namespace kv::gkf

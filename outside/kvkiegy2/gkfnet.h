@@ -20,6 +20,8 @@ constexpr double kRho = kPi / 180.0;           // degrees to radians
 constexpr double kSec = kPi / (180.0 * 3600);  // arc seconds to radians
 
 enum Kind { kDir, kDist, kSDist, kZAng, kHDiff, kAngle };
+// The kind's Hungarian name in messages and reports ("irány", "távolság" ...).
+const char* KindName(Kind k);
 
 struct Pt {
   std::string id;
