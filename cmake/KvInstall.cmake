@@ -33,27 +33,27 @@ endfunction()
 kv_package_sysconfdir(kv_sysconfdir_default)
 set(KV_SYSCONFDIR ${kv_sysconfdir_default} CACHE PATH "Folder of the site's settings folder kovandor/")
 
-# kv_install_program(target...): installs programs into bin/; the libraries they link are
-# installed with them (kv_install_libraries).
-function(kv_install_program)
+# kv_install_runtime(destination runpath target...): installs the programs that exist into
+# destination with the given RUNPATH; the libraries they link are installed with them
+# (kv_install_libraries).
+function(kv_install_runtime destination runpath)
   foreach(t ${ARGN})
     if(TARGET ${t})
-      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${KV_PROGRAM_RUNPATH}")
-      install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${runpath}")
+      install(TARGETS ${t} RUNTIME DESTINATION ${destination})
       set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
     endif()
   endforeach()
 endfunction()
 
+# kv_install_program(target...): installs programs into bin/.
+function(kv_install_program)
+  kv_install_runtime(${CMAKE_INSTALL_BINDIR} "${KV_PROGRAM_RUNPATH}" ${ARGN})
+endfunction()
+
 # kv_install_helper(target...): installs programs that only the suite starts into libexec/kovandor.
 function(kv_install_helper)
-  foreach(t ${ARGN})
-    if(TARGET ${t})
-      set_target_properties(${t} PROPERTIES INSTALL_RPATH "${KV_HELPER_RUNPATH}")
-      install(TARGETS ${t} RUNTIME DESTINATION ${KV_INSTALL_HELPERDIR})
-      set_property(GLOBAL APPEND PROPERTY KV_INSTALLED_TARGETS ${t})
-    endif()
-  endforeach()
+  kv_install_runtime(${KV_INSTALL_HELPERDIR} "${KV_HELPER_RUNPATH}" ${ARGN})
 endfunction()
 
 # kv_install_library(target...): a library that no program links because it is loaded by name.

@@ -257,6 +257,34 @@ std::string OpenMessage(TSerialCom& c) {
   return "";
 }
 
+// The open's message as a user without rights sees it: a child that drops root to nobody opens
+// the device ("!setuid" when the rights cannot be dropped here).
+std::string OpenMessageAsNobody(const std::string& device) {
+  int out[2];
+  if (pipe(out) != 0) return "!pipe";
+  const pid_t child = fork();
+  if (child < 0) return "!fork";
+  if (child == 0) {
+    close(out[0]);
+    std::string text = "!setuid";
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+      TSerialCom c;
+      c.Device = device;
+      text = OpenMessage(c);
+    }
+    (void)!write(out[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[1024];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return said;
+}
+
 TEST_F(Serial, AFailedOpenNamesThePortAndTheSystemsReason) {
   TSerialCom c;
   EXPECT_EQ(c.PortLabel(), "COM1 (/dev/ttyS0)");
@@ -307,27 +335,7 @@ TEST_F(Serial, APortWithoutPermissionNamesTheGroupThatMayOpenIt) {
   if (!root) {
     said = OpenMessage(com);
   } else {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(out[0]);
-      std::string text = "!setuid";
-      if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
-        TSerialCom c;
-        c.Device = pty.name();
-        text = OpenMessage(c);
-      }
-      (void)!write(out[1], text.data(), text.size());
-      _exit(0);
-    }
-    close(out[1]);
-    char buf[1024];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    said = OpenMessageAsNobody(pty.name());
     if (said == "!setuid") GTEST_SKIP() << "cannot drop root here";
   }
   EXPECT_EQ(said.rfind("Nem nyitható meg a soros port: " + pty.name() + ": nincs jogosultsága", 0), 0u) << said;
@@ -343,28 +351,7 @@ TEST_F(Serial, ARootGroupDeviceIsNamedSoAndLeftToTheAdministrator) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can hand the device to the root group";
   ASSERT_EQ(chown(pty.name().c_str(), 0, 0), 0);
   ASSERT_EQ(chmod(pty.name().c_str(), 0600), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    std::string text = "!setuid";
-    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
-      TSerialCom c;
-      c.Device = pty.name();
-      text = OpenMessage(c);
-    }
-    (void)!write(out[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(out[1]);
-  std::string said;
-  char buf[1024];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::string said = OpenMessageAsNobody(pty.name());
   if (said == "!setuid") GTEST_SKIP() << "cannot drop root here";
   EXPECT_EQ(said.rfind("Nem nyitható meg a soros port: " + pty.name() + ": nincs jogosultsága", 0), 0u) << said;
   EXPECT_NE(said.find("a(z) root csoporté"), std::string::npos) << said;
