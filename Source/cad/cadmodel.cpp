@@ -211,11 +211,6 @@ void TDrawing::ComputeBox(TObjRec& r) const {
   }
 }
 
-void TDrawing::Reserve(size_t objects, size_t points) {
-  recs_.reserve(recs_.size() + objects);
-  points_.reserve(points_.size() + points);
-}
-
 int32_t TDrawing::Push(TObjRec r, const TPoint2D* pts, size_t n, const TObjExtra* x) {
   r.Layer = CurrentLayer;
   r.First = static_cast<uint32_t>(points_.size());

@@ -265,8 +265,6 @@ class TDrawing {
   int32_t AddArc(int32_t id, TPoint2D centre, double radius, double a0, double a1);
   int32_t AddCircle(int32_t id, TPoint2D centre, double radius);
   int32_t AddEllipse(int32_t id, TPoint2D centre, TPoint2D majorAxis, double ratio, double t0, double t1);
-  // Room for that many more objects and points (a file about to be read).
-  void Reserve(size_t objects, size_t points);
 
   // Objects not deleted.
   int32_t ObjectsCount() const { return live_; }
@@ -309,8 +307,8 @@ class TDrawing {
   // A copy of the object in that slot, every field filled.
   TObject Get(int32_t index) const;
   TObjView View(int32_t index) const { return TObjView(*this, index); }
-  // Writes the object back into its slot (its bounds worked afresh); the slot keeps its id and
-  // layer only if o does.
+  // Writes o into the slot: its id, layer and every field become o's, its bounds are worked
+  // afresh.
   void Replace(int32_t index, const TObject& o);
   void SetHighlight(int32_t index, bool on);
   // Marks the object a label of the point at: it grows about it (TObject::Anchored).
@@ -338,9 +336,6 @@ class TDrawing {
   double DistanceTo(const TObject& o, TPoint2D p) const;
   double DistanceTo(const TObjView& o, TPoint2D p) const;
 
-  // One copy of each text, shared by the objects that show it.
-  const std::string& SharedText(uint32_t index) const { return texts_[index]; }
-
  private:
   friend class TObjView;
   int32_t Push(TObjRec r, const TPoint2D* pts, size_t n, const TObjExtra* x);
@@ -357,7 +352,8 @@ class TDrawing {
   std::vector<TObjRec> recs_;
   std::vector<TPoint2D> points_;  // of every object, each its run [First, First + Count)
   std::vector<TObjExtra> extras_;
-  // The texts and face names of objects, each once: index 0 is the empty text.
+  // The texts and face names of objects, each once: index 0 is the empty text. A text replaced
+  // by an edit stays until Clear.
   std::deque<std::string> texts_;
   std::unordered_map<std::string_view, uint32_t> textIndex_;
   // Callers hand out ids in increasing order, so recs_ is itself the index by id; only when an

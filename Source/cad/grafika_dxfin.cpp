@@ -615,7 +615,8 @@ class Reader {
     Record& r = rec_;
     ReadRecord(in, r);
     const bool paper = r.Int(67) == 1;
-    const std::string layer(Trim(r.Str(8)));
+    // One buffer for every entity's layer name: a long name costs no allocation each time.
+    const std::string& layer = layerName_.assign(Trim(r.Str(8)));
     if (r.Type == "POLYLINE") return Polyline(in, b, toBlock, paper, layer);
     if (r.Type == "INSERT") return Insert(in, b, toBlock, paper, layer);
     if (paper) return;  // drawn on a paper-space layout only
@@ -1162,6 +1163,7 @@ class Reader {
   std::unordered_set<std::string> takenNames_;
   bool namesTaken_ = false;
   Record rec_;
+  std::string layerName_;
   std::vector<TPoint2D> pts_;
   int64_t points_ = 0;
   size_t size_ = 0;
