@@ -220,19 +220,19 @@ QFont BoxedTextFont(const std::string& family, int px) {
   return f;
 }
 
-QRectF TTextExtents::Of(const TObject& o, double symPpu) {
-  const double hPx = o.Height * symPpu;
-  if (o.Kind != TObjKind::Text || hPx < kMinTextPixels || o.Points.size() < 2) return QRectF();
+QRectF TTextExtents::Of(const TObjView& o, double symPpu) {
+  const double hPx = o.Height() * symPpu;
+  if (o.Kind() != TObjKind::Text || hPx < kMinTextPixels || o.PointCount() < 2) return QRectF();
   // As PaintDrawing draws it: the lower left corner, grown about the insertion point, is the
   // bottom left of the text's line.
-  const TPoint2D a = o.Points[0], b = o.Points[1];
+  const TPoint2D a = o.Points()[0], b = o.Points()[1];
   const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
-  const TPoint2D at = o.Anchored ? o.Anchor : lowerLeft;
-  const std::pair<std::string, int> key{o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)};
+  const TPoint2D at = o.Anchored() ? o.Anchor() : lowerLeft;
+  const std::pair<std::string, int> key{o.FontName().empty() ? std::string("Arial") : o.FontName(), PixelSize(hPx)};
   auto it = metrics_.find(key);
   if (it == metrics_.end()) it = metrics_.emplace(key, QFontMetricsF(BoxedTextFont(key.first, key.second))).first;
   const QFontMetricsF& fm = it->second;
-  const QString text = QString::fromStdString(o.Text);
+  const QString text = QString::fromStdString(o.Text());
   const QPointF corner((lowerLeft.X - at.X) * symPpu, -(lowerLeft.Y - at.Y) * symPpu);
   // The ink may stand a little out of the advance (a slanted or overhanging first or last
   // glyph): by at most the face's greatest bearings outwards.
@@ -275,13 +275,13 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
 
   const TDirectDots dots(p);
   // The painter gets an object's pen only when the object draws through it.
-  auto usePen = [&](const TObject& o) {
-    const int pen = o.Layer * 2 + (o.Highlight ? 1 : 0);
+  auto usePen = [&](const TObjView& o) {
+    const int pen = o.Layer() * 2 + (o.Highlight() ? 1 : 0);
     if (pen == lastPen) return;
     if (!made[static_cast<size_t>(pen)]) {
-      const TLayer& L = d.Layers[o.Layer];
+      const TLayer& L = d.Layers[o.Layer()];
       QPen& q = pens[static_cast<size_t>(pen)];
-      q = QPen(o.Highlight ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
+      q = QPen(o.Highlight() ? hi : ToQColor(L.PenColor), L.PenWidth, QtStyle(L.PenStyle));
       q.setCosmetic(true);
       made.set(static_cast<size_t>(pen));
     }
@@ -289,9 +289,9 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
     lastPen = pen;
   };
 
-  auto vectFlags = [](const TObject& o) {
-    const int h = o.HorzJust == jhRight ? Qt::AlignRight : o.HorzJust == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-    return h | (o.VertJust == jvTop ? Qt::AlignTop : o.VertJust == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter);
+  auto vectFlags = [](const TObjView& o) {
+    const int h = o.HorzJust() == jhRight ? Qt::AlignRight : o.HorzJust() == jhCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    return h | (o.VertJust() == jvTop ? Qt::AlignTop : o.VertJust() == jvBottom ? Qt::AlignBottom : Qt::AlignVCenter);
   };
   // The labels first: the glyphs the frame lacks are rasterised together before anything is drawn.
   // (Not when no label of the drawing is legible at this scale: the pass would visit every object.)
@@ -300,12 +300,12 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
   if (turned && d.MaxVectTextHeight() * symPpu >= kMinTextPixels) {
     turned->BeginFrame();
     for (size_t k = 0; k < visible.size(); ++k) {
-      const TObject& o = d.Objects()[static_cast<size_t>(visible[k])];
-      const double hPx = o.Height * symPpu;
-      if (o.Kind != TObjKind::VectText || hPx < kMinTextPixels) continue;
-      const QColor colour = o.Highlight ? hi : ToQColor(d.Layers[o.Layer].PenColor);
-      prepared[k] = turned->Prepare(TextTransform(base, S(o.Origin), o.Rotation),
-                                    frameFonts.Get(fonts, o.FontNo, PixelSize(hPx)), o.Text, vectFlags(o),
+      const TObjView o = d.View(visible[k]);
+      const double hPx = o.Height() * symPpu;
+      if (o.Kind() != TObjKind::VectText || hPx < kMinTextPixels) continue;
+      const QColor colour = o.Highlight() ? hi : ToQColor(d.Layers[o.Layer()].PenColor);
+      prepared[k] = turned->Prepare(TextTransform(base, S(o.Origin()), o.Rotation()),
+                                    frameFonts.Get(fonts, o.FontNo(), PixelSize(hPx)), o.Text(), vectFlags(o),
                                     colour.rgba(), visible[k]);
     }
     turned->RasteriseFrame();
@@ -313,12 +313,12 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
 
   for (size_t k = 0; k < visible.size(); ++k) {
     const int32_t idx = visible[k];
-    const TObject& o = d.Objects()[static_cast<size_t>(idx)];
-    const double sizePx = std::max(o.Box.Width(), o.Box.Height()) * symPpu;
-    switch (o.Kind) {
+    const TObjView o = d.View(idx);
+    const double sizePx = std::max(o.Box().Width(), o.Box().Height()) * symPpu;
+    switch (o.Kind()) {
       case TObjKind::Line:
         usePen(o);
-        p.drawLine(S(o.Points[0]), S(o.Points[1]));
+        p.drawLine(S(o.Points()[0]), S(o.Points()[1]));
         break;
       case TObjKind::Polyline:
       case TObjKind::Arc:
@@ -327,8 +327,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       case TObjKind::Polygon: {
         usePen(o);
         pts.clear();
-        for (TPoint2D q : o.Points) pts.push_back(S(q));
-        if (o.Kind == TObjKind::Polygon)
+        for (size_t i = 0; i < o.PointCount(); ++i) pts.push_back(S(o.Points()[i]));
+        if (o.Kind() == TObjKind::Polygon)
           p.drawPolygon(pts.data(), static_cast<int>(pts.size()));
         else
           p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
@@ -336,8 +336,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
       }
       case TObjKind::Block: {
         if (sizePx < 2) {  // a symbol smaller than two pixels is a dot
-          const QPointF at = S(o.Origin);
-          if (!dots.Put(at, o.Highlight ? hi : ToQColor(d.Layers[o.Layer].PenColor), d.Layers[o.Layer])) {
+          const QPointF at = S(o.Origin());
+          if (!dots.Put(at, o.Highlight() ? hi : ToQColor(d.Layers[o.Layer()].PenColor), d.Layers[o.Layer()])) {
             usePen(o);
             p.drawPoint(at);
           }
@@ -345,8 +345,8 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         }
         usePen(o);
         const TTransform2D t = o.Placement();
-        const QPointF at = S(o.Origin);
-        for (const TBlockElem& e : d.Block(o.Block).Elems) {
+        const QPointF at = S(o.Origin());
+        for (const TBlockElem& e : d.Block(o.Block()).Elems) {
           if (e.kind == TBlockElem::Circle && !t.Similar()) {
             // Unevenly scaled: an ellipse, in chords within a quarter pixel.
             const double toPx = symPpu;
@@ -367,29 +367,29 @@ int PaintDrawing(QPainter& p, const TDrawing& d, const TViewport& vp, const TPai
         break;
       }
       case TObjKind::Text: {
-        const double hPx = o.Height * symPpu;
-        if (hPx < kMinTextPixels || o.Points.size() < 2) break;
-        const TPoint2D a = o.Points[0], b = o.Points[1];
+        const double hPx = o.Height() * symPpu;
+        if (hPx < kMinTextPixels || o.PointCount() < 2) break;
+        const TPoint2D a = o.Points()[0], b = o.Points()[1];
         const TPoint2D lowerLeft{std::min(a.X, b.X), std::min(a.Y, b.Y)};
-        const QPointF corner = o.Anchored ? G(S(o.Anchor), lowerLeft) : G(S(lowerLeft), lowerLeft);
+        const QPointF corner = o.Anchored() ? G(S(o.Anchor()), lowerLeft) : G(S(lowerLeft), lowerLeft);
         usePen(o);
-        frameFonts.Use(frameFonts.Get(o.FontName.empty() ? std::string("Arial") : o.FontName, PixelSize(hPx)));
-        DrawText(p, base, QString::fromStdString(o.Text), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
+        frameFonts.Use(frameFonts.Get(o.FontName().empty() ? std::string("Arial") : o.FontName(), PixelSize(hPx)));
+        DrawText(p, base, QString::fromStdString(o.Text()), corner, 0, Qt::AlignLeft | Qt::AlignBottom);
         break;
       }
       case TObjKind::VectText: {
-        const double hPx = o.Height * symPpu;
+        const double hPx = o.Height() * symPpu;
         if (hPx < kMinTextPixels) break;
         usePen(o);
         // A prepared label that cannot be drawn from its glyph images is drawn plainly.
         if (turned && prepared[k] >= 0 && turned->DrawPrepared(p, prepared[k])) break;
         const int flags = vectFlags(o);
-        const QFont& font = frameFonts.Get(fonts, o.FontNo, PixelSize(hPx));
-        const QPointF at = S(o.Origin);
-        if (turned && prepared[k] < 0 && turned->Draw(p, TextTransform(base, at, o.Rotation), font, o.Text, flags, idx))
+        const QFont& font = frameFonts.Get(fonts, o.FontNo(), PixelSize(hPx));
+        const QPointF at = S(o.Origin());
+        if (turned && prepared[k] < 0 && turned->Draw(p, TextTransform(base, at, o.Rotation()), font, o.Text(), flags, idx))
           break;
         frameFonts.Use(font);
-        DrawText(p, base, QString::fromStdString(o.Text), at, o.Rotation, flags);
+        DrawText(p, base, QString::fromStdString(o.Text()), at, o.Rotation(), flags);
         break;
       }
     }

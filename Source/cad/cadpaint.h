@@ -58,7 +58,7 @@ QFont BoxedTextFont(const std::string& family, int px);
 // to be drawn. Keeps the metrics of each face and size it met.
 class TTextExtents {
  public:
-  QRectF Of(const TObject& o, double symPpu);
+  QRectF Of(const TObjView& o, double symPpu);
 
  private:
   std::map<std::pair<std::string, int>, QFontMetricsF> metrics_;

@@ -23,28 +23,30 @@ constexpr double kZoomStep = 1.5;
 // text's box.
 class TWholeFit {
  public:
-  TWholeFit(const TViewport& v, const TDrawing& d) : min_(v.MinSymbolPixelsPerUnit) {
+  TWholeFit(const TViewport& v, const TDrawing& d) : d_(d), min_(v.MinSymbolPixelsPerUnit) {
     const TRect2D r = d.Extents();
     if (!r.Valid()) return;
     origin_ = r.Center();
     // Only what is small beside the drawing grows like a label (not a background file's insert).
     const double small = 0.1 * std::max(r.Width(), r.Height());
-    for (const TObject& o : d.Objects()) {
-      if (o.Deleted || !o.Box.Valid()) continue;
+    for (int32_t i = 0; i < d.SlotCount(); ++i) {
+      const TObjView o = d.View(i);
+      if (o.Deleted() || !o.Box().Valid()) continue;
       Item it;
-      it.o = &o;
-      if (o.Kind == TObjKind::Text && o.Points.size() >= 2) {
+      it.o = i;
+      if (o.Kind() == TObjKind::Text && o.PointCount() >= 2) {
         it.kind = Item::Text;
-        const TPoint2D a = o.Points[0], b = o.Points[1];
-        it.at = o.Anchored ? o.Anchor : TPoint2D{std::min(a.X, b.X), std::min(a.Y, b.Y)};
-      } else if ((o.Kind == TObjKind::Block || o.Kind == TObjKind::VectText) && !o.Affine &&
-                 o.Box.Width() <= small && o.Box.Height() <= small) {
+        const TPoint2D a = o.Points()[0], b = o.Points()[1];
+        it.at = o.Anchored() ? o.Anchor() : TPoint2D{std::min(a.X, b.X), std::min(a.Y, b.Y)};
+      } else if ((o.Kind() == TObjKind::Block || o.Kind() == TObjKind::VectText) && !o.Affine() &&
+                 o.Box().Width() <= small && o.Box().Height() <= small) {
         it.kind = Item::Symbol;
-        it.at = o.Origin;
+        it.at = o.Origin();
       }
+      const TRect2D& box = o.Box();
       if (it.kind == Item::Box) {
-        it.lo = {o.Box.Left - origin_.X, o.Box.Bottom - origin_.Y};
-        it.hi = {o.Box.Right - origin_.X, o.Box.Top - origin_.Y};
+        it.lo = {box.Left - origin_.X, box.Bottom - origin_.Y};
+        it.hi = {box.Right - origin_.X, box.Top - origin_.Y};
       } else {
         it.lo = it.hi = {it.at.X - origin_.X, it.at.Y - origin_.Y};
       }
@@ -86,7 +88,7 @@ class TWholeFit {
  private:
   struct Item {
     enum Kind { Box, Text, Symbol } kind = Box;
-    const TObject* o = nullptr;
+    int32_t o = -1;  // the object's slot
     TPoint2D at, lo, hi;                    // drawing units, lo and hi from origin_
     double left = 0, right = 0, down = 0, up = 0;  // pixels beyond lo and hi
   };
@@ -102,7 +104,7 @@ class TWholeFit {
     measuredAt_ = sym;
     for (Item& it : items_) {
       if (it.kind == Item::Text) {
-        const QRectF r = extents_.Of(*it.o, sym);
+        const QRectF r = extents_.Of(d_.View(it.o), sym);
         if (r.isEmpty()) {
           it.left = it.right = it.down = it.up = 0;
         } else {
@@ -112,12 +114,13 @@ class TWholeFit {
           it.down = -r.bottom();
         }
       } else if (it.kind == Item::Symbol) {
-        const TRect2D& b = it.o->Box;
+        const TObjView o = d_.View(it.o);
+        const TRect2D& b = o.Box();
         it.left = (b.Left - it.at.X) * sym;
         it.right = (b.Right - it.at.X) * sym;
         it.down = (b.Bottom - it.at.Y) * sym;
         // A vector text is drawn a little taller than its height (the font's ascent).
-        it.up = (b.Top - it.at.Y) * sym * (it.o->Kind == TObjKind::VectText ? 1.25 : 1.0);
+        it.up = (b.Top - it.at.Y) * sym * (o.Kind() == TObjKind::VectText ? 1.25 : 1.0);
       }
     }
     BuildFronts();
@@ -184,6 +187,7 @@ class TWholeFit {
     return lo;
   }
 
+  const TDrawing& d_;
   double min_;
   TPoint2D origin_;
   std::vector<Item> items_;

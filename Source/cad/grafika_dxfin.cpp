@@ -284,13 +284,16 @@ class Pairs {
   // A line ends at LF, CR LF or a lone CR (older Mac writers): each is one line.
   bool Line(std::string_view& out) {
     if (pos_ >= d_.size()) return false;
-    const size_t e = d_.find_first_of("\r\n", pos_);
-    const size_t end = e == std::string_view::npos ? d_.size() : e;
-    out = d_.substr(pos_, end - pos_);
-    if (e == std::string_view::npos)
+    // Lines are short: a plain walk finds their end sooner than a search for either byte.
+    const char* const begin = d_.data();
+    const char* const last = begin + d_.size();
+    const char* p = begin + pos_;
+    while (p != last && *p != '\n' && *p != '\r') ++p;
+    out = d_.substr(pos_, static_cast<size_t>(p - begin) - pos_);
+    if (p == last)
       pos_ = d_.size();
     else
-      pos_ = e + (d_[e] == '\r' && e + 1 < d_.size() && d_[e + 1] == '\n' ? 2 : 1);
+      pos_ = static_cast<size_t>(p - begin) + (*p == '\r' && p + 1 != last && p[1] == '\n' ? 2 : 1);
     ++line_;
     if (out.size() > kMaxLine) Fail("Túl hosszú sor " + InLine(line_));
     return true;
@@ -502,7 +505,10 @@ class Reader {
     while (in.Next()) {
       const Group& g = in.G();
       if (g.Code == 0) {
-        if (in.Is0("ENDSEC")) return;
+        if (in.Is0("ENDSEC")) {
+          layerByRaw_.clear();  // names decode by the code page
+          return;
+        }
         Fail("Hibás szerkezet " + InLine(in.CodeLine()));
       }
       if (g.Code == 9) var.assign(Trim(g.Value));
@@ -534,6 +540,7 @@ class Reader {
     if (raw.empty()) return;
     const std::string name = UpperCaseKv(Text(raw));
     if (layerOf_.count(name)) return;
+    layerByRaw_.clear();  // a name met before its table entry meant the file's layer
     const int l = layers_.Take();
     if (l < 0) {
       layerOf_[name] = fileLayer_;  // none left: its entities join the file's layer
@@ -608,11 +615,20 @@ class Reader {
     Record& r = rec_;
     ReadRecord(in, r);
     const bool paper = r.Int(67) == 1;
-    const std::string layer(Trim(r.Str(8)));
+    // One buffer for every entity's layer name: a long name costs no allocation each time.
+    const std::string& layer = layerName_.assign(Trim(r.Str(8)));
     if (r.Type == "POLYLINE") return Polyline(in, b, toBlock, paper, layer);
     if (r.Type == "INSERT") return Insert(in, b, toBlock, paper, layer);
     if (paper) return;  // drawn on a paper-space layout only
     if (r.Type == "LINE") {
+      if (!b) {  // the common case of a large drawing, without a polyline's vectors
+        const TPoint2D a{r.Num(10), r.Num(20)}, e{r.Num(11), r.Num(21)};
+        if (!Finite({a.X, a.Y, e.X, e.Y})) return Skip();
+        Room();
+        cad_.CurrentLayer = LayerOf(layer);
+        Points(2);
+        return Keep(cad_.AddLine(++nextId_, a, e));
+      }
       RawPoly p;
       p.Pts = {{r.Num(10), r.Num(20)}, {r.Num(11), r.Num(21)}};
       if (!Finite({p.Pts[0].X, p.Pts[0].Y, p.Pts[1].X, p.Pts[1].Y})) return Skip();
@@ -932,7 +948,7 @@ class Reader {
     } else {  // flattened to a line
       idx = cad_.AddPolyline(++nextId_, CurveOutline(c, u, v, t0, t1), false);
     }
-    Points(cad_.Objects()[static_cast<size_t>(idx)].Points.size());
+    Points(cad_.View(idx).PointCount());
     Keep(idx);
   }
 
@@ -1121,9 +1137,14 @@ class Reader {
   }
   std::string Text(const std::string& raw) const { return DecodeDxfText(raw, Code()); }
 
-  uint8_t LayerOf(const std::string& rawName) const {
+  // The layers by the names as the entities write them, each name decoded once.
+  uint8_t LayerOf(const std::string& rawName) {
+    auto known = layerByRaw_.find(rawName);
+    if (known != layerByRaw_.end()) return known->second;
     auto it = layerOf_.find(UpperCaseKv(Text(rawName)));
-    return it == layerOf_.end() ? fileLayer_ : it->second;
+    const uint8_t l = it == layerOf_.end() ? fileLayer_ : it->second;
+    layerByRaw_.emplace(rawName, l);
+    return l;
   }
 
   TDrawing& cad_;
@@ -1133,6 +1154,7 @@ class Reader {
   std::string version_, codepage_;
   bool bom_ = false;
   std::unordered_map<std::string, uint8_t> layerOf_;
+  std::unordered_map<std::string, uint8_t> layerByRaw_;
   std::map<std::string, ImportBlock> blocks_;
   // BlockLoad's counts by block, and whether the block is being worked.
   std::unordered_map<std::string, std::pair<Load, bool>> load_;
@@ -1141,6 +1163,7 @@ class Reader {
   std::unordered_set<std::string> takenNames_;
   bool namesTaken_ = false;
   Record rec_;
+  std::string layerName_;
   std::vector<TPoint2D> pts_;
   int64_t points_ = 0;
   size_t size_ = 0;
@@ -1195,7 +1218,7 @@ TDxfImportResult ImportDxf(const std::filesystem::path& file, TDrawing& cad, TBa
   if (!res.Error.empty()) {
     // Nothing of a file that did not read stays in the drawing.
     for (auto it = r.AddedIndex.rbegin(); it != r.AddedIndex.rend(); ++it)
-      cad.DeleteObject(cad.Objects()[static_cast<size_t>(*it)].Id);
+      cad.DeleteObject(cad.View(*it).Id());
     cad.DropBlocksFrom(savedBlocks);
     cad.Layers = saved;
     cad.CurrentLayer = savedCurrent;

@@ -217,9 +217,7 @@ void TPlanView::AddText(const std::string& text, uint8_t layer, const TKoord& p,
 
 void TPlanView::AnchorAt(int32_t index, const TKoord& p) {
   if (index < 0) return;
-  cad::TObject& o = CAD.Object(index);
-  o.Anchored = true;
-  o.Anchor = At(p);
+  CAD.SetAnchor(index, At(p));
 }
 
 void TPlanView::AddVectText(const std::string& text, const TKoord& p, uint8_t fontNo, double height, double rotation,

@@ -302,7 +302,7 @@ void TfrmGrafika::ImportTerFile() {
 void TfrmGrafika::EndTask(cad::TTask task, bool finished) {
   SetPanel(3, "");
   if (task == cad::TTask::TwoPointLine) {
-    if (const cad::TObject* o = Plan.CAD.FindObject(kDistanceId); o && o->Points.size() == 2) {
+    if (const auto o = Plan.CAD.FindObject(kDistanceId); o && o->Points.size() == 2) {
       const double l = std::hypot(o->Points[1].X - o->Points[0].X, o->Points[1].Y - o->Points[0].Y);
       SetPanel(3, "Táv= " + RealToText(0, Options.Maxtiz, l));
       Plan.CAD.DeleteObject(kDistanceId);
@@ -321,12 +321,12 @@ void TfrmGrafika::EndTask(cad::TTask task, bool finished) {
 void TfrmGrafika::ObjectPicked(int32_t index) {
   PointPicked = false;
   if (index < 0) return;
-  cad::TObject& o = Plan.CAD.Object(index);
+  const cad::TObject o = Plan.CAD.Objects()[static_cast<size_t>(index)];
   if (o.Kind != cad::TObjKind::Block) return;
   const std::string& name = Plan.CAD.Block(o.Block).Name;
   if (name != "apt" && name != "rpt") return;
-  for (int32_t i = 0; i < static_cast<int32_t>(Plan.CAD.Objects().size()); ++i) Plan.CAD.Object(i).Highlight = false;
-  o.Highlight = true;
+  for (int32_t i = 0; i < Plan.CAD.SlotCount(); ++i) Plan.CAD.SetHighlight(i, false);
+  Plan.CAD.SetHighlight(index, true);
   VP->update();
   TKoord p;
   if (!FindPointNear(p, o.Origin.Y, o.Origin.X)) return;

@@ -451,8 +451,8 @@ void TfrmSzelveny::cbtOrkCalcClick() {
 void TfrmSzelveny::btnDelKVscClick() {
   if (grafika_) {
     std::vector<int32_t> ids;
-    for (const cad::TObject& o : grafika_->CAD.Objects())
-      if (!o.Deleted && o.Layer == 7) ids.push_back(o.Id);
+    for (int32_t i = 0; i < grafika_->CAD.SlotCount(); ++i)
+      if (const cad::TObjView o = grafika_->CAD.View(i); !o.Deleted() && o.Layer() == 7) ids.push_back(o.Id());
     for (int32_t id : ids) grafika_->CAD.DeleteObject(id);
   }
   std::error_code ec;

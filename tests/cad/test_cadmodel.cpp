@@ -88,13 +88,13 @@ TEST(CadDrawing, IdsFindDeleteAndClearKeepBlocks) {
   d.AddLine(6, {0, 0}, {2, 2});
   d.AddLine(5, {0, 0}, {3, 3});  // ids are the caller's and may repeat
   EXPECT_EQ(d.ObjectsCount(), 3);
-  ASSERT_NE(d.FindObject(5), nullptr);
+  ASSERT_TRUE(d.FindObject(5));
   EXPECT_EQ(d.FindObject(5)->Points[1], (TPoint2D{1, 1}));  // the first of that id
-  EXPECT_EQ(d.FindObject(4), nullptr);
+  EXPECT_FALSE(d.FindObject(4));
   EXPECT_TRUE(d.DeleteObject(5));
   EXPECT_FALSE(d.DeleteObject(5));
   EXPECT_EQ(d.ObjectsCount(), 1);
-  EXPECT_EQ(d.FindObject(5), nullptr);
+  EXPECT_FALSE(d.FindObject(5));
   EXPECT_EQ(d.FindObject(6)->Points[1], (TPoint2D{2, 2}));
   const TRect2D e = d.Extents();
   EXPECT_DOUBLE_EQ(e.Right, 2);
@@ -111,10 +111,10 @@ TEST(CadDrawing, IdsInOrderThenOutOfOrder) {
   for (int i = 0; i < 6; ++i) d.AddLine(10 + i / 2, {0, 0}, {double(i), 1});  // ids 10 10 11 11 12 12
   EXPECT_TRUE(d.DeleteObject(11));
   EXPECT_FALSE(d.DeleteObject(11));
-  EXPECT_EQ(d.FindObject(11), nullptr);
+  EXPECT_FALSE(d.FindObject(11));
   EXPECT_EQ(d.FindObject(12)->Points[1].X, 4);
-  EXPECT_EQ(d.FindObject(9), nullptr);
-  EXPECT_EQ(d.FindObject(13), nullptr);
+  EXPECT_FALSE(d.FindObject(9));
+  EXPECT_FALSE(d.FindObject(13));
   EXPECT_TRUE(d.DeleteObject(12));  // the tail goes: the next id may be lower than any dropped
   d.AddLine(11, {0, 0}, {7, 1});
   EXPECT_EQ(d.FindObject(11)->Points[1].X, 7);
@@ -123,13 +123,132 @@ TEST(CadDrawing, IdsInOrderThenOutOfOrder) {
   EXPECT_EQ(d.FindObject(10)->Points[1].X, 0);
   EXPECT_EQ(d.FindObjectIndex(11), 2);
   EXPECT_TRUE(d.DeleteObject(10));
-  EXPECT_EQ(d.FindObject(10), nullptr);
+  EXPECT_FALSE(d.FindObject(10));
   EXPECT_EQ(d.ObjectsCount(), 2);
   d.Clear();
   d.AddLine(2, {0, 0}, {1, 1});
   d.AddLine(1, {0, 0}, {2, 2});
   EXPECT_EQ(d.FindObject(1)->Points[1].X, 2);
   EXPECT_EQ(d.FindObject(2)->Points[1].X, 1);
+}
+
+// Lines and polylines hold no rare fields; texts, curves and inserts do. Each object reads back
+// with the fields it was given, through edits that add rare fields to a line, change a text in
+// place, delete the last objects and add others in their place, and after Clear.
+TEST(CadDrawing, RareFieldsReadBackAsGivenThroughEdits) {
+  TDrawing d;
+  d.DefineBlock(Arrow());
+  const TTransform2D mirror{-2, 0, 0, 0.5, 100, 200};
+  auto expectText = [](const TObject& o, const std::string& text, double height, double rotation) {
+    EXPECT_EQ(o.Text, text);
+    EXPECT_DOUBLE_EQ(o.Height, height);
+    EXPECT_DOUBLE_EQ(o.Rotation, rotation);
+  };
+  auto build = [&] {
+    d.CurrentLayer = 3;
+    d.AddLine(1, {0, 0}, {10, 5});
+    d.CurrentLayer = 4;
+    const int32_t t = d.AddText(2, "Kőház", {1, 1}, {9, 3}, 2, "Courier");
+    d.SetAnchor(t, {0.5, 0.5});
+    d.AddArc(3, {50, 50}, 5, 0, kPi / 2);
+    d.AddPolyline(4, {{0, 0}, {1, 2}, {3, 1}}, true);
+    d.AddBlockRef(5, "arrow", mirror);
+    d.AddVectText(6, "12.5", 2, 1.5, 0.25, jhCenter, jvBottom, {20, 30});
+    d.AddEllipse(7, {-10, -10}, {4, 0}, 0.5, 0, kPi);
+  };
+  build();
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(d.Objects().size(), 7u);
+    const TObject line = d.Objects()[0];
+    EXPECT_EQ(line.Id, 1);
+    EXPECT_EQ(line.Layer, 3);
+    EXPECT_EQ(line.Kind, TObjKind::Line);
+    EXPECT_EQ(line.Points, (std::vector<TPoint2D>{{0, 0}, {10, 5}}));
+    EXPECT_EQ(line.Text, "");
+    EXPECT_FALSE(line.Anchored);
+    EXPECT_EQ(line.Block, -1);
+    const TObject text = d.Objects()[1];
+    EXPECT_EQ(text.Layer, 4);
+    expectText(text, "Kőház", 2, 0);
+    EXPECT_EQ(text.FontName, "Courier");
+    EXPECT_TRUE(text.Anchored);
+    EXPECT_EQ(text.Anchor, (TPoint2D{0.5, 0.5}));
+    EXPECT_EQ(text.Points, (std::vector<TPoint2D>{{1, 1}, {9, 3}}));
+    const TObject arc = d.Objects()[2];
+    EXPECT_EQ(arc.Origin, (TPoint2D{50, 50}));
+    EXPECT_DOUBLE_EQ(arc.Radius, 5);
+    EXPECT_DOUBLE_EQ(arc.EndAngle, kPi / 2);
+    ExpectNear(arc.Points.front(), {55, 50});
+    ExpectNear(arc.Points.back(), {50, 55});
+    const TObject poly = d.Objects()[3];
+    EXPECT_EQ(poly.Kind, TObjKind::Polygon);
+    EXPECT_EQ(poly.Points, (std::vector<TPoint2D>{{0, 0}, {1, 2}, {3, 1}}));
+    EXPECT_EQ(poly.Text, "");
+    const TObject ins = d.Objects()[4];
+    EXPECT_TRUE(ins.Affine);
+    EXPECT_EQ(ins.Block, 0);
+    ExpectNear(ins.Placement().Apply({1, 0}), {98, 200});  // mirrored, twice as long
+    // The arrow from (0, 0) to (1, 0) lies from x 98 to 100.
+    EXPECT_DOUBLE_EQ(ins.Box.Left, 98);
+    EXPECT_DOUBLE_EQ(ins.Box.Right, 100);
+    const TObject vt = d.Objects()[5];
+    expectText(vt, "12.5", 1.5, 0.25);
+    EXPECT_EQ(vt.FontNo, 2);
+    EXPECT_EQ(vt.HorzJust, jhCenter);
+    EXPECT_EQ(vt.VertJust, jvBottom);
+    EXPECT_EQ(vt.Origin, (TPoint2D{20, 30}));
+    const TObject el = d.Objects()[6];
+    EXPECT_EQ(el.MajorAxis, (TPoint2D{4, 0}));
+    EXPECT_DOUBLE_EQ(el.Ratio, 0.5);
+    ExpectNear(el.Points.front(), {-6, -10});
+    ExpectNear(el.Points.back(), {-14, -10});
+  };
+  check("as added");
+
+  // A line given rare fields, a text edited, and back: the neighbours keep theirs.
+  TObject line = d.Objects()[0];
+  line.Highlight = true;
+  line.Anchored = true;
+  line.Anchor = {7, 7};
+  line.Points = {{0, 0}, {5, 5}, {10, 5}};  // more points than it had
+  d.Replace(0, line);
+  TObject text = d.Objects()[1];
+  text.Text = "Kőház és kút";
+  text.Height = 3;
+  d.Replace(1, text);
+  EXPECT_EQ(d.Objects()[0].Anchor, (TPoint2D{7, 7}));
+  EXPECT_EQ(d.Objects()[0].Points.size(), 3u);
+  EXPECT_TRUE(d.Objects()[0].Highlight);
+  expectText(d.Objects()[1], "Kőház és kút", 3, 0);
+  EXPECT_DOUBLE_EQ(d.Objects()[1].Box.Top, 1 + 3) << "the text's bounds follow its new height";
+  d.Replace(0, d.Objects()[0]);  // a copy written back unchanged changes nothing
+  EXPECT_EQ(d.Objects()[0].Points.size(), 3u);
+  line.Highlight = line.Anchored = false;
+  line.Points = {{0, 0}, {10, 5}};
+  d.Replace(0, line);
+  text.Text = "Kőház";
+  text.Height = 2;
+  d.Replace(1, text);
+  check("edited and edited back");
+
+  // The last objects deleted and others added: the new ones hold their own fields.
+  EXPECT_TRUE(d.DeleteObject(7));
+  EXPECT_TRUE(d.DeleteObject(6));
+  d.CurrentLayer = 9;
+  d.AddLine(8, {1, 1}, {2, 2});
+  d.AddVectText(9, "Kút", 1, 4, 0.5, jhRight, jvTop, {3, 3});
+  ASSERT_EQ(d.Objects().size(), 7u);
+  EXPECT_EQ(d.Objects()[5].Points, (std::vector<TPoint2D>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(d.Objects()[5].Text, "");
+  expectText(d.Objects()[6], "Kút", 4, 0.5);
+  EXPECT_EQ(d.Objects()[6].HorzJust, jhRight);
+  EXPECT_EQ(d.Objects()[4].Block, 0);
+  EXPECT_EQ(d.Objects()[1].Text, "Kőház");
+
+  d.Clear();
+  build();
+  check("after Clear");
 }
 
 TEST(CadDrawing, QueryMatchesAPlainScan) {
@@ -262,8 +381,7 @@ TEST(CadPaint, SymbolsAndLabelsKeepTheirDrawingScaleSize) {
   d.AddBlockRef(1, "sq", {0, 0}, 0, 2);  // 2 units wide
   // A label from 1 unit right of the point, 4 units high.
   const int32_t t = d.AddText(2, "W", {1, 0}, {20, 4}, 4, "");
-  d.Object(t).Anchored = true;
-  d.Object(t).Anchor = {0, 0};
+  d.SetAnchor(t, {0, 0});
   TPaintSettings s;
   s.ShowGrid = false;
   TFontTable fonts;

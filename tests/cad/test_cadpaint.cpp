@@ -49,8 +49,7 @@ TDrawing& MixedDrawing() {
       case 1: idx = d.AddBlockRef(++id, "cross", p, ang(rng), 1 + u01(rng)); break;
       case 2:
         idx = d.AddText(++id, std::to_string(i), {p.X + 1, p.Y}, {p.X + 10, p.Y + 2}, 2, i % 12 ? "Arial" : "");
-        d.Object(idx).Anchored = i % 4 == 0;
-        d.Object(idx).Anchor = p;
+        if (i % 4 == 0) d.SetAnchor(idx, p);
         break;
       case 3:
         idx = d.AddVectText(++id, "12.345", static_cast<uint8_t>(i % 3), 1.5, ang(rng), static_cast<uint8_t>(i % 3),
@@ -59,7 +58,7 @@ TDrawing& MixedDrawing() {
       case 4: idx = d.AddPolyline(++id, {p, q, {q.X + 3, p.Y}}, true); break;
       default: idx = d.AddPolyline(++id, {p, q, {p.X - 4, q.Y + 2}, {q.X, q.Y + 5}}, false); break;
     }
-    if (i % 37 == 0) d.Object(idx).Highlight = true;
+    if (i % 37 == 0) d.SetHighlight(idx, true);
   }
   for (int i = 0; i < 60; ++i) {  // curves of a background drawing
     d.CurrentLayer = static_cast<uint8_t>(i % 6);
@@ -285,17 +284,19 @@ TEST(CadPaint, KeptLabelImagesEqualThePlainPainter) {
   // Labels edited in place: a new text, a new angle.
   std::vector<std::pair<std::string, double>> labels;
   for (size_t i = 0; i < d.Objects().size(); ++i) {
-    TObject& o = d.Object(static_cast<int32_t>(i));
+    TObject o = d.Objects()[i];
     if (o.Kind != TObjKind::VectText) continue;
     labels.emplace_back(o.Text, o.Rotation);
     o.Text = i % 2 ? "7.5" : "123.456";
     o.Rotation += i % 3 ? 0.25 : 0;
+    d.Replace(static_cast<int32_t>(i), o);
   }
   same("labels edited");
   for (size_t i = 0, k = 0; i < d.Objects().size(); ++i) {
-    TObject& o = d.Object(static_cast<int32_t>(i));
+    TObject o = d.Objects()[i];
     if (o.Kind != TObjKind::VectText) continue;
     std::tie(o.Text, o.Rotation) = labels[k++];
+    d.Replace(static_cast<int32_t>(i), o);
   }
   same("labels as they were");
   fonts.DropTextCache();
@@ -324,7 +325,7 @@ TEST(CadPaint, LabelsRasterisedOnWorkersEqualThoseOfOneThread) {
     else
       idx = d.AddVectText(++id, std::to_string(i * 37) + "." + std::to_string(i % 1000), font, 1.5, ang(rng),
                           jhLeft, jvCenter, {ux(rng), uy(rng)});
-    if (i % 41 == 0) d.Object(idx).Highlight = true;
+    if (i % 41 == 0) d.SetHighlight(idx, true);
   }
   TPaintSettings s;
   s.ShowGrid = false;
@@ -539,7 +540,7 @@ TEST(CadPaint, DotsOfSmallSymbolsEqualThePlainPainter) {
     if (i % 3 == 0) at = {std::floor(at.X) + fractions[i % 6], std::floor(at.Y) + fractions[(i / 6) % 6]};
     d.CurrentLayer = static_cast<uint8_t>(i % 4);
     const int32_t idx = d.AddBlockRef(++id, "pont", at, 0, 1);
-    if (i % 29 == 0) d.Object(idx).Highlight = true;
+    if (i % 29 == 0) d.SetHighlight(idx, true);
     if (i % 5 == 0) {
       d.CurrentLayer = static_cast<uint8_t>((i + 1) % 4);
       d.AddLine(++id, at, {at.X + 3, at.Y - 2});

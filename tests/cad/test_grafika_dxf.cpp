@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -105,12 +106,15 @@ struct Dxfs : ::testing::Test {
     d.Layers = {};
     d.CurrentLayer = 0;
   }
+  // Copies of the live objects of a kind, kept for the length of the test so that pointers to
+  // them stay valid.
   std::vector<const TObject*> Live(TObjKind kind) const {
     std::vector<const TObject*> v;
     for (const TObject& o : d.Objects())
-      if (!o.Deleted && o.Kind == kind) v.push_back(&o);
+      if (!o.Deleted && o.Kind == kind) v.push_back(&held.emplace_back(o));
     return v;
   }
+  mutable std::deque<TObject> held;
   fs::path dir;
   TDrawing d;
   TBackgroundLayers free;
@@ -584,6 +588,10 @@ TEST_F(Dxfs, LoadShowsProgressAndACancelLeavesTheDrawingAsItWas) {
   const int32_t objects = d.ObjectsCount(), blocks = d.BlockCount(), nextId = id, freeLayers = free.Free();
   std::array<std::string, 256> names;
   for (size_t i = 0; i < names.size(); ++i) names[i] = d.Layers[i].Name;
+  const std::vector<TObject> before(d.Objects().begin(), d.Objects().end());
+  auto sameAsBefore = [&] {
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(d.Objects()[i] == before[i]) << "object " << i;
+  };
 
   std::string big = Dxf({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "0 LAYER", "2 Út", "70 0", "62 5",
                          "0 ENDTAB", "0 ENDSEC"}) +
@@ -603,12 +611,15 @@ TEST_F(Dxfs, LoadShowsProgressAndACancelLeavesTheDrawingAsItWas) {
   EXPECT_EQ(id, nextId);
   EXPECT_EQ(free.Free(), freeLayers);
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(d.Layers[i].Name, names[i]) << i;
+  EXPECT_EQ(d.Objects().size(), before.size()) << "no slot of the cancelled file is left";
+  sameAsBefore();
 
   port.cancelAt = SIZE_MAX;
   const TDxfImportResult whole = Load(big, "nagy.dxf");
   ASSERT_EQ(whole.Error, "");
   EXPECT_FALSE(whole.Cancelled);
   EXPECT_EQ(whole.Entities, 30001);
+  sameAsBefore();
   EXPECT_EQ(port.caption, "DXF fájl betöltése...");
   EXPECT_EQ(port.max, static_cast<int64_t>(big.size()));
   ASSERT_GE(port.steps.size(), 5u) << "a step every few thousand records";

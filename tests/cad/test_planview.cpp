@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "cad/planview.h"
 #include "cad/planview_fixture.h"
@@ -29,10 +30,10 @@ std::map<std::string, int> Census(const TDrawing& d) {
   return m;
 }
 
-std::vector<const TObject*> Blocks(const TDrawing& d, const std::string& name, int layer) {
-  std::vector<const TObject*> v;
+std::vector<TObject> Blocks(const TDrawing& d, const std::string& name, int layer) {
+  std::vector<TObject> v;
   for (const TObject& o : d.Objects())
-    if (!o.Deleted && o.Kind == TObjKind::Block && d.Block(o.Block).Name == name && o.Layer == layer) v.push_back(&o);
+    if (!o.Deleted && o.Kind == TObjKind::Block && d.Block(o.Block).Name == name && o.Layer == layer) v.push_back(o);
   return v;
 }
 
@@ -90,31 +91,31 @@ TEST_F(PlanViewTest, GeometryOfSymbolsFollowsTheSights) {
   plan.Redraw();
   // Orthogonal points: a along the line 101 -> 102 (east), positive offset to the left (north).
   std::map<std::pair<long, long>, int> at;
-  for (const TObject* o : Blocks(plan.CAD, "rpt", 16)) ++at[{std::lround(o->Origin.X * 1000), std::lround(o->Origin.Y * 1000)}];
+  for (const TObject& o : Blocks(plan.CAD, "rpt", 16)) ++at[{std::lround(o.Origin.X * 1000), std::lround(o.Origin.Y * 1000)}];
   const std::map<std::pair<long, long>, int> want = {
       {{650030000, 240005000}, 1}, {{650060000, 239996000}, 1}, {{649995000, 240002000}, 1}, {{650110000, 240003000}, 1}};
   EXPECT_EQ(at, want);
   // The arrow head of 101 -> 102 sits GS short of 102, turned onto the bearing (east: rotation 0).
   bool found = false;
-  for (const TObject* o : Blocks(plan.CAD, "nyil", 3)) {
-    if (std::fabs(o->Origin.X - 650099) < 1e-6 && std::fabs(o->Origin.Y - 240000) < 1e-6) {
+  for (const TObject& o : Blocks(plan.CAD, "nyil", 3)) {
+    if (std::fabs(o.Origin.X - 650099) < 1e-6 && std::fabs(o.Origin.Y - 240000) < 1e-6) {
       found = true;
-      EXPECT_NEAR(std::remainder(o->Rotation, 2 * M_PI), 0, 1e-9);
+      EXPECT_NEAR(std::remainder(o.Rotation, 2 * M_PI), 0, 1e-9);
     }
   }
   EXPECT_TRUE(found);
   // The orientation mark towards 104 (north) starts GS from the station and points up.
   const auto marks = Blocks(plan.CAD, "tajir", 3);
   ASSERT_EQ(marks.size(), 2u);
-  EXPECT_NEAR(marks[1]->Origin.X, 650000, 1e-6);
-  EXPECT_NEAR(marks[1]->Origin.Y, 240001, 1e-6);
-  EXPECT_NEAR(marks[1]->Rotation, M_PI / 2, 1e-9);
+  EXPECT_NEAR(marks[1].Origin.X, 650000, 1e-6);
+  EXPECT_NEAR(marks[1].Origin.Y, 240001, 1e-6);
+  EXPECT_NEAR(marks[1].Rotation, M_PI / 2, 1e-9);
   // The traverse's end mark lies 10 GS from 103 towards 102 (south), turned by pi - b.
   const auto end = Blocks(plan.CAD, "svvp", 17);
   ASSERT_EQ(end.size(), 1u);
-  EXPECT_NEAR(end[0]->Origin.X, 650100, 1e-6);
-  EXPECT_NEAR(end[0]->Origin.Y, 240090, 1e-6);
-  EXPECT_NEAR(end[0]->Rotation, 0, 1e-9);
+  EXPECT_NEAR(end[0].Origin.X, 650100, 1e-6);
+  EXPECT_NEAR(end[0].Origin.Y, 240090, 1e-6);
+  EXPECT_NEAR(end[0].Rotation, 0, 1e-9);
 }
 
 TEST(PlanViewRotation, FoldedTextsReadLeftToRightAlongTheSight) {
@@ -177,7 +178,7 @@ TEST_F(PlanViewTest, SightModesZeroAndTwo) {
 TEST_F(PlanViewTest, SymbolScaleFollowsTheSetting) {
   auto aptWidth = [&] {
     plan.Redraw();
-    return Blocks(plan.CAD, "apt", 0).at(0)->Box.Width();
+    return Blocks(plan.CAD, "apt", 0).at(0).Box.Width();
   };
   Options.GraphScale = 0.25;
   const double small = aptWidth();
@@ -186,10 +187,10 @@ TEST_F(PlanViewTest, SymbolScaleFollowsTheSetting) {
   EXPECT_NEAR(small, 0.25 * 1.732, 1e-7);
   EXPECT_NEAR(big / small, 400, 1e-6);  // widths taken at 650 km from the origin
   // Text heights and box offsets scale alike: the number of 101 starts GS east of it.
-  const TObject* text = nullptr;
+  std::optional<TObject> text;
   for (const TObject& o : plan.CAD.Objects())
-    if (o.Kind == TObjKind::Text && o.Layer == 0 && o.Text == "101") text = &o;
-  ASSERT_NE(text, nullptr);
+    if (o.Kind == TObjKind::Text && o.Layer == 0 && o.Text == "101") text = o;
+  ASSERT_TRUE(text);
   EXPECT_DOUBLE_EQ(text->Height, 4 * 100.0);
   EXPECT_EQ(text->Points[0], (TPoint2D{650000 + 100, 240000}));
   EXPECT_EQ(text->Points[1], (TPoint2D{650000 + 20 * 100, 240000 + 4 * 100}));

@@ -134,7 +134,7 @@ TEST_F(GrafikaTest, DistanceMeasuredOrCancelled) {
   QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
   QTest::mouseClick(form->VP, Qt::RightButton, {}, Screen(650050, 240000));
   EXPECT_EQ(Panel(3), "");
-  EXPECT_EQ(form->CAD.FindObject(20040116), nullptr);
+  EXPECT_FALSE(form->CAD.FindObject(20040116));
 
   form->actDistance->trigger();
   const QPoint a = Screen(650000, 240000), b = Screen(650100, 240000);
@@ -143,7 +143,7 @@ TEST_F(GrafikaTest, DistanceMeasuredOrCancelled) {
   // The clicks fall on whole pixels: the length is that of the pixels' drawing positions.
   const cad::TPoint2D pa = form->VP->View.ToDrawing(a.x(), a.y()), pb = form->VP->View.ToDrawing(b.x(), b.y());
   EXPECT_EQ(Panel(3), "Táv= " + RealToText(0, 3, std::hypot(pb.X - pa.X, pb.Y - pa.Y)));
-  EXPECT_EQ(form->CAD.FindObject(20040116), nullptr);
+  EXPECT_FALSE(form->CAD.FindObject(20040116));
 }
 
 TEST_F(GrafikaTest, CursorPositionAndProjectionInTheStatusBar) {
@@ -191,8 +191,8 @@ TEST_F(GrafikaTest, AreaMeasuringLeavesItsPolygon) {
   QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240000));
   QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
   QTest::mouseDClick(form->VP, Qt::LeftButton, {}, Screen(650100, 240100));
-  const cad::TObject* o = form->CAD.FindObject(20040117);
-  ASSERT_NE(o, nullptr);
+  const auto o = form->CAD.FindObject(20040117);
+  ASSERT_TRUE(o);
   EXPECT_EQ(o->Kind, cad::TObjKind::Polygon);
   EXPECT_EQ(o->Layer, 3);
   EXPECT_EQ(o->Points.size(), 3u);
@@ -201,7 +201,7 @@ TEST_F(GrafikaTest, AreaMeasuringLeavesItsPolygon) {
   form->actArea->trigger();
   QTest::mouseClick(form->VP, Qt::LeftButton, {}, Screen(650000, 240000));
   QTest::mouseClick(form->VP, Qt::RightButton, {}, Screen(650000, 240000));
-  EXPECT_EQ(form->CAD.FindObject(20040117), nullptr);
+  EXPECT_FALSE(form->CAD.FindObject(20040117));
 }
 
 TEST(GrafikaPlacement, ReadFromAndWrittenToItsSection) {
@@ -307,8 +307,7 @@ TEST(ZoomAll, EveryLabelOnEveryEdgeIsDrawnInsideTheView) {
     // Point, text, and the text's box as the point sees it: right, above, left, below.
     auto label = [&](cad::TPoint2D p, const std::string& text, cad::TPoint2D from, cad::TPoint2D to) {
       const int32_t i = d.AddText(++id, text, {p.X + from.X, p.Y + from.Y}, {p.X + to.X, p.Y + to.Y}, h, "Arial");
-      d.Object(i).Anchored = true;
-      d.Object(i).Anchor = p;
+      d.SetAnchor(i, p);
     };
     d.AddLine(++id, {0, 0}, {W, H});  // the job's geometry, corner to corner
     // The boxes are narrower than the texts drawn in them, as a point number's box may be.
