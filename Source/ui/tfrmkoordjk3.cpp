@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -190,6 +191,12 @@ class TKoordGridModel : public QAbstractTableModel {
     endResetModel();
   }
 
+  // The order of the points by number, from the list they were copied from, for as long as no
+  // number of theirs changes (null then): rows by number, as the window opens, take it instead
+  // of a sort.
+  void SetNumberOrder(std::shared_ptr<const std::vector<int32_t>> order) { byNumber_ = std::move(order); }
+  const std::shared_ptr<const std::vector<int32_t>>& NumberOrder() const { return byNumber_; }
+
   void sort(int column, Qt::SortOrder order) override {
     sortColumn_ = column;
     order_ = order;
@@ -199,15 +206,19 @@ class TKoordGridModel : public QAbstractTableModel {
     before.reserve(static_cast<size_t>(persistent.size()));
     for (const QModelIndex& p : persistent) before.push_back(Index(p.row()));
     SortRows();
-    // Where each index went, for the few persistent indexes (the current cell).
+    // Where each index went, for the persistent indexes (the current cell, the selection's
+    // corners): one array over the points, not a node for each row.
     if (!persistent.isEmpty()) {
-      std::unordered_map<int32_t, int> rowOf;
-      rowOf.reserve(rows_.size());
-      for (size_t r = 0; r < rows_.size(); ++r) rowOf.emplace(rows_[r], static_cast<int>(r));
+      std::vector<int32_t> rowOf(points_.size(), -1);
+      for (size_t r = rows_.size(); r-- > 0;) {
+        const int32_t i = rows_[r];
+        if (i >= 0 && static_cast<size_t>(i) < rowOf.size()) rowOf[static_cast<size_t>(i)] = static_cast<int32_t>(r);
+      }
       QModelIndexList after;
       for (qsizetype k = 0; k < persistent.size(); ++k) {
-        const auto it = rowOf.find(before[static_cast<size_t>(k)]);
-        after.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, persistent[k].column()));
+        const int32_t i = before[static_cast<size_t>(k)];
+        const int32_t r = i >= 0 && static_cast<size_t>(i) < rowOf.size() ? rowOf[static_cast<size_t>(i)] : -1;
+        after.push_back(r < 0 ? QModelIndex() : index(r, persistent[k].column()));
       }
       changePersistentIndexList(persistent, after);
     }
@@ -225,6 +236,14 @@ class TKoordGridModel : public QAbstractTableModel {
 
  private:
   void SortRows() {
+    if (sortColumn_ == 1 && order_ == Qt::AscendingOrder && byNumber_ && byNumber_->size() == points_.size()) {
+      std::vector<uint8_t> shown(points_.size(), 0);
+      for (const int32_t i : rows_) shown[static_cast<size_t>(i)] = 1;
+      rows_.clear();
+      for (const int32_t i : *byNumber_)
+        if (shown[static_cast<size_t>(i)]) rows_.push_back(i);
+      return;
+    }
     if (sortColumn_ >= 0 && sortColumn_ < kIdColumn)
       SortPointRows(points_, rows_, static_cast<TKoordSortField>(sortColumn_), order_ == Qt::DescendingOrder);
     else
@@ -233,6 +252,7 @@ class TKoordGridModel : public QAbstractTableModel {
 
   const TKoords& points_;
   std::vector<int32_t> rows_;
+  std::shared_ptr<const std::vector<int32_t>> byNumber_;
   int decimals_ = 3;
   int sortColumn_ = 1;
   Qt::SortOrder order_ = Qt::AscendingOrder;
@@ -432,10 +452,16 @@ bool TfrmKoordJk3::Execute(QWidget* owner, TKoordList* list) {
 }
 
 bool TfrmKoordJk3::ShowModalOnList() {
-  Points = list_->Items();
+  copyPending_ = true;
   accepted_ = false;
   exec();
   return accepted_;
+}
+
+void TfrmKoordJk3::ShowOnList() {
+  copyPending_ = true;
+  accepted_ = false;
+  show();
 }
 
 void TfrmKoordJk3::LoadSettings() {
@@ -516,10 +542,26 @@ void TfrmKoordJk3::reject() {
   QDialog::reject();
 }
 
-// What the status bar and the number columns' widths need of the whole working copy.
+// What the status bar and the columns' widths need of the whole working copy.
 struct TfrmKoordJk3::TSummary {
   int32_t base = 0, detail = 0;
   double lo[3] = {-999999, -999999, -9999}, hi[3] = {999999, 999999, 9999};
+  // The text columns: number, code, the two pages, the earlier number.
+  static constexpr int kTextColumns[5] = {1, 5, 9, 10, 11};
+  // Pixels of each byte of UTF-8 text in the grid's font: an ASCII character its own advance, the
+  // first byte of any other the widest accented letter's, the bytes that follow nothing. So a
+  // text's sum is its width, or a little more, never less.
+  int advance[256] = {};
+  int widest[5] = {};               // the largest sum of each text column
+  std::string_view widestText[5];  // and its text (in the points, while they stay)
+  explicit TSummary(const QFontMetrics& fm) {
+    for (int c = 0x20; c < 0x7f; ++c) advance[c] = fm.horizontalAdvance(QChar(c));
+    int accented = fm.horizontalAdvance(QChar('W'));
+    for (const QChar c : QStringLiteral("ÁÉÍÓÖŐÚÜŰáéíóöőúüűÄäß"))
+      accented = std::max(accented, fm.horizontalAdvance(c));
+    for (int c = 0xc0; c < 0x100; ++c) advance[c] = accented;
+    for (int c : advance) maxAdvance = std::max(maxAdvance, c);
+  }
   void Add(const TKoord& p) {
     base += p.Apt == 1;
     detail += p.Apt == 0;
@@ -529,7 +571,22 @@ struct TfrmKoordJk3::TSummary {
       lo[k] = std::min(lo[k], v[k]);
       hi[k] = std::max(hi[k], v[k]);
     }
+    const TKoordText* texts[5] = {&p.Psz, &p.Jel, &p.Mjk, &p.Szjk, &p.ErPsz};
+    for (int k = 0; k < 5; ++k) {
+      const std::string_view t = *texts[k];
+      // Most texts are too short to be wider than the widest so far, whatever their letters.
+      if (static_cast<int>(t.size()) * maxAdvance <= widest[k]) continue;
+      int w = 0;
+      for (const char c : t) w += advance[static_cast<unsigned char>(c)];
+      if (w > widest[k]) {
+        widest[k] = w;
+        widestText[k] = t;
+      }
+    }
   }
+
+ private:
+  int maxAdvance = 1;
 };
 
 // The number columns fit the widest coordinate of the country's grid at the chosen decimals (and
@@ -551,6 +608,13 @@ void TfrmKoordJk3::FitColumns(const TSummary& sum) {
   for (const std::string& s : KrdSrcNames) sources << Q8(s);
   widths_->Fit(7, sources);
   widths_->Fit(8, {Q8(FormatShortDate(EncodeDate(2000, 12, 28)))});
+  // A text column widens for its widest text (it starts at the grid's default width).
+  for (int k = 0; k < 5; ++k) {
+    const int c = TSummary::kTextColumns[k];
+    if (sum.widestText[k].empty() || widths_->UserSet(c)) continue;
+    const QString t = Q8(std::string(sum.widestText[k]));
+    if (CellTextWidth(sgPoints->horizontalHeader(), t) > sgPoints->columnWidth(c)) widths_->Fit(c, {t});
+  }
   widths_->Restore();
 }
 
@@ -589,24 +653,41 @@ void TfrmKoordJk3::RefreshGrid() {
     f.from = FromQDateTime(dtpKezd->dateTime());
     f.to = FromQDateTime(dtpZar->dateTime());
   }
-  // One pass over the points for the rows, the number columns' widths and the counts.
-  TSummary sum;
+  // One pass over the points for the rows, the columns' widths and the counts; at opening the
+  // same pass copies the list into the working copy.
+  TSummary sum(QFontMetrics(sgPoints->font()));
+  const bool copying = copyPending_;
+  copyPending_ = false;
+  const TKoords& from = copying ? list_->Items() : Points;
+  const size_t n = from.size();
+  // The copy's fresh storage is faulted in beside the pass (the kernel clears its pages) rather
+  // than page by page inside it.
+  std::optional<TFillAhead> ahead;
+  if (copying) {
+    Points.clear();
+    ahead.emplace(ReserveKoordsAhead(Points, n));
+  }
   std::vector<int32_t> rows;
-  rows.reserve(Points.size());
-  for (size_t i = 0; i < Points.size(); ++i) {
-    const TKoord& p = Points[i];
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const TKoord& p = from[i];
+    if (copying) Points.push_back(p);
     sum.Add(p);
     if (f.Passes(p)) rows.push_back(static_cast<int32_t>(i));
   }
+  ahead.reset();
+  // Rows by number come from the list's own order of its numbers, which it keeps from one
+  // opening to the next while the list does not change.
+  if (copying) model_->SetNumberOrder(list_->NumberOrder());
+  FitColumns(sum);  // while the widest texts still point into the points
   model_->SetRows(std::move(rows));
-  FitColumns(sum);
   QApplication::restoreOverrideCursor();
   panels[4]->clear();
   UpdateStatus(sum);
 }
 
 void TfrmKoordJk3::UpdateStatus() {
-  TSummary sum;
+  TSummary sum(QFontMetrics(sgPoints->font()));
   for (const TKoord& p : Points) sum.Add(p);
   UpdateStatus(sum);
 }
@@ -665,6 +746,7 @@ void TfrmKoordJk3::EditSelected() {
   if (rows.empty()) return;
   if (rows.size() > 1) {
     TfrmKoordPszCsere3 dlg(this);
+    model_->SetNumberOrder(nullptr);  // the bulk change may renumber
     dlg.Execute(Points, SelectedIndexes());
     RefreshGrid();
     return;
@@ -675,6 +757,7 @@ void TfrmKoordJk3::EditSelected() {
   TKoord p = Points[static_cast<size_t>(i)];
   TfrmKoordBevitel dlg(this);
   if (!dlg.EditRecord(p)) return;
+  if (p.Psz != Points[static_cast<size_t>(i)].Psz) model_->SetNumberOrder(nullptr);
   Points[static_cast<size_t>(i)] = p;
   model_->RowChanged(row);  // no refresh: the row stays even when it no longer passes the filter
 }
@@ -688,6 +771,7 @@ void TfrmKoordJk3::NewPoint() {
   dlg.cbApt->setChecked(true);
   TKoord p;
   if (!dlg.NewPoint(p)) return;
+  model_->SetNumberOrder(nullptr);
   const size_t before = Points.size();
   AddOrMergePointIn(Points, p);
   if (Points.size() == before) {
@@ -722,6 +806,7 @@ void TfrmKoordJk3::DeleteSelected() {
   std::unordered_set<std::string> keys;
   keys.reserve(sel.size());
   for (int32_t i : sel) keys.insert(key(Points[static_cast<size_t>(i)]));
+  model_->SetNumberOrder(nullptr);
   std::erase_if(Points, [&](const TKoord& p) { return keys.count(key(p)) != 0; });
   RefreshGrid();
 }
@@ -905,7 +990,8 @@ void TfrmKoordJk3::SearchLogPages() {
 void TfrmKoordJk3::Accept() {
   accepted_ = true;
   SaveSettings();
-  list_->Assign(Points);
+  // Numbers as they were at the copy: the list keeps its order of them for the next opening.
+  list_->Assign(Points, model_->NumberOrder());
   QDialog::accept();
 }
 
