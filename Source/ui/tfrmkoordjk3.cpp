@@ -125,7 +125,9 @@ class TKoordGridModel : public QAbstractTableModel {
   std::string Utf8Text(int row, int col) const {
     const int32_t i = Index(row);
     if (i < 0 || i >= static_cast<int32_t>(points_.size())) return {};
-    const TKoord& p = points_[static_cast<size_t>(i)];
+    return Utf8Text(points_[static_cast<size_t>(i)], i, col);
+  }
+  std::string Utf8Text(const TKoord& p, int32_t i, int col) const {
     switch (col) {
       case 1: return p.Psz;
       case 2: return RealToText(0, decimals_, p.Y);
@@ -144,18 +146,41 @@ class TKoordGridModel : public QAbstractTableModel {
   }
   QString Text(int row, int col) const { return Q8(Utf8Text(row, col)); }
 
+  // The first row whose cell in col begins with upperPrefix (upper-cased as the cell is), -1 for
+  // none. The rows near the top are tried one by one; past them the points are tested in their
+  // own order, one pass through memory rather than a jump for each row, and the rows then only
+  // look up what the pass found.
+  int FirstRowStartingWith(int col, std::string_view upperPrefix) const {
+    const int rows = rowCount();
+    constexpr int kFirst = 4096;
+    for (int row = 0; row < rows && row < kFirst; ++row) {
+      const int32_t i = Index(row);
+      if (i >= 0 && i < static_cast<int32_t>(points_.size()) &&
+          StartsWith(points_[static_cast<size_t>(i)], i, col, upperPrefix))
+        return row;
+    }
+    if (rows <= kFirst) return -1;
+    std::vector<uint8_t> hit(points_.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < points_.size(); ++i)
+      if (StartsWith(points_[i], static_cast<int32_t>(i), col, upperPrefix)) hit[i] = 1, any = true;
+    if (!any) return -1;
+    for (int row = kFirst; row < rows; ++row) {
+      const int32_t i = Index(row);
+      if (i >= 0 && i < static_cast<int32_t>(points_.size()) && hit[static_cast<size_t>(i)]) return row;
+    }
+    return -1;
+  }
+
   // The search's test of one cell: the text columns straight from the point, the others as shown.
-  bool CellStartsWith(int row, int col, std::string_view upperPrefix) const {
-    const int32_t i = Index(row);
-    if (i < 0 || i >= static_cast<int32_t>(points_.size())) return false;
-    const TKoord& p = points_[static_cast<size_t>(i)];
+  bool StartsWith(const TKoord& p, int32_t i, int col, std::string_view upperPrefix) const {
     switch (col) {
       case 1: return UpperStartsWith(p.Psz, upperPrefix);
       case 5: return UpperStartsWith(p.Jel, upperPrefix);
       case 9: return UpperStartsWith(p.Mjk, upperPrefix);
       case 10: return UpperStartsWith(p.Szjk, upperPrefix);
       case 11: return UpperStartsWith(p.ErPsz, upperPrefix);
-      default: return UpperStartsWith(Utf8Text(row, col), upperPrefix);
+      default: return UpperStartsWith(Utf8Text(p, i, col), upperPrefix);
     }
   }
 
@@ -728,13 +753,11 @@ void TfrmKoordJk3::SelectOnly(int row) {
 
 void TfrmKoordJk3::Search() {
   const std::string typed = UpperCaseKv(edtSearch->text().toStdString());
-  const int col = model_->SortColumn();
-  for (int row = 0; row < model_->rowCount(); ++row) {
-    if (model_->CellStartsWith(row, col, typed)) {
-      SelectOnly(row);
-      sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
-      return;
-    }
+  const int row = model_->FirstRowStartingWith(model_->SortColumn(), typed);
+  if (row >= 0) {
+    SelectOnly(row);
+    sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
+    return;
   }
   MsgError("Nincs ilyen pontszám!");
 }

@@ -408,6 +408,34 @@ TEST_F(KoordJk3Test, SearchFindsTheFirstRowByPrefixOfTheSortColumn) {
   });
 }
 
+// Far down a long grid: the first matching row as the grid shows it, not the first point of
+// the list, in the number column and in one whose text is formatted (Y).
+TEST_F(KoordJk3Test, SearchFarDownALongGridFindsTheTopmostMatchingRow) {
+  TKoords pts;
+  for (int i = 0; i < 9000; ++i) pts.push_back(P("P" + std::to_string(i), 650000 + i, 240000, 0, 1));
+  // Both "Q..." numbers come after every "P..."; the list holds the later one first.
+  pts.push_back(P("Q20", 640000.5, 240000, 0, 1));
+  pts.push_back(P("Q3", 630000.25, 240000, 0, 1));
+  list = TKoordList(std::move(pts));
+  Open([&](TfrmKoordJk3& w) {
+    w.edtSearch->setText("Q");
+    w.Search();
+    ASSERT_EQ(w.SelectedIndexes(), std::vector<int32_t>{9001});  // Q3 before Q20
+    const QRect cell = w.sgPoints->visualRect(w.sgPoints->currentIndex());
+    EXPECT_TRUE(w.sgPoints->viewport()->rect().contains(cell.center()));  // scrolled into view
+    w.sgPoints->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);  // by Y, largest first
+    w.edtSearch->setText("6");
+    w.Search();
+    EXPECT_EQ(w.SelectedIndexes(), std::vector<int32_t>{8999});
+    w.edtSearch->setText("63");
+    w.Search();
+    EXPECT_EQ(w.SelectedIndexes(), std::vector<int32_t>{9001});
+    w.edtSearch->setText("62");
+    w.Search();
+    EXPECT_EQ(ui.Texts(MsgKind::Error), std::vector<std::string>{"Nincs ilyen pontszám!"});
+  });
+}
+
 TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
   std::vector<TextListPrint> printed;
   SetTextListPrinter([&](const TextListPrint& p) { printed.push_back(p); });
