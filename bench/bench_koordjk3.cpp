@@ -1,11 +1,13 @@
 // The coordinate-list window on 10^6 points (offscreen platform): opening, sorting by number and
 // by Y, and the search, each beside an anchor that a plain Qt program would be: a plain table
 // model over a copy of the points in a QTableView, QStandardItemModel sorted through a
-// QSortFilterProxyModel, and a scan of the number strings.
+// QSortFilterProxyModel, and a scan of the number strings. The window shows every point, as the
+// anchors do, and an opening ends, in both, when the grid's cells have been painted once.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -58,17 +61,67 @@ TKoordList& List() {
   return list;
 }
 
+// Notes the first paint of a view's cells.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QAbstractItemView* view) : viewport_(view->viewport()) { viewport_->installEventFilter(this); }
+  ~PaintWatch() override { viewport_->removeEventFilter(this); }
+  // Runs events until the cells were painted.
+  void Wait() {
+    for (int k = 0; k < 10000 && !painted_; ++k) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!painted_) std::abort();  // an opening that never paints measures nothing
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == viewport_ && e->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  QWidget* viewport_;
+  bool painted_ = false;
+};
+
+// The window on every point (no kind or projection filter), as the anchor shows them.
+void ShowAll(TfrmKoordJk3& w) {
+  w.tcApt->setCurrentIndex(0);
+  w.tcVet->setCurrentIndex(0);
+}
+
+void OpenWindow(TKoordList& list) {
+  TfrmKoordJk3 w(nullptr, &list);
+  ShowAll(w);
+  PaintWatch watch(w.sgPoints);
+  w.ShowOnList();
+  watch.Wait();
+  benchmark::DoNotOptimize(w.RowCount());
+  if (w.RowCount() != list.Count()) std::abort();
+}
+
+// The list as the window left it at its last opening: the order of its numbers is kept.
 void BM_Jk3Open(benchmark::State& st) {
   TKoordList& list = List();
-  for (auto _ : st) {
-    TfrmKoordJk3 w(nullptr, &list);
-    w.Points = list.Items();
-    w.show();
-    QApplication::processEvents();
-    benchmark::DoNotOptimize(w.RowCount());
-  }
+  OpenWindow(list);
+  for (auto _ : st) OpenWindow(list);
 }
-BENCHMARK(BM_Jk3Open)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Jk3Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first opening after the list changed (a load, an import, an edit): the order of its
+// numbers is made again.
+void BM_Jk3OpenAfterChange(benchmark::State& st) {
+  TKoordList& list = List();
+  const TKoord first = list[0];
+  int k = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    TKoord p = first;
+    if (k++ % 2 == 0) p.Psz = "X" + std::string(first.Psz);
+    list.Set(0, p);
+    st.ResumeTiming();
+    OpenWindow(list);
+  }
+  list.Set(0, first);
+}
+BENCHMARK(BM_Jk3OpenAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 class PlainModel : public QAbstractTableModel {
  public:
@@ -97,17 +150,19 @@ void BM_AnchorOpenPlainModel(benchmark::State& st) {
     QTableView view;
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.setModel(&model);
+    PaintWatch watch(&view);
     view.show();
-    QApplication::processEvents();
+    watch.Wait();
     benchmark::DoNotOptimize(model.rowCount());
   }
 }
-BENCHMARK(BM_AnchorOpenPlainModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnchorOpenPlainModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void SortWindow(benchmark::State& st, int column) {
   TfrmKoordJk3 w(nullptr, &List());
-  w.Points = List().Items();
-  w.RefreshGrid();
+  ShowAll(w);
+  w.ShowOnList();
+  QApplication::processEvents();
   bool asc = false;
   for (auto _ : st) {
     w.sgPoints->sortByColumn(column, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -146,8 +201,9 @@ BENCHMARK(BM_AnchorSortByYProxy)->Unit(benchmark::kMillisecond)->Iterations(4);
 // A number that only the last rows of the sorted list hold, so the search passes every row.
 void BM_Jk3Search(benchmark::State& st) {
   TfrmKoordJk3 w(nullptr, &List());
-  w.Points = List().Items();
-  w.RefreshGrid();
+  ShowAll(w);
+  w.ShowOnList();
+  QApplication::processEvents();
   w.sgPoints->sortByColumn(2, Qt::AscendingOrder);  // by Y: the number column is searched unsorted
   w.sgPoints->sortByColumn(1, Qt::AscendingOrder);
   w.edtSearch->setText("K999-");

@@ -4,9 +4,11 @@
 #include "core/kvkj.h"
 
 #include <any>
+#include <numeric>
 
 #include "common/uiport.h"
 #include "core/kvkjparts.h"
+#include "core/kvkjsort.h"
 #include "core/options.h"
 #include "core/pointstore.h"
 
@@ -45,18 +47,22 @@ void SetUserKrdSrcNames(const std::array<std::string, 5>& names) {
 TKoordList::TKoordList() : index_(std::make_unique<Index>()) { index_->Reset(0); }
 TKoordList::~TKoordList() = default;
 TKoordList::TKoordList(const TKoordList& other)
-    : items_(other.items_), index_(std::make_unique<Index>(*other.index_)) {}
+    : items_(other.items_), index_(std::make_unique<Index>(*other.index_)), byNumber_(other.byNumber_) {}
 TKoordList& TKoordList::operator=(const TKoordList& other) {
   if (this != &other) {
     Settle();
     items_ = other.items_;
     index_ = std::make_unique<Index>(*other.index_);
     grid_.reset();
+    byNumber_ = other.byNumber_;
   }
   return *this;
 }
 TKoordList::TKoordList(TKoordList&& other) noexcept
-    : items_((other.Settle(), std::move(other.items_))), index_(std::move(other.index_)), grid_(std::move(other.grid_)) {
+    : items_((other.Settle(), std::move(other.items_))),
+      index_(std::move(other.index_)),
+      grid_(std::move(other.grid_)),
+      byNumber_(std::move(other.byNumber_)) {
   other.items_.clear();
   other.index_ = std::make_unique<Index>();
   other.index_->Reset(0);
@@ -68,6 +74,8 @@ TKoordList& TKoordList::operator=(TKoordList&& other) noexcept {
     items_ = std::move(other.items_);
     index_ = std::move(other.index_);
     grid_ = std::move(other.grid_);
+    byNumber_ = std::move(other.byNumber_);
+    other.byNumber_.reset();
     other.items_.clear();
     other.index_ = std::make_unique<Index>();
     other.index_->Reset(0);
@@ -80,6 +88,7 @@ void TKoordList::Rebuild() {
   index_->Reset(items_.size());
   index_->LinkAll(items_);
   grid_.reset();
+  byNumber_.reset();
   faultedTo_ = items_.size();
 }
 
@@ -87,6 +96,21 @@ void TKoordList::Assign(TKoords items) {
   Settle();
   items_ = std::move(items);
   Rebuild();
+}
+
+void TKoordList::Assign(TKoords items, std::shared_ptr<const std::vector<int32_t>> numberOrder) {
+  Assign(std::move(items));
+  if (numberOrder && numberOrder->size() == items_.size()) byNumber_ = std::move(numberOrder);
+}
+
+std::shared_ptr<const std::vector<int32_t>> TKoordList::NumberOrder() const {
+  if (!byNumber_) {
+    auto order = std::make_shared<std::vector<int32_t>>(items_.size());
+    std::iota(order->begin(), order->end(), 0);
+    SortPointRows(items_, *order, TKoordSortField::Psz, false);
+    byNumber_ = std::move(order);
+  }
+  return byNumber_;
 }
 
 void TKoordList::Clear() {
@@ -176,6 +200,7 @@ void TKoordList::Settle() {
 }
 
 void TKoordList::Append(TKoord&& p) {
+  byNumber_.reset();
   RoomForAppend();
   ClaimForAppend();
   items_.push_back(std::move(p));
@@ -187,6 +212,7 @@ void TKoordList::Append(TKoord&& p) {
 }
 
 int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
+  byNumber_.reset();
   RoomForAppend();
   ClaimForAppend();
   items_.push_back(std::move(p));
@@ -203,6 +229,7 @@ void TKoordList::Set(int32_t i, TKoord p) {
   const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
   const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) || cur.Vetulet != p.Vetulet;
   if (keyChanged) index_->Unlink(items_, cur.Psz, cur.Vetulet, i);
+  if (cur.Psz != p.Psz) byNumber_.reset();
   if (grid_ && posChanged) grid_->Remove(cur, i);
   cur = std::move(p);
   if (keyChanged) index_->Link(items_, i);
@@ -323,6 +350,7 @@ bool TKoordList::DeletePoint(std::string_view psz, int32_t vetulet) {
   items_.erase(items_.begin() + i);
   index_->EraseRecord(i);
   grid_.reset();
+  byNumber_.reset();
   return true;
 }
 

@@ -97,6 +97,9 @@ class TKoordList {
 
   // Replaces the whole content (load, the list window's OK).
   void Assign(TKoords items);
+  // The same for a caller that holds items' number order (NumberOrder of a list whose copy it
+  // changed in nothing but fields other than the numbers): the order is kept, not made again.
+  void Assign(TKoords items, std::shared_ptr<const std::vector<int32_t>> numberOrder);
   // Empties the list; its storage is kept for the next fill (ReleaseMemory gives it back).
   void Clear();
   void ReleaseMemory();
@@ -132,6 +135,11 @@ class TKoordList {
   void DeletePoints(const TKoords& items);
 
   int32_t CountPointsByKind(uint8_t kind) const;
+  // Record indexes in the natural order of their numbers (NaturalCompare of core/kvkjsort.h;
+  // records of one number in list order). Made on the first call after a change and kept until
+  // the next one, shared with copies of the list: opening the list window again costs no sort.
+  // User-interface thread only, as every change of the list is.
+  std::shared_ptr<const std::vector<int32_t>> NumberOrder() const;
   // Means over the records of the projection (0 when there is none); Z only over heights > 0.
   double GetMeanY(int32_t vetulet) const;
   double GetMeanX(int32_t vetulet) const;
@@ -174,6 +182,7 @@ class TKoordList {
   TKoords items_;
   std::unique_ptr<Index> index_;
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
+  mutable std::shared_ptr<const std::vector<int32_t>> byNumber_;  // NumberOrder, once asked for
   // Declared after items_, so that it is done with items_ before items_ goes.
   std::unique_ptr<AppendAhead> ahead_;
   uintptr_t okTo_ = UINTPTR_MAX;  // the appends write below this address without asking ahead_

@@ -53,8 +53,8 @@ double NumberOf(const TKoord& p, TKoordSortField field) {
 
 void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortField field, bool descending) {
   struct Entry {
-    uint64_t head;  // the key's first eight bytes, big-endian, zero-padded
-    size_t off;
+    uint64_t head[2];  // the key's first sixteen bytes, big-endian, zero-padded
+    uint32_t off;
     uint32_t len;
     int32_t idx;
   };
@@ -66,15 +66,18 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
     const size_t off = keys.size();
     AppendNaturalKey(TextOf(points[static_cast<size_t>(i)], field), keys);
     const size_t len = keys.size() - off;
-    uint64_t head = 0;
-    for (size_t k = 0; k < 8; ++k)
-      head = (head << 8) | (k < len ? static_cast<unsigned char>(keys[off + k]) : 0u);
-    entries.push_back({head, off, static_cast<uint32_t>(len), i});
+    Entry e{{0, 0}, static_cast<uint32_t>(off), static_cast<uint32_t>(len), i};
+    for (size_t k = 0; k < 16; ++k)
+      e.head[k / 8] = (e.head[k / 8] << 8) | (k < len ? static_cast<unsigned char>(keys[off + k]) : 0u);
+    entries.push_back(e);
   }
   const char* base = keys.data();
-  // Equal heads are rare beyond the first characters of long numbers; only those compare whole.
+  // Keys longer than their heads are rare (numbers of more than a dozen characters), and they
+  // are looked up only where the heads tie: the comparisons stay within the entries.
   auto keyCmp = [base](const Entry& a, const Entry& b) {
-    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
+    if (a.len <= 16 && b.len <= 16) return a.len == b.len ? 0 : (a.len < b.len ? -1 : 1);
     const std::string_view ka(base + a.off, a.len), kb(base + b.off, b.len);
     const int c = ka.compare(kb);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

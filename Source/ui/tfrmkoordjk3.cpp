@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,7 +125,9 @@ class TKoordGridModel : public QAbstractTableModel {
   std::string Utf8Text(int row, int col) const {
     const int32_t i = Index(row);
     if (i < 0 || i >= static_cast<int32_t>(points_.size())) return {};
-    const TKoord& p = points_[static_cast<size_t>(i)];
+    return Utf8Text(points_[static_cast<size_t>(i)], i, col);
+  }
+  std::string Utf8Text(const TKoord& p, int32_t i, int col) const {
     switch (col) {
       case 1: return p.Psz;
       case 2: return RealToText(0, decimals_, p.Y);
@@ -143,18 +146,41 @@ class TKoordGridModel : public QAbstractTableModel {
   }
   QString Text(int row, int col) const { return Q8(Utf8Text(row, col)); }
 
+  // The first row whose cell in col begins with upperPrefix (upper-cased as the cell is), -1 for
+  // none. The rows near the top are tried one by one; past them the points are tested in their
+  // own order, one pass through memory rather than a jump for each row, and the rows then only
+  // look up what the pass found.
+  int FirstRowStartingWith(int col, std::string_view upperPrefix) const {
+    const int rows = rowCount();
+    constexpr int kFirst = 4096;
+    for (int row = 0; row < rows && row < kFirst; ++row) {
+      const int32_t i = Index(row);
+      if (i >= 0 && i < static_cast<int32_t>(points_.size()) &&
+          StartsWith(points_[static_cast<size_t>(i)], i, col, upperPrefix))
+        return row;
+    }
+    if (rows <= kFirst) return -1;
+    std::vector<uint8_t> hit(points_.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < points_.size(); ++i)
+      if (StartsWith(points_[i], static_cast<int32_t>(i), col, upperPrefix)) hit[i] = 1, any = true;
+    if (!any) return -1;
+    for (int row = kFirst; row < rows; ++row) {
+      const int32_t i = Index(row);
+      if (i >= 0 && i < static_cast<int32_t>(points_.size()) && hit[static_cast<size_t>(i)]) return row;
+    }
+    return -1;
+  }
+
   // The search's test of one cell: the text columns straight from the point, the others as shown.
-  bool CellStartsWith(int row, int col, std::string_view upperPrefix) const {
-    const int32_t i = Index(row);
-    if (i < 0 || i >= static_cast<int32_t>(points_.size())) return false;
-    const TKoord& p = points_[static_cast<size_t>(i)];
+  bool StartsWith(const TKoord& p, int32_t i, int col, std::string_view upperPrefix) const {
     switch (col) {
       case 1: return UpperStartsWith(p.Psz, upperPrefix);
       case 5: return UpperStartsWith(p.Jel, upperPrefix);
       case 9: return UpperStartsWith(p.Mjk, upperPrefix);
       case 10: return UpperStartsWith(p.Szjk, upperPrefix);
       case 11: return UpperStartsWith(p.ErPsz, upperPrefix);
-      default: return UpperStartsWith(Utf8Text(row, col), upperPrefix);
+      default: return UpperStartsWith(Utf8Text(p, i, col), upperPrefix);
     }
   }
 
@@ -190,6 +216,12 @@ class TKoordGridModel : public QAbstractTableModel {
     endResetModel();
   }
 
+  // The order of the points by number, from the list they were copied from, for as long as no
+  // number of theirs changes (null then): rows by number, as the window opens, take it instead
+  // of a sort.
+  void SetNumberOrder(std::shared_ptr<const std::vector<int32_t>> order) { byNumber_ = std::move(order); }
+  const std::shared_ptr<const std::vector<int32_t>>& NumberOrder() const { return byNumber_; }
+
   void sort(int column, Qt::SortOrder order) override {
     sortColumn_ = column;
     order_ = order;
@@ -199,15 +231,19 @@ class TKoordGridModel : public QAbstractTableModel {
     before.reserve(static_cast<size_t>(persistent.size()));
     for (const QModelIndex& p : persistent) before.push_back(Index(p.row()));
     SortRows();
-    // Where each index went, for the few persistent indexes (the current cell).
+    // Where each index went, for the persistent indexes (the current cell, the selection's
+    // corners): one array over the points, not a node for each row.
     if (!persistent.isEmpty()) {
-      std::unordered_map<int32_t, int> rowOf;
-      rowOf.reserve(rows_.size());
-      for (size_t r = 0; r < rows_.size(); ++r) rowOf.emplace(rows_[r], static_cast<int>(r));
+      std::vector<int32_t> rowOf(points_.size(), -1);
+      for (size_t r = rows_.size(); r-- > 0;) {
+        const int32_t i = rows_[r];
+        if (i >= 0 && static_cast<size_t>(i) < rowOf.size()) rowOf[static_cast<size_t>(i)] = static_cast<int32_t>(r);
+      }
       QModelIndexList after;
       for (qsizetype k = 0; k < persistent.size(); ++k) {
-        const auto it = rowOf.find(before[static_cast<size_t>(k)]);
-        after.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, persistent[k].column()));
+        const int32_t i = before[static_cast<size_t>(k)];
+        const int32_t r = i >= 0 && static_cast<size_t>(i) < rowOf.size() ? rowOf[static_cast<size_t>(i)] : -1;
+        after.push_back(r < 0 ? QModelIndex() : index(r, persistent[k].column()));
       }
       changePersistentIndexList(persistent, after);
     }
@@ -225,6 +261,14 @@ class TKoordGridModel : public QAbstractTableModel {
 
  private:
   void SortRows() {
+    if (sortColumn_ == 1 && order_ == Qt::AscendingOrder && byNumber_ && byNumber_->size() == points_.size()) {
+      std::vector<uint8_t> shown(points_.size(), 0);
+      for (const int32_t i : rows_) shown[static_cast<size_t>(i)] = 1;
+      rows_.clear();
+      for (const int32_t i : *byNumber_)
+        if (shown[static_cast<size_t>(i)]) rows_.push_back(i);
+      return;
+    }
     if (sortColumn_ >= 0 && sortColumn_ < kIdColumn)
       SortPointRows(points_, rows_, static_cast<TKoordSortField>(sortColumn_), order_ == Qt::DescendingOrder);
     else
@@ -233,6 +277,7 @@ class TKoordGridModel : public QAbstractTableModel {
 
   const TKoords& points_;
   std::vector<int32_t> rows_;
+  std::shared_ptr<const std::vector<int32_t>> byNumber_;
   int decimals_ = 3;
   int sortColumn_ = 1;
   Qt::SortOrder order_ = Qt::AscendingOrder;
@@ -432,10 +477,16 @@ bool TfrmKoordJk3::Execute(QWidget* owner, TKoordList* list) {
 }
 
 bool TfrmKoordJk3::ShowModalOnList() {
-  Points = list_->Items();
+  copyPending_ = true;
   accepted_ = false;
   exec();
   return accepted_;
+}
+
+void TfrmKoordJk3::ShowOnList() {
+  copyPending_ = true;
+  accepted_ = false;
+  show();
 }
 
 void TfrmKoordJk3::LoadSettings() {
@@ -516,10 +567,26 @@ void TfrmKoordJk3::reject() {
   QDialog::reject();
 }
 
-// What the status bar and the number columns' widths need of the whole working copy.
+// What the status bar and the columns' widths need of the whole working copy.
 struct TfrmKoordJk3::TSummary {
   int32_t base = 0, detail = 0;
   double lo[3] = {-999999, -999999, -9999}, hi[3] = {999999, 999999, 9999};
+  // The text columns: number, code, the two pages, the earlier number.
+  static constexpr int kTextColumns[5] = {1, 5, 9, 10, 11};
+  // Pixels of each byte of UTF-8 text in the grid's font: an ASCII character its own advance, the
+  // first byte of any other the widest accented letter's, the bytes that follow nothing. So a
+  // text's sum is its width, or a little more, never less.
+  int advance[256] = {};
+  int widest[5] = {};               // the largest sum of each text column
+  std::string_view widestText[5];  // and its text (in the points, while they stay)
+  explicit TSummary(const QFontMetrics& fm) {
+    for (int c = 0x20; c < 0x7f; ++c) advance[c] = fm.horizontalAdvance(QChar(c));
+    int accented = fm.horizontalAdvance(QChar('W'));
+    for (const QChar c : QStringLiteral("ÁÉÍÓÖŐÚÜŰáéíóöőúüűÄäß"))
+      accented = std::max(accented, fm.horizontalAdvance(c));
+    for (int c = 0xc0; c < 0x100; ++c) advance[c] = accented;
+    for (int c : advance) maxAdvance = std::max(maxAdvance, c);
+  }
   void Add(const TKoord& p) {
     base += p.Apt == 1;
     detail += p.Apt == 0;
@@ -529,7 +596,22 @@ struct TfrmKoordJk3::TSummary {
       lo[k] = std::min(lo[k], v[k]);
       hi[k] = std::max(hi[k], v[k]);
     }
+    const TKoordText* texts[5] = {&p.Psz, &p.Jel, &p.Mjk, &p.Szjk, &p.ErPsz};
+    for (int k = 0; k < 5; ++k) {
+      const std::string_view t = *texts[k];
+      // Most texts are too short to be wider than the widest so far, whatever their letters.
+      if (static_cast<int>(t.size()) * maxAdvance <= widest[k]) continue;
+      int w = 0;
+      for (const char c : t) w += advance[static_cast<unsigned char>(c)];
+      if (w > widest[k]) {
+        widest[k] = w;
+        widestText[k] = t;
+      }
+    }
   }
+
+ private:
+  int maxAdvance = 1;
 };
 
 // The number columns fit the widest coordinate of the country's grid at the chosen decimals (and
@@ -551,6 +633,13 @@ void TfrmKoordJk3::FitColumns(const TSummary& sum) {
   for (const std::string& s : KrdSrcNames) sources << Q8(s);
   widths_->Fit(7, sources);
   widths_->Fit(8, {Q8(FormatShortDate(EncodeDate(2000, 12, 28)))});
+  // A text column widens for its widest text (it starts at the grid's default width).
+  for (int k = 0; k < 5; ++k) {
+    const int c = TSummary::kTextColumns[k];
+    if (sum.widestText[k].empty() || widths_->UserSet(c)) continue;
+    const QString t = Q8(std::string(sum.widestText[k]));
+    if (CellTextWidth(sgPoints->horizontalHeader(), t) > sgPoints->columnWidth(c)) widths_->Fit(c, {t});
+  }
   widths_->Restore();
 }
 
@@ -589,24 +678,41 @@ void TfrmKoordJk3::RefreshGrid() {
     f.from = FromQDateTime(dtpKezd->dateTime());
     f.to = FromQDateTime(dtpZar->dateTime());
   }
-  // One pass over the points for the rows, the number columns' widths and the counts.
-  TSummary sum;
+  // One pass over the points for the rows, the columns' widths and the counts; at opening the
+  // same pass copies the list into the working copy.
+  TSummary sum(QFontMetrics(sgPoints->font()));
+  const bool copying = copyPending_;
+  copyPending_ = false;
+  const TKoords& from = copying ? list_->Items() : Points;
+  const size_t n = from.size();
+  // The copy's fresh storage is faulted in beside the pass (the kernel clears its pages) rather
+  // than page by page inside it.
+  std::optional<TFillAhead> ahead;
+  if (copying) {
+    Points.clear();
+    ahead.emplace(ReserveKoordsAhead(Points, n));
+  }
   std::vector<int32_t> rows;
-  rows.reserve(Points.size());
-  for (size_t i = 0; i < Points.size(); ++i) {
-    const TKoord& p = Points[i];
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const TKoord& p = from[i];
+    if (copying) Points.push_back(p);
     sum.Add(p);
     if (f.Passes(p)) rows.push_back(static_cast<int32_t>(i));
   }
+  ahead.reset();
+  // Rows by number come from the list's own order of its numbers, which it keeps from one
+  // opening to the next while the list does not change.
+  if (copying) model_->SetNumberOrder(list_->NumberOrder());
+  FitColumns(sum);  // while the widest texts still point into the points
   model_->SetRows(std::move(rows));
-  FitColumns(sum);
   QApplication::restoreOverrideCursor();
   panels[4]->clear();
   UpdateStatus(sum);
 }
 
 void TfrmKoordJk3::UpdateStatus() {
-  TSummary sum;
+  TSummary sum(QFontMetrics(sgPoints->font()));
   for (const TKoord& p : Points) sum.Add(p);
   UpdateStatus(sum);
 }
@@ -647,13 +753,11 @@ void TfrmKoordJk3::SelectOnly(int row) {
 
 void TfrmKoordJk3::Search() {
   const std::string typed = UpperCaseKv(edtSearch->text().toStdString());
-  const int col = model_->SortColumn();
-  for (int row = 0; row < model_->rowCount(); ++row) {
-    if (model_->CellStartsWith(row, col, typed)) {
-      SelectOnly(row);
-      sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
-      return;
-    }
+  const int row = model_->FirstRowStartingWith(model_->SortColumn(), typed);
+  if (row >= 0) {
+    SelectOnly(row);
+    sgPoints->scrollTo(model_->index(row, 1), QAbstractItemView::PositionAtTop);
+    return;
   }
   MsgError("Nincs ilyen pontszám!");
 }
@@ -665,6 +769,7 @@ void TfrmKoordJk3::EditSelected() {
   if (rows.empty()) return;
   if (rows.size() > 1) {
     TfrmKoordPszCsere3 dlg(this);
+    model_->SetNumberOrder(nullptr);  // the bulk change may renumber
     dlg.Execute(Points, SelectedIndexes());
     RefreshGrid();
     return;
@@ -675,6 +780,7 @@ void TfrmKoordJk3::EditSelected() {
   TKoord p = Points[static_cast<size_t>(i)];
   TfrmKoordBevitel dlg(this);
   if (!dlg.EditRecord(p)) return;
+  if (p.Psz != Points[static_cast<size_t>(i)].Psz) model_->SetNumberOrder(nullptr);
   Points[static_cast<size_t>(i)] = p;
   model_->RowChanged(row);  // no refresh: the row stays even when it no longer passes the filter
 }
@@ -688,6 +794,7 @@ void TfrmKoordJk3::NewPoint() {
   dlg.cbApt->setChecked(true);
   TKoord p;
   if (!dlg.NewPoint(p)) return;
+  model_->SetNumberOrder(nullptr);
   const size_t before = Points.size();
   AddOrMergePointIn(Points, p);
   if (Points.size() == before) {
@@ -722,6 +829,7 @@ void TfrmKoordJk3::DeleteSelected() {
   std::unordered_set<std::string> keys;
   keys.reserve(sel.size());
   for (int32_t i : sel) keys.insert(key(Points[static_cast<size_t>(i)]));
+  model_->SetNumberOrder(nullptr);
   std::erase_if(Points, [&](const TKoord& p) { return keys.count(key(p)) != 0; });
   RefreshGrid();
 }
@@ -905,7 +1013,8 @@ void TfrmKoordJk3::SearchLogPages() {
 void TfrmKoordJk3::Accept() {
   accepted_ = true;
   SaveSettings();
-  list_->Assign(Points);
+  // Numbers as they were at the copy: the list keeps its order of them for the next opening.
+  list_->Assign(Points, model_->NumberOrder());
   QDialog::accept();
 }
 

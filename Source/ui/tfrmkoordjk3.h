@@ -47,6 +47,8 @@ class TfrmKoordJk3 : public QDialog {
 
   // The same on a window the caller made (tests drive it so); copies the list and shows it.
   bool ShowModalOnList();
+  // Shows the window on a copy of the list without waiting for it to close (the benchmark).
+  void ShowOnList();
 
   // The working copy; every grid row refers to one element by index.
   TKoords Points;
@@ -115,6 +117,8 @@ class TfrmKoordJk3 : public QDialog {
   void SelectOnly(int row);
 
   TKoordList* list_;
+  // The list is copied into Points by the first refresh, in its pass over the points.
+  bool copyPending_ = false;
   TKoordGridModel* model_ = nullptr;
   TColumnWidths* widths_ = nullptr;
   void FitColumns(const TSummary& sum);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/vsstring.h"
+#include "core/kvkj.h"
 #include "core/kvkjsort.h"
 
 using namespace kv;
@@ -82,6 +84,55 @@ TEST(KoordSort, NumbersByValueAndTiesInListOrder) {
   EXPECT_EQ(rows, (std::vector<int32_t>{1, 4, 0, 2, 5, 3}));  // a value that is no number goes last
   SortPointRows(pts, rows, TKoordSortField::Y, true);
   EXPECT_EQ(rows, (std::vector<int32_t>{3, 0, 2, 5, 4, 1}));
+}
+
+// The list's own order of its numbers: right after every kind of change, kept (the same order,
+// not made again) while nothing changes a number, and shared by a copy.
+TEST(KoordSort, ListKeepsItsNumberOrderUntilANumberChanges) {
+  auto pt = [](const char* psz, int32_t vet = 0) {
+    TKoord p;
+    p.Psz = psz;
+    p.Vetulet = vet;
+    return p;
+  };
+  TKoordList list(TKoords{pt("10"), pt("2"), pt("12A"), pt("A10"), pt("2", 1), pt("A2"), pt("1/2")});
+  auto numbers = [&list] {
+    std::string out;
+    for (const int32_t i : *list.NumberOrder()) out += std::string(list[i].Psz) + "#" + std::to_string(i) + " ";
+    return out;
+  };
+  // Hand-ordered; the two records of "2" in list order.
+  EXPECT_EQ(numbers(), "1/2#6 2#1 2#4 10#0 12A#2 A2#5 A10#3 ");
+  const auto kept = list.NumberOrder();
+  EXPECT_EQ(list.NumberOrder(), kept);
+  TKoord moved = list[0];
+  moved.Y = 5;  // not a number: the order stays
+  list.Set(0, moved);
+  EXPECT_EQ(list.NumberOrder(), kept);
+  EXPECT_EQ(TKoordList(list).NumberOrder(), kept);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* expected;
+  } steps[] = {
+      {"renumbered", [&] { TKoord p = list[0]; p.Psz = "1"; list.Set(0, p); }, "1#0 1/2#6 2#1 2#4 12A#2 A2#5 A10#3 "},
+      {"appended", [&] { list.Append(pt("3")); }, "1#0 1/2#6 2#1 2#4 3#7 12A#2 A2#5 A10#3 "},
+      {"merged as new", [&] { list.AddOrMergePoint(pt("b"), TMergeSettings{}); }, "1#0 1/2#6 2#1 2#4 3#7 12A#2 A2#5 A10#3 B#8 "},
+      {"deleted", [&] { list.DeletePoint("2", 0); }, "1#0 1/2#5 2#3 3#6 12A#1 A2#4 A10#2 B#7 "},
+      {"assigned", [&] { list.Assign(TKoords{pt("20"), pt("3")}); }, "3#1 20#0 "},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(numbers(), s.expected) << s.name;
+  }
+  // A caller that kept the numbers as they were hands their order back with the records.
+  const auto order = list.NumberOrder();
+  TKoords same = list.Items();
+  same[0].Jel = "KÓD";
+  list.Assign(same, order);
+  EXPECT_EQ(list.NumberOrder(), order);
+  list.Assign(TKoords{pt("1")}, order);  // an order of another length is not taken
+  EXPECT_EQ(numbers(), "1#0 ");
 }
 
 TEST(KoordSort, SearchPrefixUpperCasedAsNumbersAre) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QPointer>
@@ -407,6 +408,34 @@ TEST_F(KoordJk3Test, SearchFindsTheFirstRowByPrefixOfTheSortColumn) {
   });
 }
 
+// Far down a long grid: the first matching row as the grid shows it, not the first point of
+// the list, in the number column and in one whose text is formatted (Y).
+TEST_F(KoordJk3Test, SearchFarDownALongGridFindsTheTopmostMatchingRow) {
+  TKoords pts;
+  for (int i = 0; i < 9000; ++i) pts.push_back(P("P" + std::to_string(i), 650000 + i, 240000, 0, 1));
+  // Both "Q..." numbers come after every "P..."; the list holds the later one first.
+  pts.push_back(P("Q20", 640000.5, 240000, 0, 1));
+  pts.push_back(P("Q3", 630000.25, 240000, 0, 1));
+  list = TKoordList(std::move(pts));
+  Open([&](TfrmKoordJk3& w) {
+    w.edtSearch->setText("Q");
+    w.Search();
+    ASSERT_EQ(w.SelectedIndexes(), std::vector<int32_t>{9001});  // Q3 before Q20
+    const QRect cell = w.sgPoints->visualRect(w.sgPoints->currentIndex());
+    EXPECT_TRUE(w.sgPoints->viewport()->rect().contains(cell.center()));  // scrolled into view
+    w.sgPoints->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);  // by Y, largest first
+    w.edtSearch->setText("6");
+    w.Search();
+    EXPECT_EQ(w.SelectedIndexes(), std::vector<int32_t>{8999});
+    w.edtSearch->setText("63");
+    w.Search();
+    EXPECT_EQ(w.SelectedIndexes(), std::vector<int32_t>{9001});
+    w.edtSearch->setText("62");
+    w.Search();
+    EXPECT_EQ(ui.Texts(MsgKind::Error), std::vector<std::string>{"Nincs ilyen pontszám!"});
+  });
+}
+
 TEST_F(KoordJk3Test, PrintCopyAndSelectAllTakeTheSelectedRowsTopDown) {
   std::vector<TextListPrint> printed;
   SetTextListPrinter([&](const TextListPrint& p) { printed.push_back(p); });
@@ -654,6 +683,59 @@ TEST_F(KoordJk3Test, NumberColumnsFitTheWidestCoordinateAndDraggedWidthsStay) {
 }  // namespace
 
 namespace {
+
+// The window opens with its rows in the natural order of the numbers, which the list keeps for
+// the next opening; every column is wide enough for its longest text, though that is in the
+// last row only.
+TEST_F(KoordJk3Test, OpensInNumberOrderWithColumnsForTheLongestTexts) {
+  const std::string longPsz = "K12345678901234567", longJel = "KERÍTÉSSAROK ÚJ";
+  TKoords pts;
+  for (const char* n : {"10", "2", "12A", "A10", "A2", "1/2", "100", "9"}) pts.push_back(P(n, 650000, 240000, 0, 1));
+  pts.push_back(P(longPsz, 12345678.125, -240000.5, 1234.5, 1, 0, 0, 0, longJel));
+  list = TKoordList(std::move(pts));
+  auto shown = [](const TfrmKoordJk3& w) {
+    std::vector<std::string> out;
+    for (int r = 0; r < w.RowCount(); ++r) out.push_back(w.CellText(r, 1).toStdString());
+    return out;
+  };
+  const std::vector<std::string> natural = {"1/2", "2", "9", "10", "12A", "100", "A2", "A10", longPsz};
+  ASSERT_TRUE(Open([&](TfrmKoordJk3& w) {
+    EXPECT_EQ(shown(w), natural);
+    QHeaderView* h = w.sgPoints->horizontalHeader();
+    const QFontMetrics fm(w.sgPoints->font());
+    // What the cell's text needs besides its letters: the style's margin on either side.
+    const int margins = 2 * (w.sgPoints->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const struct {
+      int column;
+      QString text;
+    } longest[] = {{1, QString::fromStdString(longPsz)}, {2, "12345678.125"}, {3, "-240000.500"},
+                   {5, QString::fromStdString(longJel)}};
+    for (const auto& l : longest) {
+      EXPECT_EQ(w.CellText(w.RowCount() - 1, l.column), l.text);
+      EXPECT_GE(h->sectionSize(l.column), fm.horizontalAdvance(l.text) + margins) << l.text.toStdString();
+    }
+    w.Accept();
+  }));
+  // OK with no number changed: the next opening takes the same order, not a new one.
+  const auto order = list.NumberOrder();
+  ASSERT_TRUE(Open([&](TfrmKoordJk3& w) {
+    EXPECT_EQ(shown(w), natural);
+    w.Accept();
+  }));
+  EXPECT_EQ(list.NumberOrder(), order);
+  // A point deleted: the order is made again.
+  ui.answers = {true};
+  ASSERT_TRUE(Open([&](TfrmKoordJk3& w) {
+    SelectRow(w, 1);  // "2"
+    w.DeleteSelected();
+    w.Accept();
+  }));
+  EXPECT_NE(list.NumberOrder(), order);
+  EXPECT_FALSE(Open([&](TfrmKoordJk3& w) {
+    EXPECT_EQ(shown(w), (std::vector<std::string>{"1/2", "9", "10", "12A", "100", "A2", "A10", longPsz}));
+    w.Cancel();
+  }));
+}
 
 // A job of a hundred thousand points: the counts stand whole in their panels, the window at its
 // smallest as at 1024 x 768.
