@@ -1,0 +1,98 @@
+// A tally of how far the placement reaches, run by hand (it takes minutes):
+//   test_kvkiegy2 --gtest_also_run_disabled_tests --gtest_filter='*PlacementTally*'
+// Sighted networks of directions only and of directions with distances, 30 to 1000 points,
+// each station sighting its 4-6 nearest points, 2-3 of them fixed, the observations with noise
+// of their deviations. Each network is counted once: not determined (the least squares from the
+// truth finds its normal matrix singular), placed and equal (every coordinate within 0.1 mm of
+// that least squares), refused, not converged, or converged but unequal: a wrong result
+// reported as a success, which must never happen. KV_TALLY_SEEDS scales the seeds of each
+// class (default 1), KV_TALLY_CLASS keeps the classes whose name contains it, KV_TALLY_VERBOSE
+// prints each network that is not placed and equal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gkf_synth.h"
+
+namespace kv {
+namespace {
+
+TEST(GkfTally, DISABLED_PlacementTally) {
+  struct Class {
+    const char* name;
+    bool dists;
+    int n, seeds, fixedFrom;
+  };
+  const Class classes[] = {{"directions 30", false, 30, 24, 2},    {"directions 100", false, 100, 12, 2},
+                           {"directions 300", false, 300, 4, 2},   {"mixed 30", true, 30, 24, 2},
+                           {"mixed 100", true, 100, 12, 2},        {"mixed 300", true, 300, 4, 2},
+                           {"directions 1000 k6 2 fixed", false, 1000, 1, 2}};
+  const char* scaleEnv = std::getenv("KV_TALLY_SEEDS");
+  const char* only = std::getenv("KV_TALLY_CLASS");
+  const bool verbose = std::getenv("KV_TALLY_VERBOSE") != nullptr;
+  const int scale = scaleEnv ? std::max(1, std::atoi(scaleEnv)) : 1;
+  int wrong = 0;
+  std::printf("%-28s %5s %5s %5s %7s %7s %6s %8s\n", "class", "nets", "det", "equal", "refused", "no-conv", "WRONG",
+              "s/net");
+  for (const Class& c : classes) {
+    if (only && std::string(c.name).find(only) == std::string::npos) continue;
+    int nets = 0, det = 0, equal = 0, refused = 0, noconv = 0, bad = 0;
+    double seconds = 0;
+    for (int s = 0; s < c.seeds * scale; ++s) {
+      const unsigned seed = 100u + static_cast<unsigned>(s);
+      const int k = c.n == 1000 ? 6 : 4 + s % 3;
+      const int fixed = c.n == 1000 ? 2 : c.fixedFrom + (s / 3) % 2;
+      const synth::Net net = synth::Sighted(c.n, fixed, k, true, c.dists, false, seed, 1000, 1.0);
+      ++nets;
+      const synth::Net::Solution ls = net.LeastSquares();
+      if (!ls.determined) continue;
+      ++det;
+      TGkfAdjustOptions opt;
+      getdefaultadjustoptions(opt);
+      opt.Algorithm = 3;
+      TGkfAdjustResult r;
+      tcoordinates co;
+      tobservations ob;
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = adjustlocalnetwork(net.Gkf(), opt, r, co, ob);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      std::string why = r.Error;
+      if (ok) {
+        double worst = 0;
+        for (size_t i = 0; i < net.pts.size(); ++i) {
+          if (net.pts[i].fixed) continue;
+          bool found = false;
+          for (const tpoint& p : co.points[2])
+            if (p.id == net.pts[i].id) {
+              worst = std::max(worst, std::hypot(p.x - ls.pts[i].x, p.y - ls.pts[i].y));
+              found = true;
+            }
+          if (!found) worst = HUGE_VAL;
+        }
+        if (worst < 1e-4) {
+          ++equal;
+          continue;
+        }
+        ++bad;
+        why = "converged " + std::to_string(worst) + " m from the least squares";
+      } else if (r.Error.find("konvergált") != std::string::npos) {
+        ++noconv;
+      } else {
+        ++refused;
+      }
+      if (verbose) std::printf("  %s seed %u k %d fixed %d: %s\n", c.name, seed, k, fixed, why.c_str());
+    }
+    wrong += bad;
+    std::printf("%-28s %5d %5d %5d %7d %7d %6d %8.2f\n", c.name, nets, det, equal, refused, noconv, bad,
+                det ? seconds / det : 0.0);
+    std::fflush(stdout);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace kv
