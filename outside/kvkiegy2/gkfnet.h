@@ -178,11 +178,13 @@ struct JoinFit {
 };
 
 // The similarity that moves the part onto the base and fits every condition (a small least
-// squares from a dozen turns, both mirror images where the part is not handed). Only answers
-// with more conditions than unknowns, well determined places of the moved ends and residuals
-// that fit the deviations count. Empty where none does, or where more than two distinct ones
-// do; one; or two where a second fits nearly as well (a choice the observations do not make),
-// the better first.
+// squares from a dozen turns or two, both mirror images where the part is not handed). Only
+// answers with more conditions than unknowns (or exactly as many, where they are linear in the
+// similarity: rays all one way and shared points, the scale free), a sound conditioning, places
+// of the moved ends determined within a twentieth of a sight and misfits within a twentieth of
+// each sight (the parts' shapes are unadjusted approximations) count. Empty where none does, or
+// where more than two distinct ones do; one; or two where a second fits nearly as well (a choice
+// the observations do not make), the better first.
 std::vector<JoinFit> FitJoin(const JoinProblem& p);
 
 // A circle of a measured distance about a placed point.

@@ -6,10 +6,15 @@
 // where the part's shape came from distances alone; the distinct answers that fit are kept.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <Eigen/Dense>
 
 #include "kvkiegy2/gkfnet.h"
+#include "kvkiegy2/gkfplace_internal.h"
 
 namespace kv::gkf {
 
@@ -169,6 +174,25 @@ struct Fitter {
     return n && sum > 0 ? sum / n : fallback;
   }
 
+  // The largest misfit as a part of its sight: angles and directions in radians, distances
+  // over their length, a shared point over the mean sight; r holds the residuals of Eval.
+  double Misfit(const Eigen::VectorXd& r, double sight) const {
+    double worst = 0;
+    int row = 0;
+    for (size_t i = 0; i < p.conds.size(); ++i) {
+      if (!condUsed[i]) continue;
+      const JoinCond& c = p.conds[i];
+      if (c.type == JoinCond::Same) {
+        worst = std::max(worst, std::hypot(r(row), r(row + 1)) * c.sigma / sight);
+        row += 2;
+        continue;
+      }
+      const double raw = std::fabs(r(row++)) * c.sigma;
+      worst = std::max(worst, c.type == JoinCond::Dist ? raw / std::max(c.value, 1e-9) : raw);
+    }
+    return worst;
+  }
+
   int Rows() const {
     int m = 0;
     for (size_t i = 0; i < p.conds.size(); ++i)
@@ -271,8 +295,22 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
   if (!anyMoving || !anyFixed) return out;
   const int m = f.Rows();
   const int unknowns = f.nBase + (f.np - 4);
-  if (m <= unknowns) return out;  // no redundancy: nothing checks the answer
-  // the scale column, where fixed, is taken out by a zero derivative; pin it in the normals
+  // Without redundancy nothing checks the answer, which is then taken only where it is the one
+  // answer there is: the conditions linear in the shift and in a = s cos r, b = s sin r (rays of
+  // the base's oriented stations into the part, or of the part's out to the base, and shared
+  // points), the scale free
+  bool into = true, outOf = true;
+  for (size_t i = 0; i < prob.conds.size(); ++i) {
+    if (!f.condUsed[i]) continue;
+    const JoinCond& c = prob.conds[i];
+    if (c.type == JoinCond::Same) continue;
+    const bool isDir = c.type == JoinCond::Dir;
+    const JoinOri::How how = isDir ? prob.oris[static_cast<size_t>(c.ori)].how : JoinOri::Free;
+    into = into && isDir && how == JoinOri::Fixed && !prob.ends[static_cast<size_t>(c.a)].moves;
+    outOf = outOf && isDir && how == JoinOri::Turns && !prob.ends[static_cast<size_t>(c.b)].moves;
+  }
+  if (m < unknowns || (m == unknowns && (prob.scaled || !(into || outOf)))) return out;
+  const int starts = m - unknowns <= 2 ? 24 : 12;  // turns tried, more where little checks them
   const bool tryMirror = !prob.handed && !turns;
   std::vector<JoinFit> fits;
   for (int mi = 0; mi < (tryMirror ? 2 : 1); ++mi) {
@@ -302,13 +340,13 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
       scales = {l0, l0 - std::log(3.0), l0 + std::log(3.0)};
     }
     for (double l0 : scales)
-      for (int k = 0; k < 12; ++k) {
+      for (int k = 0; k < starts; ++k) {
         Eigen::VectorXd x = Eigen::VectorXd::Zero(f.np);
-        x(2) = -kPi + (k + 0.5) * kPi / 6;
+        x(2) = -kPi + (k + 0.5) * 2 * kPi / starts;
         x(3) = l0;
         f.StartOris(x);
         bool ok = false;
-        // the scale's column where fixed has zero derivative: the damping keeps it put
+        // where the scale is fixed its column has no derivative and the damping keeps it put
         const double cost = f.Solve(x, ok);
         if (!ok || !std::isfinite(cost)) continue;
         JoinFit jf;
@@ -336,7 +374,7 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
         const Eigen::MatrixXd Ns = dsc.asDiagonal() * N * dsc.asDiagonal();
         const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(Ns, Eigen::EigenvaluesOnly);
         if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(nc - 1))) continue;
-        // the moved ends' positions must be well determined: within a hundredth of a sight
+        // the moved ends' places must be well determined: within a twentieth of a sight (one sigma)
         const Eigen::MatrixXd Q = N.inverse();
         double worstPos = 0, worstRes = 0;
         for (int i = 0; i < m; ++i) worstRes = std::max(worstRes, std::fabs(r(i)));
@@ -354,9 +392,10 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
           worstPos = std::max(worstPos, std::sqrt(std::max(var, 0.0)));
         }
         const double sight = f.MeanSight(x, std::max(sa, sb));
-        if (!(worstPos < 0.01 * sight + 1e-3)) continue;
-        // residuals that fit the deviations (the frames' own approximations allowed for)
-        if (!(cost / jf.dof < 100) || !(worstRes < 50)) continue;
+        if (!(worstPos < 0.05 * sight + 1e-3)) continue;
+        // misfits that an approximate placement leaves: the parts' shapes come from unadjusted
+        // chains of intersections, so their own errors count, up to a twentieth of each sight
+        if (!(f.Misfit(r, sight) < 0.05)) continue;
         if (!prob.scaled && !(s > 1e-6 && s < 1e6)) continue;
         jf.worst = worstRes;
         // one answer per place: the moved ends where another start has them already
@@ -370,7 +409,7 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
             jf.s.Map(e.x, e.y, p2x, p2y);
             far = std::max(far, std::hypot(p1x - p2x, p1y - p2y));
           }
-          if (far < 1e-3 * sight + 10 * worstPos + 1e-4) {
+          if (far < 1e-3 * sight + 3 * worstPos + 1e-4) {
             same = true;
             if (jf.cost < o.cost) o = jf;
             break;
@@ -384,7 +423,7 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
   out.push_back(fits[0]);
   // a second answer that fits nearly as well is a choice the observations do not make; a
   // third leaves it open which two
-  const double limit = std::max(9.0 * fits[0].dof, 4 * fits[0].cost);
+  const double limit = std::max({9.0 * fits[0].dof, 4 * fits[0].cost, 1e-6 * (fits[0].dof + 1)});
   int rivals = 0;
   for (size_t k = 1; k < fits.size(); ++k)
     if (fits[k].cost <= limit) {
@@ -396,3 +435,226 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
 }
 
 }  // namespace kv::gkf
+
+namespace kv::gkf::place {
+
+void Placer::JoinConditions(const Frame& f, const std::vector<int>& part, const Frame& base, bool hand,
+                            JoinProblem& prob) const {
+  prob = JoinProblem();
+  // a part of measured scale keeps it only in a base of measured scale
+  prob.scaled = f.distances && base.distances;
+  prob.handed = hand;
+  std::unordered_map<int, int> endOf, oriOf;
+  auto end = [&](int p) {
+    if (p < 0) return -1;
+    const size_t i = static_cast<size_t>(p);
+    const bool inBase = base.known[i] != 0;
+    if (!inBase && !f.known[i]) return -2;
+    const auto it = endOf.find(p);
+    if (it != endOf.end()) return it->second;
+    const int k = static_cast<int>(prob.ends.size());
+    prob.ends.push_back(inBase ? JoinEnd{base.x[i], base.y[i], false} : JoinEnd{f.x[i], f.y[i], true});
+    endOf.emplace(p, k);
+    return k;
+  };
+  auto ori = [&](int st) {
+    const auto it = oriOf.find(st);
+    if (it != oriOf.end()) return it->second;
+    const size_t s = static_cast<size_t>(st);
+    const size_t sp = static_cast<size_t>(net.sts[s].pt);
+    JoinOri o;
+    if (base.known[sp] && base.oriented[s])
+      o = {JoinOri::Fixed, base.ori[s]};
+    else if (hand && f.known[sp] && f.oriented[s])
+      o = {JoinOri::Turns, f.ori[s]};
+    const int k = static_cast<int>(prob.oris.size());
+    prob.oris.push_back(o);
+    oriOf.emplace(st, k);
+    return k;
+  };
+  std::vector<int> obs;
+  for (int p : part)
+    for (int i : byPoint[static_cast<size_t>(p)]) obs.push_back(i);
+  std::sort(obs.begin(), obs.end());
+  obs.erase(std::unique(obs.begin(), obs.end()), obs.end());
+  for (int i : obs) {
+    const Ob& o = net.obs[static_cast<size_t>(i)];
+    if (o.kind == kHDiff || o.kind == kZAng) continue;
+    int moving = 0, fixed = 0, shared = 0;
+    bool out = false;
+    for (int e : {o.from, o.to, o.to2}) {
+      if (e < 0) continue;
+      const size_t q = static_cast<size_t>(e);
+      if (base.known[q]) {
+        ++fixed;
+        shared += f.known[q] != 0;
+      } else if (f.known[q]) {
+        ++moving;
+      } else {
+        out = true;
+      }
+    }
+    // what ties the part only to points it shares with the base holds with its shape already
+    if (out || moving == 0 || (fixed > 0 && shared == fixed)) continue;
+    const bool distance = o.kind == kDist || o.kind == kSDist;
+    // within the part only a distance says something, and only of a part of unknown scale
+    if (fixed == 0 && !(distance && !f.distances)) continue;
+    JoinCond c;
+    c.sigma = o.sigma;
+    if (distance) {
+      if (fixed > 0 && !base.distances) continue;  // the base's unit is not the metre
+      const auto it = hdist.find(PairKey(o.from, o.to));
+      if (it == hdist.end() || !(it->second > 0)) continue;
+      c.type = JoinCond::Dist;
+      c.value = it->second;
+    } else if (o.kind == kDir) {
+      c.type = JoinCond::Dir;
+      c.value = o.value * kRho;
+      c.ori = ori(o.st);
+    } else if (o.kind == kAngle) {
+      c.type = JoinCond::Angle;
+      c.value = o.value * kRho;
+      c.c = end(o.to2);
+    } else {
+      continue;
+    }
+    c.a = end(o.from);
+    c.b = end(o.to);
+    prob.conds.push_back(c);
+  }
+  // the points both frames hold: the part's place of each is the base's
+  for (int p : part) {
+    const size_t i = static_cast<size_t>(p);
+    if (!base.known[i] || !f.known[i]) continue;
+    JoinCond c;
+    c.type = JoinCond::Same;
+    c.a = static_cast<int>(prob.ends.size());
+    prob.ends.push_back({f.x[i], f.y[i], true});
+    c.b = end(p);
+    c.sigma = 0.01;
+    prob.conds.push_back(c);
+  }
+}
+
+bool Placer::JoinByFit(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
+                       std::vector<std::pair<double, double>>& at, bool& undecidedJoin) {
+  undecidedJoin = false;
+  const std::vector<int> part(f.placed.begin() + static_cast<std::ptrdiff_t>(start.placed), f.placed.end());
+  JoinProblem prob;
+  JoinConditions(f, part, g, hand, prob);
+  const std::vector<JoinFit> fits = FitJoin(prob);
+  if (fits.empty()) return false;
+  size_t k = 0;
+  if (fits.size() > 1) {
+    undecidedJoin = true;
+    if (Choose(gained.front())) k = 1;
+  }
+  at.clear();
+  for (int p : gained) {
+    double px, py;
+    fits[k].s.Map(f.x[static_cast<size_t>(p)], f.y[static_cast<size_t>(p)], px, py);
+    at.emplace_back(px, py);
+  }
+  return true;
+}
+
+void Placer::Strand(const Frame& f, const Frame::Mark& start, bool hand) {
+  if (f.placed.size() < start.placed + 3) return;
+  if (strandedAt.empty()) strandedAt.resize(net.pts.size());
+  const int id = static_cast<int>(stranded.size());
+  // a part held whole by one kept already is not kept again; one it holds whole is dropped
+  std::vector<int> near;
+  for (size_t k = start.placed; k < f.placed.size(); ++k)
+    for (int s : strandedAt[static_cast<size_t>(f.placed[k])]) near.push_back(s);
+  std::sort(near.begin(), near.end());
+  near.erase(std::unique(near.begin(), near.end()), near.end());
+  const size_t size = f.placed.size() - start.placed;
+  for (int s : near) {
+    Stranded& o = stranded[static_cast<size_t>(s)];
+    if (o.dead) continue;
+    size_t shared = 0;
+    for (int p : o.pts) shared += f.known[static_cast<size_t>(p)] != 0;
+    if (shared == size && o.pts.size() >= size) return;
+    if (shared == o.pts.size()) o.dead = true;
+  }
+  Stranded sp;
+  sp.distances = f.distances;
+  sp.hand = hand;
+  for (size_t k = start.placed; k < f.placed.size(); ++k) {
+    const int p = f.placed[k];
+    sp.pts.push_back(p);
+    sp.x.push_back(f.x[static_cast<size_t>(p)]);
+    sp.y.push_back(f.y[static_cast<size_t>(p)]);
+    strandedAt[static_cast<size_t>(p)].push_back(id);
+    for (int st : stationsAt[static_cast<size_t>(p)])
+      if (f.oriented[static_cast<size_t>(st)]) {
+        sp.sts.push_back(st);
+        sp.ori.push_back(f.ori[static_cast<size_t>(st)]);
+      }
+  }
+  stranded.push_back(std::move(sp));
+}
+
+bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
+  if (stranded.empty()) return false;
+  if (scratch2.x.empty()) {
+    scratch2 = Empty();
+    scratch2.journal = true;
+  }
+  const std::vector<char> all(net.pts.size(), 1);
+  bool any = false;
+  std::vector<char> tried(stranded.size(), 0);
+  for (int pass = 0; pass < 8; ++pass) {
+    std::vector<int> cand;
+    for (size_t k = start.placed; k < f.placed.size(); ++k)
+      for (int i : byPoint[static_cast<size_t>(f.placed[k])]) {
+        const Ob& o = net.obs[static_cast<size_t>(i)];
+        for (int e : {o.from, o.to, o.to2})
+          if (e >= 0)
+            for (int s : strandedAt[static_cast<size_t>(e)])
+              if (!tried[static_cast<size_t>(s)] && !stranded[static_cast<size_t>(s)].dead) cand.push_back(s);
+      }
+    std::sort(cand.begin(), cand.end());
+    cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+    bool grew = false;
+    for (int s : cand) {
+      tried[static_cast<size_t>(s)] = 1;
+      const Stranded& sp = stranded[static_cast<size_t>(s)];
+      bool fresh = false;
+      for (int p : sp.pts) fresh = fresh || !f.known[static_cast<size_t>(p)];
+      // a part of distances alone is moved in either sense, so only onto a part that is one too
+      // or that is handed itself
+      if (!fresh || (!hand && sp.hand)) continue;
+      Frame& h = scratch2;
+      const Frame::Mark m = h.Here();
+      h.distances = sp.distances;
+      for (size_t k = 0; k < sp.pts.size(); ++k) Set(h, sp.pts[k], sp.x[k], sp.y[k]);
+      for (size_t k = 0; k < sp.sts.size(); ++k) SetOri(h, sp.sts[k], sp.ori[k]);
+      JoinProblem prob;
+      JoinConditions(h, sp.pts, f, sp.hand, prob);
+      const std::vector<JoinFit> fits = FitJoin(prob);
+      if (fits.size() == 1) {
+        const Similarity& sm = fits[0].s;
+        std::vector<int> added;
+        for (size_t k = 0; k < sp.pts.size(); ++k) {
+          const int p = sp.pts[k];
+          if (f.known[static_cast<size_t>(p)]) continue;
+          double px, py;
+          sm.Map(sp.x[k], sp.y[k], px, py);
+          Set(f, p, px, py);
+          added.push_back(p);
+        }
+        if (!sm.mirror)
+          for (size_t k = 0; k < sp.sts.size(); ++k)
+            if (!f.oriented[static_cast<size_t>(sp.sts[k])]) SetOri(f, sp.sts[k], Wrap(sp.ori[k] + sm.Turn()));
+        Spread(f, all, added, false, -1, nullptr);
+        any = grew = true;
+      }
+      h.Undo(m);
+    }
+    if (!grew) break;
+  }
+  return any;
+}
+
+}  // namespace kv::gkf::place

@@ -7,7 +7,8 @@
 // that least squares), refused, not converged, or converged but unequal: a wrong result
 // reported as a success, which must never happen. KV_TALLY_SEEDS scales the seeds of each
 // class (default 1), KV_TALLY_CLASS keeps the classes whose name contains it, KV_TALLY_VERBOSE
-// prints each network that is not placed and equal.
+// prints each network that is not placed and equal, KV_TALLY_SEED runs that seed alone,
+// KV_TALLY_NOISE sets the noise as a fraction of the deviations (default 1).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,10 +31,13 @@ TEST(GkfTally, DISABLED_PlacementTally) {
   const Class classes[] = {{"directions 30", false, 30, 24, 2},    {"directions 100", false, 100, 12, 2},
                            {"directions 300", false, 300, 4, 2},   {"mixed 30", true, 30, 24, 2},
                            {"mixed 100", true, 100, 12, 2},        {"mixed 300", true, 300, 4, 2},
-                           {"directions 1000 k6 2 fixed", false, 1000, 1, 2}};
+                           {"big directions 1000 k6 2 fixed", false, 1000, 1, 2}};
   const char* scaleEnv = std::getenv("KV_TALLY_SEEDS");
   const char* only = std::getenv("KV_TALLY_CLASS");
   const bool verbose = std::getenv("KV_TALLY_VERBOSE") != nullptr;
+  const char* oneSeed = std::getenv("KV_TALLY_SEED");
+  const char* noiseEnv = std::getenv("KV_TALLY_NOISE");
+  const double noise = noiseEnv ? std::atof(noiseEnv) : 1.0;
   const int scale = scaleEnv ? std::max(1, std::atoi(scaleEnv)) : 1;
   int wrong = 0;
   std::printf("%-28s %5s %5s %5s %7s %7s %6s %8s\n", "class", "nets", "det", "equal", "refused", "no-conv", "WRONG",
@@ -44,9 +48,10 @@ TEST(GkfTally, DISABLED_PlacementTally) {
     double seconds = 0;
     for (int s = 0; s < c.seeds * scale; ++s) {
       const unsigned seed = 100u + static_cast<unsigned>(s);
+      if (oneSeed && seed != static_cast<unsigned>(std::atoi(oneSeed))) continue;
       const int k = c.n == 1000 ? 6 : 4 + s % 3;
       const int fixed = c.n == 1000 ? 2 : c.fixedFrom + (s / 3) % 2;
-      const synth::Net net = synth::Sighted(c.n, fixed, k, true, c.dists, false, seed, 1000, 1.0);
+      const synth::Net net = synth::Sighted(c.n, fixed, k, true, c.dists, false, seed, 1000, noise);
       ++nets;
       const synth::Net::Solution ls = net.LeastSquares();
       if (!ls.determined) continue;
