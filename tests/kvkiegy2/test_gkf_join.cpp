@@ -4,6 +4,7 @@
 // such joins, against a least squares written in the test and started from the truth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -207,6 +208,48 @@ TEST(GkfJoin, NetworksOfPartsJoinedByTheirObservationsEqualTheLeastSquares) {
     }
     EXPECT_LT(worst, 1e-4) << c.name << " " << c.seed;
   }
+}
+
+// A part of three stations with directions and distances among them and to the fixed point A,
+// tied to the rest only by distances from C and D, which lie on one line with A: the part turns
+// about A to either side of that line and fits both ways alike. The join is a choice: both
+// placements are adjusted, every point of the part is named, and both are said to fit equally.
+TEST(GkfJoin, AJoinThatFitsTwoWaysIsNamedAsAChoice) {
+  synth::Net n;
+  const int a = n.Add("A", 5000, 7000, 0, true), d = n.Add("D", 5400, 7075, 0, true),
+            c = n.Add("C", 5800, 7150, 0, true);
+  const int p = n.Add("P", 5200, 7350, 0, false), q = n.Add("Q", 5550, 7420, 0, false),
+            r = n.Add("R", 5380, 7690, 0, false);
+  for (int from : {p, q, r}) {
+    const int st = n.Station(from);
+    for (int to : {a, p, q, r}) {
+      if (to == from) continue;
+      n.Dir(st, to);
+      n.Dist(st, to);
+    }
+  }
+  n.Dist(n.Station(c), p);
+  n.Dist(n.Station(d), p);
+  TGkfAdjustOptions opt;
+  getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  Outcome run;
+  run.ok = adjustlocalnetwork(n.Gkf(), opt, run.r, run.c, run.o);
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  std::vector<std::string> named = run.r.undecided;
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"P", "Q", "R"}));
+  EXPECT_TRUE(run.r.equallyGood);
+  // the result is one of the two: the truth, or the part turned about A onto P's mirror image
+  // across the line A-C
+  const double ux = 800 / std::hypot(800.0, 150.0), uy = 150 / std::hypot(800.0, 150.0);
+  const double px = 200, py = 350, along = px * ux + py * uy;
+  const double mx = 5000 + 2 * along * ux - px, my = 7000 + 2 * along * uy - py;
+  for (const tpoint& t : run.c.points[2])
+    if (t.id == "P") {
+      const double truth = std::hypot(t.x - 5200, t.y - 7350), mirror = std::hypot(t.x - mx, t.y - my);
+      EXPECT_LT(std::min(truth, mirror), 1e-4) << t.x << " " << t.y;
+    }
 }
 
 }  // namespace

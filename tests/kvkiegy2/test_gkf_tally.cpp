@@ -8,7 +8,8 @@
 // reported as a success, which must never happen. KV_TALLY_SEEDS scales the seeds of each
 // class (default 1), KV_TALLY_CLASS keeps the classes whose name contains it, KV_TALLY_VERBOSE
 // prints each network that is not placed and equal, KV_TALLY_SEED runs that seed alone,
-// KV_TALLY_NOISE sets the noise as a fraction of the deviations (default 1).
+// KV_TALLY_NOISE sets the noise as a fraction of the deviations (default 1), KV_TALLY_K
+// the number of points each station sights.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,7 +50,7 @@ TEST(GkfTally, DISABLED_PlacementTally) {
     for (int s = 0; s < c.seeds * scale; ++s) {
       const unsigned seed = 100u + static_cast<unsigned>(s);
       if (oneSeed && seed != static_cast<unsigned>(std::atoi(oneSeed))) continue;
-      const int k = c.n == 1000 ? 6 : 4 + s % 3;
+      const int k = std::getenv("KV_TALLY_K") ? std::atoi(std::getenv("KV_TALLY_K")) : c.n == 1000 ? 6 : 4 + s % 3;
       const int fixed = c.n == 1000 ? 2 : c.fixedFrom + (s / 3) % 2;
       const synth::Net net = synth::Sighted(c.n, fixed, k, true, c.dists, false, seed, 1000, noise);
       ++nets;
