@@ -36,6 +36,7 @@ struct Fitter {
   std::vector<char> condUsed;  // conditions taken
   int np = 0;
   double cax = 0, cay = 0, cbx = 0, cby = 0;
+  mutable double turnAt = HUGE_VAL, logAt = HUGE_VAL, cosAt = 1, sinAt = 0;
 
   explicit Fitter(const JoinProblem& pr) : p(pr) {}
 
@@ -49,7 +50,12 @@ struct Fitter {
       return;
     }
     const double u = j.x - cax, v = (mirror ? -j.y : j.y) - cay;
-    const double s = scaled ? 1.0 : std::exp(x(3)), c = std::cos(x(2)) * s, sn = std::sin(x(2)) * s;
+    if (x(2) != turnAt || x(3) != logAt) {  // the same parameters for every end of an evaluation
+      turnAt = x(2), logAt = x(3);
+      const double s = scaled ? 1.0 : std::exp(x(3));
+      cosAt = std::cos(x(2)) * s, sinAt = std::sin(x(2)) * s;
+    }
+    const double c = cosAt, sn = sinAt;
     const double ru = c * u - sn * v, rv = sn * u + c * v;
     px = cbx + x(0) + ru, py = cby + x(1) + rv;
     d[0][0] = 1, d[1][1] = 1;
@@ -540,10 +546,17 @@ bool Placer::JoinByFit(const Frame& f, const Frame& g, const Frame::Mark& start,
                        std::vector<std::pair<double, double>>& at, bool& undecidedJoin) {
   undecidedJoin = false;
   const std::vector<int> part(f.placed.begin() + static_cast<std::ptrdiff_t>(start.placed), f.placed.end());
+  if (part.size() < 2) return false;
+  const std::array<size_t, 4> key = {static_cast<size_t>(part[0]), static_cast<size_t>(part[1]), part.size(),
+                                     g.placed.size() + (size_t{1} << 40)};
+  if (failedJoins.count(key)) return false;
   JoinProblem prob;
   JoinConditions(f, part, g, hand, prob);
   const std::vector<JoinFit> fits = FitJoin(prob);
-  if (fits.empty()) return false;
+  if (fits.empty()) {
+    failedJoins.insert(key);
+    return false;
+  }
   size_t k = 0;
   if (fits.size() > 1) {
     undecidedJoin = true;
@@ -596,7 +609,7 @@ void Placer::Strand(const Frame& f, const Frame::Mark& start, bool hand) {
 }
 
 bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
-  if (stranded.empty()) return false;
+  if (stranded.empty() || f.placed.size() < start.placed + 2) return false;
   if (scratch2.x.empty()) {
     scratch2 = Empty();
     scratch2.journal = true;
@@ -619,6 +632,10 @@ bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
     bool grew = false;
     for (int s : cand) {
       tried[static_cast<size_t>(s)] = 1;
+      const std::array<size_t, 4> key = {static_cast<size_t>(f.placed[start.placed]),
+                                         static_cast<size_t>(f.placed[start.placed + 1]), f.placed.size() - start.placed,
+                                         static_cast<size_t>(s)};
+      if (failedJoins.count(key)) continue;
       const Stranded& sp = stranded[static_cast<size_t>(s)];
       bool fresh = false;
       for (int p : sp.pts) fresh = fresh || !f.known[static_cast<size_t>(p)];
@@ -649,6 +666,8 @@ bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
             if (!f.oriented[static_cast<size_t>(sp.sts[k])]) SetOri(f, sp.sts[k], Wrap(sp.ori[k] + sm.Turn()));
         Spread(f, all, added, false, -1, nullptr);
         any = grew = true;
+      } else {
+        failedJoins.insert(key);
       }
       h.Undo(m);
     }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -191,6 +193,9 @@ struct Placer {
   std::vector<Stranded> stranded;
   std::vector<std::vector<int>> strandedAt;  // the stranded parts that hold a point
   Frame scratch2;                            // a stranded part's frame while it is joined
+  // joins that found no answer, not tried again while nothing changed: (the part's first two
+  // points and size, and the stranded part joined to it or the points placed in the base)
+  std::set<std::array<size_t, 4>> failedJoins;
   void Strand(const Frame& f, const Frame::Mark& start, bool hand);
   // The stranded parts that observations tie to the part placed in f since start, moved into f
   // where one answer fits; their points grow f. True where one was.

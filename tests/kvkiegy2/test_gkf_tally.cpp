@@ -9,7 +9,8 @@
 // class (default 1), KV_TALLY_CLASS keeps the classes whose name contains it, KV_TALLY_VERBOSE
 // prints each network that is not placed and equal, KV_TALLY_SEED runs that seed alone,
 // KV_TALLY_NOISE sets the noise as a fraction of the deviations (default 1), KV_TALLY_K
-// the number of points each station sights.
+// the number of points each station sights, KV_TALLY_N the number of points (spread at the
+// density of 1000 points a square kilometre; the classes' own in a square kilometre).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,7 +53,9 @@ TEST(GkfTally, DISABLED_PlacementTally) {
       if (oneSeed && seed != static_cast<unsigned>(std::atoi(oneSeed))) continue;
       const int k = std::getenv("KV_TALLY_K") ? std::atoi(std::getenv("KV_TALLY_K")) : c.n == 1000 ? 6 : 4 + s % 3;
       const int fixed = c.n == 1000 ? 2 : c.fixedFrom + (s / 3) % 2;
-      const synth::Net net = synth::Sighted(c.n, fixed, k, true, c.dists, false, seed, 1000, noise);
+      const int n = std::getenv("KV_TALLY_N") ? std::atoi(std::getenv("KV_TALLY_N")) : c.n;
+      const double side = n == c.n ? 1000 : 1000 * std::sqrt(n / 1000.0);
+      const synth::Net net = synth::Sighted(n, fixed, k, true, c.dists, false, seed, side, noise);
       ++nets;
       const synth::Net::Solution ls = net.LeastSquares();
       if (!ls.determined) continue;
