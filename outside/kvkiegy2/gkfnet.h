@@ -182,7 +182,8 @@ struct JoinFit {
 // answers with more conditions than unknowns (or exactly as many, where they are linear in the
 // similarity: rays all one way and shared points, the scale free), a sound conditioning, places
 // of the moved ends determined within a twentieth of a sight and misfits within a twentieth of
-// each sight (the parts' shapes are unadjusted approximations) count. Empty where none does, or
+// each sight (the parts' shapes are unadjusted approximations; a hundredth for a part that is
+// not handed) count. Empty where none does, or
 // where more than two distinct ones do; one; or two where a second fits nearly as well (a choice
 // the observations do not make), the better first.
 std::vector<JoinFit> FitJoin(const JoinProblem& p);

@@ -380,7 +380,8 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
         const Eigen::MatrixXd Ns = dsc.asDiagonal() * N * dsc.asDiagonal();
         const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(Ns, Eigen::EigenvaluesOnly);
         if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(nc - 1))) continue;
-        // the moved ends' places must be well determined: within a twentieth of a sight (one sigma)
+        // the moved ends' places must be well determined: within a twentieth of a sight (one
+        // sigma), a hundredth for a part of distances alone, whose mirror image is near
         const Eigen::MatrixXd Q = N.inverse();
         double worstPos = 0, worstRes = 0;
         for (int i = 0; i < m; ++i) worstRes = std::max(worstRes, std::fabs(r(i)));
@@ -398,10 +399,11 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
           worstPos = std::max(worstPos, std::sqrt(std::max(var, 0.0)));
         }
         const double sight = f.MeanSight(x, std::max(sa, sb));
-        if (!(worstPos < 0.05 * sight + 1e-3)) continue;
+        if (!(worstPos < (prob.handed ? 0.05 : 0.01) * sight + 1e-3)) continue;
         // misfits that an approximate placement leaves: the parts' shapes come from unadjusted
         // chains of intersections, so their own errors count, up to a twentieth of each sight
-        if (!(f.Misfit(r, sight) < 0.05)) continue;
+        // (again a hundredth for a part of distances alone)
+        if (!(f.Misfit(r, sight) < (prob.handed ? 0.05 : 0.01))) continue;
         if (!prob.scaled && !(s > 1e-6 && s < 1e6)) continue;
         jf.worst = worstRes;
         // one answer per place: the moved ends where another start has them already
