@@ -114,15 +114,18 @@ struct Choices {
 };
 
 // A similarity p_B = c_B + T + M (q_A - c_A), M = [a -b; b a]: a part placed in frame A moved
-// onto frame B.
+// onto frame B. With mirror, q_A is first mirrored (y to -y; c_A is taken in the mirrored frame).
 struct Similarity {
   double cax = 0, cay = 0, cbx = 0, cby = 0, tx = 0, ty = 0, a = 1, b = 0;
+  bool mirror = false;
   void Map(double qx, double qy, double& px, double& py) const {
-    const double u = qx - cax, v = qy - cay;
+    const double u = qx - cax, v = (mirror ? -qy : qy) - cay;
     px = cbx + tx + a * u - b * v;
     py = cby + ty + b * u + a * v;
   }
-  Similarity Inverse() const;
+  // The turn from A to B (of a frame not mirrored).
+  double Turn() const;
+  Similarity Inverse() const;  // of a similarity without mirror
 };
 
 // A ray of frame B, from (ox, oy) in the direction t (x = ox + d cos t, y = oy + d sin t),
@@ -137,6 +140,53 @@ struct JoinRay {
 // numbers poorly determined, or where a ray misses its point by more than about a thousandth
 // of its length.
 bool SimilarityFromRays(const std::vector<JoinRay>& rays, const std::vector<JoinRay>& same, Similarity& s);
+
+// What ties a part placed in a frame of its own to a base frame, for FitJoin. An end is a point
+// at its place in the base, or a point of the part at its place in the part's frame (moved by
+// the similarity). A direction's orientation is the base's, the part's (turned with it), or
+// unknown (fitted, where two or more directions share it).
+struct JoinEnd {
+  double x = 0, y = 0;
+  bool moves = false;
+};
+struct JoinOri {
+  enum How { Fixed, Turns, Free } how = Free;
+  double value = 0;  // radians: the base's orientation (Fixed), the part's (Turns)
+};
+struct JoinCond {
+  enum Type { Dist, Dir, Angle, Same } type = Dist;
+  // ends: a distance between a and b; a direction from a to b (value + orientation = bearing);
+  // an angle at a from b clockwise to c in the sense of the directions (value = bearing(a, c) -
+  // bearing(a, b)); Same: the part's end a is the base's end b
+  int a = -1, b = -1, c = -1;
+  int ori = -1;       // a direction's orientation
+  double value = 0;   // m or rad
+  double sigma = 1;   // m or rad
+};
+struct JoinProblem {
+  std::vector<JoinEnd> ends;
+  std::vector<JoinOri> oris;
+  std::vector<JoinCond> conds;
+  bool scaled = true;  // the part's scale is its measured distances': 3 parameters, else 4
+  bool handed = true;  // false: the part's shape came from distances alone, its mirror image is as good
+};
+struct JoinFit {
+  Similarity s;
+  double cost = 0;   // sum of the squared residuals over their deviations
+  int dof = 0;       // conditions (a shared point counting two) less unknowns
+  double worst = 0;  // the largest residual over its deviation
+};
+
+// The similarity that moves the part onto the base and fits every condition (a small least
+// squares from a dozen turns or two, both mirror images where the part is not handed). Only
+// answers with more conditions than unknowns (or exactly as many, where they are linear in the
+// similarity: rays all one way and shared points, the scale free), a sound conditioning, places
+// of the moved ends determined within a twentieth of a sight and misfits within a twentieth of
+// each sight (the parts' shapes are unadjusted approximations; a hundredth for a part that is
+// not handed) count. Empty where none does, or
+// where more than two distinct ones do; one; or two where a second fits nearly as well (a choice
+// the observations do not make), the better first.
+std::vector<JoinFit> FitJoin(const JoinProblem& p);
 
 // A circle of a measured distance about a placed point.
 struct Circle {

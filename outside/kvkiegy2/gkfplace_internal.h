@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -169,6 +171,35 @@ struct Placer {
   bool JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
                   std::vector<std::pair<double, double>>& at) const;
   bool LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached);
+
+  // gkfplace_fit.cpp
+  // The conditions between the points of part (placed in f) and the points known in base.
+  void JoinConditions(const Frame& f, const std::vector<int>& part, const Frame& base, bool hand,
+                      JoinProblem& prob) const;
+  // The part placed in f since start moved onto g by the similarity that fits every observation
+  // between the two; the positions in g of the points gained go to at. undecidedJoin: two
+  // answers fit equally (a choice, taken as Choose says).
+  bool JoinByFit(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
+                 std::vector<std::pair<double, double>>& at, bool& undecidedJoin);
+  // A part that could not be moved onto the network's frame, kept in its own frame: other parts
+  // may join it, or it them, and then the network's frame together.
+  struct Stranded {
+    std::vector<int> pts;
+    std::vector<double> x, y;
+    std::vector<int> sts;
+    std::vector<double> ori;
+    bool distances = true, hand = true, dead = false;
+  };
+  std::vector<Stranded> stranded;
+  std::vector<std::vector<int>> strandedAt;  // the stranded parts that hold a point
+  Frame scratch2;                            // a stranded part's frame while it is joined
+  // joins that found no answer, not tried again while nothing changed: (the part's first two
+  // points and size, and the stranded part joined to it or the points placed in the base)
+  std::set<std::array<size_t, 4>> failedJoins;
+  void Strand(const Frame& f, const Frame::Mark& start, bool hand);
+  // The stranded parts that observations tie to the part placed in f since start, moved into f
+  // where one answer fits; their points grow f. True where one was.
+  bool JoinStranded(Frame& f, const Frame::Mark& start, bool hand);
 
   // gkfplace_height.cpp
   bool Height(int p);

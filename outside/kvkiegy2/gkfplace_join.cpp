@@ -12,6 +12,8 @@
 
 namespace kv::gkf {
 
+double Similarity::Turn() const { return std::atan2(b, a); }
+
 Similarity Similarity::Inverse() const {
   // q_A = c_A + M^-1 (p_B - c_B - T)
   const double n = a * a + b * b;

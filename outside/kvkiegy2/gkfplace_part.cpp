@@ -143,6 +143,8 @@ bool Placer::LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool forc
   };
   while (force && !enough() && Force(f, all, pending, named)) {
   }
+  // parts kept in frames of their own that this one reaches join it first
+  if (!enough()) JoinStranded(f, start, handed());
   const bool hand = handed();
   // common points, and a similarity transformation from f to g over them (either sense of
   // the angles where more than two are common, for a frame of distances alone)
@@ -156,15 +158,19 @@ bool Placer::LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool forc
       gained.push_back(p);
   }
   auto done = [&](bool r) {
+    if (!r) Strand(f, start, hand);
     f.Undo(start);
     return r;
   };
   if (gained.empty()) return done(false);
   if (common.size() < 2) {
     std::vector<std::pair<double, double>> at;
-    if (!JoinByRays(f, g, start, hand, gained, at)) return done(false);
+    bool either = false;
+    if (!JoinByRays(f, g, start, hand, gained, at) && !JoinByFit(f, g, start, hand, gained, at, either))
+      return done(false);
     done(true);
     for (size_t k = 0; k < gained.size(); ++k) Set(g, gained[k], at[k].first, at[k].second);
+    if (either) undecided.insert(undecided.end(), gained.begin(), gained.end());
     for (int p : named)
       if (wantXY[static_cast<size_t>(p)] && std::find(gained.begin(), gained.end(), p) != gained.end()) undecided.push_back(p);
     Spread(g, wantXY, gained, false, -1, &pendingG);

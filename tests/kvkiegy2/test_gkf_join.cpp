@@ -1,0 +1,256 @@
+// A part placed in a frame of its own moved onto the placed points by the similarity fitted to
+// the observations between them: exact synthetic geometry (the part's frame is the truth turned,
+// shifted and, where its scale is not measured, scaled), then networks that stopped short of
+// such joins, against a least squares written in the test and started from the truth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gkf_synth.h"
+#include "kvkiegy2/gkfnet.h"
+
+namespace kv {
+namespace {
+
+using gkf::JoinCond;
+using gkf::JoinOri;
+
+// True places in the base and the part's frame: q = R(-turn) (p - shift) / scale.
+struct Scene {
+  double turn = 0.8, scale = 1, sx = 5300, sy = 7200;
+  gkf::JoinProblem prob;
+  std::vector<double> tx, ty;  // true places of the ends
+  int Fixed(double x, double y) {
+    prob.ends.push_back({x, y, false});
+    tx.push_back(x), ty.push_back(y);
+    return static_cast<int>(prob.ends.size()) - 1;
+  }
+  int Moving(double x, double y) {
+    const double u = (x - sx) / scale, v = (y - sy) / scale;
+    prob.ends.push_back({std::cos(turn) * u + std::sin(turn) * v, -std::sin(turn) * u + std::cos(turn) * v, true});
+    tx.push_back(x), ty.push_back(y);
+    return static_cast<int>(prob.ends.size()) - 1;
+  }
+  double Brg(int a, int b) const { return std::atan2(ty[b] - ty[a], tx[b] - tx[a]); }
+  void Dist(int a, int b) {
+    prob.conds.push_back({JoinCond::Dist, a, b, -1, -1, std::hypot(tx[b] - tx[a], ty[b] - ty[a]), 0.005});
+  }
+  int Ori(JoinOri::How how, double v) {
+    prob.oris.push_back({how, v});
+    return static_cast<int>(prob.oris.size()) - 1;
+  }
+  // a direction of a set whose zero points to `zero` in the base; a part's orientation is in its
+  // own frame
+  void Dir(int a, int b, int ori, double zero) {
+    prob.conds.push_back({JoinCond::Dir, a, b, -1, ori, Brg(a, b) - zero, 10 * synth::kSec});
+  }
+  void Angle(int at, int back, int fore) {
+    prob.conds.push_back({JoinCond::Angle, at, back, fore, -1, Brg(at, fore) - Brg(at, back), 10 * synth::kSec});
+  }
+  void Same(int moving, int fixed) { prob.conds.push_back({JoinCond::Same, moving, fixed, -1, -1, 0, 0.01}); }
+  // the farthest any moved end lands from its true place
+  double Off(const gkf::JoinFit& f) const {
+    double worst = 0;
+    for (size_t e = 0; e < prob.ends.size(); ++e) {
+      if (!prob.ends[e].moves) continue;
+      double x, y;
+      f.s.Map(prob.ends[e].x, prob.ends[e].y, x, y);
+      worst = std::max(worst, std::hypot(x - tx[e], y - ty[e]));
+    }
+    return worst;
+  }
+};
+
+// Joins by one kind of observation alone or by a mix: one answer, every moved end where it
+// belongs.
+TEST(GkfJoin, TheSimilarityFitsDistancesAnglesAndMixedRays) {
+  struct Case {
+    const char* name;
+    void (*build)(Scene&);
+  };
+  const Case cases[] = {
+      {"distances alone (a part of distances, either mirror image tried)",
+       [](Scene& s) {
+         s.prob.handed = false;
+         const int a = s.Fixed(5000, 7000), b = s.Fixed(5400, 6900), c = s.Fixed(5800, 7150);
+         const int p = s.Moving(5200, 7350), q = s.Moving(5600, 7400), r = s.Moving(5450, 7700);
+         for (int m : {p, q}) s.Dist(m, a), s.Dist(m, b);
+         s.Dist(q, c), s.Dist(r, c), s.Dist(r, b);
+       }},
+      {"angles alone (a part of unknown scale)",
+       [](Scene& s) {
+         s.prob.scaled = false;
+         s.scale = 0.01;
+         const int a = s.Fixed(5000, 7000), b = s.Fixed(5400, 6900), c = s.Fixed(5800, 7150);
+         const int p = s.Moving(5200, 7350), q = s.Moving(5600, 7400), r = s.Moving(5450, 7700);
+         s.Angle(a, b, p), s.Angle(a, b, q), s.Angle(b, c, q), s.Angle(b, c, r), s.Angle(c, a, r), s.Angle(c, a, p);
+       }},
+      {"rays both ways, a set of unknown orientation, a distance",
+       [](Scene& s) {
+         const int a = s.Fixed(5000, 7000), b = s.Fixed(5400, 6900), c = s.Fixed(5800, 7150);
+         const int p = s.Moving(5200, 7350), q = s.Moving(5600, 7400), r = s.Moving(5450, 7700);
+         const int oa = s.Ori(JoinOri::Fixed, 0.3), ob = s.Ori(JoinOri::Free, 0);
+         // p's set, oriented in the part's frame: its zero there is 1.1, in the base 1.1 + turn
+         const int op = s.Ori(JoinOri::Turns, 1.1);
+         s.Dir(a, p, oa, 0.3);
+         s.Dir(b, q, ob, 2.0), s.Dir(b, r, ob, 2.0);
+         s.Dir(p, c, op, 1.1 + s.turn);
+         s.Dist(r, c);
+       }},
+      {"a shared point and a ray of the part out to a placed point",
+       [](Scene& s) {
+         s.prob.scaled = false;
+         s.scale = 3;
+         const int a = s.Fixed(5000, 7000), c = s.Fixed(5800, 7150);
+         const int p = s.Moving(5200, 7350), q = s.Moving(5600, 7400), q2 = s.Moving(5000, 7000);
+         const int op = s.Ori(JoinOri::Turns, -0.4), oq = s.Ori(JoinOri::Turns, 0.9);
+         s.Same(q2, a);
+         s.Dir(p, c, op, -0.4 + s.turn);
+         s.Dir(q, c, oq, 0.9 + s.turn);
+         s.Dir(q, a, oq, 0.9 + s.turn);
+       }},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    c.build(s);
+    const std::vector<gkf::JoinFit> fits = gkf::FitJoin(s.prob);
+    ASSERT_EQ(fits.size(), 1u) << c.name;
+    EXPECT_LT(s.Off(fits[0]), 1e-6) << c.name;
+    EXPECT_GT(fits[0].dof, 0) << c.name;
+  }
+}
+
+// What the fit refuses: too few conditions, a blunder that no similarity absorbs, and two
+// places that fit alike, which come back as two answers (a choice the observations leave).
+TEST(GkfJoin, ItRefusesTooLittleAndABlunderAndOffersBothOfTwoEqualAnswers) {
+  {
+    Scene s;  // one distance and one ray for three unknowns
+    const int a = s.Fixed(5000, 7000), b = s.Fixed(5400, 6900);
+    const int p = s.Moving(5200, 7350);
+    s.Moving(5600, 7400);
+    s.Dist(p, a);
+    s.Dir(b, p, s.Ori(JoinOri::Fixed, 0), 0);
+    EXPECT_TRUE(gkf::FitJoin(s.prob).empty());
+  }
+  {
+    Scene s;  // the mixed rays, one of them 0.2 rad off
+    const int a = s.Fixed(5000, 7000), b = s.Fixed(5400, 6900), c = s.Fixed(5800, 7150);
+    const int p = s.Moving(5200, 7350), q = s.Moving(5600, 7400), r = s.Moving(5450, 7700);
+    const int oa = s.Ori(JoinOri::Fixed, 0.3), ob = s.Ori(JoinOri::Fixed, 2.0);
+    s.Dir(a, p, oa, 0.3), s.Dir(a, q, oa, 0.3), s.Dir(b, q, ob, 2.0), s.Dir(b, r, ob, 2.0), s.Dist(r, c);
+    ASSERT_EQ(gkf::FitJoin(s.prob).size(), 1u);
+    s.prob.conds[2].value += 0.2;
+    EXPECT_TRUE(gkf::FitJoin(s.prob).empty());
+  }
+  {
+    // hinged on a shared point, distances to two placed points on one line with it: the part
+    // swings to either side of that line
+    Scene s;
+    const int a = s.Fixed(5000, 7000), c = s.Fixed(5800, 7150), d = s.Fixed(5400, 7075);
+    const int a2 = s.Moving(5000, 7000), p = s.Moving(5200, 7350);
+    s.Moving(5600, 7400);
+    s.Same(a2, a);
+    s.Dist(p, c), s.Dist(p, d);
+    const std::vector<gkf::JoinFit> fits = gkf::FitJoin(s.prob);
+    ASSERT_EQ(fits.size(), 2u);
+    EXPECT_TRUE(std::min(s.Off(fits[0]), s.Off(fits[1])) < 1e-6);
+    EXPECT_GT(std::max(s.Off(fits[0]), s.Off(fits[1])), 100);
+  }
+}
+
+struct Outcome {
+  TGkfAdjustResult r;
+  tcoordinates c;
+  tobservations o;
+  bool ok = false;
+};
+
+// Sighted networks, each station with its 4-6 nearest points, 2-3 fixed points, noise of their
+// deviations (10", 5 mm): parts in frames of their own that share a point or less with the
+// placed points, joined to them or to each other. Each was refused before; now each is placed,
+// and adjusts as the least squares from the truth.
+TEST(GkfJoin, NetworksOfPartsJoinedByTheirObservationsEqualTheLeastSquares) {
+  struct Case {
+    const char* name;
+    bool dists;
+    int n, fixed, k;
+    unsigned seed;
+  };
+  const Case cases[] = {{"directions", false, 30, 2, 5, 107},  {"directions", false, 30, 3, 4, 151},
+                        {"directions", false, 100, 2, 6, 102}, {"directions", false, 100, 3, 5, 110},
+                        {"directions", false, 300, 2, 6, 108}, {"mixed", true, 100, 2, 4, 106},
+                        // this one ended "ok" 537 m off the least squares before
+                        {"mixed", true, 100, 2, 5, 161}};
+  for (const Case& c : cases) {
+    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, c.dists, false, c.seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.name << " " << c.seed;
+    TGkfAdjustOptions opt;
+    getdefaultadjustoptions(opt);
+    opt.Algorithm = 3;
+    Outcome run;
+    run.ok = adjustlocalnetwork(net.Gkf(), opt, run.r, run.c, run.o);
+    ASSERT_TRUE(run.ok) << c.name << " " << c.seed << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.name << " " << c.seed;
+    double worst = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i) {
+      if (net.pts[i].fixed) continue;
+      bool found = false;
+      for (const tpoint& p : run.c.points[2])
+        if (p.id == net.pts[i].id) {
+          worst = std::max(worst, std::hypot(p.x - ls.pts[i].x, p.y - ls.pts[i].y));
+          found = true;
+        }
+      EXPECT_TRUE(found) << c.name << " " << c.seed << " " << net.pts[i].id;
+    }
+    EXPECT_LT(worst, 1e-4) << c.name << " " << c.seed;
+  }
+}
+
+// A part of three stations with directions and distances among them and to the fixed point A,
+// tied to the rest only by distances from C and D, which lie on one line with A: the part turns
+// about A to either side of that line and fits both ways alike. The join is a choice: both
+// placements are adjusted, every point of the part is named, and both are said to fit equally.
+TEST(GkfJoin, AJoinThatFitsTwoWaysIsNamedAsAChoice) {
+  synth::Net n;
+  const int a = n.Add("A", 5000, 7000, 0, true), d = n.Add("D", 5400, 7075, 0, true),
+            c = n.Add("C", 5800, 7150, 0, true);
+  const int p = n.Add("P", 5200, 7350, 0, false), q = n.Add("Q", 5550, 7420, 0, false),
+            r = n.Add("R", 5380, 7690, 0, false);
+  for (int from : {p, q, r}) {
+    const int st = n.Station(from);
+    for (int to : {a, p, q, r}) {
+      if (to == from) continue;
+      n.Dir(st, to);
+      n.Dist(st, to);
+    }
+  }
+  n.Dist(n.Station(c), p);
+  n.Dist(n.Station(d), p);
+  TGkfAdjustOptions opt;
+  getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  Outcome run;
+  run.ok = adjustlocalnetwork(n.Gkf(), opt, run.r, run.c, run.o);
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  std::vector<std::string> named = run.r.undecided;
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"P", "Q", "R"}));
+  EXPECT_TRUE(run.r.equallyGood);
+  // the result is one of the two: the truth, or the part turned about A onto P's mirror image
+  // across the line A-C
+  const double ux = 800 / std::hypot(800.0, 150.0), uy = 150 / std::hypot(800.0, 150.0);
+  const double px = 200, py = 350, along = px * ux + py * uy;
+  const double mx = 5000 + 2 * along * ux - px, my = 7000 + 2 * along * uy - py;
+  for (const tpoint& t : run.c.points[2])
+    if (t.id == "P") {
+      const double truth = std::hypot(t.x - 5200, t.y - 7350), mirror = std::hypot(t.x - mx, t.y - my);
+      EXPECT_LT(std::min(truth, mirror), 1e-4) << t.x << " " << t.y;
+    }
+}
+
+}  // namespace
+}  // namespace kv
