@@ -79,6 +79,15 @@ class TKoordText {
   TKoordText& assign(std::string_view s) { return Assign(s); }
   TKoordText& assign(const char* s, size_t n) { return Assign(std::string_view(s, n)); }
 
+  // A text of n bytes, at most kInline, in place of this one, written in place by write(char*
+  // to): a decoder converts straight into the text's own storage.
+  template <class Write>
+  void AssignInline(size_t n, Write&& write) {
+    Free();
+    write(b_);
+    SetInlineSize(n);
+  }
+
   size_t size() const noexcept { return Heap() ? HeapSize() : kInline - static_cast<uint8_t>(b_[kInline]); }
   size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }

@@ -84,9 +84,9 @@ TKoordList& TKoordList::operator=(TKoordList&& other) noexcept {
 }
 TKoordList::TKoordList(TKoords items) : index_(std::make_unique<Index>()) { Assign(std::move(items)); }
 
-void TKoordList::Rebuild() {
+void TKoordList::Rebuild(const uint32_t* keyHashes) {
   index_->Reset(items_.size());
-  index_->LinkAll(items_);
+  index_->LinkAll(items_, keyHashes);
   grid_.reset();
   byNumber_.reset();
   faultedTo_ = items_.size();
@@ -112,6 +112,14 @@ std::shared_ptr<const std::vector<int32_t>> TKoordList::NumberOrder() const {
   }
   return byNumber_;
 }
+
+void TKoordList::Assign(TKoords items, const std::vector<uint32_t>& keyHashes) {
+  Settle();
+  items_ = std::move(items);
+  Rebuild(keyHashes.size() == items_.size() ? keyHashes.data() : nullptr);
+}
+
+uint32_t TKoordList::NumberHash(const TKoord& p) { return kjparts::KeyHash(p.Psz, p.Vetulet); }
 
 void TKoordList::Clear() {
   items_.clear();

@@ -100,6 +100,12 @@ class TKoordList {
   // The same for a caller that holds items' number order (NumberOrder of a list whose copy it
   // changed in nothing but fields other than the numbers): the order is kept, not made again.
   void Assign(TKoords items, std::shared_ptr<const std::vector<int32_t>> numberOrder);
+  // Assign for records whose NumberHash was taken as each was read (one a record, in order): the
+  // index is built from those hashes, with no second pass over the records. Hashes of another
+  // count are not used.
+  void Assign(TKoords items, const std::vector<uint32_t>& keyHashes);
+  // The hash the index files a record under (its number and projection).
+  static uint32_t NumberHash(const TKoord& p);
   // Empties the list; its storage is kept for the next fill (ReleaseMemory gives it back).
   void Clear();
   void ReleaseMemory();
@@ -159,7 +165,8 @@ class TKoordList {
   struct Index;
   struct Grid;
   struct AppendAhead;
-  void Rebuild();
+  // keyHashes: NumberHash of each record, or nullptr.
+  void Rebuild(const uint32_t* keyHashes = nullptr);
   // Appends a record whose key the index does not hold; slot and hash come from the probe that
   // missed it. Returns its index.
   int32_t AppendNewKey(TKoord&& p, size_t slot, uint32_t hash);

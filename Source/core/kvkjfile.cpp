@@ -1,6 +1,7 @@
 #include "core/kvkjfile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -80,31 +81,48 @@ TKoord ReadKoordRecord(BinReader& r) {
 
 namespace {
 
+// The UTF-8 of each byte of code page 1250 (Cp1250ToUtf8 converts byte by byte): at most three
+// bytes.
+struct TUtf8Of {
+  uint8_t len;
+  char bytes[3];
+};
+const std::array<TUtf8Of, 256>& Utf8Table() {
+  static const std::array<TUtf8Of, 256> table = [] {
+    std::array<TUtf8Of, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string u = Cp1250ToUtf8(std::string(1, static_cast<char>(b)));
+      t[static_cast<size_t>(b)].len = static_cast<uint8_t>(u.size());
+      std::memcpy(t[static_cast<size_t>(b)].bytes, u.data(), std::min<size_t>(u.size(), 3));
+    }
+    return t;
+  }();
+  return table;
+}
+
 // The records of a current-layout file straight from their bytes, a whole record at a time, for
 // the load of a large list: the same fields as ReadKoordRecord with none of its per-field bounds
-// checks, which the batch's full length makes needless. Codes and pages repeat from record to
-// record, so each text field keeps the last bytes it converted and their text.
+// checks, which the batch's full length makes needless. Each text is converted into a buffer on
+// the stack and goes into the point's field in one step.
 class TRecordDecoder {
  public:
-  void Read(const char* r, TKoord& p) {
-    Text(r, kPszLen, psz_, p.Psz);
+  // p: a point as default-constructed (its texts empty).
+  void Read(const char* r, TKoord& p) const {
+    Text(r, kPszLen, p.Psz);
     p.Y = Double(r);
     p.X = Double(r);
     p.Z = Double(r);
     p.Apt = static_cast<uint8_t>(*r++);
-    Text(r, kJelLen, jel_, p.Jel);
+    Text(r, kJelLen, p.Jel);
     p.Vetulet = static_cast<int32_t>(LE<uint32_t>(r));
     p.Datum = Double(r);
     p.Forras = static_cast<uint8_t>(*r++);
-    Text(r, kKoordTextLen, mjk_, p.Mjk);
-    Text(r, kKoordTextLen, szjk_, p.Szjk);
-    Text(r, kKoordTextLen, erpsz_, p.ErPsz);
+    Text(r, kKoordTextLen, p.Mjk);
+    Text(r, kKoordTextLen, p.Szjk);
+    Text(r, kKoordTextLen, p.ErPsz);
   }
 
  private:
-  struct Last {
-    std::string bytes, text;
-  };
   template <class U>
   static U LE(const char*& r) {
     U v = 0;
@@ -113,26 +131,40 @@ class TRecordDecoder {
     return v;
   }
   static double Double(const char*& r) { return std::bit_cast<double>(LE<uint64_t>(r)); }
-  // A short string of n characters: its length byte (cut to n), then the field.
-  static void Text(const char*& r, size_t n, Last& last, TKoordText& out) {
-    const std::string_view bytes(r + 1, std::min<size_t>(static_cast<uint8_t>(*r), n));
+  // A short string of n characters: its length byte (cut to n), then the field. A text that fits
+  // in the field's own storage (nearly every one) is converted straight into it; its bytes are
+  // written once, where they stay.
+  void Text(const char*& r, size_t n, TKoordText& out) const {
+    const size_t len = std::min<size_t>(static_cast<uint8_t>(*r), n);
+    const auto* s = reinterpret_cast<const uint8_t*>(r + 1);
     r += 1 + n;
     // Most pages and codes are empty.
-    if (bytes.empty()) {
-      out.clear();
+    if (len == 0) return;
+    size_t k = 0;
+    for (size_t i = 0; i < len; ++i) k += utf8_[s[i]].len;
+    // Each character's bytes; a multi-byte one copies three, which the room after it holds.
+    auto convert = [&](char* to) {
+      for (size_t i = 0; i < len; ++i) {
+        if (s[i] < 0x80) {
+          *to++ = static_cast<char>(s[i]);
+        } else {
+          const TUtf8Of& u = utf8_[s[i]];
+          std::memcpy(to, u.bytes, 3);
+          to += u.len;
+        }
+      }
+    };
+    if (k <= TKoordText::kInline) {
+      // Past the text's kInline bytes is its size byte, set after: a last character of two
+      // bytes, copied as three, writes no further than that.
+      out.AssignInline(k, convert);
       return;
     }
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
-      out.assign(bytes);
-      return;
-    }
-    if (bytes != last.bytes) {
-      last.bytes.assign(bytes);
-      last.text = Cp1250ToUtf8(bytes);
-    }
-    out = last.text;
+    char buf[3 * kPszLen + 1];
+    convert(buf);
+    out.assign(std::string_view(buf, k));
   }
-  Last psz_, jel_, mjk_, szjk_, erpsz_;
+  const std::array<TUtf8Of, 256>& utf8_ = Utf8Table();
 };
 
 // Records go through the compressor a batch at a time, so the uncompressed image of a large list
@@ -157,20 +189,89 @@ void ForEachImageBatch(const TKoords& items, Sink&& sink) {
 }
 }  // namespace
 
-void TKvkjImageSum::Add(std::string_view bytes) {
-  AddCrc(bytes);
-  adler = Adler32(bytes.data(), bytes.size(), adler);
-}
+namespace {
+// The hash of an image's bytes, however they are cut into pieces: four lanes of 64 bits take a
+// word each of every 32 bytes (eight bytes a cycle, where a CRC-32 took as long as the
+// inflater's own Adler-32), and the lanes, the length and the last few bytes are mixed at the end.
+class TImageHash {
+ public:
+  void Add(std::string_view bytes) {
+    length_ += bytes.size();
+    const char* p = bytes.data();
+    size_t n = bytes.size();
+    if (fill_ > 0) {
+      const size_t k = std::min(n, kBlock - fill_);
+      std::memcpy(block_ + fill_, p, k);
+      fill_ += k;
+      p += k;
+      n -= k;
+      if (fill_ < kBlock) return;
+      Blocks(block_, 1);
+      fill_ = 0;
+    }
+    const size_t whole = n / kBlock;
+    Blocks(p, whole);
+    p += whole * kBlock;
+    n -= whole * kBlock;
+    std::memcpy(block_, p, n);
+    fill_ = n;
+  }
+  uint64_t Digest() const {
+    uint64_t h = std::rotl(v_[0], 1) + std::rotl(v_[1], 7) + std::rotl(v_[2], 12) + std::rotl(v_[3], 18);
+    for (const uint64_t v : v_) h = (h ^ Round(0, v)) * kP1 + kP4;
+    h += length_;
+    size_t i = 0;
+    for (; i + 8 <= fill_; i += 8) h = std::rotl(h ^ Round(0, Word(block_ + i)), 27) * kP1 + kP4;
+    for (; i < fill_; ++i) h = std::rotl(h ^ static_cast<uint8_t>(block_[i]) * kP5, 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    return h ^ (h >> 32);
+  }
+  uint64_t Length() const { return length_; }
 
-void TKvkjImageSum::AddCrc(std::string_view bytes) {
-  crc = Crc32(bytes.data(), bytes.size(), crc);
-  length += bytes.size();
-}
+ private:
+  static constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                            kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+  static constexpr size_t kBlock = 32;
+  static uint64_t Round(uint64_t acc, uint64_t w) { return std::rotl(acc + w * kP2, 31) * kP1; }
+  // A lane's step: the word's multiple is off the lane's chain of dependences, so the lanes go at
+  // the pace of the multiplier, a word a cycle. Each step is one to one in the lane's value for
+  // a given word and in the word for a given value: a change of any one word changes its lane.
+  static uint64_t Step(uint64_t acc, uint64_t w) { return std::rotl(acc + w * kP2, 31); }
+  static uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  void Blocks(const char* p, size_t n) {
+    uint64_t a = v_[0], b = v_[1], c = v_[2], d = v_[3];
+    for (const char* e = p + n * kBlock; p < e; p += kBlock) {
+      a = Step(a, Word(p));
+      b = Step(b, Word(p + 8));
+      c = Step(c, Word(p + 16));
+      d = Step(d, Word(p + 24));
+    }
+    v_[0] = a, v_[1] = b, v_[2] = c, v_[3] = d;
+  }
+  uint64_t v_[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  char block_[kBlock];
+  size_t fill_ = 0;
+  uint64_t length_ = 0;
+};
+
+TKvkjImageSum SumOf(const TImageHash& h, uint32_t adler) { return {h.Digest(), adler, h.Length()}; }
+}  // namespace
 
 TKvkjImageSum KvkjImageSum(const TKoords& items) {
-  TKvkjImageSum sum;
-  ForEachImageBatch(items, [&sum](std::string_view bytes) { sum.Add(bytes); });
-  return sum;
+  TImageHash hash;
+  uint32_t adler = 1;
+  ForEachImageBatch(items, [&](std::string_view bytes) {
+    hash.Add(bytes);
+    adler = Adler32(bytes.data(), bytes.size(), adler);
+  });
+  return SumOf(hash, adler);
 }
 
 namespace {
@@ -179,12 +280,13 @@ namespace {
 void Compress(const TKoords& items, unsigned threads, TKvkjImageSum* sum,
               std::function<void(std::string_view)> sink) {
   ZParallelDeflater z(9, std::move(sink), threads);
-  ForEachImageBatch(items, [&z, sum](std::string_view bytes) {
-    if (sum) sum->AddCrc(bytes);
+  TImageHash hash;
+  ForEachImageBatch(items, [&](std::string_view bytes) {
+    if (sum) hash.Add(bytes);
     z.Write(bytes);
   });
   z.Finish();
-  if (sum) sum->adler = z.Adler();
+  if (sum) *sum = SumOf(hash, z.Adler());
 }
 
 // The stream goes to the file as it is made: nothing of it is held whole, and the disk works
@@ -234,9 +336,13 @@ class TImageBytes {
 // likely: the bytes the content is likely to have at most, for the room taken ahead. storage: a
 // vector whose memory the records may take (its content is dropped).
 // A record as the list takes it: false for one left out (named in refused).
-bool Usable(TKoord& p, TLeftOut* refused) {
+bool Mended(TKoord& p, TLeftOut* refused);
+inline bool Usable(TKoord& p, TLeftOut* refused) {
   // The common case costs a comparison a field.
-  if (UsableValue(p.Y) && UsableValue(p.X) && UsableValue(p.Z) && std::isfinite(p.Datum)) return true;
+  return (UsableValue(p.Y) && UsableValue(p.X) && UsableValue(p.Z) && std::isfinite(p.Datum)) || Mended(p, refused);
+}
+// Usable for a record with a value out of bounds: mended or left out.
+bool Mended(TKoord& p, TLeftOut* refused) {
   std::string why;
   const bool keep = TakeUsableKoord(p, &why);
   if (refused && !why.empty()) refused->Add(why);
@@ -246,8 +352,8 @@ bool Usable(TKoord& p, TLeftOut* refused) {
 
 template <class Bytes>
 TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum* image, TKoords storage = {},
-               TLeftOut* refused = nullptr) {
-  TKvkjImageSum sum;
+               TLeftOut* refused = nullptr, std::vector<uint32_t>* keyHashes = nullptr) {
+  TImageHash sum;
   // A damaged stream is reported as such even when its beginning already shows another fault,
   // so the whole stream is read before any fault of the content is thrown.
   auto drain = [&z] {
@@ -256,7 +362,7 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
   };
   std::string head(4, '\0');
   head.resize(z.Read(head.data(), 4));
-  sum.AddCrc(head);
+  sum.Add(head);
   size_t recSize = kKoordRecordSize;
   int layout = 3;
   if (head == "QKJ2") {
@@ -265,7 +371,7 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
   } else if (head != "QKJ3") {
     std::string more(7, '\0');
     more.resize(z.Read(more.data(), 7));
-    sum.AddCrc(more);
+    sum.Add(more);
     head += more;
     if (head != "Kovandor100") {
       drain();
@@ -277,7 +383,7 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
   const size_t magic = head.size();
   std::string count(4, '\0');
   count.resize(z.Read(count.data(), 4));
-  sum.AddCrc(count);
+  sum.Add(count);
   head += count;
   BinReader hr(head, what);
   hr.Skip(magic);
@@ -299,6 +405,10 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
   // Storage far beyond this list's needs is not kept for it.
   if (items.capacity() / 4 > expected + 4096) TKoords().swap(items);
   std::optional<TFillAhead> ahead(ReserveKoordsAhead(items, expected));
+  if (keyHashes) {
+    keyHashes->clear();
+    keyHashes->reserve(expected);
+  }
   const double today = Today();
   TRecordDecoder decoder;
   std::string buf;
@@ -310,7 +420,7 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
     most = std::min(2 * most, kBatchRecords);
     buf.resize(batch * recSize);
     if (z.Read(buf.data(), buf.size()) < buf.size()) tooMany();
-    sum.AddCrc(buf);
+    sum.Add(buf);
     if (items.size() + batch > items.capacity()) {
       // Past the room taken the array moves: the helper must be done with the storage it had.
       ahead.reset();
@@ -318,26 +428,32 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
       ahead.emplace(ReserveKoordsAhead(items, std::min(records, std::max(4 * items.capacity(), items.size() + batch))));
     }
     if (layout == 3) {
+      // Each record is put together on the stack and moved into the list with plain stores.
       for (size_t k = 0; k < batch; ++k) {
-        decoder.Read(buf.data() + k * recSize, items.emplace_back());
-        if (!Usable(items.back(), refused)) items.pop_back();
+        TKoord p;
+        decoder.Read(buf.data() + k * recSize, p);
+        if (!Usable(p, refused)) continue;
+        // The index's hash of the number while the record is at hand.
+        if (keyHashes) keyHashes->push_back(TKoordList::NumberHash(p));
+        items.push_back(std::move(p));
       }
-      done += batch;
-      continue;
-    }
-    BinReader r(buf, what);
-    for (size_t k = 0; k < batch; ++k) {
-      TKoord p;
-      ReadBase(r, p);
-      if (layout == 2) {
-        p.Datum = r.DateTime();
-        p.Forras = r.Byte();
-      } else {
-        p.Datum = today;
-        p.Forras = 0;
-        if (p.Psz.empty()) p.Psz = GeneratePsz();
+    } else {
+      BinReader r(buf, what);
+      for (size_t k = 0; k < batch; ++k) {
+        TKoord p;
+        ReadBase(r, p);
+        if (layout == 2) {
+          p.Datum = r.DateTime();
+          p.Forras = r.Byte();
+        } else {
+          p.Datum = today;
+          p.Forras = 0;
+          if (p.Psz.empty()) p.Psz = GeneratePsz();
+        }
+        if (!Usable(p, refused)) continue;
+        if (keyHashes) keyHashes->push_back(TKoordList::NumberHash(p));
+        items.push_back(std::move(p));
       }
-      if (Usable(p, refused)) items.push_back(std::move(p));
     }
     done += batch;
   }
@@ -345,11 +461,10 @@ TKoords Decode(Bytes& z, uint64_t likely, const std::string& what, TKvkjImageSum
   // would write.
   while (!z.AtEnd()) {
     char rest[65536];
-    sum.AddCrc(std::string_view(rest, z.Read(rest, sizeof rest)));
+    sum.Add(std::string_view(rest, z.Read(rest, sizeof rest)));
   }
   // The Adler-32 of the image is the stream's own, which the inflater has just checked.
-  sum.adler = z.Adler();
-  if (image) *image = sum;
+  if (image) *image = SumOf(sum, z.Adler());
   return items;
 }
 
@@ -379,20 +494,27 @@ std::string EncodeKvkjImage(const TKoords& items) {
   return out;
 }
 
-TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused,
-                     const TKvkjProgress& progress) {
+namespace {
+// ReadKvkjFile that also gives the index's hash of each record read (keyHashes, when given).
+TKoords ReadFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused,
+                 const TKvkjProgress& progress, std::vector<uint32_t>* keyHashes) {
   // Read a piece at a time into the inflater: the compressed file is never held whole either.
   FileReader in(file);
   const uint64_t size = in.Size();
   uint64_t done = 0;
-  return ReadKvkjFrom(
-      [&](char* buf, size_t n) {
-        const size_t got = in.Read(buf, n);
-        done += got;
-        if (progress) progress(done, size);
-        return got;
-      },
-      size, file.string(), image, std::move(storage), refused);
+  ZInflater z([&](char* buf, size_t n) {
+    const size_t got = in.Read(buf, n);
+    done += got;
+    if (progress) progress(done, size);
+    return got;
+  });
+  return Decode(z, LikelyInflated(size), file.string(), image, std::move(storage), refused, keyHashes);
+}
+}  // namespace
+
+TKoords ReadKvkjFile(const fs::path& file, TKvkjImageSum* image, TKoords storage, TLeftOut* refused,
+                     const TKvkjProgress& progress) {
+  return ReadFile(file, image, std::move(storage), refused, progress, nullptr);
 }
 
 TKoords ReadKvkjFrom(const std::function<size_t(char* buf, size_t n)>& source, uint64_t size, const std::string& what,
@@ -487,7 +609,9 @@ KvkjLoad LoadKoordListFrom(const fs::path& file, TKoordList& list, fs::path* asi
     TKvkjImageSum image;
     // The list's own storage is filled again: a reload of a large list takes no fresh memory.
     TLeftOut left;
-    list.Assign(ReadKvkjFile(file, &image, list.TakeStorage(), &left, progress));
+    // The numbers' hashes are taken as the records come: the index is built from them at once.
+    std::vector<uint32_t> keyHashes;
+    list.Assign(ReadFile(file, &image, list.TakeStorage(), &left, progress, &keyHashes), keyHashes);
     if (refused) *refused = std::move(left);
     Remember(file, image);
     if (!g_blocked.empty() && fs::equivalent(g_blocked, file, ec)) g_blocked.clear();

@@ -33,14 +33,14 @@ std::string EncodeKvkj(const TKoords& items, unsigned threads = 0);
 // each is named in refused when it is given (the forms without it leave them out all the same).
 TKoords DecodeKvkj(std::string_view fileBytes, const std::string& what = {});
 
-// The fingerprint of an uncompressed list image (CRC-32 and Adler-32 of its bytes, and its
-// length), taken as the bytes stream past: equal images have equal fingerprints.
+// The fingerprint of an uncompressed list image (a 64-bit hash and the Adler-32 of its bytes,
+// and its length), taken as the bytes stream past: equal images have equal fingerprints. It is
+// kept in memory only (what a file held when this run last read or wrote it), never stored, so
+// the hash is a fast one of our own rather than a CRC: the load takes it beside the inflater.
 struct TKvkjImageSum {
-  uint32_t crc = 0, adler = 1;
+  uint64_t hash = 0;
+  uint32_t adler = 1;
   uint64_t length = 0;
-  void Add(std::string_view bytes);
-  // The CRC and the length only, for bytes whose Adler-32 is known otherwise.
-  void AddCrc(std::string_view bytes);
   bool operator==(const TKvkjImageSum&) const = default;
 };
 // The uncompressed image a file's stream holds (what EncodeKvkj compresses), and the list such an

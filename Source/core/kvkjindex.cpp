@@ -113,14 +113,13 @@ void TKoordList::Index::FetchNextLines(const kjparts::TKeyParts& k) const {
   }
 }
 
-void TKoordList::Index::LinkAll(const TKoords& items) {
+void TKoordList::Index::LinkAll(const TKoords& items, const uint32_t* keyHashes) {
   constexpr size_t kAhead = 16;
   const size_t n = items.size();
   const size_t mask = slots.size() - 1;
   uint32_t ahead[kAhead];
   auto fetch = [&](size_t i) {
-    const TKoord& p = items[i];
-    const uint32_t h = KeyHash(p.Psz, p.Vetulet);
+    const uint32_t h = keyHashes ? keyHashes[i] : KeyHash(items[i].Psz, items[i].Vetulet);
     ahead[i % kAhead] = h;
     __builtin_prefetch(&slots[h & mask], 1);
   };
@@ -128,9 +127,18 @@ void TKoordList::Index::LinkAll(const TKoords& items) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t h = ahead[i % kAhead];
     if (i + kAhead < n) fetch(i + kAhead);
-    const TKoord& p = items[i];
     const int32_t idx = static_cast<int32_t>(i);
-    const Probe pr = Seek(items, p.Psz, p.Vetulet, h);
+    // Seek, with the record read only for a slot of the same hash.
+    const size_t m = slots.size() - 1;
+    Probe pr{h & m, h, false};
+    for (; slots[pr.slot].hash != 0; pr.slot = (pr.slot + 1) & m) {
+      if (slots[pr.slot].hash != h) continue;
+      const TKoord &p = items[i], &q = items[static_cast<size_t>(Head(slots[pr.slot]))];
+      if (q.Vetulet == p.Vetulet && q.Psz == p.Psz) {
+        pr.found = true;
+        break;
+      }
+    }
     // Records come in list order: each one goes to the end of its chain.
     if (!pr.found)
       Insert(pr, idx);

@@ -372,7 +372,9 @@ struct TKoordList::Index {
   // Links every record of items, in order, into a table just Reset for them. The same as Link
   // for each, but the slots are random places in a table of many megabytes: their cache lines
   // are fetched some records ahead, so the pass does not wait on the memory for each one.
-  void LinkAll(const TKoords& items);
+  // keyHashes: the KeyHash of each record when known (a load takes them as it reads), or nullptr:
+  // then the records are read only where a hash meets its equal.
+  void LinkAll(const TKoords& items, const uint32_t* keyHashes = nullptr);
 
   // Find for each of names, in out. The slots of numbers some places ahead are fetched first,
   // and the records those slots name a little later, so a long list of numbers waits on the

@@ -546,3 +546,209 @@ TEST(KvkjDecode, DamagedCountFaultsInNoRoomBeyondWhatCame) {
   EXPECT_THROW(DecodeKvkj(file, "damaged.kvkj"), std::exception);
   EXPECT_LT(peakKb() - before, 512L << 10);  // kilobytes: well under the gigabyte of room
 }
+
+namespace {
+// One record of the current layout laid out byte by byte: texts as code page 1250 short strings
+// (the length byte as given, the field padded with zeros), numbers little-endian.
+std::string RawRecord(const std::string& psz, double y, const std::string& jel = "", const std::string& mjk = "",
+                      const std::string& erpsz = "", int lenPsz = -1) {
+  auto text = [](const std::string& bytes, size_t n, int len) {
+    std::string f(1, static_cast<char>(len < 0 ? bytes.size() : static_cast<size_t>(len)));
+    f += bytes;
+    f.resize(1 + n, '\0');
+    return f;
+  };
+  auto num = [](auto v) {
+    std::string b(sizeof v, '\0');
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+  };
+  std::string r = text(psz, 20, lenPsz) + num(y) + num(240000.0) + num(0.0) + '\x01' + text(jel, 20, -1) +
+                  num(int32_t{0}) + num(45000.0) + '\x02' + text(mjk, 8, -1) + text("", 8, -1) + text(erpsz, 8, -1);
+  EXPECT_EQ(r.size(), kKoordRecordSize);
+  return r;
+}
+std::string RawImage(const std::vector<std::string>& records) {
+  std::string image = "QKJ3";
+  const auto n = static_cast<uint32_t>(records.size());
+  for (int b = 0; b < 4; ++b) image += static_cast<char>((n >> (8 * b)) & 0xFF);
+  for (const std::string& r : records) image += r;
+  return image;
+}
+}  // namespace
+
+// Texts of code page 1250 come out as UTF-8 of every length: up to the fourteen bytes a point's
+// text holds in place (the last character two or three bytes long), and past them.
+TEST(KvkjDecode, TextsConvertToUtf8OfAnyLength) {
+  struct Case {
+    std::string bytes;  // in the file (code page 1250)
+    std::string text;   // as read (UTF-8)
+  } cases[] = {
+      {"\xD5\xD5\xD5\xD5\xD5\xD5\xD5", "ŐŐŐŐŐŐŐ"},         // fourteen bytes of two-byte letters
+      {"ABCDEFGHIJK\x80", "ABCDEFGHIJK€"},                  // fourteen, the last of three bytes
+      {"ABCDEFGHIJKL\x80", "ABCDEFGHIJKL€"},                // fifteen
+      {std::string(20, '\xD5'), [] { std::string s; for (int i = 0; i < 20; ++i) s += "Ő"; return s; }()},
+      {"\x81" "a\x98", "\xC2\x81" "a\xC2\x98"},           // bytes the code page leaves undefined
+      {"1001", "1001"},
+  };
+  std::vector<std::string> records;
+  for (const Case& c : cases) records.push_back(RawRecord(c.bytes, 650000, c.bytes, c.bytes.substr(0, 8), c.bytes.substr(0, 8)));
+  // The page fields are the record's last: eight three-byte characters end the whole image.
+  records.push_back(RawRecord("K", 650001, "", std::string(8, '\x80'), std::string(8, '\x80')));
+  const TKoords v = DecodeKvkj(ZCompress(RawImage(records), 9));
+  ASSERT_EQ(v.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(v[i].Psz, cases[i].text);
+    EXPECT_EQ(v[i].Jel, cases[i].text);
+    EXPECT_EQ(v[i].Y, 650000.0);
+    EXPECT_EQ(v[i].Apt, 1);
+    EXPECT_EQ(v[i].Forras, 2);
+    EXPECT_EQ(v[i].Szjk, "");
+  }
+  EXPECT_EQ(v[3].Mjk, "ŐŐŐŐŐŐŐŐ");
+  EXPECT_EQ(v[1].ErPsz, "ABCDEFGH");
+  EXPECT_EQ(v.back().Mjk, "€€€€€€€€");
+  EXPECT_EQ(v.back().ErPsz, "€€€€€€€€");
+  EXPECT_EQ(v.back().Y, 650001.0);
+}
+
+// The fingerprint a load takes of a file's image is the one a save takes of the list that
+// wrote it, however the image's bytes were cut into pieces on either side, and any change of
+// the list (one bit of a coordinate, a letter, the order of two points, one more point) gives
+// another.
+TEST(KvkjDecode, TheLoadsFingerprintIsTheSavesAndAnyChangeMovesIt) {
+  auto list = [](size_t n) {
+    TKoords items(n, K12());
+    for (size_t i = 0; i < n; ++i) {
+      items[i].Psz = "P" + std::to_string(i);
+      items[i].Y += static_cast<double>(i) * 0.37;
+    }
+    return items;
+  };
+  auto loaded = [](const TKoords& items) {
+    TKvkjImageSum image;
+    DecodeKvkj(EncodeKvkj(items, 2), "a.kvkj", &image);
+    return image;
+  };
+  for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(20001)}) {
+    SCOPED_TRACE(n);
+    const TKoords items = list(n);
+    const TKvkjImageSum sum = KvkjImageSum(items);
+    EXPECT_EQ(loaded(items), sum);
+    EXPECT_EQ(sum.length, 8 + n * kKoordRecordSize);
+    std::vector<std::pair<const char*, TKoords>> changed;
+    changed.emplace_back("one more point", items);
+    changed.back().second.push_back(K12());
+    if (n > 0) {
+      changed.emplace_back("last bit of Y", items);
+      changed.back().second.back().Y = std::nextafter(items.back().Y, 1e9);
+      changed.emplace_back("a letter", items);
+      changed.back().second.front().Jel = "ÁL";
+      changed.emplace_back("a page", items);
+      changed.back().second.back().Szjk = "1";
+    }
+    if (n > 1) {
+      changed.emplace_back("two points swapped", items);
+      std::swap(changed.back().second.front(), changed.back().second.back());
+    }
+    for (const auto& [what, other] : changed) {
+      EXPECT_NE(KvkjImageSum(other), sum) << what;
+      EXPECT_EQ(loaded(other), KvkjImageSum(other)) << what;
+    }
+  }
+}
+
+// A file cut short anywhere or with any one byte changed is refused as damaged, as zlib's own
+// uncompress() refuses it, and nothing of it reaches the list: it is set aside whole.
+TEST_F(KvkjFileTest, ACutOrChangedFileIsRefusedAsDamaged) {
+  TKoords items(20000, K12());
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> d(0, 1000);
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].Psz = "P" + std::to_string(i);
+    items[i].Y += d(rng);
+    items[i].X += d(rng);
+    items[i].Z = d(rng);
+  }
+  const std::string bytes = EncodeKvkj(items, 2);
+  ASSERT_GT(bytes.size(), size_t(300) << 10);  // several of the load's pieces and batches
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* why;  // the inflater's word for it
+  };
+  auto flipped = [&](size_t at) {
+    std::string f = bytes;
+    f[at] ^= 0x10;
+    return f;
+  };
+  const Case cases[] = {
+      {"cut after the header", bytes.substr(0, 2), "Csonka tömörített adat."},
+      {"cut in the middle", bytes.substr(0, bytes.size() / 2), "Csonka tömörített adat."},
+      {"cut before the check sum", bytes.substr(0, bytes.size() - 4), "Csonka tömörített adat."},
+      {"one byte of the check sum missing", bytes.substr(0, bytes.size() - 1), "Csonka tömörített adat."},
+      {"header changed", flipped(0), "Sérült tömörített adat."},
+      {"check sum changed", flipped(bytes.size() - 2), "Sérült tömörített adat."},
+      {"a byte early on changed", flipped(40), nullptr},
+      {"a byte in the middle changed", flipped(bytes.size() / 2), nullptr},
+      {"a byte near the end changed", flipped(bytes.size() - 40), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out(8 + items.size() * kKoordRecordSize + 1, '\0');
+    uLongf got = uLongf(out.size());
+    EXPECT_NE(uncompress(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(c.file.data()),
+                         uLong(c.file.size())),
+              Z_OK);
+    EXPECT_THROW(DecodeKvkj(c.file), FormatError);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteFileAtomic(File(), c.file);
+    TKoordList list(items);
+    std::string why;
+    fs::path aside;
+    EXPECT_EQ(LoadKoordListFrom(File(), list, &aside, &why), KvkjLoad::Unreadable);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.IndexOfPoint("P0", 0), -1);
+    if (c.why) {
+      EXPECT_EQ(why, c.why);
+    } else {
+      EXPECT_TRUE(why == "Sérült tömörített adat." || why == "Csonka tömörített adat.") << why;
+    }
+    EXPECT_EQ(ReadFileBytes(aside), c.file);
+    EXPECT_FALSE(fs::exists(File()));
+  }
+}
+
+// The index of a loaded list is built from the numbers as the records were read: points left out
+// on the way take their numbers with them and shift no other, and repeated numbers keep their
+// order.
+TEST_F(KvkjFileTest, TheLoadedListsIndexFindsEveryNumberPastPointsLeftOut) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string psz = i % 5000 == 17 ? "DUP" : "P" + std::to_string(i);
+    records.push_back(RawRecord(psz, i == 9000 || i == 25000 ? std::nan("") : 650000.0 + i));
+  }
+  WriteFileAtomic(File(), ZCompress(RawImage(records), 6));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    TKoordList list;
+    if (pass == 1) list = TKoordList(TKoords(40000, K12()));  // a reload into a list's own storage
+    TLeftOut refused;
+    ASSERT_EQ(LoadKoordListFrom(File(), list, nullptr, nullptr, &refused), KvkjLoad::Loaded);
+    EXPECT_EQ(refused.Points, 2u);
+    ASSERT_EQ(list.Count(), 29998);
+    EXPECT_EQ(list.IndexOfPoint("P0", 0), 0);
+    EXPECT_EQ(list.IndexOfPoint("P8999", 0), 8999);
+    EXPECT_EQ(list.IndexOfPoint("P9000", 0), -1);
+    EXPECT_EQ(list.IndexOfPoint("P9001", 0), 9000);
+    EXPECT_EQ(list.IndexOfPoint("P25001", 0), 24999);
+    EXPECT_EQ(list.IndexOfPoint("P29999", 0), 29997);
+    EXPECT_EQ(list.IndexOfPoint("K12", 0), -1);
+    EXPECT_EQ(list.IndexOfPoint("DUP", 0), 17);
+    list.DeletePoint("DUP", 0);
+    EXPECT_EQ(list.IndexOfPoint("DUP", 0), 5016);
+    EXPECT_EQ(list[5016].Y, 650000.0 + 5017);
+  }
+}
