@@ -173,6 +173,9 @@ struct Placer {
   // gkfplace_height.cpp
   bool Height(int p);
 
+  // gkfplace_grow.cpp
+  bool ByDistances(Frame& g);
+
   // gkfplace.cpp
   int Ties(const Frame& f, int p) const;
   int Spread(Frame& f, const std::vector<char>& may, const std::vector<int>& seeds, bool full, int budget,
