@@ -14,6 +14,7 @@
 #include <complex>
 #include <queue>
 #include <tuple>
+#include <cstdint>
 
 #include "kvkiegy2/gkfnet.h"
 #include "kvkiegy2/gkfplace_internal.h"
@@ -24,13 +25,39 @@ namespace {
 
 double Tolerance(double r) { return DistanceTolerance(r); }
 
+// A set of crossings (their places in the search), as bits.
+struct Set {
+  std::vector<uint64_t> w;
+  void Add(int e) {
+    const size_t k = static_cast<size_t>(e) / 64;
+    if (w.size() <= k) w.resize(k + 1, 0);
+    w[k] |= uint64_t{1} << (static_cast<size_t>(e) % 64);
+  }
+  void Join(const Set& o) {
+    if (w.size() < o.w.size()) w.resize(o.w.size(), 0);
+    for (size_t k = 0; k < o.w.size(); ++k) w[k] |= o.w[k];
+  }
+  void Drop(int from) {  // every crossing from `from` on
+    const size_t k = static_cast<size_t>(from) / 64;
+    if (k >= w.size()) return;
+    w.resize(k + 1);
+    w[k] &= (uint64_t{1} << (static_cast<size_t>(from) % 64)) - 1;
+  }
+  int Last() const {
+    for (size_t k = w.size(); k-- > 0;)
+      if (w[k]) return static_cast<int>(k * 64 + 63 - static_cast<size_t>(__builtin_clzll(w[k])));
+    return -1;
+  }
+};
+
 struct Grower {
   const DistGraph& g;
   const std::vector<char>& may;
   std::vector<char> flip;
   std::vector<char> placed, rejected;
   std::vector<double> x, y;
-  std::vector<int> cnt, dep;
+  std::vector<int> cnt;
+  std::vector<Set> dep;  // the crossings a placed point's place rests on
   std::vector<int> order;
   struct Event {
     int p;
@@ -38,6 +65,8 @@ struct Grower {
     int side;
     bool both;
     size_t mark;
+    Set src;   // the crossings its two places rest on
+    Set conf;  // the crossings, before it, that the misfits undoing its sides rest on
   };
   std::vector<Event> events;
   using Item = std::tuple<double, long, int, int>;  // priority, -order, point, its count then
@@ -46,7 +75,7 @@ struct Grower {
 
   Grower(const DistGraph& graph, const std::vector<char>& m)
       : g(graph), may(m), flip(graph.size(), 0), placed(graph.size(), 0), rejected(graph.size(), 0),
-        x(graph.size(), 0), y(graph.size(), 0), cnt(graph.size(), 0), dep(graph.size(), -1) {}
+        x(graph.size(), 0), y(graph.size(), 0), cnt(graph.size(), 0), dep(graph.size()) {}
 
   // The quality of the crossing of two circles: the sine of the angle they meet at.
   static double Meet(double r1, double r2, double D) {
@@ -71,7 +100,7 @@ struct Grower {
     queue.emplace(key, -(seq++), q, c);
   }
 
-  void Place(int p, double px, double py, int d) {
+  void Place(int p, double px, double py, const Set& d) {
     const size_t i = static_cast<size_t>(p);
     placed[i] = 1;
     x[i] = px;
@@ -88,14 +117,14 @@ struct Grower {
       order.pop_back();
       const size_t i = static_cast<size_t>(p);
       placed[i] = 0;
-      dep[i] = -1;
+      dep[i].w.clear();
       for (const DistLink& e : g[i]) --cnt[static_cast<size_t>(e.to)];
       for (const DistLink& e : g[i]) Push(e.to);
       Push(p);
     }
   }
 
-  // p fitted to the circles by a few Gauss-Newton steps; false where it moves far (a poor fit)
+  // p fitted to the circles by a few Gauss-Newton steps
   static void Fit(const std::vector<Circle>& cs, double& px, double& py) {
     for (int it = 0; it < 6; ++it) {
       double a = 0, b = 0, c = 0, u = 0, v = 0;
@@ -121,17 +150,16 @@ struct Grower {
   }
 
   // The places of p that agree with all its distances to placed points: none (a misfit), one,
-  // or the two sides of a crossing.
-  int Places(int p, double px[2], double py[2], int& from) const {
+  // or the two sides of a crossing; from: the crossings those points rest on.
+  int Places(int p, double px[2], double py[2], Set& from, double& quality) const {
+    quality = 1;
     std::vector<Circle> cs;
-    std::vector<int> at;
-    from = -1;
+    from.w.clear();
     for (const DistLink& e : g[static_cast<size_t>(p)]) {
       const size_t q = static_cast<size_t>(e.to);
       if (!placed[q]) continue;
       cs.push_back({x[q], y[q], e.d});
-      at.push_back(e.to);
-      from = std::max(from, dep[q]);
+      from.Join(dep[q]);
     }
     if (cs.size() >= 3) {
       double tx, ty;
@@ -154,6 +182,7 @@ struct Grower {
         if (q > best) best = q, ba = a, bb = b;
       }
     if (best < 0) return 0;
+    quality = best;
     const Circle &A = cs[ba], &B = cs[bb];
     const double dx = B.x - A.x, dy = B.y - A.y, D = std::hypot(dx, dy);
     if (D > (A.r + B.r) + Tolerance(A.r + B.r) || D < std::fabs(A.r - B.r) - Tolerance(A.r + B.r)) return 0;
@@ -172,45 +201,75 @@ struct Grower {
     return n;
   }
 
-  // Back to the latest crossing at or before e whose other side is still untried, which is
-  // then taken; false where none is left.
-  bool Back(int e) {
-    while (e >= 0) {
+  // A misfit resting on the crossings of conflict: back to the latest of them, whose other
+  // side is then taken; where both sides of it failed, the crossings both misfits and its own
+  // places rest on are the misfit to go back on. False where no crossing is left.
+  bool Back(Set conflict) {
+    for (;;) {
+      const int e = conflict.Last();
+      if (e < 0) return false;
       events.resize(static_cast<size_t>(e) + 1);
       Event& v = events.back();
       UndoTo(v.mark);
+      conflict.Drop(e);
+      v.conf.Join(conflict);
       if (!v.both) {
         v.both = true;
         v.side = 1 - v.side;
-        Place(v.p, v.px[v.side], v.py[v.side], e);
+        Set d = v.src;
+        d.Add(e);
+        Place(v.p, v.px[v.side], v.py[v.side], d);
         return true;
       }
+      conflict = v.conf;
+      conflict.Join(v.src);
+      conflict.Drop(e);
       events.pop_back();
-      --e;
     }
-    return false;
   }
 
   bool Grow(const std::vector<int>& seeds, const std::vector<double>& sx, const std::vector<double>& sy, long budget) {
-    for (size_t k = 0; k < seeds.size(); ++k) Place(seeds[k], sx[k], sy[k], -1);
+    for (size_t k = 0; k < seeds.size(); ++k) Place(seeds[k], sx[k], sy[k], Set{});
     long steps = 0;
-    while (!queue.empty() && steps < budget) {
+    // circles that cut at a small angle place a point poorly, and the points placed from it
+    // after it: such a point waits while others can be placed
+    constexpr double kPoor = 0.25;
+    std::vector<std::pair<double, int>> waiting;
+    for (;;) {
+      if (queue.empty()) {
+        // the best of those that wait, where nothing else is left
+        double q = -1;
+        int w = -1;
+        for (const auto& [qq, pp] : waiting)
+          if (!placed[static_cast<size_t>(pp)] && !rejected[static_cast<size_t>(pp)] && qq > q) q = qq, w = pp;
+        waiting.clear();
+        if (w < 0) break;
+        queue.emplace(-1.0, 0, w, -1);
+      }
+      if (steps >= budget) break;
       const auto [key, s, p, c] = queue.top();
       queue.pop();
-      (void)key, (void)s;
+      (void)s;
       const size_t i = static_cast<size_t>(p);
-      if (placed[i] || rejected[i] || cnt[i] != c) continue;
+      const bool last = key < 0;  // taken from those that wait
+      if (placed[i] || rejected[i] || (!last && cnt[i] != c) || cnt[i] < 2) continue;
       ++steps;
-      double px[2], py[2];
-      int from = -1;
-      const int n = Places(p, px, py, from);
+      double px[2], py[2], quality;
+      Set from;
+      const int n = Places(p, px, py, from, quality);
+      if (!last && n > 0 && cnt[i] == 2 && quality < kPoor) {
+        waiting.emplace_back(quality, p);
+        continue;
+      }
       if (n == 1) {
         Place(p, px[0], py[0], from);
       } else if (n == 2) {
         const int side = flip[i] ? 1 : 0;
-        events.push_back({p, {px[0], px[1]}, {py[0], py[1]}, side, false, order.size()});
-        Place(p, px[side], py[side], static_cast<int>(events.size()) - 1);
-      } else if (from < 0 || !Back(from)) {
+        events.push_back({p, {px[0], px[1]}, {py[0], py[1]}, side, false, order.size(), from, Set{}});
+        Set d = from;
+        d.Add(static_cast<int>(events.size()) - 1);
+        Place(p, px[side], py[side], d);
+      } else if (!Back(from)) {
         // no crossing taken explains the misfit: the point does not fit the frame
         rejected[i] = 1;
       }

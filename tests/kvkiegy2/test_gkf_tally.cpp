@@ -116,8 +116,8 @@ TEST(GkfTally, DISABLED_DistanceAndThreeDNetworks) {
         } else {
           ++t.otherNamed;
         }
-        std::printf("%sok, %d points off (%d unnamed, farthest %.3f m), m0 %.6f vs %.6f\n", head, off, offUnnamed, far,
-                    r.m0, ls.m0);
+        std::printf("%sok, %d points off (%d unnamed, farthest %.3f m), m0 %.6f vs %.6f%s%s\n", head, off, offUnnamed,
+                    far, r.m0, ls.m0, r.suspects.empty() ? "" : ", suspects ", r.suspects.empty() ? "" : r.suspects[0].c_str());
       }
   }
   for (const auto& [kind, t] : tallies) {
