@@ -246,7 +246,8 @@ struct Grower {
         if (w < 0) break;
         queue.emplace(-1.0, 0, w, -1);
       }
-      if (steps >= budget) break;
+      // a search that keeps going back without growing is given up, keeping what fits
+      if (steps >= budget || steps > 16 * static_cast<long>(order.size()) + 1000) break;
       const auto [key, s, p, c] = queue.top();
       queue.pop();
       (void)s;
@@ -421,6 +422,7 @@ namespace kv::gkf {
 namespace {
 
 struct DistPlacer {
+  DistParts& cache;
   const DistGraph& g;
   DistNet& net;
   const std::function<bool(int)>& choose;
@@ -470,16 +472,7 @@ struct DistPlacer {
     return any;
   }
 
-  // Frames of their own from triangles through points not yet known, each joined where it can
-  // be. Frames are kept for the next round, when more is known.
-  struct Part {
-    std::vector<int> seeds;
-    std::vector<double> sx, sy;
-    DistFrame f;
-    bool settled = false;
-  };
-  std::vector<Part> parts;
-  std::vector<char> covered;
+  using Part = DistPart;
 
   // Whether the points f would add, moved by fit, miss a distance to a known point outside f.
   bool Misses(const DistFrame& f, const std::vector<char>& in, const FrameFit& fit) const {
@@ -531,7 +524,8 @@ struct DistPlacer {
   bool Try(Part& part, const std::vector<char>& may) {
     size_t common = 0;
     for (int q : part.f.pts) common += net.known[static_cast<size_t>(q)] != 0;
-    if (common < 2 || common == part.f.pts.size()) return false;
+    if (common < 2 || common == part.f.pts.size() || common == part.tried) return false;
+    part.tried = common;
     if (!part.settled) SettleOpen(g, may, part.seeds, part.sx, part.sy, {}, part.f);
     part.settled = true;
     FrameFit fit, mirrored;
@@ -574,9 +568,13 @@ struct DistPlacer {
     return Take(*f, &fit);
   }
 
+  // Frames of their own from triangles through points not yet known, each joined where it can
+  // be; frames are kept for the next round, when more is known.
   bool Frames() {
     std::vector<char> may(g.size(), 0);
     for (size_t p = 0; p < g.size(); ++p) may[p] = net.may[p] || net.known[p];
+    std::vector<Part>& parts = cache.parts;
+    std::vector<char>& covered = cache.covered;
     covered.resize(g.size(), 0);
     for (size_t k = 0; k < parts.size(); ++k)
       if (Try(parts[k], may)) {
@@ -601,9 +599,9 @@ struct DistPlacer {
 
 }  // namespace
 
-int PlaceByDistances(const DistGraph& g, DistNet& net, const std::function<bool(int)>& choose,
+int PlaceByDistances(DistParts& parts, DistNet& net, const std::function<bool(int)>& choose,
                      std::vector<int>& undecided) {
-  DistPlacer d{g, net, choose, undecided};
+  DistPlacer d{parts, parts.graph, net, choose, undecided};
   for (;;) {
     const bool grew = d.GrowNetwork();
     if (!d.Frames() && !grew) break;
@@ -635,20 +633,23 @@ bool Placer::ByDistances(Frame& g) {
     any = any || dn.may[p];
   }
   if (!any || !g.distances) return false;
-  DistGraph graph(n);
-  for (const auto& [key, d] : hdist) {
-    const int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
-    if (!(d > 0) || a == b) continue;
-    graph[static_cast<size_t>(a)].push_back({b, d});
-    graph[static_cast<size_t>(b)].push_back({a, d});
+  DistGraph& graph = distParts.graph;
+  if (graph.empty()) {
+    graph.resize(n);
+    for (const auto& [key, d] : hdist) {
+      const int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+      if (!(d > 0) || a == b) continue;
+      graph[static_cast<size_t>(a)].push_back({b, d});
+      graph[static_cast<size_t>(b)].push_back({a, d});
+    }
+    for (std::vector<DistLink>& l : graph)
+      std::sort(l.begin(), l.end(), [](const DistLink& u, const DistLink& v) { return u.to < v.to; });
   }
-  for (std::vector<DistLink>& l : graph)
-    std::sort(l.begin(), l.end(), [](const DistLink& u, const DistLink& v) { return u.to < v.to; });
   dn.known = g.known;
   dn.x = g.x;
   dn.y = g.y;
   std::vector<int> open;
-  if (PlaceByDistances(graph, dn, [this](int p) { return Choose(p); }, open) == 0) return false;
+  if (PlaceByDistances(distParts, dn, [this](int p) { return Choose(p); }, open) == 0) return false;
   std::vector<int> gained;
   for (size_t p = 0; p < n; ++p)
     if (dn.known[p] && !g.known[p]) {

@@ -81,13 +81,30 @@ struct DistNet {
   std::vector<double> x, y;
 };
 
+// A frame of its own grown from a triangle, kept until it can be joined.
+struct DistPart {
+  std::vector<int> seeds;
+  std::vector<double> sx, sy;
+  DistFrame f;
+  bool settled = false;
+  size_t tried = 0;  // the number of its points known when it last failed to join
+};
+
+// What the placement by distances keeps from one round to the next: the graph, the frames not
+// yet joined and the points they hold.
+struct DistParts {
+  DistGraph graph;
+  std::vector<DistPart> parts;
+  std::vector<char> covered;
+};
+
 // Places by their distances what the known points reach: the network's frame grown from its
 // known points, and parts grown in frames of their own from triangles, moved onto the known
 // points over three or more common points (the mirror image that fits), or two, folded the way
 // the distances between the part and the rest fit. choose(p) is asked at every crossing and
 // fold that nothing decided (true: take it the other way); the points that rest on one go to
 // undecided. Returns the number of points placed.
-int PlaceByDistances(const DistGraph& g, DistNet& net, const std::function<bool(int)>& choose,
+int PlaceByDistances(DistParts& parts, DistNet& net, const std::function<bool(int)>& choose,
                      std::vector<int>& undecided);
 
 }  // namespace kv::gkf

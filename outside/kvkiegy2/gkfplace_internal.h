@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kvkiegy2/gkfnet.h"
+#include "kvkiegy2/gkfplace_grow.h"
 
 namespace kv::gkf::place {
 
@@ -84,6 +85,7 @@ struct Placer {
   std::vector<int> pendingG;                   // points of the network's frame on such crossings
   Frame scratch;                               // the frame of a part out of reach, reused
   Choices* choices = nullptr;                  // the choices nothing decided, and those to flip
+  DistParts distParts;                         // the placement by distances, between rounds
   int choiceCount = 0;
 
   // A choice no observation decides, made for p: true where it is to be taken the other way.
