@@ -31,6 +31,9 @@ constexpr double kDoubtfulM0 = 100;
 // Where the placement took choices that nothing decided, a tenth of that: a wrong combination
 // of them can settle on a misfit far below the hundredfold that no combination tried improves.
 constexpr double kDoubtfulChosenM0 = 10;
+// How far (m) the points of a network adjusted without its worst observations may stand from
+// where the whole adjusts for the two to count as one placement, a blunder's pull.
+constexpr double kSameShape = 10;
 
 // The unknowns that carry the direction a singular normal matrix does not see, largest share
 // first: a few steps of inverse iteration on the normal matrix shifted by a trace of its
@@ -955,8 +958,15 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         std::swap(best, again);
       }
       // where choices were taken, a rest that takes choices again may fit only by bending where
-      // the full network cannot: no proof of a blunder
-      sound = rest.ok && !gross(rest) && (choices.made.empty() || none.made.empty());
+      // the full network cannot (its points far from where the whole adjusts): no proof of a
+      // blunder
+      bool same = true;
+      if (rest.ok && !choices.made.empty() && !none.made.empty())
+        for (size_t p = 0; p < best.net.pts.size() && same; ++p) {
+          const Pt &a = best.net.pts[p], &b = rest.net.pts[p];
+          if (a.adjXY || a.adjZ) same = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)) < kSameShape;
+        }
+      sound = rest.ok && !gross(rest) && same;
     }
     if (sound) {
       for (const auto& [w, i] : best.ranked) {

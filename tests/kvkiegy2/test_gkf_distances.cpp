@@ -233,5 +233,36 @@ TEST(GkfDistancePlacement, ChoicesTakenTogetherNeverEndOnTheWorseFit) {
   }
 }
 
+// A blunder in a network that also holds a point on two distances only (a crossing nothing
+// decides): the misfit is the blunder's, not the choice's, so the result stands with its test
+// failed and the blunder named first, and the point on the crossing is named too.
+TEST(GkfDistancePlacement, ABlunderBesideAnUndecidedCrossingIsNamed) {
+  synth::Net net = synth::Sighted(30, 3, 5, true, true, false, 7, 1000, 1.0);
+  const int q = net.Add("Q", 5400, 8200, 0, false);
+  int sa = -1, sb = -1;
+  for (size_t s = 0; s < net.stationPt.size(); ++s) {
+    const synth::P3& p = net.pts[static_cast<size_t>(net.stationPt[s])];
+    if (std::hypot(p.x - 5400, p.y - 8200) > 600) continue;
+    if (sa < 0) sa = static_cast<int>(s);
+    else if (sb < 0) sb = static_cast<int>(s);
+  }
+  ASSERT_GE(sb, 0);
+  net.Dist(sa, q);
+  net.Dist(sb, q);
+  size_t bad = 0;
+  for (size_t i = 0; i < net.obs.size(); ++i)
+    if (net.obs[i].kind == synth::Obs::Dist && net.obs[i].from == 12) bad = i;
+  net.obs[bad].value += 1.5;
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_GT(run.r.m0, 10 * 10);
+  EXPECT_LT(run.r.m0, 100 * 10);
+  EXPECT_FALSE(run.r.testPassed);
+  ASSERT_FALSE(run.r.suspects.empty());
+  const std::string ends = net.pts[12].id + " - " + net.pts[static_cast<size_t>(net.obs[bad].to)].id + " távolság";
+  EXPECT_EQ(run.r.suspects.front().rfind(ends, 0), 0u) << run.r.suspects.front();
+  EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), "Q"), run.r.undecided.end());
+}
+
 }  // namespace
 }  // namespace kv
