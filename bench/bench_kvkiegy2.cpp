@@ -11,7 +11,8 @@
 // Scattered: 3000 points scattered around the nodes of a 100 m grid (up to 30 m off), each a station with a
 // direction and a distance to its six nearest points, the observations with noise of their
 // deviations (10", 5 mm), two or five points fixed and every other one without coordinates:
-// placement and adjustment with every deviation.
+// placement and adjustment with every deviation. ScatteredDistances: the same with the distances
+// alone and three points fixed.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -115,7 +116,7 @@ void Placed(benchmark::State& state) {
   Run(state, net, opt);
 }
 
-kv::TGkf Scattered(int n, int fixed) {
+kv::TGkf Scattered(int n, int fixed, bool dirs = true) {
   kv::TGkf net;
   kv::clearnetwork(net);
   std::mt19937 rng(29);
@@ -167,7 +168,7 @@ kv::TGkf Scattered(int n, int fixed) {
       const double dx = x[static_cast<size_t>(j)] - x[static_cast<size_t>(i)], dy = y[static_cast<size_t>(j)] - y[static_cast<size_t>(i)];
       double t = std::atan2(dy, dx) * 180 / 3.14159265358979323846 - 0.37 * st + dir(rng);
       t = std::fmod(t + 3600, 360);
-      kv::adddirection(net, {"S" + std::to_string(j + 1), t, st});
+      if (dirs) kv::adddirection(net, {"S" + std::to_string(j + 1), t, st});
       kv::adddistance(net, {"S" + std::to_string(j + 1), std::hypot(dx, dy) + dist(rng), st});
     }
   }
@@ -182,8 +183,22 @@ void ScatteredUnplaced(benchmark::State& state) {
   Run(state, net, opt);
 }
 
+// The same scatter with its distances alone: placed by distances in frames of their own.
+void ScatteredDistances(benchmark::State& state) {
+  const kv::TGkf net = Scattered(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+  kv::TGkfAdjustOptions opt;
+  kv::getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  Run(state, net, opt);
+}
+
 }  // namespace
 
+BENCHMARK(ScatteredDistances)
+    ->ArgsProduct({{1000, 3000}, {3}})
+    ->ArgNames({"points", "fixed"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(ScatteredUnplaced)
     ->ArgsProduct({{1000, 3000}, {2, 5}})
     ->ArgNames({"points", "fixed"})

@@ -28,6 +28,12 @@ constexpr double kDenseMaxDesign = 6e6;  // rows × columns for svd and QR
 // An a-posteriori m0 this many times the a-priori one after placing points that came without
 // a position: the placement, not the observations, is to blame.
 constexpr double kDoubtfulM0 = 100;
+// Where the placement took choices that nothing decided, a tenth of that: a wrong combination
+// of them can settle on a misfit far below the hundredfold that no combination tried improves.
+constexpr double kDoubtfulChosenM0 = 10;
+// How far (m) the points of a network adjusted without its worst observations may stand from
+// where the whole adjusts for the two to count as one placement, a blunder's pull.
+constexpr double kSameShape = 10;
 
 // The unknowns that carry the direction a singular normal matrix does not see, largest share
 // first: a few steps of inverse iteration on the normal matrix shifted by a trace of its
@@ -839,21 +845,56 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       sets.emplace_back();
       for (size_t k = 0; k < choices.made.size(); ++k) sets.back().push_back(static_cast<int>(k));
     }
+    // a few choices in a small network: every pair too (a part may follow from two of them)
+    if (choices.made.size() > 2 && choices.made.size() <= 6 && net.pts.size() <= 500)
+      for (size_t a = 0; a < choices.made.size(); ++a)
+        for (size_t b = a + 1; b < choices.made.size(); ++b) sets.push_back({static_cast<int>(a), static_cast<int>(b)});
     std::vector<Try> tries;
-    for (const std::vector<int>& flips : sets) {
+    std::vector<std::vector<int>> triedFlips;  // of each try; bestFlips: of best
+    std::vector<int> bestFlips;
+    auto attempt = [&](const std::vector<int>& flips) {
       Net other = bare;
       TGkfAdjustResult ro = placedR;
       ro.undecided.clear();
       Choices ch;
       ch.flips = flips;
-      if (!PlaceApproximate(other, ro, &ch)) continue;
+      if (!PlaceApproximate(other, ro, &ch)) return;
       Try t = SolveFrom(g, opt, std::move(other), ro, true);
       // a placement that left the network another shape of unknowns (a datum it does not
       // have) is no alternative
-      if (t.ok && (!best.ok || (t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns))) tries.push_back(std::move(t));
+      if (t.ok && (!best.ok || (t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns))) {
+        tries.push_back(std::move(t));
+        triedFlips.push_back(flips);
+        if (!best.ok || tries.back().r.m0 < best.r.m0 * (1 - 1e-9) - 1e-12) {
+          std::swap(best, tries.back());
+          std::swap(bestFlips, triedFlips.back());
+        }
+      }
+    };
+    for (const std::vector<int>& flips : sets) attempt(flips);
+    // a fit the m0 test refuses may rest on several choices taken wrongly together: the other
+    // side of each added to the best in turn, kept where it fits better, for a few rounds
+    // (fewer tries, the larger the network)
+    const int budget = std::min(48, static_cast<int>(60000 / std::max<size_t>(net.pts.size(), 1)));
+    int spent = 0;
+    for (int round = 0; round < 3 && best.ok && best.r.dof > 0 && best.r.testValue > best.r.testHigh; ++round) {
+      bool better = false;
+      for (size_t k = 0; k < choices.made.size() && k < 24 && spent < budget; ++k) {
+        std::vector<int> flips = bestFlips;
+        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
+        if (at != flips.end())
+          flips.erase(at);
+        else
+          flips.push_back(static_cast<int>(k));
+        if (round == 0 && (flips.size() <= 1 || (flips.size() == 2 && choices.made.size() <= 6 && net.pts.size() <= 500)))
+          continue;  // tried above
+        const double before = best.r.m0;
+        ++spent;
+        attempt(flips);
+        better = better || best.r.m0 < before;
+      }
+      if (!better) break;
     }
-    for (Try& t : tries)
-      if (!best.ok || t.r.m0 < best.r.m0 * (1 - 1e-9) - 1e-12) std::swap(best, t);
     if (best.ok) {
       std::vector<char> named(net.pts.size(), 0);
       bool compared = false;
@@ -880,7 +921,8 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   // named); where it does not, the placement is doubtful.
   bool anyPlaced = false;
   for (char p : placed) anyPlaced = anyPlaced || p;
-  auto gross = [&](const Try& t) { return t.ok && t.r.dof > 0 && t.r.m0 > kDoubtfulM0 * g.sigma_apr; };
+  const double doubtful = choices.made.empty() ? kDoubtfulM0 : kDoubtfulChosenM0;
+  auto gross = [&](const Try& t) { return t.ok && t.r.dof > 0 && t.r.m0 > doubtful * g.sigma_apr; };
   if (anyPlaced && gross(best)) {
     std::vector<int> dropped;
     bool sound = false;
@@ -915,7 +957,16 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         again.r.equallyGood = best.r.equallyGood;
         std::swap(best, again);
       }
-      sound = rest.ok && !gross(rest);
+      // where choices were taken, a rest that takes choices again may fit only by bending where
+      // the full network cannot (its points far from where the whole adjusts): no proof of a
+      // blunder
+      bool same = true;
+      if (rest.ok && !choices.made.empty() && !none.made.empty())
+        for (size_t p = 0; p < best.net.pts.size() && same; ++p) {
+          const Pt &a = best.net.pts[p], &b = rest.net.pts[p];
+          if (a.adjXY || a.adjZ) same = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)) < kSameShape;
+        }
+      sound = rest.ok && !gross(rest) && same;
     }
     if (sound) {
       for (const auto& [w, i] : best.ranked) {
@@ -949,7 +1000,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       std::snprintf(buf, sizeof buf,
                     "A koordináták nélküli pontok elhelyezése kétséges: az utólagos középhiba (%.3f) több mint "
                     "%.0f-szorosa az előzetesnek (%.3f). A legnagyobb javítást kapott pontok: ",
-                    best.r.m0, kDoubtfulM0, g.sigma_apr);
+                    best.r.m0, doubtful, g.sigma_apr);
       best.r.Error = buf + names;
       best.r.doubtful = true;
       best.r.ok = false;

@@ -112,6 +112,7 @@ bool Placer::Run(TGkfAdjustResult& r) {
     // a part tried once is tried again only after something new was placed
     std::vector<char> tried(net.pts.size(), 0);
     for (;;) {
+      if (ByDistances(g)) continue;
       bool progress = false;
       bool force = false;
       auto frames = [&] {

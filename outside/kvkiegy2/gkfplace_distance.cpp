@@ -76,7 +76,10 @@ bool Placer::ArcSection(Frame& f, int p, const std::vector<Ray>& rays, bool& und
         e2 += d2 * std::fabs(Wrap(Bearing(p2x - r.x, p2y - r.y) - r.t));
         ++votes;
       }
-      const bool decided = h < 1e-6 * std::max(1.0, D) || (votes > 0 && std::fabs(e1 - e2) > 1e-3 * h + 1e-6);
+      // a further observation decides only by more than its errors and those of the points it
+      // runs to could make up (a centre near the line of the other two barely tells the sides apart)
+      const bool decided = h < 1e-6 * std::max(1.0, D) ||
+                           (votes > 0 && std::fabs(e1 - e2) > std::max(1e-3 * h + 1e-6, 0.1 + 2 * std::min(e1, e2)));
       if (!decided) {
         undecided = true;
         continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvkiegy2/gkfnet.h"
+#include "kvkiegy2/gkfplace_grow.h"
 
 namespace kv::gkf::place {
 
@@ -86,6 +87,7 @@ struct Placer {
   std::vector<int> pendingG;                   // points of the network's frame on such crossings
   Frame scratch;                               // the frame of a part out of reach, reused
   Choices* choices = nullptr;                  // the choices nothing decided, and those to flip
+  DistParts distParts;                         // the placement by distances, between rounds
   int choiceCount = 0;
 
   // A choice no observation decides, made for p: true where it is to be taken the other way.
@@ -203,6 +205,9 @@ struct Placer {
 
   // gkfplace_height.cpp
   bool Height(int p);
+
+  // gkfplace_grow.cpp
+  bool ByDistances(Frame& g);
 
   // gkfplace.cpp
   int Ties(const Frame& f, int p) const;
