@@ -14,26 +14,8 @@
 namespace kv {
 namespace {
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-  const tpoint* Find(const std::string& id) const {
-    for (const tpoint& p : c.points[2])
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-};
-
-Outcome Adjust(const TGkf& g) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = 3;
-  Outcome run;
-  run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
-  return run;
-}
+using synth::Adjust;
+using synth::Outcome;
 
 bool Named(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -16,6 +16,9 @@
 namespace kv {
 namespace {
 
+using synth::Adjust;
+using synth::Outcome;
+
 using C = std::complex<double>;
 
 // The graph of the distances between points given in the plane: pairs (a, b), each d = |a - b|
@@ -126,22 +129,6 @@ TEST(GkfDistanceFrame, AFrameIsMovedOntoItsCommonPoints) {
   for (const C& q : frame) scaled.push_back({q.real(), q.imag(), 1.1 * q.real(), 1.1 * q.imag()});
   gkf::FrameFit fit;
   EXPECT_FALSE(gkf::FitFrame(scaled, fit));
-}
-
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-};
-
-Outcome Adjust(const TGkf& g) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = 3;
-  Outcome run;
-  run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
-  return run;
 }
 
 // Networks of the kinds that were refused ("nem számíthatók") or did not converge, sighted

@@ -15,6 +15,9 @@
 namespace kv {
 namespace {
 
+using synth::Adjust;
+using synth::Outcome;
+
 using gkf::JoinCond;
 using gkf::JoinOri;
 
@@ -161,13 +164,6 @@ TEST(GkfJoin, ItRefusesTooLittleAndABlunderAndOffersBothOfTwoEqualAnswers) {
   }
 }
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-};
-
 // Sighted networks, each station with its 4-6 nearest points, 2-3 fixed points, noise of their
 // deviations (10", 5 mm): parts in frames of their own that share a point or less with the
 // placed points, joined to them or to each other. Each was refused before; now each is placed,
@@ -188,11 +184,7 @@ TEST(GkfJoin, NetworksOfPartsJoinedByTheirObservationsEqualTheLeastSquares) {
     const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, c.dists, false, c.seed, 1000, 1.0);
     const synth::Net::Solution ls = net.LeastSquares();
     ASSERT_TRUE(ls.determined) << c.name << " " << c.seed;
-    TGkfAdjustOptions opt;
-    getdefaultadjustoptions(opt);
-    opt.Algorithm = 3;
-    Outcome run;
-    run.ok = adjustlocalnetwork(net.Gkf(), opt, run.r, run.c, run.o);
+    const Outcome run = Adjust(net.Gkf());
     ASSERT_TRUE(run.ok) << c.name << " " << c.seed << ": " << run.r.Error;
     EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.name << " " << c.seed;
     double worst = 0;
@@ -230,11 +222,7 @@ TEST(GkfJoin, AJoinThatFitsTwoWaysIsNamedAsAChoice) {
   }
   n.Dist(n.Station(c), p);
   n.Dist(n.Station(d), p);
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = 3;
-  Outcome run;
-  run.ok = adjustlocalnetwork(n.Gkf(), opt, run.r, run.c, run.o);
+  const Outcome run = Adjust(n.Gkf());
   ASSERT_TRUE(run.ok) << run.r.Error;
   std::vector<std::string> named = run.r.undecided;
   std::sort(named.begin(), named.end());

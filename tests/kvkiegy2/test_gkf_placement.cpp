@@ -16,22 +16,9 @@
 namespace kv {
 namespace {
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-};
+using synth::Outcome;
 
-Outcome Adjust(const TGkf& g, int alg = 3, int maxIt = 6) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(alg);
-  opt.MaxIterations = static_cast<uint8_t>(maxIt);
-  Outcome run;
-  run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
-  return run;
-}
+Outcome Adjust(const TGkf& g, int alg = 3, int maxIt = 6) { return synth::Adjust(g, alg, maxIt); }
 
 // The largest distance of an adjusted point from its position in pts (in 3D with the height).
 double Worst(const Outcome& run, const std::vector<synth::P3>& pts, bool z, std::string* which = nullptr) {
