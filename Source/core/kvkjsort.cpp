@@ -162,7 +162,7 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
   // keep their bytes, found through the point's index, and only where heads tie are they read.
   std::vector<unsigned char> keys(4096);
   size_t used = 0;
-  std::vector<uint32_t> longAt;
+  std::vector<size_t> longAt;
   for (size_t r = 0; r < n; ++r) {
     const int32_t i = rows[r];
     const std::string_view text = TextOf(points[static_cast<size_t>(i)], field);
@@ -174,7 +174,7 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
     entries[r] = TextEntry{{BigEndian64(at), BigEndian64(at + 8)}, static_cast<uint32_t>(len), i};
     if (len > 16) {
       if (longAt.empty()) longAt.resize(points.size());
-      longAt[static_cast<size_t>(i)] = static_cast<uint32_t>(used);
+      longAt[static_cast<size_t>(i)] = used;
       used += len;
     }
   }
