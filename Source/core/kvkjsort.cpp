@@ -15,14 +15,13 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view TextOf(const TKoord& p, TKoordSortField field) {
+TKoordText TKoord::*TextOf(TKoordSortField field) {
   switch (field) {
-    case TKoordSortField::Psz: return p.Psz;
-    case TKoordSortField::Jel: return p.Jel;
-    case TKoordSortField::Mjk: return p.Mjk;
-    case TKoordSortField::Szjk: return p.Szjk;
-    case TKoordSortField::ErPsz: return p.ErPsz;
-    default: return {};
+    case TKoordSortField::Jel: return &TKoord::Jel;
+    case TKoordSortField::Mjk: return &TKoord::Mjk;
+    case TKoordSortField::Szjk: return &TKoord::Szjk;
+    case TKoordSortField::ErPsz: return &TKoord::ErPsz;
+    default: return &TKoord::Psz;
   }
 }
 
@@ -107,39 +106,40 @@ unsigned HeadDigit(const TextEntry& e, int k, bool wide) {
   return static_cast<unsigned>(e.head[k >> 3] >> (56 - 8 * (k & 7))) & 0xFFu;
 }
 
-// Sorts the n entries at a, whose heads agree before byte k, into out (a itself or the same
-// place in the other buffer, tmp): bucket by bucket on the bytes of the heads, two at a time
-// while many entries are left, then the few entries of a bucket, and entries of equal heads, by
-// the whole order.
+// Sorts the n entries at a, whose heads agree before byte k, in place: bucket by bucket on the
+// bytes of the heads, two at a time while many entries are left, then the few entries of a
+// bucket, and entries of equal heads, by the whole order.
 template <class Before>
-void SortByHeads(TextEntry* a, TextEntry* tmp, TextEntry* out, size_t n, int k, bool descending, const Before& before) {
+void SortByHeads(TextEntry* a, size_t n, int k, bool descending, const Before& before) {
   constexpr size_t kFew = 48;
   while (n >= kFew && k < 16) {
     const bool wide = n >= (size_t{1} << 16) && k % 2 == 0;
     const size_t buckets = wide ? 65536 : 256;
-    std::vector<uint32_t> count(buckets);
+    std::vector<size_t> count(buckets);
     for (size_t i = 0; i < n; ++i) ++count[HeadDigit(a[i], k, wide)];
     if (count[HeadDigit(a[0], k, wide)] == n) {  // bytes all of them share: no pass over them
       k += wide ? 2 : 1;
       continue;
     }
-    std::vector<uint32_t> at(buckets);
-    uint32_t pos = 0;
+    std::vector<size_t> next(buckets), end(buckets);
+    size_t pos = 0;
     for (size_t d = 0; d < buckets; ++d) {
       const size_t b = descending ? buckets - 1 - d : d;
-      at[b] = pos;
+      next[b] = pos;
       pos += count[b];
+      end[b] = pos;
     }
-    for (size_t i = 0; i < n; ++i) tmp[at[HeadDigit(a[i], k, wide)]++] = a[i];
-    // The buckets now lie in tmp; a is their room to work in.
-    TextEntry* const outAt = out == a ? a : tmp;
-    const int next = k + (wide ? 2 : 1);
-    pos = 0;
-    for (size_t d = 0; d < buckets; ++d) {
-      const size_t b = descending ? buckets - 1 - d : d;
-      if (count[b] > 0) SortByHeads(tmp + pos, a + pos, outAt + pos, count[b], next, descending, before);
-      pos += count[b];
+    // Each entry goes straight to its bucket, taking the one found there on to its own.
+    for (size_t b = 0; b < buckets; ++b) {
+      while (next[b] < end[b]) {
+        TextEntry e = a[next[b]];
+        for (size_t d = HeadDigit(e, k, wide); d != b; d = HeadDigit(e, k, wide)) std::swap(e, a[next[d]++]);
+        a[next[b]++] = e;
+      }
     }
+    const int deeper = k + (wide ? 2 : 1);
+    for (size_t b = 0; b < buckets; ++b)
+      if (count[b] > 1) SortByHeads(a + (end[b] - count[b]), count[b], deeper, descending, before);
     return;
   }
   if (n < kFew) {
@@ -152,11 +152,11 @@ void SortByHeads(TextEntry* a, TextEntry* tmp, TextEntry* out, size_t n, int k, 
   } else {
     std::sort(a, a + n, before);
   }
-  if (out != a) std::memcpy(out, a, n * sizeof *a);
 }
 
 void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortField field, bool descending) {
   const size_t n = rows.size();
+  TKoordText TKoord::*const member = TextOf(field);
   const std::unique_ptr<TextEntry[]> entries(new TextEntry[n]);  // every one is written below
   // Keys longer than their heads are rare (numbers of more than a dozen characters): only they
   // keep their bytes, found through the point's index, and only where heads tie are they read.
@@ -165,7 +165,7 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
   std::vector<size_t> longAt;
   for (size_t r = 0; r < n; ++r) {
     const int32_t i = rows[r];
-    const std::string_view text = TextOf(points[static_cast<size_t>(i)], field);
+    const std::string_view text = (points[static_cast<size_t>(i)].*member).view();
     const size_t room = std::max<size_t>(KeyRoom(text.size()), 16);
     if (keys.size() - used < room) keys.resize(std::max(keys.size() * 2, used + room));
     unsigned char* at = keys.data() + used;
@@ -193,6 +193,8 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
     return a.len == b.len ? 0 : (a.len < b.len ? -1 : 1);
   };
   auto before = [&](const TextEntry& a, const TextEntry& b) {
+    if (a.head[0] != b.head[0]) return (a.head[0] < b.head[0]) != descending;
+    if (a.head[1] != b.head[1]) return (a.head[1] < b.head[1]) != descending;
     const int c = keyCmp(a, b);
     return c != 0 ? (descending ? c > 0 : c < 0) : a.idx < b.idx;
   };
@@ -215,8 +217,7 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
         a = b;
       }
     } else {
-      const std::unique_ptr<TextEntry[]> tmp(new TextEntry[n]);
-      SortByHeads(first, tmp.get(), first, n, 0, descending, before);
+      SortByHeads(first, n, 0, descending, before);
     }
   }
   for (size_t r = 0; r < n; ++r) rows[r] = entries[r].idx;
