@@ -106,40 +106,39 @@ unsigned HeadDigit(const TextEntry& e, int k, bool wide) {
   return static_cast<unsigned>(e.head[k >> 3] >> (56 - 8 * (k & 7))) & 0xFFu;
 }
 
-// Sorts the n entries at a, whose heads agree before byte k, in place: bucket by bucket on the
-// bytes of the heads, two at a time while many entries are left, then the few entries of a
-// bucket, and entries of equal heads, by the whole order.
+// Sorts the n entries at a, whose heads agree before byte k, into out (a itself or the same
+// place in the other buffer, tmp): bucket by bucket on the bytes of the heads, two at a time
+// while many entries are left, then the few entries of a bucket, and entries of equal heads, by
+// the whole order.
 template <class Before>
-void SortByHeads(TextEntry* a, size_t n, int k, bool descending, const Before& before) {
+void SortByHeads(TextEntry* a, TextEntry* tmp, TextEntry* out, size_t n, int k, bool descending, const Before& before) {
   constexpr size_t kFew = 48;
   while (n >= kFew && k < 16) {
     const bool wide = n >= (size_t{1} << 16) && k % 2 == 0;
     const size_t buckets = wide ? 65536 : 256;
-    std::vector<size_t> count(buckets);
+    std::vector<uint32_t> count(buckets);
     for (size_t i = 0; i < n; ++i) ++count[HeadDigit(a[i], k, wide)];
     if (count[HeadDigit(a[0], k, wide)] == n) {  // bytes all of them share: no pass over them
       k += wide ? 2 : 1;
       continue;
     }
-    std::vector<size_t> next(buckets), end(buckets);
-    size_t pos = 0;
+    std::vector<uint32_t> at(buckets);
+    uint32_t pos = 0;
     for (size_t d = 0; d < buckets; ++d) {
       const size_t b = descending ? buckets - 1 - d : d;
-      next[b] = pos;
+      at[b] = pos;
       pos += count[b];
-      end[b] = pos;
     }
-    // Each entry goes straight to its bucket, taking the one found there on to its own.
-    for (size_t b = 0; b < buckets; ++b) {
-      while (next[b] < end[b]) {
-        TextEntry e = a[next[b]];
-        for (size_t d = HeadDigit(e, k, wide); d != b; d = HeadDigit(e, k, wide)) std::swap(e, a[next[d]++]);
-        a[next[b]++] = e;
-      }
+    for (size_t i = 0; i < n; ++i) tmp[at[HeadDigit(a[i], k, wide)]++] = a[i];
+    // The buckets now lie in tmp; a is their room to work in.
+    TextEntry* const outAt = out == a ? a : tmp;
+    const int next = k + (wide ? 2 : 1);
+    pos = 0;
+    for (size_t d = 0; d < buckets; ++d) {
+      const size_t b = descending ? buckets - 1 - d : d;
+      if (count[b] > 0) SortByHeads(tmp + pos, a + pos, outAt + pos, count[b], next, descending, before);
+      pos += count[b];
     }
-    const int deeper = k + (wide ? 2 : 1);
-    for (size_t b = 0; b < buckets; ++b)
-      if (count[b] > 1) SortByHeads(a + (end[b] - count[b]), count[b], deeper, descending, before);
     return;
   }
   if (n < kFew) {
@@ -152,6 +151,7 @@ void SortByHeads(TextEntry* a, size_t n, int k, bool descending, const Before& b
   } else {
     std::sort(a, a + n, before);
   }
+  if (out != a) std::memcpy(out, a, n * sizeof *a);
 }
 
 void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortField field, bool descending) {
@@ -217,7 +217,8 @@ void SortTexts(const TKoords& points, std::vector<int32_t>& rows, TKoordSortFiel
         a = b;
       }
     } else {
-      SortByHeads(first, n, 0, descending, before);
+      const std::unique_ptr<TextEntry[]> tmp(new TextEntry[n]);
+      SortByHeads(first, tmp.get(), first, n, 0, descending, before);
     }
   }
   for (size_t r = 0; r < n; ++r) rows[r] = entries[r].idx;
