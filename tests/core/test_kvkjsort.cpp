@@ -52,26 +52,52 @@ TEST(KoordSort, NumbersAsASurveyorReadsThem) {
   EXPECT_EQ(*(one + 1), "1#4");
 }
 
+// Awkward texts against NaturalCompare itself: leading zeros, runs too long for a one-byte
+// length, keys longer than the sixteen bytes compared first that share them, letters, '/', '-',
+// accented bytes, a zero byte against the padding, empty ones; enough of them for the two-byte
+// buckets of large lists. Every start (list order, already sorted, the opposite order, shuffled)
+// ends in the one order, ties in list order.
 TEST(KoordSort, KeysAgreeWithTheComparisonOnRandomTexts) {
   std::mt19937 rng(7);
-  const std::string alphabet = "0001239/-AaPK .\xc3\xa1";
-  TKoords pts(4000);
+  const std::string alphabet = std::string("0001239/-AaPK .\xc3\xa1") + '\0';
+  const std::string heads[] = {"", "K12345678901234-", "P000000000000000000017", "HRSZ 0123/4567/8901-",
+                               std::string(300, '7')};
+  TKoords pts(70000);
   for (TKoord& p : pts) {
-    std::string s;
-    const int n = static_cast<int>(rng() % 12);
+    std::string s = rng() % 4 == 0 ? heads[rng() % std::size(heads)] : std::string();
+    const int n = static_cast<int>(rng() % 9);
     for (int k = 0; k < n; ++k) s += alphabet[rng() % alphabet.size()];
-    if (rng() % 50 == 0) s += std::string(300, '7');  // a run too long for a one-byte length
     p.Jel = s;
   }
+  std::vector<int32_t> listOrder(pts.size());
+  for (size_t i = 0; i < listOrder.size(); ++i) listOrder[i] = static_cast<int32_t>(i);
+  std::vector<int32_t> shuffled = listOrder;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  std::vector<int32_t> ref[2];
   for (const bool desc : {false, true}) {
-    std::vector<int32_t> rows(pts.size()), ref(pts.size());
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = ref[i] = static_cast<int32_t>(i);
-    SortPointRows(pts, rows, TKoordSortField::Jel, desc);
-    std::stable_sort(ref.begin(), ref.end(), [&](int32_t a, int32_t b) {
+    ref[desc] = listOrder;
+    std::stable_sort(ref[desc].begin(), ref[desc].end(), [&](int32_t a, int32_t b) {
       const int c = NaturalCompare(pts[static_cast<size_t>(a)].Jel, pts[static_cast<size_t>(b)].Jel);
       return desc ? c > 0 : c < 0;
     });
-    EXPECT_EQ(rows, ref) << (desc ? "descending" : "ascending");
+  }
+  for (const bool desc : {false, true}) {
+    // The opposite order is the other direction's, its ties in list order as well.
+    for (const auto& [name, start] : {std::pair{"list order", listOrder}, std::pair{"sorted", ref[desc]},
+                                      std::pair{"opposite", ref[!desc]}, std::pair{"shuffled", shuffled}}) {
+      std::vector<int32_t> rows = start;
+      SortPointRows(pts, rows, TKoordSortField::Jel, desc);
+      EXPECT_EQ(rows, ref[desc]) << (desc ? "descending from " : "ascending from ") << name;
+    }
+  }
+  // The keys alone order as the comparison does.
+  for (int k = 0; k < 2000; ++k) {
+    const std::string_view a = pts[rng() % pts.size()].Jel, b = pts[rng() % pts.size()].Jel;
+    std::string ka, kb;
+    AppendNaturalKey(a, ka);
+    AppendNaturalKey(b, kb);
+    const int c = NaturalCompare(a, b);
+    EXPECT_EQ(ka.compare(kb) < 0 ? -1 : (ka == kb ? 0 : 1), c) << a << " / " << b;
   }
 }
 
