@@ -947,6 +947,9 @@ bool TfrmKovandor::OpenWorkspaceLocked(const std::string& name) {
   }
   if (plan_.redraw) plan_.redraw();
   if (plan_.zoomAll) plan_.zoomAll();
+  // The coordinate list window opens through the list's order by number: made once the job is
+  // drawn, while the surveyor looks at it, rather than when the window is first opened.
+  QTimer::singleShot(0, this, [] { KoordList.NumberOrder(); });
   return true;
 }
 
