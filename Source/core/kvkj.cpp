@@ -100,7 +100,10 @@ void TKoordList::Assign(TKoords items) {
 
 void TKoordList::Assign(TKoords items, std::shared_ptr<const std::vector<int32_t>> numberOrder) {
   Assign(std::move(items));
-  if (numberOrder && numberOrder->size() == items_.size()) byNumber_ = std::move(numberOrder);
+  if (numberOrder && numberOrder->size() == items_.size()) {
+    byNumber_ = std::move(numberOrder);
+    orderMoves_ = 0;
+  }
 }
 
 std::shared_ptr<const std::vector<int32_t>> TKoordList::NumberOrder() const {
@@ -109,6 +112,7 @@ std::shared_ptr<const std::vector<int32_t>> TKoordList::NumberOrder() const {
     std::iota(order->begin(), order->end(), 0);
     SortPointRows(items_, *order, TKoordSortField::Psz, false);
     byNumber_ = std::move(order);
+    orderMoves_ = 0;
   }
   return byNumber_;
 }
@@ -236,12 +240,36 @@ void TKoordList::Set(int32_t i, TKoord p) {
   TKoord& cur = items_[static_cast<size_t>(i)];
   const bool keyChanged = cur.Psz != p.Psz || cur.Vetulet != p.Vetulet;
   const bool posChanged = !(cur.Y == p.Y && cur.X == p.X) || cur.Vetulet != p.Vetulet;
+  const bool renumbered = cur.Psz != p.Psz;
   if (keyChanged) index_->Unlink(items_, cur.Psz, cur.Vetulet, i);
-  if (cur.Psz != p.Psz) byNumber_.reset();
   if (grid_ && posChanged) grid_->Remove(cur, i);
   cur = std::move(p);
   if (keyChanged) index_->Link(items_, i);
   if (grid_ && posChanged) grid_->Add(cur, i);
+  if (renumbered) MoveInNumberOrder(i);
+}
+
+void TKoordList::MoveInNumberOrder(int32_t i) {
+  // A point renumbered now and then moves in the order (a pass over 4 bytes a point); many
+  // renumbers in a row are left to one sort when the order is next asked for.
+  constexpr int kMovesBeforeSort = 64;
+  if (!byNumber_ || ++orderMoves_ > kMovesBeforeSort) {
+    byNumber_.reset();
+    return;
+  }
+  auto order = byNumber_.use_count() == 1 ? std::const_pointer_cast<std::vector<int32_t>>(byNumber_)
+                                          : std::make_shared<std::vector<int32_t>>(*byNumber_);
+  byNumber_.reset();
+  const auto at = std::find(order->begin(), order->end(), i);
+  if (at == order->end()) return;
+  order->erase(at);
+  // Records of one number stay in list order, as the sort leaves them.
+  const auto before = [this](int32_t a, int32_t b) {
+    const int c = NaturalCompare(items_[static_cast<size_t>(a)].Psz.view(), items_[static_cast<size_t>(b)].Psz.view());
+    return c != 0 ? c < 0 : a < b;
+  };
+  order->insert(std::lower_bound(order->begin(), order->end(), i, before), i);
+  byNumber_ = std::move(order);
 }
 
 int32_t TKoordList::IndexOfPoint(std::string_view psz, int32_t vetulet) const {

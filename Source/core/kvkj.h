@@ -167,6 +167,7 @@ class TKoordList {
   struct AppendAhead;
   // keyHashes: NumberHash of each record, or nullptr.
   void Rebuild(const uint32_t* keyHashes = nullptr);
+  void MoveInNumberOrder(int32_t i);
   // Appends a record whose key the index does not hold; slot and hash come from the probe that
   // missed it. Returns its index.
   int32_t AppendNewKey(TKoord&& p, size_t slot, uint32_t hash);
@@ -190,6 +191,7 @@ class TKoordList {
   std::unique_ptr<Index> index_;
   mutable std::unique_ptr<Grid> grid_;  // built on the first spatial query
   mutable std::shared_ptr<const std::vector<int32_t>> byNumber_;  // NumberOrder, once asked for
+  mutable int orderMoves_ = 0;  // renumbers moved in byNumber_ since it was made
   // Declared after items_, so that it is done with items_ before items_ goes.
   std::unique_ptr<AppendAhead> ahead_;
   uintptr_t okTo_ = UINTPTR_MAX;  // the appends write below this address without asking ahead_

@@ -3,6 +3,8 @@
 // upper-cased prefix test.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -159,6 +161,31 @@ TEST(KoordSort, ListKeepsItsNumberOrderUntilANumberChanges) {
   EXPECT_EQ(list.NumberOrder(), order);
   list.Assign(TKoords{pt("1")}, order);  // an order of another length is not taken
   EXPECT_EQ(numbers(), "1#0 ");
+}
+
+// A renumber now and then moves its point in the kept order; many in a row leave the order to
+// be made again. Either way it is the order a fresh sort gives, after every renumber.
+TEST(KoordSort, RenumberedPointsMoveInTheKeptOrder) {
+  std::mt19937 rng(5);
+  const char* forms[] = {"", "A", "K12-", "0", "12/"};
+  auto number = [&] { return std::string(forms[rng() % 5]) + std::to_string(rng() % 40); };
+  TKoords pts(300);
+  for (TKoord& p : pts) p.Psz = number();
+  TKoordList list(pts);
+  ASSERT_NE(list.NumberOrder(), nullptr);
+  for (int step = 0; step < 100; ++step) {
+    const auto held = list.NumberOrder();  // a window holding the order: it is not changed under it
+    const std::vector<int32_t> before = *held;
+    TKoord p = list[static_cast<int32_t>(rng() % 300)];
+    const int32_t i = list.IndexOfPoint(p.Psz.view(), p.Vetulet);
+    p.Psz = number();
+    list.Set(i, p);
+    std::vector<int32_t> fresh(300);
+    std::iota(fresh.begin(), fresh.end(), 0);
+    SortPointRows(list.Items(), fresh, TKoordSortField::Psz, false);
+    ASSERT_EQ(*list.NumberOrder(), fresh) << "after renumber " << step;
+    EXPECT_EQ(*held, before);
+  }
 }
 
 TEST(KoordSort, SearchPrefixUpperCasedAsNumbersAre) {
