@@ -251,5 +251,49 @@ TEST(GkfDistancePlacement, ABlunderBesideAnUndecidedCrossingIsNamed) {
   EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), "Q"), run.r.undecided.end());
 }
 
+// A strip of points measured among themselves, each tied to the placed points by one distance
+// at most (so nothing outside the strip reaches it by trilateration), whose own shape needs the
+// search over crossings (each point on two distances when its turn comes, its side decided by a
+// later one): its frame shares no point with the placed ones, or one, and only the distances
+// between the two fix it, as the fit of all of them. The network is placed and adjusted as the
+// least squares from the truth.
+TEST(GkfDistancePlacement, AFrameTiedOnlyByDistancesBetweenFramesIsPlaced) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> ties;  // (strip point, placed point)
+  };
+  // placed: 0-2 fixed, 3-4 by their distances to them; the strip 5-12
+  const Case cases[] = {{"no common point", {{5, 4}, {7, 1}, {9, 2}, {11, 3}, {12, 0}}},
+                        {"one common point", {{5, 2}, {6, 2}, {7, 2}, {9, 4}, {11, 1}, {12, 3}}}};
+  const double at[][2] = {{0, 0},   {500, 0},  {250, 400}, {150, 150}, {350, 200}, {800, 100}, {900, 100},
+                          {840, 180}, {940, 190}, {890, 270}, {990, 260}, {950, 350}, {1030, 340}};
+  const std::vector<std::pair<int, int>> strip = {{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 4}, {3, 4}, {3, 5}, {4, 5},
+                                                  {4, 6}, {5, 6}, {5, 7}, {6, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (const Case& c : cases) {
+    synth::Net net;
+    net.noise = 0.5;
+    for (size_t i = 0; i < std::size(at); ++i) net.Add("P" + std::to_string(i + 1), at[i][0], at[i][1], 0, i < 3);
+    std::vector<int> st(std::size(at));
+    for (size_t i = 0; i < st.size(); ++i) st[i] = net.Station(static_cast<int>(i));
+    for (int p : {3, 4})
+      for (int f : {0, 1, 2}) net.Dist(st[static_cast<size_t>(p)], f);
+    for (const auto& [a, b] : strip) net.Dist(st[static_cast<size_t>(a + 5)], b + 5);
+    for (const auto& [a, b] : c.ties) net.Dist(st[static_cast<size_t>(a)], b);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.name;
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << c.name << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.name;
+    EXPECT_TRUE(run.r.undecided.empty()) << c.name;
+    for (size_t i = 3; i < net.pts.size(); ++i) {
+      const tpoint* p = nullptr;
+      for (const tpoint& q : run.c.points[2])
+        if (q.id == net.pts[i].id) p = &q;
+      ASSERT_NE(p, nullptr) << c.name << " " << net.pts[i].id;
+      EXPECT_LT(std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y), 1e-4) << c.name << " " << p->id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv
