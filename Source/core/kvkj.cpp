@@ -113,6 +113,22 @@ std::shared_ptr<const std::vector<int32_t>> TKoordList::NumberOrder() const {
     SortPointRows(items_, *order, TKoordSortField::Psz, false);
     byNumber_ = std::move(order);
     orderMoves_ = 0;
+  } else if (byNumber_->size() < items_.size()) {
+    // Points appended since the order was made (an import) are sorted on their own and merged
+    // in; being the later records, they follow the earlier ones of the same number.
+    const size_t had = byNumber_->size();
+    std::vector<int32_t> added(items_.size() - had);
+    std::iota(added.begin(), added.end(), static_cast<int32_t>(had));
+    SortPointRows(items_, added, TKoordSortField::Psz, false);
+    auto order = std::make_shared<std::vector<int32_t>>();
+    order->reserve(items_.size());
+    std::merge(byNumber_->begin(), byNumber_->end(), added.begin(), added.end(), std::back_inserter(*order),
+               [this](int32_t a, int32_t b) {
+                 const int c = NaturalCompare(items_[static_cast<size_t>(a)].Psz.view(),
+                                              items_[static_cast<size_t>(b)].Psz.view());
+                 return c != 0 ? c < 0 : a < b;
+               });
+    byNumber_ = std::move(order);
   }
   return byNumber_;
 }
@@ -212,7 +228,6 @@ void TKoordList::Settle() {
 }
 
 void TKoordList::Append(TKoord&& p) {
-  byNumber_.reset();
   RoomForAppend();
   ClaimForAppend();
   items_.push_back(std::move(p));
@@ -224,7 +239,6 @@ void TKoordList::Append(TKoord&& p) {
 }
 
 int32_t TKoordList::AppendNewKey(TKoord&& p, size_t slot, uint32_t hash) {
-  byNumber_.reset();
   RoomForAppend();
   ClaimForAppend();
   items_.push_back(std::move(p));
@@ -261,7 +275,10 @@ void TKoordList::MoveInNumberOrder(int32_t i) {
                                           : std::make_shared<std::vector<int32_t>>(*byNumber_);
   byNumber_.reset();
   const auto at = std::find(order->begin(), order->end(), i);
-  if (at == order->end()) return;
+  if (at == order->end()) {  // appended since: it is sorted in when the order is asked for
+    byNumber_ = std::move(order);
+    return;
+  }
   order->erase(at);
   // Records of one number stay in list order, as the sort leaves them.
   const auto before = [this](int32_t a, int32_t b) {

@@ -163,9 +163,10 @@ TEST(KoordSort, ListKeepsItsNumberOrderUntilANumberChanges) {
   EXPECT_EQ(numbers(), "1#0 ");
 }
 
-// A renumber now and then moves its point in the kept order; many in a row leave the order to
-// be made again. Either way it is the order a fresh sort gives, after every renumber.
-TEST(KoordSort, RenumberedPointsMoveInTheKeptOrder) {
+// A renumber now and then moves its point in the kept order, appended points are sorted in when
+// the order is next asked for, and many renumbers in a row leave the order to be made again.
+// Each way it is the order a fresh sort gives, after every change.
+TEST(KoordSort, RenumberedAndAppendedPointsKeepTheOrderRight) {
   std::mt19937 rng(5);
   const char* forms[] = {"", "A", "K12-", "0", "12/"};
   auto number = [&] { return std::string(forms[rng() % 5]) + std::to_string(rng() % 40); };
@@ -176,11 +177,22 @@ TEST(KoordSort, RenumberedPointsMoveInTheKeptOrder) {
   for (int step = 0; step < 100; ++step) {
     const auto held = list.NumberOrder();  // a window holding the order: it is not changed under it
     const std::vector<int32_t> before = *held;
-    TKoord p = list[static_cast<int32_t>(rng() % 300)];
-    const int32_t i = list.IndexOfPoint(p.Psz.view(), p.Vetulet);
-    p.Psz = number();
-    list.Set(i, p);
-    std::vector<int32_t> fresh(300);
+    if (step % 7 == 3) {  // an import of a few points, one renumbered before the order is asked for
+      for (int k = 0; k < 5; ++k) {
+        TKoord a;
+        a.Psz = number();
+        list.Append(std::move(a));
+      }
+      TKoord last = list[static_cast<int32_t>(list.Count() - 1)];
+      last.Psz = number();
+      list.Set(static_cast<int32_t>(list.Count() - 1), last);
+    } else {
+      TKoord p = list[static_cast<int32_t>(rng() % static_cast<uint32_t>(list.Count()))];
+      const int32_t i = list.IndexOfPoint(p.Psz.view(), p.Vetulet);
+      p.Psz = number();
+      list.Set(i, p);
+    }
+    std::vector<int32_t> fresh(list.Count());
     std::iota(fresh.begin(), fresh.end(), 0);
     SortPointRows(list.Items(), fresh, TKoordSortField::Psz, false);
     ASSERT_EQ(*list.NumberOrder(), fresh) << "after renumber " << step;
