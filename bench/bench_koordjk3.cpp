@@ -5,6 +5,8 @@
 // anchors do, and an opening ends, in both, when the grid's cells have been painted once.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -122,6 +124,27 @@ void BM_Jk3OpenAfterChange(benchmark::State& st) {
   list.Set(0, first);
 }
 BENCHMARK(BM_Jk3OpenAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first opening after an import appended a thousand points to a list whose order was made
+// (by the last opening, or when the workspace was drawn).
+void BM_Jk3OpenAfterImport(benchmark::State& st) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto list = std::make_unique<TKoordList>(List());
+    list->NumberOrder();
+    for (int k = 0; k < 1000; ++k) {
+      TKoord p = (*list)[k];
+      p.Psz = "IMP" + std::to_string(k);
+      list->Append(std::move(p));
+    }
+    st.ResumeTiming();
+    OpenWindow(*list);
+    st.PauseTiming();
+    list.reset();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Jk3OpenAfterImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 class PlainModel : public QAbstractTableModel {
  public:
