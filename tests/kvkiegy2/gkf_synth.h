@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gkf_run.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv::synth {
@@ -235,48 +236,24 @@ struct Net {
   }
 };
 
-// Random points in a square of side `side`, the first `fixed` of them fixed, each station
-// sighting its `k` nearest points with a distance (2D), or a slope distance and a zenith angle
-// (3D), and with `dirs` also a direction; every point a station.
-inline Net Random(int n, int fixed, int k, bool threeD, bool dirs, unsigned seed, double side = 1000,
-                  double noise = 0) {
+// Random points in a square of side `side` (ids prefix + 1..n), the first `fixed` of them fixed,
+// each a station sighting its k nearest points with the kinds asked: directions, distances
+// (slope distances with zenith angles in 3D), or both.
+inline Net Scatter(const std::string& prefix, int n, int fixed, int k, bool dirs, bool dists, bool threeD,
+                   unsigned seed, double side, double noise) {
   Net net;
   net.threeD = threeD;
   net.noise = noise;
   net.rng.seed(seed + 1);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, side), h(100, 180);
-  for (int i = 0; i < n; ++i) net.Add("R" + std::to_string(i + 1), 5000 + u(rng), 7000 + u(rng), threeD ? h(rng) : 0, i < fixed);
+  for (int i = 0; i < n; ++i)
+    net.Add(prefix + std::to_string(i + 1), 5000 + u(rng), 7000 + u(rng), threeD ? h(rng) : 0, i < fixed);
   for (int i = 0; i < n; ++i) {
     std::vector<std::pair<double, int>> near;
     for (int j = 0; j < n; ++j)
       if (j != i) near.push_back({net.Hd(i, j), j});
-    std::sort(near.begin(), near.end());
-    const int st = net.Station(i);
-    for (int q = 0; q < k && q < static_cast<int>(near.size()); ++q) {
-      if (dirs) net.Dir(st, near[q].second);
-      net.Dist(st, near[q].second);
-    }
-  }
-  return net;
-}
-
-// Random points as Random gives them, each a station sighting its k nearest points with the
-// kinds asked: directions, distances (slope distances with zenith angles in 3D), or both.
-inline Net Sighted(int n, int fixed, int k, bool dirs, bool dists, bool threeD, unsigned seed, double side = 1000,
-                   double noise = 0) {
-  Net net;
-  net.threeD = threeD;
-  net.noise = noise;
-  net.rng.seed(seed + 1);
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, side), h(100, 180);
-  for (int i = 0; i < n; ++i) net.Add("P" + std::to_string(i + 1), 5000 + u(rng), 7000 + u(rng), threeD ? h(rng) : 0, i < fixed);
-  for (int i = 0; i < n; ++i) {
-    std::vector<std::pair<double, int>> near;
-    for (int j = 0; j < n; ++j)
-      if (j != i) near.push_back({net.Hd(i, j), j});
-    const size_t kk = std::min(near.size(), static_cast<size_t>(k));
+    const size_t kk = std::min(near.size(), static_cast<size_t>(std::max(k, 0)));
     std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kk), near.end());
     const int st = net.Station(i);
     for (size_t q = 0; q < kk; ++q) {
@@ -285,6 +262,18 @@ inline Net Sighted(int n, int fixed, int k, bool dirs, bool dists, bool threeD, 
     }
   }
   return net;
+}
+
+// The scatter with ids R1..Rn, every sight with its distance (and with `dirs` a direction).
+inline Net Random(int n, int fixed, int k, bool threeD, bool dirs, unsigned seed, double side = 1000,
+                  double noise = 0) {
+  return Scatter("R", n, fixed, k, dirs, true, threeD, seed, side, noise);
+}
+
+// The scatter with ids P1..Pn and the kinds asked.
+inline Net Sighted(int n, int fixed, int k, bool dirs, bool dists, bool threeD, unsigned seed, double side = 1000,
+                   double noise = 0) {
+  return Scatter("P", n, fixed, k, dirs, dists, threeD, seed, side, noise);
 }
 
 // A jittered grid of nx × ny points 100 m apart; every point a station with a direction and a
@@ -325,30 +314,6 @@ inline Net Grid(int nx, int ny, int fixed, unsigned seed, double noise = 0) {
       }
     }
   return net;
-}
-
-// One run of the engine on a network, as the network window starts it (algorithm 3 unless
-// asked otherwise), with what it gives back.
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-  const tpoint* Find(const std::string& id) const {
-    for (const tpoint& p : c.points[2])
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-};
-
-inline Outcome Adjust(const TGkf& g, int alg = 3, int maxIt = 0) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(alg);
-  if (maxIt) opt.MaxIterations = static_cast<uint8_t>(maxIt);
-  Outcome run;
-  run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
-  return run;
 }
 
 }  // namespace kv::synth

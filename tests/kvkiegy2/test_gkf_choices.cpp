@@ -135,10 +135,14 @@ TEST(GkfChoices, NoResultRestsOnTheWorsePlacementOrMovesAPointUnnamed) {
       off = true;
       EXPECT_TRUE(Named(run.r.undecided, p->id)) << "seed " << seed << ": " << p->id << " unnamed";
     }
-    if (off) EXPECT_GE(run.r.m0, ls.m0 * (1 - 1e-6)) << seed;
-    else EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0 + 1e-9) << seed;
-    if (!run.r.undecided.empty() && !run.r.equallyGood && run.r.alternativeM0 >= 0)
+    if (off) {
+      EXPECT_GE(run.r.m0, ls.m0 * (1 - 1e-6)) << seed;
+    } else {
+      EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0 + 1e-9) << seed;
+    }
+    if (!run.r.undecided.empty() && !run.r.equallyGood && run.r.alternativeM0 >= 0) {
       EXPECT_GE(run.r.alternativeM0, run.r.m0) << seed;
+    }
   }
   EXPECT_GT(checked, 5);
 }

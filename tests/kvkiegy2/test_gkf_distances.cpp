@@ -201,7 +201,9 @@ TEST(GkfDistancePlacement, TwoPlacementsThatFitAlikeAreNamed) {
       EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), p->id), run.r.undecided.end())
           << c.seed << " " << p->id;
     }
-    if (off > 0) EXPECT_TRUE(run.r.equallyGood) << c.seed;
+    if (off > 0) {
+      EXPECT_TRUE(run.r.equallyGood) << c.seed;
+    }
     EXPECT_FALSE(run.r.undecided.empty()) << c.seed;
   }
 }

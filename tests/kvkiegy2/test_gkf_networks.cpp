@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gkf_run.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv {
@@ -35,17 +36,7 @@ std::string Write(const std::string& name, const std::string& text) {
   return file;
 }
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-  const tpoint* Find(const std::string& id) const {
-    for (const tpoint& p : c.points[2])
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-};
+using synth::Outcome;
 
 Outcome AdjustFile(const std::string& file, int alg = 3) {
   TGkfAdjustOptions opt;
@@ -55,14 +46,7 @@ Outcome AdjustFile(const std::string& file, int alg = 3) {
   return run;
 }
 
-Outcome AdjustNet(const TGkf& net, int alg = 3) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(alg);
-  Outcome run;
-  run.ok = adjustlocalnetwork(net, opt, run.r, run.c, run.o);
-  return run;
-}
+Outcome AdjustNet(const TGkf& net, int alg = 3) { return synth::Adjust(net, alg); }
 
 std::string F(double v, int dec = 6) {
   char buf[64];

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gkf_run.h"
 #include "kvkiegy2/kvkiegy2.h"
 
 namespace kv {
@@ -74,17 +75,7 @@ std::string Temp(const std::string& name) {
   return (std::filesystem::path(root ? root : "/tmp") / ("s_" + name)).string();
 }
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-  const tpoint* Find(const std::string& id) const {
-    for (const tpoint& p : c.points[2])
-      if (p.id == id) return &p;
-    return nullptr;
-  }
-};
+using synth::Outcome;
 
 Outcome AdjustText(const std::string& name, const std::string& text) {
   const std::string file = Temp(name);
