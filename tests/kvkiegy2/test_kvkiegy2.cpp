@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "gkf_run.h"
 #include "kvkiegy2/kvkiegy2.h"
 #include "kvmx/kvmx_main.h"
 
@@ -96,27 +97,11 @@ struct Synth {
   }
 };
 
-struct Outcome {
-  TGkfAdjustResult r;
-  tcoordinates c;
-  tobservations o;
-  bool ok = false;
-};
+using synth::Outcome;
 
-Outcome Adjust(const TGkf& net, int alg) {
-  TGkfAdjustOptions opt;
-  getdefaultadjustoptions(opt);
-  opt.Algorithm = static_cast<uint8_t>(alg);
-  Outcome run;
-  run.ok = adjustlocalnetwork(net, opt, run.r, run.c, run.o);
-  return run;
-}
+Outcome Adjust(const TGkf& net, int alg) { return synth::Adjust(net, alg); }
 
-const tpoint* Find(const Outcome& run, const std::string& id) {
-  for (const tpoint& p : run.c.points[2])
-    if (p.id == id) return &p;
-  return nullptr;
-}
+const tpoint* Find(const Outcome& run, const std::string& id) { return run.Find(id); }
 
 // --- networks ---------------------------------------------------------------------------------
 
