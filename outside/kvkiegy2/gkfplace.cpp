@@ -80,7 +80,7 @@ int Placer::Spread(Frame& f, const std::vector<char>& may, const std::vector<int
     if (f.known[static_cast<size_t>(p)] || Ties(f, p) != ties) continue;
     const std::vector<Ray> rays = Rays(f, p);
     bool undecided = false;
-    if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) ||
+    if (Polar(f, p, rays) || Intersection(f, p, rays) || Station(f, p) || RayAndAngle(f, p, rays) ||
         ArcSection(f, p, rays, undecided) || (!undecided && Trilateration(f, p))) {
       Refine(f, p);
       ++placed;

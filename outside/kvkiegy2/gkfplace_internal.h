@@ -152,6 +152,9 @@ struct Placer {
   std::vector<std::vector<Sight>> Groups(const Frame& f, int p) const;
   bool Station(Frame& f, int p) const;
 
+  // gkfplace_rayangle.cpp
+  bool RayAndAngle(Frame& f, int p, const std::vector<Ray>& rays) const;
+
   // gkfplace_distance.cpp
   // The circles of p's distances to known points (at most a dozen distinct ones).
   struct Circ { double x, y, r; int pt; };

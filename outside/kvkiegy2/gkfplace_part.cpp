@@ -65,7 +65,9 @@ bool Placer::JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start
       s.Map(r.ox, r.oy, ox, oy);
       const double dx = r.qx - ox, dy = r.qy - oy, t = r.t + turn;
       const double along = dx * std::cos(t) + dy * std::sin(t);
-      if (!(along > 0) || std::fabs(dx * std::sin(t) - dy * std::cos(t)) > 1e-3 * along + 1e-6) return false;
+      // the part's own shape comes from unadjusted intersections: its rays may miss by a few
+      // thousandths of their length and still be the one answer
+      if (!(along > 0) || std::fabs(dx * std::sin(t) - dy * std::cos(t)) > 5e-3 * along + 1e-6) return false;
     }
     for (size_t k = start.placed; k < f.placed.size(); ++k) {  // distances between the two
       const int p = f.placed[k];

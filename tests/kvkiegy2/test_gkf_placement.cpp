@@ -6,6 +6,7 @@
 // failure, and a point that two distances place on either of two crossings is named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -310,6 +311,34 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
   std::vector<gkf::JoinRay> line;
   for (int k = 0; k < 4; ++k) line.push_back({0, 0, 0.0, 100.0 + 50 * k, 0});
   EXPECT_FALSE(gkf::SimilarityFromRays(line, {}, sim));
+}
+
+// Sighted networks of directions alone, each station with its 4-6 nearest points, 2-3 fixed,
+// noise of the deviations (10"): many points are reached by one ray from a placed station
+// while their own set sees two placed points, and the ray's cut with the circle on which that
+// angle sees them is the one step that carries the placement on. Each was refused before
+// ("... előzetes koordinátái nem számíthatók a mérésekből"); now each adjusts as the least
+// squares from the truth.
+TEST(GkfPlacement, DirectionNetworksReachPointsOnOneRayAndAnAngleOfTheirOwn) {
+  struct Case {
+    int n, fixed, k;
+    unsigned seed;
+  };
+  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111}};
+  for (const Case& c : cases) {
+    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.seed;
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
+    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
+    double worst = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i)
+      if (const tpoint* p = run.Find(net.pts[i].id))
+        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+    EXPECT_LT(worst, 1e-4) << c.seed;
+  }
 }
 
 // Linear trilateration: the point from three or four exact circles about centres off one line;

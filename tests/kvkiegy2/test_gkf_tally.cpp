@@ -10,7 +10,8 @@
 // class (default 1), KV_TALLY_CLASS keeps the classes whose name contains it, KV_TALLY_VERBOSE
 // prints each network that is not placed and equal, KV_TALLY_SEED runs that seed alone,
 // KV_TALLY_NOISE sets the noise as a fraction of the deviations (default 1), KV_TALLY_K
-// the number of points each station sights, KV_TALLY_N the number of points (spread at the
+// the number of points each station sights, KV_TALLY_OFF prints the points that stand apart
+// from the least squares, KV_TALLY_N the number of points (spread at the
 // density of 1000 points a square kilometre; the classes' own in a square kilometre).
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ TEST(GkfTally, DISABLED_PlacementTally) {
               found = true;
               if (off >= 1e-4 && std::find(r.undecided.begin(), r.undecided.end(), p.id) == r.undecided.end())
                 allNamed = false;
+              if (off >= 1e-4 && std::getenv("KV_TALLY_OFF")) std::printf("    off %s %.3f\n", p.id.c_str(), off);
             }
           if (!found) worst = HUGE_VAL, allNamed = false;
         }
