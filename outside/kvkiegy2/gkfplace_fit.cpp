@@ -304,7 +304,8 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
   // Without redundancy nothing checks the answer, which is then taken only where it is the one
   // answer there is: the conditions linear in the shift and in a = s cos r, b = s sin r (rays of
   // the base's oriented stations into the part, or of the part's out to the base, and shared
-  // points), the scale free
+  // points), the scale free; or a part of known hand whose every start below ends on one
+  // answer (a second that fits as well is a choice, as with redundancy)
   bool into = true, outOf = true;
   for (size_t i = 0; i < prob.conds.size(); ++i) {
     if (!f.condUsed[i]) continue;
@@ -315,7 +316,7 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
     into = into && isDir && how == JoinOri::Fixed && !prob.ends[static_cast<size_t>(c.a)].moves;
     outOf = outOf && isDir && how == JoinOri::Turns && !prob.ends[static_cast<size_t>(c.b)].moves;
   }
-  if (m < unknowns || (m == unknowns && (prob.scaled || !(into || outOf)))) return out;
+  if (m < unknowns || (m == unknowns && !prob.handed && (prob.scaled || !(into || outOf)))) return out;
   const int starts = m - unknowns <= 2 ? 24 : 12;  // turns tried, more where little checks them
   const bool tryMirror = !prob.handed && !turns;
   std::vector<JoinFit> fits;

@@ -167,7 +167,8 @@ TEST(GkfJoin, ItRefusesTooLittleAndABlunderAndOffersBothOfTwoEqualAnswers) {
 // Sighted networks, each station with its 4-6 nearest points, 2-3 fixed points, noise of their
 // deviations (10", 5 mm): parts in frames of their own that share a point or less with the
 // placed points, joined to them or to each other. Each was refused before; now each is placed,
-// and adjusts as the least squares from the truth.
+// and adjusts as the least squares from the truth, or as its twin that fits exactly as well,
+// said so with every point that stands elsewhere named.
 TEST(GkfJoin, NetworksOfPartsJoinedByTheirObservationsEqualTheLeastSquares) {
   struct Case {
     const char* name;
@@ -188,17 +189,31 @@ TEST(GkfJoin, NetworksOfPartsJoinedByTheirObservationsEqualTheLeastSquares) {
     ASSERT_TRUE(run.ok) << c.name << " " << c.seed << ": " << run.r.Error;
     EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.name << " " << c.seed;
     double worst = 0;
+    synth::Net there = net;  // the network started from where the engine put its points
+    std::vector<std::string> moved;
     for (size_t i = 0; i < net.pts.size(); ++i) {
       if (net.pts[i].fixed) continue;
-      bool found = false;
-      for (const tpoint& p : run.c.points[2])
-        if (p.id == net.pts[i].id) {
-          worst = std::max(worst, std::hypot(p.x - ls.pts[i].x, p.y - ls.pts[i].y));
-          found = true;
-        }
-      EXPECT_TRUE(found) << c.name << " " << c.seed << " " << net.pts[i].id;
+      const tpoint* p = run.Find(net.pts[i].id);
+      ASSERT_NE(p, nullptr) << c.name << " " << c.seed << " " << net.pts[i].id;
+      const double off = std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y);
+      worst = std::max(worst, off);
+      if (off >= 1e-4) moved.push_back(p->id);
+      there.pts[i].x = p->x, there.pts[i].y = p->y;
     }
-    EXPECT_LT(worst, 1e-4) << c.name << " " << c.seed;
+    if (worst < 1e-4) continue;
+    // elsewhere only as the twin of the least squares: a least squares of its own started there
+    // stays there with the same fit, the engine says both fit alike and names every point moved
+    const synth::Net::Solution twin = there.LeastSquares();
+    ASSERT_TRUE(twin.determined) << c.name << " " << c.seed;
+    EXPECT_NEAR(twin.m0, ls.m0, 1e-5 * ls.m0) << c.name << " " << c.seed;
+    double drift = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i)
+      drift = std::max(drift, std::hypot(twin.pts[i].x - there.pts[i].x, twin.pts[i].y - there.pts[i].y));
+    EXPECT_LT(drift, 1e-4) << c.name << " " << c.seed;
+    EXPECT_TRUE(run.r.equallyGood) << c.name << " " << c.seed;
+    for (const std::string& id : moved)
+      EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), id), run.r.undecided.end())
+          << c.name << " " << c.seed << " " << id;
   }
 }
 

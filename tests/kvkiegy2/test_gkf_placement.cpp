@@ -316,15 +316,18 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
 // Sighted networks of directions alone, each station with its 4-6 nearest points, 2-3 fixed,
 // noise of the deviations (10"): many points are reached by one ray from a placed station
 // while their own set sees two placed points, and the ray's cut with the circle on which that
-// angle sees them is the one step that carries the placement on. Each was refused before
-// ("... előzetes koordinátái nem számíthatók a mérésekből"); now each adjusts as the least
-// squares from the truth.
+// angle sees them is the one step that carries the placement on; elsewhere a pair of points
+// in a frame of its own is tied to the placed points by exactly as many sights as it has
+// unknowns, and the one answer every start of the fit ends on is taken. Each was refused
+// before ("... előzetes koordinátái nem számíthatók a mérésekből", the last one for all its
+// 298 new points); now each adjusts as the least squares from the truth.
 TEST(GkfPlacement, DirectionNetworksReachPointsOnOneRayAndAnAngleOfTheirOwn) {
   struct Case {
     int n, fixed, k;
     unsigned seed;
   };
-  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111}};
+  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227},
+                        {300, 3, 6, 111}, {30, 2, 5, 137}, {300, 2, 5, 113}};
   for (const Case& c : cases) {
     const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
     const synth::Net::Solution ls = net.LeastSquares();
