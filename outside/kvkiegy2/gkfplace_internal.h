@@ -176,6 +176,9 @@ struct Placer {
   bool JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start, bool hand, const std::vector<int>& gained,
                   std::vector<std::pair<double, double>>& at) const;
   bool LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached);
+  // The frame grown by at most budget placements (negative: no bound); its size goes to size.
+  bool LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached,
+                      int budget, int& size);
 
   // gkfplace_fit.cpp
   // The conditions between the points of part (placed in f) and the points known in base.

@@ -108,6 +108,26 @@ bool Placer::JoinByRays(const Frame& f, const Frame& g, const Frame::Mark& start
 // a - b, and moved onto the network's frame g through the points known in both. The points
 // the frame reached go to reached; true when it placed some point of g.
 bool Placer::LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached) {
+  int size = 0;
+  if (LocalFrameUpTo(g, a, b, d, scaled, force, reached, -1, size)) return true;
+  // a frame that grew past what ties it to the placed points, across a band of points that
+  // only both sides together place, may still join near its start: it is grown again in steps
+  // and joined as soon as it can be
+  std::vector<int> more;
+  for (int budget = 1; budget + 2 < size; budget = budget < 4 ? budget + 1 : budget * 3 / 2) {
+    more.clear();
+    int grown = 0;
+    if (LocalFrameUpTo(g, a, b, d, scaled, force, more, budget, grown)) {
+      reached.insert(reached.end(), more.begin(), more.end());
+      return true;
+    }
+    if (grown < budget + 2) break;  // it stopped short of the budget: no larger step is new
+  }
+  return false;
+}
+
+bool Placer::LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached,
+                            int budget, int& size) {
   Frame& f = scratch;
   const Frame::Mark start = f.Here();
   f.distances = scaled;
@@ -115,7 +135,7 @@ bool Placer::LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool forc
   Set(f, b, d, 0);
   const std::vector<char> all(net.pts.size(), 1);
   std::vector<int> pending;
-  Spread(f, all, {a, b}, false, -1, &pending);
+  Spread(f, all, {a, b}, false, budget, &pending);
   // a frame of distances alone is free to take either side once: its mirror image is as good
   auto handed = [&] {
     for (size_t k = start.js; k < f.js.size(); ++k)
@@ -148,6 +168,7 @@ bool Placer::LocalFrame(Frame& g, int a, int b, double d, bool scaled, bool forc
   // parts kept in frames of their own that this one reaches join it first
   if (!enough()) JoinStranded(f, start, handed());
   const bool hand = handed();
+  size = static_cast<int>(f.placed.size() - start.placed);
   // common points, and a similarity transformation from f to g over them (either sense of
   // the angles where more than two are common, for a frame of distances alone)
   std::vector<int> common, gained;
