@@ -84,6 +84,7 @@ int Placer::Spread(Frame& f, const std::vector<char>& may, const std::vector<int
         ArcSection(f, p, rays, undecided) || (!undecided && Trilateration(f, p))) {
       Refine(f, p);
       ++placed;
+      SmoothGrown(f);
       touch(p);
     } else if (undecided && pending) {
       pending->push_back(p);
@@ -152,6 +153,7 @@ bool Placer::Run(TGkfAdjustResult& r) {
       if (!progress) break;
       std::fill(tried.begin(), tried.end(), 0);
     }
+    if (g.placed.size() > g.smoothedAt) Smooth(g);
     for (size_t p = 0; p < net.pts.size(); ++p) {
       Pt& q = net.pts[p];
       if (!wantXY[p] || !g.known[p]) continue;

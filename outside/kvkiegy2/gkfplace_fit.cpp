@@ -503,9 +503,16 @@ void Placer::JoinConditions(const Frame& f, const std::vector<int>& part, const 
         out = true;
       }
     }
-    // what ties the part only to points it shares with the base holds with its shape already
-    if (out || moving == 0 || (fixed > 0 && shared == fixed)) continue;
+    if (out || moving == 0) continue;
     const bool distance = o.kind == kDist || o.kind == kSDist;
+    // what ties the part only to points it shares with the base holds with its shape already,
+    // but a direction of a station the base has oriented still turns the part, and a distance
+    // still scales a part of unknown scale
+    if (fixed > 0 && shared == fixed) {
+      const bool turns = o.kind == kDir && base.known[static_cast<size_t>(o.from)] && base.oriented[static_cast<size_t>(o.st)];
+      const bool scales = distance && !f.distances && base.distances;
+      if (!turns && !scales) continue;
+    }
     // within the part only a distance says something, and only of a part of unknown scale
     if (fixed == 0 && !(distance && !f.distances)) continue;
     JoinCond c;

@@ -40,6 +40,7 @@ struct Frame {
   std::vector<char> oriented;
   bool distances = true;  // false: a frame of unknown scale, its shape from angles alone
   std::vector<int> placed;  // points as they became known
+  size_t smoothedAt = 0;    // the number of points placed when the frame was last fitted whole
   bool journal = false;
   struct JP { int p; double x, y; char known; };
   struct JS { int st; double ori; char oriented; };
@@ -62,6 +63,7 @@ struct Frame {
       js.pop_back();
     }
     placed.resize(m.placed);
+    smoothedAt = std::min(smoothedAt, placed.size());
   }
 };
 
@@ -165,6 +167,18 @@ struct Placer {
 
   // gkfplace_refine.cpp
   void Refine(Frame& f, int p) const;
+
+  // gkfplace_smooth.cpp
+  // The frame fitted as a whole to the observations among its known points.
+  void Smooth(Frame& f) const;
+  mutable std::vector<int> smoothLoc, smoothStLoc;  // its numbering of points and stations, -1 between
+  // Fitted again once it has doubled since the last time.
+  void SmoothGrown(Frame& f) const {
+    if (f.placed.size() >= 16 && f.placed.size() >= 2 * f.smoothedAt) {
+      Smooth(f);
+      f.smoothedAt = f.placed.size();
+    }
+  }
 
   // gkfplace_crossing.cpp
   double Misfit(const Frame& f, const Frame::Mark& mark) const;

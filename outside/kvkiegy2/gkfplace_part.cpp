@@ -165,10 +165,15 @@ bool Placer::LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool 
   };
   while (force && !enough() && Force(f, all, pending, named)) {
   }
-  // parts kept in frames of their own that this one reaches join it first
-  if (!enough()) JoinStranded(f, start, handed());
+  // parts kept in frames of their own that this one reaches join it first (a frame grown again
+  // in steps was offered them when it was grown whole)
+  if (!enough() && budget < 0) JoinStranded(f, start, handed());
   const bool hand = handed();
   size = static_cast<int>(f.placed.size() - start.placed);
+  if (size >= 8 && f.placed.size() > f.smoothedAt) {
+    Smooth(f);
+    f.smoothedAt = f.placed.size();
+  }
   // common points, and a similarity transformation from f to g over them (either sense of
   // the angles where more than two are common, for a frame of distances alone)
   std::vector<int> common, gained;

@@ -318,16 +318,21 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
 // while their own set sees two placed points, and the ray's cut with the circle on which that
 // angle sees them is the one step that carries the placement on; elsewhere a pair of points
 // in a frame of its own is tied to the placed points by exactly as many sights as it has
-// unknowns, and the one answer every start of the fit ends on is taken. Each was refused
-// before ("... előzetes koordinátái nem számíthatók a mérésekből", the last one for all its
-// 298 new points); now each adjusts as the least squares from the truth.
-TEST(GkfPlacement, DirectionNetworksReachPointsOnOneRayAndAnAngleOfTheirOwn) {
+// unknowns, and the one answer every start of the fit ends on is taken; a part that shares one
+// point with the placed points is turned by the directions that point's oriented station sends
+// into it; and a frame of hundreds of points is fitted whole now and then, so its shape does
+// not bend from step to step. Each was refused before ("... előzetes koordinátái nem
+// számíthatók a mérésekből", once for all 298 new points; "A kiegyenlítés 6 iteráció után sem
+// konvergált" from a bent frame; "A hálózat elhelyezése nem meghatározott" for 1000 points and
+// two fixed ones); now each adjusts as the least squares from the truth.
+TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
   struct Case {
     int n, fixed, k;
     unsigned seed;
   };
-  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227},
-                        {300, 3, 6, 111}, {30, 2, 5, 137}, {300, 2, 5, 113}};
+  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111},
+                        {30, 2, 5, 137}, {300, 2, 5, 113}, {30, 2, 5, 131}, {300, 3, 6, 129},
+                        {1000, 2, 6, 102}};
   for (const Case& c : cases) {
     const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
     const synth::Net::Solution ls = net.LeastSquares();
