@@ -1006,6 +1006,25 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       best.r.ok = false;
     }
   }
+  // a geometry that fails where the placement put the points (rays that cut at nothing, a
+  // part that turns freely) says as much of the placement as of the network: said so
+  if (!best.ok && anyPlaced) {
+    std::string& e = best.r.Error;
+    bool atPlaced = e.find("szinguláris") != std::string::npos;
+    // rays that cut at nothing where a placed point stands (not where the surveyor put one)
+    if (e.rfind("A(z) ", 0) == 0 && e.find("párhuzamos") != std::string::npos) {
+      const size_t end = e.find(" pont ");
+      const auto it = end == std::string::npos ? best.net.byId.end() : best.net.byId.find(e.substr(5, end - 5));
+      atPlaced = it != best.net.byId.end() && placed[static_cast<size_t>(it->second)];
+    }
+    bool anyFixed = false;
+    for (const Pt& p : best.net.pts) anyFixed = anyFixed || p.fixXY || p.fixZ;
+    if (anyFixed && e.find("nem meghatározott") != std::string::npos)
+      e = "A koordináták nélküli pontok elhelyezése kétséges: a kiszámított helyükön a hálózat egy része szabadon "
+          "elmozdulhat";
+    else if (atPlaced)
+      e = "A koordináták nélküli pontok elhelyezése kétséges (a kiszámított helyükön: " + e + ")";
+  }
   r = std::move(best.r);
   c = std::move(best.c);
   obs = std::move(best.o);

@@ -349,6 +349,29 @@ TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
   }
 }
 
+// Direction networks whose placement the adjustment cannot start from (a part turned freely,
+// rays that cut at nothing where the placement put a point): the run either adjusts as the
+// least squares from the truth, or says that the placement is doubtful; it never asks for the
+// fixed points the network has ("adott vagy előzetes pontok kellenek").
+TEST(GkfPlacement, AGeometryThatFailsWherePointsWerePlacedBlamesThePlacement) {
+  for (unsigned seed : {105u, 120u}) {
+    const synth::Net net = synth::Sighted(300, seed == 105 ? 3 : 2, 6, true, false, false, seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << seed;
+    const Outcome run = Adjust(net.Gkf());
+    if (run.ok) {
+      double worst = 0;
+      for (size_t i = 0; i < net.pts.size(); ++i)
+        if (const tpoint* p = run.Find(net.pts[i].id))
+          worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+      EXPECT_LT(worst, 1e-4) << seed;
+      continue;
+    }
+    EXPECT_EQ(run.r.Error.rfind("A koordináták nélküli pontok elhelyezése kétséges", 0), 0u) << seed << ": " << run.r.Error;
+    EXPECT_EQ(run.r.Error.find("pontok kellenek"), std::string::npos) << seed << ": " << run.r.Error;
+  }
+}
+
 // Linear trilateration: the point from three or four exact circles about centres off one line;
 // centres on one line (the point's mirror image fits as well) and circles that do not meet near
 // one point are refused.
