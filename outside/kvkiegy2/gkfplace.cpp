@@ -153,7 +153,7 @@ bool Placer::Run(TGkfAdjustResult& r) {
       if (!progress) break;
       std::fill(tried.begin(), tried.end(), 0);
     }
-    if (g.placed.size() > g.smoothedAt) Smooth(g);
+    if (!g.placed.empty()) Smooth(g, true);
     for (size_t p = 0; p < net.pts.size(); ++p) {
       Pt& q = net.pts[p];
       if (!wantXY[p] || !g.known[p]) continue;

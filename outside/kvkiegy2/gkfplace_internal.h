@@ -169,8 +169,9 @@ struct Placer {
   void Refine(Frame& f, int p) const;
 
   // gkfplace_smooth.cpp
-  // The frame fitted as a whole to the observations among its known points.
-  void Smooth(Frame& f) const;
+  // The frame fitted as a whole to the observations among its known points (whole: until it
+  // settles, else a few steps).
+  void Smooth(Frame& f, bool whole = false) const;
   mutable std::vector<int> smoothLoc, smoothStLoc;  // its numbering of points and stations, -1 between
   // Fitted again once it has doubled since the last time.
   void SmoothGrown(Frame& f) const {

@@ -32,7 +32,7 @@ struct LOb {
 
 }  // namespace
 
-void Placer::Smooth(Frame& f) const {
+void Placer::Smooth(Frame& f, bool whole) const {
   // a frame whose scale the distances keep holds its shape well enough: only one of angles
   // alone bends
   if (f.distances && !hdist.empty()) return;
@@ -184,7 +184,10 @@ void Placer::Smooth(Frame& f) const {
   Eigen::SimplicialLDLT<SpMat> ldlt;
   bool analysed = false;
   std::vector<Eigen::Triplet<double>> trip;
-  for (int it = 0; it < 4; ++it) {
+  // on the way a few steps do; the last fit, that the adjustment starts from, is carried
+  // until it settles, damped where the adjustment's own steps would overshoot
+  const int steps = whole ? 30 : 4;
+  for (int it = 0; it < steps; ++it) {
     trip.clear();
     Eigen::VectorXd g = Eigen::VectorXd::Zero(cols), diag = Eigen::VectorXd::Zero(cols);
     for (int c = 0; c < cols; ++c) trip.emplace_back(c, c, 0.0);
@@ -227,7 +230,7 @@ void Placer::Smooth(Frame& f) const {
       rows(x2, y2, o2, r2, nullptr);
       const double c2 = cost(r2);
       if (c2 < now) {
-        const bool small = now - c2 < 1e-3 * now;  // an approximation: close enough
+        const bool small = now - c2 < (whole ? 1e-9 : 1e-3) * now;
         x.swap(x2), y.swap(y2), ori.swap(o2);
         now = c2;
         mu = std::max(mu / 10, 1e-9);

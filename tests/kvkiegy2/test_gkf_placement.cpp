@@ -321,7 +321,8 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
 // unknowns, and the one answer every start of the fit ends on is taken; a part that shares one
 // point with the placed points is turned by the directions that point's oriented station sends
 // into it; and a frame of hundreds of points is fitted whole now and then, so its shape does
-// not bend from step to step. Each was refused before ("... előzetes koordinátái nem
+// not bend from step to step, and fitted whole once more, until it settles, before the
+// adjustment starts from it. Each was refused before ("... előzetes koordinátái nem
 // számíthatók a mérésekből", once for all 298 new points; "A kiegyenlítés 6 iteráció után sem
 // konvergált" from a bent frame; "A hálózat elhelyezése nem meghatározott" for 1000 points and
 // two fixed ones); now each adjusts as the least squares from the truth.
@@ -332,7 +333,7 @@ TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
   };
   const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111},
                         {30, 2, 5, 137}, {300, 2, 5, 113}, {30, 2, 5, 131}, {300, 3, 6, 129},
-                        {1000, 2, 6, 102}};
+                        {100, 3, 5, 158}, {1000, 2, 6, 102}};
   for (const Case& c : cases) {
     const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
     const synth::Net::Solution ls = net.LeastSquares();
