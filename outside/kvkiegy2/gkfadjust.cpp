@@ -1011,9 +1011,11 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   if (!best.ok && anyPlaced) {
     std::string& e = best.r.Error;
     bool atPlaced = e.find("szinguláris") != std::string::npos;
-    // rays that cut at nothing where a placed point stands (not where the surveyor put one)
-    if (e.rfind("A(z) ", 0) == 0 && e.find("párhuzamos") != std::string::npos) {
-      const size_t end = e.find(" pont ");
+    // a point the geometry leaves open where the placement put it (rays that cut at nothing, a
+    // direction nothing fixes), not where the surveyor did, and not for want of observations
+    if (e.rfind("A(z) ", 0) == 0 && e.find("nem határozható meg") != std::string::npos &&
+        e.find("túl kevés mérés") == std::string::npos) {
+      const size_t end = std::min(e.find(", "), e.find(" pont"));
       const auto it = end == std::string::npos ? best.net.byId.end() : best.net.byId.find(e.substr(5, end - 5));
       atPlaced = it != best.net.byId.end() && placed[static_cast<size_t>(it->second)];
     }
