@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -852,7 +853,13 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     std::vector<Try> tries;
     std::vector<std::vector<int>> triedFlips;  // of each try; bestFlips: of best
     std::vector<int> bestFlips;
+    std::vector<int> bestMade = choices.made;  // the choices the best's placement made
+    std::set<std::vector<int>> seen;           // every set of flips placed, sorted
+    seen.insert(std::vector<int>{});           // the first placement
     auto attempt = [&](const std::vector<int>& flips) {
+      std::vector<int> key = flips;
+      std::sort(key.begin(), key.end());
+      seen.insert(std::move(key));
       Net other = bare;
       TGkfAdjustResult ro = placedR;
       ro.undecided.clear();
@@ -868,14 +875,38 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         if (!best.ok || tries.back().r.m0 < best.r.m0 * (1 - 1e-9) - 1e-12) {
           std::swap(best, tries.back());
           std::swap(bestFlips, triedFlips.back());
+          bestMade = ch.made;
         }
       }
     };
     for (const std::vector<int>& flips : sets) attempt(flips);
+    // a best that took some choice the other way placed what follows it anew, and made choices
+    // of its own there that the first placement never offered (a side that leads elsewhere, a
+    // fold of a frame that now hinges otherwise): each of those the other way too, around the
+    // best, for as long as the best moves (a twin that fits as well is found so, and named)
+    const int budget = std::min(48, static_cast<int>(60000 / std::max<size_t>(net.pts.size(), 1)));
+    int spentAround = 0;
+    for (int round = 0; round < 3 && best.ok && !bestFlips.empty(); ++round) {
+      const std::vector<int> around = bestFlips;
+      const size_t made = bestMade.size();
+      for (size_t k = 0; k < made && k < kAlone && spentAround < budget; ++k) {
+        std::vector<int> flips = around;
+        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
+        if (at != flips.end())
+          flips.erase(at);
+        else
+          flips.push_back(static_cast<int>(k));
+        std::vector<int> key = flips;
+        std::sort(key.begin(), key.end());
+        if (seen.count(key)) continue;
+        ++spentAround;
+        attempt(flips);
+      }
+      if (bestFlips == around) break;
+    }
     // a fit the m0 test refuses may rest on several choices taken wrongly together: the other
     // side of each added to the best in turn, kept where it fits better, for a few rounds
     // (fewer tries, the larger the network)
-    const int budget = std::min(48, static_cast<int>(60000 / std::max<size_t>(net.pts.size(), 1)));
     int spent = 0;
     for (int round = 0; round < 3 && best.ok && best.r.dof > 0 && best.r.testValue > best.r.testHigh; ++round) {
       bool better = false;
