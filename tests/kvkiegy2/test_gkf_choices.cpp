@@ -189,6 +189,33 @@ TEST(GkfChoices, ATwinBehindAChoiceOfAFlippedPlacementIsFound) {
   EXPECT_EQ(alike, static_cast<int>(run.r.undecided.size()));
 }
 
+// A mixed network whose result equals the least squares from the truth, with one choice whose
+// other side does not settle even in a longer adjustment: nothing shows that that placement
+// fits worse, so what it moves stays named, and the report says the other did not converge.
+TEST(GkfChoices, AChoiceWhoseOtherSideDoesNotSettleLeavesItsPointsNamed) {
+  const synth::Net net = synth::Sighted(30, 3, 4, true, true, false, 313, 1000, 1.0);
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0);
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    if (net.pts[i].fixed) continue;
+    const tpoint* p = run.Find(net.pts[i].id);
+    ASSERT_NE(p, nullptr) << net.pts[i].id;
+    EXPECT_LT(std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y), 1e-4) << p->id;
+  }
+  EXPECT_FALSE(run.r.equallyGood);
+  ASSERT_FALSE(run.r.unadjusted.empty());
+  for (const std::string& id : run.r.unadjusted) EXPECT_TRUE(Named(run.r.undecided, id)) << id;
+  std::vector<std::string> lines;
+  getreport(run.r, run.c, run.o, TGkfReportOptions{}, net.Gkf(), lines);
+  int unsettled = 0;
+  for (const std::string& l : lines)
+    unsettled += l.find("Eldöntetlen ívmetszés:") != std::string::npos && l.find("nem konvergált") != std::string::npos;
+  EXPECT_EQ(unsettled, static_cast<int>(run.r.unadjusted.size()));
+}
+
 // One direction 13° off (a wrong target number): the placement fits once it is left out, so
 // the network adjusts as it does with the coordinates typed in, and the blunder is named first.
 TEST(GkfChoices, ABlunderIsNamedAndNotBlamedOnThePlacement) {
