@@ -374,19 +374,28 @@ std::string KiegyResultNotice(const TGkfAdjustResult& r) {
   };
   std::string text;
   auto add = [&](const std::string& s) { text += (text.empty() ? "" : " ") + s; };
-  if (!r.undecided.empty()) {
+  // the undecided points whose other placement did not settle are said apart: nothing shows
+  // how that one fits
+  std::vector<std::string> undecided, unsettled;
+  for (const std::string& p : r.undecided)
+    (std::find(r.unadjusted.begin(), r.unadjusted.end(), p) != r.unadjusted.end() ? unsettled : undecided).push_back(p);
+  if (!undecided.empty()) {
     if (r.equallyGood || r.alternativeM0 < 0) {
-      add("Figyelem: a(z) " + names(r.undecided) +
+      add("Figyelem: a(z) " + names(undecided) +
           " pont helyét két távolság metszése adja, és egyetlen további mérés sem dönti el, melyik metszéspont a "
           "helyes: a másik ugyanúgy megfelel a méréseknek.");
     } else {
       char m0[64];
       std::snprintf(m0, sizeof m0, "%.3f, a másiké %.3f", r.m0, r.alternativeM0);
-      add("Figyelem: a(z) " + names(r.undecided) +
+      add("Figyelem: a(z) " + names(undecided) +
           " pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el: a jobban illeszkedő "
           "elhelyezés az eredmény (m0 " + m0 + ").");
     }
   }
+  if (!unsettled.empty())
+    add("Figyelem: a(z) " + names(unsettled) +
+        " pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el, és a másik elhelyezés "
+        "kiegyenlítése nem konvergált: nem zárható ki, hogy az is ugyanúgy megfelel a méréseknek.");
   if (!r.suspects.empty())
     add("A mérések nem illeszkednek (a próba nem felel meg), az elhelyezés nem oka ennek; a legnagyobb "
         "standardizált javítású mérések: " + names(r.suspects) + ".");

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +36,15 @@ constexpr double kDoubtfulChosenM0 = 10;
 // How far (m) the points of a network adjusted without its worst observations may stand from
 // where the whole adjusts for the two to count as one placement, a blunder's pull.
 constexpr double kSameShape = 10;
+// How far (m) a point placed with a choice taken the other way may stand from where the best
+// placement put it and still not follow from that choice (the order of the steps moves it a
+// little).
+constexpr double kOtherSide = 0.01;
+// The iterations an alternative that did not settle is given to show where it goes.
+constexpr int kCheckIterations = 30;
+// The choices of the best placement whose other side is adjusted again, longer, only to be
+// compared (a larger network makes more of them); the rest are named by what they move.
+constexpr int kChecked = 24;
 
 // The unknowns that carry the direction a singular normal matrix does not see, largest share
 // first: a few steps of inverse iteration on the normal matrix shifted by a trace of its
@@ -836,6 +847,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   if (!PlaceApproximate(net, r, &choices)) return false;
   const TGkfAdjustResult placedR = r;
   Try best = SolveFrom(g, opt, net, placedR);
+  double betterM0 = -1;  // an alternative adjusted only to be compared that fits better
   // a choice nothing decided: the other side of each alone and of all together, the best fit kept
   if (!choices.made.empty()) {
     constexpr size_t kAlone = 12;
@@ -852,14 +864,31 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     std::vector<Try> tries;
     std::vector<std::vector<int>> triedFlips;  // of each try; bestFlips: of best
     std::vector<int> bestFlips;
+    std::vector<int> bestMade = choices.made;  // the choices the best's placement made
+    std::set<std::vector<int>> seen;           // every set of flips placed, sorted
+    // the placements whose adjustment failed, by their flips: where they placed each point
+    std::map<std::vector<int>, std::vector<std::array<double, 3>>> unadjusted;
+    const int maxIt = opt.MaxIterations ? opt.MaxIterations : 6;
+    seen.insert(std::vector<int>{});  // the first placement
+    if (!best.ok && !best.r.converged && best.r.iterations >= maxIt) {
+      std::vector<std::array<double, 3>> at;
+      for (const Pt& q : net.pts) at.push_back({q.x, q.y, q.z});
+      unadjusted.emplace(std::vector<int>{}, std::move(at));
+    }
     auto attempt = [&](const std::vector<int>& flips) {
+      std::vector<int> key = flips;
+      std::sort(key.begin(), key.end());
+      seen.insert(key);
       Net other = bare;
       TGkfAdjustResult ro = placedR;
       ro.undecided.clear();
       Choices ch;
       ch.flips = flips;
-      if (!PlaceApproximate(other, ro, &ch)) return;
+      if (!PlaceApproximate(other, ro, &ch)) return;  // the other side leads to no placement
+      std::vector<std::array<double, 3>> at;
+      for (const Pt& q : other.pts) at.push_back({q.x, q.y, q.z});
       Try t = SolveFrom(g, opt, std::move(other), ro, true);
+      if (!t.ok && !t.r.converged && t.r.iterations >= maxIt) unadjusted.emplace(std::move(key), std::move(at));
       // a placement that left the network another shape of unknowns (a datum it does not
       // have) is no alternative
       if (t.ok && (!best.ok || (t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns))) {
@@ -868,14 +897,38 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         if (!best.ok || tries.back().r.m0 < best.r.m0 * (1 - 1e-9) - 1e-12) {
           std::swap(best, tries.back());
           std::swap(bestFlips, triedFlips.back());
+          bestMade = ch.made;
         }
       }
     };
     for (const std::vector<int>& flips : sets) attempt(flips);
+    // a best that took some choice the other way placed what follows it anew, and made choices
+    // of its own there that the first placement never offered (a side that leads elsewhere, a
+    // fold of a frame that now hinges otherwise): each of those the other way too, around the
+    // best, for as long as the best moves (a twin that fits as well is found so, and named)
+    const int budget = std::min(48, static_cast<int>(60000 / std::max<size_t>(net.pts.size(), 1)));
+    int spentAround = 0;
+    for (int round = 0; round < 3 && best.ok && !bestFlips.empty(); ++round) {
+      const std::vector<int> around = bestFlips;
+      const size_t made = bestMade.size();
+      for (size_t k = 0; k < made && k < kAlone && spentAround < budget; ++k) {
+        std::vector<int> flips = around;
+        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
+        if (at != flips.end())
+          flips.erase(at);
+        else
+          flips.push_back(static_cast<int>(k));
+        std::vector<int> key = flips;
+        std::sort(key.begin(), key.end());
+        if (seen.count(key)) continue;
+        ++spentAround;
+        attempt(flips);
+      }
+      if (bestFlips == around) break;
+    }
     // a fit the m0 test refuses may rest on several choices taken wrongly together: the other
     // side of each added to the best in turn, kept where it fits better, for a few rounds
     // (fewer tries, the larger the network)
-    const int budget = std::min(48, static_cast<int>(60000 / std::max<size_t>(net.pts.size(), 1)));
     int spent = 0;
     for (int round = 0; round < 3 && best.ok && best.r.dof > 0 && best.r.testValue > best.r.testHigh; ++round) {
       bool better = false;
@@ -897,20 +950,80 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     }
     if (best.ok) {
       std::vector<char> named(net.pts.size(), 0);
-      bool compared = false;
-      for (const Try& t : tries) {
-        if (!t.ok) continue;  // the first placement, where it failed
+      bool compared = false, checked = false;
+      auto compare = [&](const Try& t) {
+        checked = true;
+        if (t.r.m0 < best.r.m0 && !Equal(best.r.m0, t.r.m0, g.sigma_apr))
+          betterM0 = betterM0 < 0 ? t.r.m0 : std::min(betterM0, t.r.m0);
         const std::vector<int> moved = Differ(best.net, t.net);
-        if (moved.empty()) continue;
+        if (moved.empty()) return;
         compared = true;
         for (int p : moved) named[static_cast<size_t>(p)] = 1;
         if (best.r.alternativeM0 < 0 || t.r.m0 < best.r.alternativeM0) best.r.alternativeM0 = t.r.m0;
         best.r.equallyGood = best.r.equallyGood || Equal(best.r.m0, t.r.m0, g.sigma_apr);
+      };
+      for (const Try& t : tries)
+        if (t.ok) compare(t);  // not the first placement, where it failed
+      // a choice of the best whose other side placed the network but did not settle in the
+      // iterations asked for: adjusted again with more of them, only to see where it goes (never
+      // the result: a long run may end on a worse fit). Where it settles, it is compared as
+      // the others; where it does not, the other placement stays open and what that side moves
+      // stays named (a choice never tried, its own point).
+      std::vector<char> open(net.pts.size(), 0);
+      int checks = 0;
+      for (size_t k = 0; k < bestMade.size(); ++k) {
+        std::vector<int> flips = bestFlips;
+        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
+        if (at != flips.end())
+          flips.erase(at);
+        else
+          flips.push_back(static_cast<int>(k));
+        std::sort(flips.begin(), flips.end());
+        if (!seen.count(flips)) {
+          open[static_cast<size_t>(bestMade[k])] = 1;
+          continue;
+        }
+        const auto it = unadjusted.find(flips);
+        if (it == unadjusted.end()) continue;
+        auto moves = [&] {  // what the other side moved in its placement
+          for (size_t p = 0; p < net.pts.size(); ++p) {
+            const Pt& q = best.net.pts[p];
+            if (!placed[p] || !(q.adjXY || q.adjZ)) continue;
+            const std::array<double, 3>& o = it->second[p];
+            const double d = std::sqrt((q.x0 - o[0]) * (q.x0 - o[0]) + (q.y0 - o[1]) * (q.y0 - o[1]) + (q.z0 - o[2]) * (q.z0 - o[2]));
+            if (!(d < kOtherSide)) open[p] = 1;
+          }
+        };
+        Net other = bare;
+        TGkfAdjustResult ro = placedR;
+        ro.undecided.clear();
+        Choices ch;
+        ch.flips = flips;
+        if (++checks > kChecked) {
+          moves();
+        } else if (PlaceApproximate(other, ro, &ch)) {
+          TGkfAdjustOptions longer = opt;
+          const int check = std::max(kCheckIterations, maxIt);
+          longer.MaxIterations = static_cast<uint8_t>(check);
+          const Try t = SolveFrom(g, longer, std::move(other), ro, true);
+          if (t.ok) {
+            if (t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns) compare(t);
+            continue;
+          }
+          if (!t.r.converged && t.r.iterations >= check) moves();  // else no placement to adjust
+        }
       }
-      if (compared || !tries.empty()) {
+      if (compared || checked || !tries.empty()) {
         best.r.undecided.clear();
         for (size_t p = 0; p < named.size(); ++p)
           if (named[p]) best.r.undecided.push_back(best.net.pts[p].id);
+      }
+      for (size_t p = 0; p < open.size(); ++p) {
+        if (!open[p] || named[p]) continue;
+        const std::string& id = best.net.pts[p].id;
+        if (std::find(best.r.undecided.begin(), best.r.undecided.end(), id) == best.r.undecided.end())
+          best.r.undecided.push_back(id);
+        best.r.unadjusted.push_back(id);
       }
     }
   }
@@ -955,6 +1068,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         again.r.undecided = best.r.undecided;
         again.r.alternativeM0 = best.r.alternativeM0;
         again.r.equallyGood = best.r.equallyGood;
+        again.r.unadjusted = best.r.unadjusted;
         std::swap(best, again);
       }
       // where choices were taken, a rest that takes choices again may fit only by bending where
@@ -1026,6 +1140,18 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
           "elmozdulhat";
     else if (atPlaced)
       e = "A koordináták nélküli pontok elhelyezése kétséges (a kiszámított helyükön: " + e + ")";
+  }
+  // the best of the placements adjusted as asked is no best fit where one adjusted longer fits
+  // better: neither is a result
+  if (best.ok && best.r.ok && betterM0 >= 0 && betterM0 < best.r.m0 && !Equal(best.r.m0, betterM0, g.sigma_apr)) {
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "A koordináták nélküli pontok elhelyezése kétséges: egy másik elhelyezés csak több iterációval "
+                  "konvergál, de jobban illeszkedik (m0 %.3f), mint a kiegyenlítésé (%.3f)",
+                  betterM0, best.r.m0);
+    best.r.Error = buf;
+    best.r.doubtful = true;
+    best.r.ok = false;
   }
   r = std::move(best.r);
   c = std::move(best.c);

@@ -173,8 +173,11 @@ void getreport(const TGkfAdjustResult& r, const tcoordinates& c, const tobservat
       for (const std::string& p : r.omitted) add("  Kimaradt (nincs mérése):    " + p);
       for (const std::string& p : r.undecided)
         add("  Eldöntetlen ívmetszés:      " + p +
-            (r.equallyGood ? " (a másik elhelyezés ugyanúgy megfelel)"
-                           : " (a másik elhelyezés m0-ja " + Num(r.alternativeM0, 3, 0) + ")"));
+            (std::find(r.unadjusted.begin(), r.unadjusted.end(), p) != r.unadjusted.end()
+                 ? " (a másik elhelyezés nem konvergált)"
+             : r.equallyGood ? " (a másik elhelyezés ugyanúgy megfelel)"
+             : r.alternativeM0 < 0 ? " (a másik elhelyezés nem adott eredményt)"
+                                   : " (a másik elhelyezés m0-ja " + Num(r.alternativeM0, 3, 0) + ")"));
       for (const std::string& p : r.heightsLeftOut)
         add("  Kimaradt ismeretlen:        " + p + " magassága (z): egyetlen mérés sem határozza meg");
       for (const std::string& o : r.suspects) add("  Valószínű durva hiba:       " + o);

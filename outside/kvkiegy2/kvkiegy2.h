@@ -199,12 +199,16 @@ struct TGkfAdjustResult {
   int32_t reducedSDistances = 0;
   // Points without a position whose place follows from a choice no observation decided (a
   // crossing of two distances, a part hinged on two points): the other side of every such
-  // choice was tried (each alone and all together), the placement whose adjustment fits best
-  // is the result, and these are the points that stand elsewhere in another placement that
-  // the adjustment took.
+  // choice was tried (each alone and all together, and those of a best found so around it), the
+  // placement whose adjustment fits best is the result, and these are the points that stand
+  // elsewhere in another placement that the adjustment took, or that the other side of a
+  // choice moves where its adjustment did not converge (unadjusted).
   std::vector<std::string> undecided;
   double alternativeM0 = -1;  // m0 of the best of those other placements; -1: none converged
   bool equallyGood = false;   // that one fits as well: the observations cannot tell them apart
+  // Of the undecided, those whose other side placed the network without its adjustment
+  // converging: nothing shows that the other placement fits worse.
+  std::vector<std::string> unadjusted;
   // A gross misfit where the placement itself fits (its observations agree once the worst is
   // left out): the observations with the largest standardized residuals, the likely cause,
   // each "from - to kind (standardized residual)"; the result stands, its m0 test fails.

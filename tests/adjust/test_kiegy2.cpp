@@ -327,6 +327,16 @@ TEST(Kiegy2, ResultNoticeNamesTheUndecidedCrossings) {
             "meg.");
   r.equallyGood = true;
   EXPECT_EQ(KiegyResultNotice(r).rfind("Figyelem: a(z) P, Q7 pont helyét két távolság metszése adja", 0), 0u);
+  // a point whose other placement did not settle is said apart, never as the worse fit
+  r.equallyGood = false;
+  r.suspects.clear();
+  r.heightsLeftOut.clear();
+  r.unadjusted = {"Q7"};
+  EXPECT_EQ(KiegyResultNotice(r),
+            "Figyelem: a(z) P pont helye olyan ívmetszésből következik, amelyet a mérések nem döntenek el: a jobban "
+            "illeszkedő elhelyezés az eredmény (m0 8.110, a másiké 8.230). Figyelem: a(z) Q7 pont helye olyan "
+            "ívmetszésből következik, amelyet a mérések nem döntenek el, és a másik elhelyezés kiegyenlítése nem "
+            "konvergált: nem zárható ki, hogy az is ugyanúgy megfelel a méréseknek.");
 }
 
 // The engine's coordinates are taken only when every one of them is a finite number.

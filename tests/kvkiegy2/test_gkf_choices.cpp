@@ -147,6 +147,75 @@ TEST(GkfChoices, NoResultRestsOnTheWorsePlacementOrMovesAPointUnnamed) {
   EXPECT_GT(checked, 5);
 }
 
+// A network of distances whose first placement does not settle, and only one choice taken the
+// other way does: that placement made choices of its own (a fold of a frame hinged on two
+// points among them) that the first never offered, and one of them leads to a twin of it that
+// fits exactly as well. It ended "ok" on one of the two with nothing named before. The result
+// is a least-squares optimum (a least squares of its own started where the engine put the
+// points stays there with the m0 of the least squares from the truth), the two are said to fit
+// alike, and every point that stands elsewhere than the least squares from the truth is named.
+TEST(GkfChoices, ATwinBehindAChoiceOfAFlippedPlacementIsFound) {
+  const synth::Net net = synth::Sighted(30, 3, 5, false, true, false, 128, 1000, 1.0);
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0);
+  synth::Net there = net;
+  std::vector<std::string> moved;
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    if (net.pts[i].fixed) continue;
+    const tpoint* p = run.Find(net.pts[i].id);
+    ASSERT_NE(p, nullptr) << net.pts[i].id;
+    if (std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y) >= 1e-4) moved.push_back(p->id);
+    there.pts[i].x = p->x, there.pts[i].y = p->y;
+  }
+  const synth::Net::Solution twin = there.LeastSquares();
+  ASSERT_TRUE(twin.determined);
+  EXPECT_NEAR(twin.m0, ls.m0, 1e-5 * ls.m0);
+  double drift = 0;
+  for (size_t i = 0; i < net.pts.size(); ++i)
+    drift = std::max(drift, std::hypot(twin.pts[i].x - there.pts[i].x, twin.pts[i].y - there.pts[i].y));
+  EXPECT_LT(drift, 1e-4);
+  for (const std::string& id : moved) EXPECT_TRUE(Named(run.r.undecided, id)) << id;
+  // the twin is reached: both fit alike, its points named as such in the report
+  EXPECT_TRUE(run.r.equallyGood);
+  EXPECT_FALSE(run.r.undecided.empty());
+  std::vector<std::string> lines;
+  getreport(run.r, run.c, run.o, TGkfReportOptions{}, net.Gkf(), lines);
+  int alike = 0;
+  for (const std::string& l : lines)
+    alike += l.find("Eldöntetlen ívmetszés:") != std::string::npos && l.find("ugyanúgy megfelel") != std::string::npos;
+  EXPECT_EQ(alike, static_cast<int>(run.r.undecided.size()));
+}
+
+// A mixed network whose result equals the least squares from the truth, with one choice whose
+// other side does not settle even in a longer adjustment: nothing shows that that placement
+// fits worse, so what it moves stays named, and the report says the other did not converge.
+TEST(GkfChoices, AChoiceWhoseOtherSideDoesNotSettleLeavesItsPointsNamed) {
+  const synth::Net net = synth::Sighted(30, 3, 4, true, true, false, 313, 1000, 1.0);
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0);
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    if (net.pts[i].fixed) continue;
+    const tpoint* p = run.Find(net.pts[i].id);
+    ASSERT_NE(p, nullptr) << net.pts[i].id;
+    EXPECT_LT(std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y), 1e-4) << p->id;
+  }
+  EXPECT_FALSE(run.r.equallyGood);
+  ASSERT_FALSE(run.r.unadjusted.empty());
+  for (const std::string& id : run.r.unadjusted) EXPECT_TRUE(Named(run.r.undecided, id)) << id;
+  std::vector<std::string> lines;
+  getreport(run.r, run.c, run.o, TGkfReportOptions{}, net.Gkf(), lines);
+  int unsettled = 0;
+  for (const std::string& l : lines)
+    unsettled += l.find("Eldöntetlen ívmetszés:") != std::string::npos && l.find("nem konvergált") != std::string::npos;
+  EXPECT_EQ(unsettled, static_cast<int>(run.r.unadjusted.size()));
+}
+
 // One direction 13° off (a wrong target number): the placement fits once it is left out, so
 // the network adjusts as it does with the coordinates typed in, and the blunder is named first.
 TEST(GkfChoices, ABlunderIsNamedAndNotBlamedOnThePlacement) {
