@@ -746,6 +746,16 @@ struct Try {
 };
 
 // quiet: a run that throws (two points placed on one spot) is a failed try, not a failed run.
+// The choices flips with choice k taken the other way round as well (or no longer).
+std::vector<int> Toggled(std::vector<int> flips, int k) {
+  const auto at = std::find(flips.begin(), flips.end(), k);
+  if (at != flips.end())
+    flips.erase(at);
+  else
+    flips.push_back(k);
+  return flips;
+}
+
 Try SolveFrom(const TGkf& g, const TGkfAdjustOptions& opt, Net net, const TGkfAdjustResult& r, bool quiet = false) {
   Try t;
   t.net = std::move(net);
@@ -912,12 +922,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       const std::vector<int> around = bestFlips;
       const size_t made = bestMade.size();
       for (size_t k = 0; k < made && k < kAlone && spentAround < budget; ++k) {
-        std::vector<int> flips = around;
-        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
-        if (at != flips.end())
-          flips.erase(at);
-        else
-          flips.push_back(static_cast<int>(k));
+        const std::vector<int> flips = Toggled(around, static_cast<int>(k));
         std::vector<int> key = flips;
         std::sort(key.begin(), key.end());
         if (seen.count(key)) continue;
@@ -933,12 +938,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     for (int round = 0; round < 3 && best.ok && best.r.dof > 0 && best.r.testValue > best.r.testHigh; ++round) {
       bool better = false;
       for (size_t k = 0; k < choices.made.size() && k < 24 && spent < budget; ++k) {
-        std::vector<int> flips = bestFlips;
-        const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
-        if (at != flips.end())
-          flips.erase(at);
-        else
-          flips.push_back(static_cast<int>(k));
+        const std::vector<int> flips = Toggled(bestFlips, static_cast<int>(k));
         if (round == 0 && (flips.size() <= 1 || (flips.size() == 2 && choices.made.size() <= 6 && net.pts.size() <= 500)))
           continue;  // tried above
         const double before = best.r.m0;
