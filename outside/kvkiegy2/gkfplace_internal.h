@@ -170,15 +170,12 @@ struct Placer {
 
   // gkfplace_smooth.cpp
   // The frame fitted as a whole to the observations among its known points (whole: until it
-  // settles, else a few steps).
+  // settles, else a few steps); it notes the frame's size as fitted.
   void Smooth(Frame& f, bool whole = false) const;
   mutable std::vector<int> smoothLoc, smoothStLoc;  // its numbering of points and stations, -1 between
   // Fitted again once it has doubled since the last time.
   void SmoothGrown(Frame& f) const {
-    if (f.placed.size() >= 16 && f.placed.size() >= 2 * f.smoothedAt) {
-      Smooth(f);
-      f.smoothedAt = f.placed.size();
-    }
+    if (f.placed.size() >= 16 && f.placed.size() >= 2 * f.smoothedAt) Smooth(f);
   }
 
   // gkfplace_crossing.cpp

@@ -170,10 +170,7 @@ bool Placer::LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool 
   if (!enough() && budget < 0) JoinStranded(f, start, handed());
   const bool hand = handed();
   size = static_cast<int>(f.placed.size() - start.placed);
-  if (size >= 8 && f.placed.size() > f.smoothedAt) {
-    Smooth(f);
-    f.smoothedAt = f.placed.size();
-  }
+  if (size >= 8 && f.placed.size() > f.smoothedAt) Smooth(f);
   // common points, and a similarity transformation from f to g over them (either sense of
   // the angles where more than two are common, for a frame of distances alone)
   std::vector<int> common, gained;

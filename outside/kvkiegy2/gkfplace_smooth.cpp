@@ -3,7 +3,7 @@
 // further off, and over hundreds of points the shape bends until the adjustment no longer
 // settles from it.
 // Now and then the frame is therefore fitted as a whole to the observations among its points
-// (a few damped Gauss-Newton steps over the positions and the stations' orientations), the
+// (damped Gauss-Newton steps over the positions and the stations' orientations), the
 // points it started from, or the ones it was given, held.
 #include <algorithm>
 #include <cmath>
@@ -33,6 +33,7 @@ struct LOb {
 }  // namespace
 
 void Placer::Smooth(Frame& f, bool whole) const {
+  f.smoothedAt = f.placed.size();
   // a frame whose scale the distances keep holds its shape well enough: only one of angles
   // alone bends
   if (f.distances && !hdist.empty()) return;
@@ -112,7 +113,7 @@ void Placer::Smooth(Frame& f, bool whole) const {
     }
   const int oriBase = cols;
   cols += static_cast<int>(sts.size());
-  if (cols == 0 || colOf.empty() || obs.size() < static_cast<size_t>(cols)) {
+  if (cols == 0 || obs.size() < static_cast<size_t>(cols)) {
     reset();
     return;
   }
@@ -187,7 +188,8 @@ void Placer::Smooth(Frame& f, bool whole) const {
   // on the way a few steps do; the last fit, that the adjustment starts from, is carried
   // until it settles, damped where the adjustment's own steps would overshoot
   const int steps = whole ? 30 : 4;
-  for (int it = 0; it < steps; ++it) {
+  bool settled = false;
+  for (int it = 0; it < steps && !settled; ++it) {
     trip.clear();
     Eigen::VectorXd g = Eigen::VectorXd::Zero(cols), diag = Eigen::VectorXd::Zero(cols);
     for (int c = 0; c < cols; ++c) trip.emplace_back(c, c, 0.0);
@@ -230,13 +232,12 @@ void Placer::Smooth(Frame& f, bool whole) const {
       rows(x2, y2, o2, r2, nullptr);
       const double c2 = cost(r2);
       if (c2 < now) {
-        const bool small = now - c2 < (whole ? 1e-9 : 1e-3) * now;
+        settled = now - c2 < (whole ? 1e-9 : 1e-3) * now;
         x.swap(x2), y.swap(y2), ori.swap(o2);
         now = c2;
         mu = std::max(mu / 10, 1e-9);
         stepped = true;
         rows(x, y, ori, res, &jac);
-        if (small) it = 99;
       } else {
         mu *= 10;
       }
