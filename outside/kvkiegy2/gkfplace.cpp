@@ -108,6 +108,12 @@ bool Placer::Run(TGkfAdjustResult& r) {
   if (net.dim != 1) {
     Frame g = Global();
     std::vector<int>& pending = pendingG;
+    // directions alone: what their mutual sights orient together is placed in one piece
+    // first, before chains of intersections can bend it; distances hold a stepwise placement
+    // straight, and there it is only a last resort
+    if (hdist.empty())
+      while (BearingFrame(g)) {
+      }
     Spread(g, wantXY, {}, true, -1, &pending);
     // parts out of reach: frames of their own, started on a measured distance, else a sight;
     // a part tried once is tried again only after something new was placed
@@ -145,6 +151,8 @@ bool Placer::Run(TGkfAdjustResult& r) {
       frames();
       // then a crossing of the network's frame, and only then one in a frame of its own
       if (!progress) progress = Force(g, wantXY, pending, undecided);
+      // directions alone whose sets orient each other by their mutual sights, in one piece
+      if (!progress) progress = BearingFrame(g);
       if (!progress) {
         force = true;
         std::fill(tried.begin(), tried.end(), 0);

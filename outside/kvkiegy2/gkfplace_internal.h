@@ -191,6 +191,20 @@ struct Placer {
   // The frame grown by at most budget placements (negative: no bound); its size goes to size.
   bool LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool force, std::vector<int>& reached,
                       int budget, int& size);
+  // The part placed in f since start (of known hand, or not) moved onto g, through common
+  // points or the observations between the two; the points it placed go to reached, and
+  // named are those of its undecided crossings. Where it cannot be moved it is undone, and
+  // kept as stranded where strand says so. True when it placed some point of g.
+  bool JoinFrame(Frame& g, Frame& f, const Frame::Mark& start, bool hand, const std::vector<int>& named, bool strand,
+                 std::vector<int>& reached);
+
+  // gkfplace_bearings.cpp
+  // A part of directions placed in one piece where the stepwise placement stops: the sets'
+  // orientations from their mutual sights, then the positions linear in the bearings, moved
+  // onto g. True when it placed some point of g.
+  bool BearingFrame(Frame& g);
+  bool Straight(const Frame& f, const Frame::Mark& start) const;
+  size_t bearingsTriedAt = SIZE_MAX;  // g's size when it last found nothing
 
   // gkfplace_fit.cpp
   // The conditions between the points of part (placed in f) and the points known in base.

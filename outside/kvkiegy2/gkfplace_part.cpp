@@ -168,9 +168,13 @@ bool Placer::LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool 
   // parts kept in frames of their own that this one reaches join it first (a frame grown again
   // in steps was offered them when it was grown whole)
   if (!enough() && budget < 0) JoinStranded(f, start, handed());
-  const bool hand = handed();
   size = static_cast<int>(f.placed.size() - start.placed);
-  if (size >= 8 && f.placed.size() > f.smoothedAt) Smooth(f);
+  return JoinFrame(g, f, start, handed(), named, true, reached);
+}
+
+bool Placer::JoinFrame(Frame& g, Frame& f, const Frame::Mark& start, bool hand, const std::vector<int>& named,
+                       bool strand, std::vector<int>& reached) {
+  if (f.placed.size() >= start.placed + 8 && f.placed.size() > f.smoothedAt) Smooth(f);
   // common points, and a similarity transformation from f to g over them (either sense of
   // the angles where more than two are common, for a frame of distances alone)
   std::vector<int> common, gained;
@@ -183,7 +187,7 @@ bool Placer::LocalFrameUpTo(Frame& g, int a, int b, double d, bool scaled, bool 
       gained.push_back(p);
   }
   auto done = [&](bool r) {
-    if (!r) Strand(f, start, hand);
+    if (!r && strand) Strand(f, start, hand);
     f.Undo(start);
     return r;
   };

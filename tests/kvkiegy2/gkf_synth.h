@@ -129,6 +129,31 @@ struct Net {
     // unknowns; empty else
     std::vector<double> sx, sy;
   };
+  // The smallest eigenvalue of the normals scaled to a unit diagonal, by inverse iteration:
+  // the pivots of a factorisation do not show a rank defect reliably (a network of two parts
+  // that turn against each other can leave every pivot far from zero).
+  static double SmallestEigen(const Eigen::SparseMatrix<double>& N) {
+    const Eigen::Index n = N.rows();
+    Eigen::VectorXd sc(n);
+    for (Eigen::Index i = 0; i < n; ++i) sc(i) = N.coeff(i, i) > 0 ? 1 / std::sqrt(N.coeff(i, i)) : 1;
+    Eigen::SparseMatrix<double> M = sc.asDiagonal() * N * sc.asDiagonal();
+    Eigen::SparseMatrix<double> shifted = M;
+    for (Eigen::Index i = 0; i < n; ++i) shifted.coeffRef(i, i) += 1e-13;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(shifted);
+    if (ldlt.info() != Eigen::Success) return 0;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1, 1);
+    Eigen::VectorXd v(n);
+    for (Eigen::Index i = 0; i < n; ++i) v(i) = u(rng);
+    v.normalize();
+    for (int k = 0; k < 40; ++k) {
+      v = ldlt.solve(v);
+      if (!v.allFinite() || v.norm() == 0) return 0;
+      v.normalize();
+    }
+    return v.dot(M * v);
+  }
+
   Solution LeastSquares(double sigmaApr = 10) const {
     Solution s;
     s.pts = pts;
@@ -199,10 +224,7 @@ struct Net {
       A.setFromTriplets(tr.begin(), tr.end());
       const Eigen::SparseMatrix<double> N = A.transpose() * A;
       Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(N);
-      if (it == 0) {
-        const Eigen::VectorXd D = ldlt.vectorD().cwiseAbs();
-        s.determined = ldlt.info() == Eigen::Success && D.size() > 0 && D.minCoeff() > 1e-12 * D.maxCoeff();
-      }
+      if (it == 0) s.determined = ldlt.info() == Eigen::Success && n > 0 && SmallestEigen(N) > 1e-11;
       const Eigen::VectorXd dx = ldlt.solve(A.transpose() * l);
       if (n <= 600 && (it == 19 || dx.cwiseAbs().maxCoeff() < 1e-9)) {
         const Eigen::MatrixXd Q = Eigen::MatrixXd(N).inverse();

@@ -350,6 +350,46 @@ TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
   }
 }
 
+// Directions alone, each station sighting its nearest few: the sets that sight each other
+// orient each other, so a whole group of them is placed in one piece (its points' positions
+// linear in the bearings) before chains of intersections can bend it. Each was refused before:
+// 35 or 42 points "... nem számíthatók a mérésekből" (the stepwise frame had joined a part 650
+// m off, caught only because six points were then left over), "A hálózat elhelyezése kétséges"
+// or "6 iteráció után sem konvergált"; now each adjusts as the least squares from the truth.
+TEST(GkfPlacement, DirectionSetsThatSightEachOtherArePlacedInOnePiece) {
+  struct Case {
+    int n, fixed, k;
+    unsigned seed;
+  };
+  const Case cases[] = {{100, 2, 5, 125}, {300, 3, 6, 105}, {1000, 2, 6, 107}};
+  for (const Case& c : cases) {
+    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.seed;
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
+    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
+    double worst = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i)
+      if (const tpoint* p = run.Find(net.pts[i].id))
+        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+    EXPECT_LT(worst, 1e-4) << c.seed;
+  }
+}
+
+// Two parts of directions alone, each holding one of the two fixed points, tied by three
+// sights: together they can still turn and scale against each other (the normals of the least
+// squares are singular, although a factorisation's pivots stay far from zero). The points
+// are named as not computable; no placement is made up for them.
+TEST(GkfPlacement, PartsThatTurnAgainstEachOtherAreNotPlaced) {
+  const synth::Net net = synth::Sighted(30, 2, 4, true, false, false, 148, 1000, 1.0);
+  EXPECT_FALSE(net.LeastSquares().determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_FALSE(run.ok);
+  EXPECT_NE(run.r.Error.find("nem számíthatók a mérésekből"), std::string::npos) << run.r.Error;
+}
+
 // Direction networks whose placement the adjustment cannot start from (a part turned freely,
 // rays that cut at nothing where the placement put a point): the run either adjusts as the
 // least squares from the truth, or says that the placement is doubtful; it never asks for the
