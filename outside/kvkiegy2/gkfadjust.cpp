@@ -1140,6 +1140,25 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
           "elmozdulhat";
     else if (atPlaced)
       e = "A koordináták nélküli pontok elhelyezése kétséges (a kiszámított helyükön: " + e + ")";
+    // a run that did not settle from where the points were placed: the points that moved the
+    // most are where approximate coordinates of the surveyor's would help most
+    if (!best.r.converged && e.rfind("A kiegyenlítés ", 0) == 0) {
+      std::vector<std::pair<double, int>> moved;
+      for (size_t i = 0; i < best.net.pts.size(); ++i) {
+        if (!placed[i]) continue;
+        const Pt& p = best.net.pts[i];
+        const double d = std::sqrt((p.x - p.x0) * (p.x - p.x0) + (p.y - p.y0) * (p.y - p.y0) + (p.z - p.z0) * (p.z - p.z0));
+        if (d > 0) moved.emplace_back(d, static_cast<int>(i));
+      }
+      std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      std::string names;
+      for (size_t k = 0; k < moved.size() && k < 5; ++k) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " (%.3f m)", moved[k].first);
+        names += (k ? ", " : "") + best.net.pts[static_cast<size_t>(moved[k].second)].id + buf;
+      }
+      if (!names.empty()) e += ". A koordináták nélküli pontok közül a kiszámított helyükről legtöbbet mozdultak: " + names;
+    }
   }
   // the best of the placements adjusted as asked is no best fit where one adjusted longer fits
   // better: neither is a result

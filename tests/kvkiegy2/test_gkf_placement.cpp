@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,45 @@ TEST(GkfPlacement, APointFromThreeOrMoreDistancesHasOneAnswer) {
   bad[2].r += 5;  // 5 m off
   EXPECT_FALSE(gkf::Trilaterate(bad, x, y));
   EXPECT_FALSE(gkf::Trilaterate({cs.begin(), cs.begin() + 2}, x, y));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A network of distances alone placed far from its least squares (each station measures its
+// four nearest points): the six iterations asked for do not settle it, and the failure names
+// the placed points that moved the most, where approximate coordinates would help.
+TEST(GkfPlacement, ARunThatDoesNotSettleFromThePlacementNamesThePointsThatMovedMost) {
+  const synth::Net net = synth::Sighted(30, 3, 4, false, true, false, 313, 1000, 1.0);
+  ASSERT_TRUE(net.LeastSquares().determined);
+  const Outcome few = Adjust(net.Gkf());
+  ASSERT_FALSE(few.ok);
+  const std::string& e = few.r.Error;
+  EXPECT_EQ(e.rfind("A kiegyenlítés 6 iteráció után sem konvergált", 0), 0u) << e;
+  const std::string lead = "a kiszámított helyükről legtöbbet mozdultak: ";
+  const size_t at = e.find(lead);
+  ASSERT_NE(at, std::string::npos) << e;
+  // five placed points, each with how far it moved, the farthest first
+  std::vector<std::pair<std::string, double>> named;
+  std::istringstream in(e.substr(at + lead.size()));
+  std::string id, dist;
+  while (in >> id >> dist) {
+    if (!id.empty() && id.back() == ',') id.pop_back();
+    named.emplace_back(id, std::stod(dist.substr(1)));
+    in >> dist;  // "m),"
+  }
+  ASSERT_EQ(named.size(), 5u) << e;
+  for (size_t k = 0; k < named.size(); ++k) {
+    bool isNew = false;
+    for (const auto& p : net.pts) isNew = isNew || (p.id == named[k].first && !p.fixed);
+    EXPECT_TRUE(isNew) << named[k].first;
+    if (k) {
+      EXPECT_LE(named[k].second, named[k - 1].second);
+    }
+  }
 }
 
 }  // namespace
