@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -377,6 +378,38 @@ TEST(GkfPlacement, DirectionSetsThatSightEachOtherArePlacedInOnePiece) {
         worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
     EXPECT_LT(worst, 1e-4) << c.seed;
   }
+}
+
+// The same with each station's sightings read in two sets that share one target, as a
+// station is often observed: the sets on one point orient each other through it, and the
+// network adjusts as the least squares from the truth.
+TEST(GkfPlacement, TwoSetsOnOnePointOrientEachOtherThroughTheirCommonTarget) {
+  synth::Net net;
+  net.noise = 1.0;
+  net.rng.seed(126);
+  std::mt19937 rng(125);
+  std::uniform_real_distribution<double> u(0, 1000);
+  const int n = 100;
+  for (int i = 0; i < n; ++i) net.Add("P" + std::to_string(i + 1), 5000 + u(rng), 7000 + u(rng), 0, i < 2);
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::pair<double, int>> near;
+    for (int j = 0; j < n; ++j)
+      if (j != i) near.push_back({net.Hd(i, j), j});
+    std::partial_sort(near.begin(), near.begin() + 5, near.end());
+    const int first = net.Station(i), second = net.Station(i);
+    for (int q = 0; q < 3; ++q) net.Dir(first, near[static_cast<size_t>(q)].second);
+    for (int q = 2; q < 5; ++q) net.Dir(second, near[static_cast<size_t>(q)].second);
+  }
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined);
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0);
+  double worst = 0;
+  for (size_t i = 0; i < net.pts.size(); ++i)
+    if (const tpoint* p = run.Find(net.pts[i].id)) worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+  EXPECT_LT(worst, 1e-4);
+  EXPECT_EQ(run.c.points[2].size(), NewPoints(net));
 }
 
 // Two parts of directions alone, each holding one of the two fixed points, tied by three
