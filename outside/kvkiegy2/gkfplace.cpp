@@ -112,7 +112,7 @@ bool Placer::Run(TGkfAdjustResult& r) {
     // first, before chains of intersections can bend it; distances hold a stepwise placement
     // straight, and there it is only a last resort
     if (hdist.empty())
-      while (BearingFrame(g)) {
+      while (BearingFrame(g) || JoinKept(g)) {
       }
     Spread(g, wantXY, {}, true, -1, &pending);
     // parts out of reach: frames of their own, started on a measured distance, else a sight;
@@ -153,6 +153,8 @@ bool Placer::Run(TGkfAdjustResult& r) {
       if (!progress) progress = Force(g, wantXY, pending, undecided);
       // directions alone whose sets orient each other by their mutual sights, in one piece
       if (!progress) progress = BearingFrame(g);
+      // parts that no step joins alone, fitted together
+      if (!progress) progress = JoinKept(g);
       if (!progress) {
         force = true;
         std::fill(tried.begin(), tried.end(), 0);

@@ -204,6 +204,14 @@ struct Placer {
   // onto g. True when it placed some point of g.
   bool BearingFrame(Frame& g);
   bool Straight(const Frame& f, const Frame::Mark& start) const;
+
+  // gkfplace_together.cpp
+  // Stranded parts (two to four, by their numbers) whose ties hold them only all together,
+  // their similarities fitted at once and their points moved into g where one answer fits.
+  bool JoinTogether(Frame& g, const std::vector<size_t>& parts);
+  // The largest stranded parts of known hand that hold points still to be placed, together.
+  bool JoinKept(Frame& g);
+  std::pair<size_t, size_t> keptTriedAt{SIZE_MAX, SIZE_MAX};  // g's size and the parts kept, when last tried
   size_t bearingsTriedAt = SIZE_MAX;  // g's size when it last found nothing
 
   // gkfplace_fit.cpp

@@ -412,6 +412,32 @@ TEST(GkfPlacement, TwoSetsOnOnePointOrientEachOtherThroughTheirCommonTarget) {
   EXPECT_EQ(run.c.points[2].size(), NewPoints(net));
 }
 
+// Parts of directions alone of which none is held by its sights to the fixed points or to any
+// one other part (two to four sights each, each part with one fixed point or none), but all
+// of them together are: their similarities are fitted at once. Each was refused before, most
+// with every new point named ("... és további 20 pont ... nem számíthatók a mérésekből").
+TEST(GkfPlacement, PartsHeldOnlyAllTogetherAreFittedTogether) {
+  struct Case {
+    int n, fixed, k;
+    unsigned seed;
+  };
+  const Case cases[] = {{30, 2, 4, 214}, {30, 2, 4, 286}, {30, 2, 4, 298}, {100, 2, 4, 118}, {100, 3, 5, 212}};
+  for (const Case& c : cases) {
+    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.seed;
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
+    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
+    double worst = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i)
+      if (const tpoint* p = run.Find(net.pts[i].id))
+        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+    EXPECT_LT(worst, 1e-4) << c.seed;
+  }
+}
+
 // Two parts of directions alone, each holding one of the two fixed points, tied by three
 // sights: together they can still turn and scale against each other (the normals of the least
 // squares are singular, although a factorisation's pivots stay far from zero). The points

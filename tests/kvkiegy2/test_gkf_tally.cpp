@@ -103,7 +103,7 @@ TEST(GkfTally, DISABLED_PlacementTally) {
         // fixed points)
         if (allNamed) {
           ++named;
-          why = "the other of two equal placements, its points named";
+          why = "the other of two equal placements, its points named (m0 " + std::to_string(r.m0) + ", " + std::to_string(ls.m0) + " there)";
           if (verbose) std::printf("  %s seed %u k %d fixed %d: %s\n", c.name, seed, k, fixed, why.c_str());
           continue;
         }
