@@ -28,11 +28,6 @@ struct Rel {
   double d;  // ori(a) - ori(b)
 };
 
-struct Line {
-  int from, to;  // points
-  double t;      // bearing
-};
-
 using SpMat = Eigen::SparseMatrix<double>;
 
 // Least squares for the changes of the orientations of one group against its relations, the
@@ -168,6 +163,54 @@ bool SolvePositions(const std::vector<int>& pts, const std::vector<int>& loc, co
 
 }  // namespace
 
+// The rigid pieces of a set of lines of known bearing: each grown from one line by the points
+// with two crossing lines into it (each such point is cut from them), of three points or more.
+// A piece may share a point or two with another.
+std::vector<std::vector<Line>> RigidPieces(const std::vector<Line>& lines, size_t np) {
+  std::vector<std::vector<std::pair<int, double>>> adj(np);
+  for (const Line& L : lines) {
+    adj[static_cast<size_t>(L.from)].push_back({L.to, L.t});
+    adj[static_cast<size_t>(L.to)].push_back({L.from, L.t});
+  }
+  std::vector<char> inSome(np, 0);
+  std::vector<int> mark(np, -1), seen(np, -1);
+  std::vector<double> first(np, 0);
+  std::vector<std::vector<Line>> pieces;
+  int id = 0;
+  for (const Line& seed : lines) {
+    if (inSome[static_cast<size_t>(seed.from)] && inSome[static_cast<size_t>(seed.to)]) continue;
+    ++id;
+    std::vector<int> members, queue;
+    auto join = [&](int p) {
+      mark[static_cast<size_t>(p)] = id;
+      members.push_back(p);
+      for (const auto& [q, t] : adj[static_cast<size_t>(p)]) {
+        const size_t k = static_cast<size_t>(q);
+        if (mark[k] == id) continue;
+        if (seen[k] != id) {
+          seen[k] = id;
+          first[k] = t;
+        } else if (std::fabs(std::sin(t - first[k])) > std::sin(5 * kPi / 180)) {
+          queue.push_back(q);
+        }
+      }
+    };
+    join(seed.from);
+    join(seed.to);
+    while (!queue.empty()) {
+      const int q = queue.back();
+      queue.pop_back();
+      if (mark[static_cast<size_t>(q)] != id) join(q);
+    }
+    if (members.size() < 3) continue;
+    for (int p : members) inSome[static_cast<size_t>(p)] = 1;
+    pieces.emplace_back();
+    for (const Line& L : lines)
+      if (mark[static_cast<size_t>(L.from)] == id && mark[static_cast<size_t>(L.to)] == id) pieces.back().push_back(L);
+  }
+  return pieces;
+}
+
 // Every direction among the points placed in f since start in front of its station and on
 // its line, as the directions of a first placement may be.
 bool Placer::Straight(const Frame& f, const Frame::Mark& start) const {
@@ -187,6 +230,83 @@ bool Placer::Straight(const Frame& f, const Frame::Mark& start) const {
     }
   }
   return true;
+}
+
+// The points of lines (of a group of sets oriented together, or a rigid piece of them) placed
+// from their bearings in a frame of their own and kept as a stranded part (its number to
+// built). ploc: a buffer of -1 by point, left so.
+Placer::PieceResult Placer::Piece(Frame& g, const std::vector<int>& grp, const std::vector<double>& ori,
+                                  const std::vector<Line>& lines, bool piece, std::vector<int>& ploc,
+                                  std::vector<size_t>& built) {
+  std::vector<int> pts;
+  for (const Line& L : lines)
+    for (int p : {L.from, L.to})
+      if (ploc[static_cast<size_t>(p)] < 0) {
+        ploc[static_cast<size_t>(p)] = static_cast<int>(pts.size());
+        pts.push_back(p);
+      }
+  size_t gains = 0;
+  for (int p : pts) gains += wantXY[static_cast<size_t>(p)] && !g.known[static_cast<size_t>(p)];
+  auto clear = [&] {
+    for (int p : pts) ploc[static_cast<size_t>(p)] = -1;
+  };
+  if (pts.size() < 3 || gains == 0) {
+    clear();
+    return PieceNothing;
+  }
+  // the anchor: the point of the most lines
+  std::vector<int> count(pts.size(), 0);
+  for (const Line& L : lines) ++count[static_cast<size_t>(ploc[static_cast<size_t>(L.from)])],
+                              ++count[static_cast<size_t>(ploc[static_cast<size_t>(L.to)])];
+  const int anchor = pts[static_cast<size_t>(std::max_element(count.begin(), count.end()) - count.begin())];
+  const Line* scale = nullptr;
+  for (const Line& L : lines)
+    if (L.from == anchor || L.to == anchor) {
+      scale = &L;
+      break;
+    }
+  std::vector<double> x(net.pts.size(), 0), y(net.pts.size(), 0);
+  bool solved = false;
+  if (scale) {
+    // the scale's line as seen from the anchor
+    Line s = *scale;
+    if (s.from != anchor) s = {anchor, scale->from, Wrap(scale->t + kPi)};
+    solved = SolvePositions(pts, ploc, lines, anchor, s, x, y);
+  }
+  clear();
+  if (!solved) return PieceFailed;
+  // the frame: positions, and the orientations of the sets whose points it holds
+  Frame& f = scratch;
+  const Frame::Mark start = f.Here();
+  f.distances = false;
+  for (int p : pts) Set(f, p, x[static_cast<size_t>(p)], y[static_cast<size_t>(p)]);
+  for (int s : grp)
+    if (f.known[static_cast<size_t>(net.sts[static_cast<size_t>(s)].pt)]) SetOri(f, s, ori[static_cast<size_t>(s)]);
+  // the sets of the frame's points outside the group, oriented on it, and the frame fitted
+  // whole to every observation among its points
+  for (int p : pts)
+    for (int s : stationsAt[static_cast<size_t>(p)])
+      if (!f.oriented[static_cast<size_t>(s)]) Orient(f, s);
+  Smooth(f, true);
+  if (!Straight(f, start)) {
+    f.Undo(start);
+    return PieceFailed;
+  }
+  // grown by the usual steps (a piece, whose group may bend, stays as its lines hold it), and
+  // kept as a part of its own
+  if (!piece) {
+    std::vector<int> pending;
+    const std::vector<char> all(net.pts.size(), 1);
+    Spread(f, all, pts, false, -1, &pending);
+  }
+  const size_t before = stranded.size();
+  Strand(f, start, true);
+  if (stranded.size() > before) {
+    stranded.back().piece = piece;
+    built.push_back(before);
+  }
+  f.Undo(start);
+  return PieceBuilt;
 }
 
 bool Placer::BearingFrame(Frame& g) {
@@ -278,6 +398,7 @@ bool Placer::BearingFrame(Frame& g) {
   std::vector<int> loc(ns, -1), ploc(np, -1);
   const std::vector<char> all(np, 1);
   std::vector<size_t> built;  // the groups' frames among the stranded parts
+  std::vector<std::pair<size_t, std::vector<Line>>> broken;  // groups not held whole, their lines
   for (size_t gi : order) {
     const std::vector<int>& grp = groups[gi];
     if (grp.size() < 3) break;
@@ -317,62 +438,14 @@ bool Placer::BearingFrame(Frame& g) {
         if (first[p] != HUGE_VAL && !crossed[p] && !out[p]) out[p] = 1, dropped = true;
     }
     std::vector<Line> kept;
-    std::vector<int> pts;
-    for (const Line& L : lines) {
-      if (out[static_cast<size_t>(L.from)] || out[static_cast<size_t>(L.to)]) continue;
-      kept.push_back(L);
-      for (int p : {L.from, L.to})
-        if (ploc[static_cast<size_t>(p)] < 0) {
-          ploc[static_cast<size_t>(p)] = static_cast<int>(pts.size());
-          pts.push_back(p);
-        }
-    }
-    size_t gains = 0;
-    for (int p : pts) gains += wantXY[static_cast<size_t>(p)] && !g.known[static_cast<size_t>(p)];
-    if (pts.size() < 3 || gains == 0) {
-      for (int p : pts) ploc[static_cast<size_t>(p)] = -1;
-      continue;
-    }
-    // the anchor: the point of the most lines
-    std::vector<int> count(pts.size(), 0);
-    for (const Line& L : kept) ++count[static_cast<size_t>(ploc[static_cast<size_t>(L.from)])],
-                               ++count[static_cast<size_t>(ploc[static_cast<size_t>(L.to)])];
-    const int anchor = pts[static_cast<size_t>(std::max_element(count.begin(), count.end()) - count.begin())];
-    const Line* scale = nullptr;
-    for (const Line& L : kept)
-      if (L.from == anchor) {
-        scale = &L;
-        break;
-      }
-    std::vector<double> x(np, 0), y(np, 0);
-    const bool solved = scale && SolvePositions(pts, ploc, kept, anchor, *scale, x, y);
-    for (int p : pts) ploc[static_cast<size_t>(p)] = -1;
-    if (!solved) continue;
-    // the frame: positions, and the orientations of the sets whose points it holds
-    Frame& f = scratch;
-    const Frame::Mark start = f.Here();
-    f.distances = false;
-    for (int p : pts) Set(f, p, x[static_cast<size_t>(p)], y[static_cast<size_t>(p)]);
-    for (int s : grp)
-      if (f.known[static_cast<size_t>(net.sts[static_cast<size_t>(s)].pt)]) SetOri(f, s, ori[static_cast<size_t>(s)]);
-    // the sets of the frame's points outside the group, oriented on it, and the frame fitted
-    // whole to every observation among its points
-    for (int p : pts)
-      for (int s : stationsAt[static_cast<size_t>(p)])
-        if (!f.oriented[static_cast<size_t>(s)]) Orient(f, s);
-    Smooth(f, true);
-    if (!Straight(f, start)) {
-      f.Undo(start);
-      continue;
-    }
-    // grown by the usual steps, and kept as a part of its own
-    std::vector<int> pending;
-    Spread(f, all, pts, false, -1, &pending);
-    const size_t before = stranded.size();
-    Strand(f, start, true);
-    if (stranded.size() > before) built.push_back(before);
-    f.Undo(start);
+    for (const Line& L : lines)
+      if (!out[static_cast<size_t>(L.from)] && !out[static_cast<size_t>(L.to)]) kept.push_back(L);
+    if (Piece(g, grp, ori, kept, false, ploc, built) == PieceFailed) broken.emplace_back(gi, std::move(kept));
   }
+  // a group whose bearings do not hold it as a whole: its rigid pieces, each a part of its own
+  // (after the whole groups, which are kept first)
+  for (const auto& [gi, kept] : broken)
+    for (const std::vector<Line>& piece : RigidPieces(kept, np)) Piece(g, groups[gi], ori, piece, true, ploc, built);
   // each joined with the parts it reaches, and moved onto g
   for (size_t b : built) {
     if (stranded[b].dead) continue;

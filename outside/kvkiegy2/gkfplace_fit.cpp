@@ -317,9 +317,13 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
     outOf = outOf && isDir && how == JoinOri::Turns && !prob.ends[static_cast<size_t>(c.b)].moves;
   }
   if (m < unknowns || (m == unknowns && !prob.handed && (prob.scaled || !(into || outOf)))) return out;
-  const int starts = m - unknowns <= 2 ? 24 : 12;  // turns tried, more where little checks them
+  // turns tried, more where little checks them; without redundancy scales further out too: a
+  // second place that fits exactly may lie at a scale several times the first
+  // (where every ray runs one way the conditions are linear and have one answer)
+  const bool none = m == unknowns && !(into || outOf);
+  const int starts = m - unknowns <= 2 ? 24 : 12;
   const bool tryMirror = !prob.handed && !turns;
-  std::vector<JoinFit> fits;
+  std::vector<JoinFit> fits, looseFits;
   for (int mi = 0; mi < (tryMirror ? 2 : 1); ++mi) {
     f.mirror = mi == 1;
     // centres: the moved ends' and the fixed ends' means
@@ -345,6 +349,7 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
     if (!prob.scaled) {
       const double l0 = sa > 0 && sb > 0 ? std::log(sb / sa) : 0;
       scales = {l0, l0 - std::log(3.0), l0 + std::log(3.0)};
+      if (none) scales.insert(scales.end(), {l0 - 2 * std::log(3.0), l0 + 2 * std::log(3.0)});
     }
     for (double l0 : scales)
       for (int k = 0; k < starts; ++k) {
@@ -375,12 +380,26 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
         Eigen::MatrixXd N(nc, nc);
         for (int i = 0; i < nc; ++i)
           for (int j = 0; j < nc; ++j) N(i, j) = J.col(cols[static_cast<size_t>(i)]).dot(J.col(cols[static_cast<size_t>(j)]));
+        // an answer that fits but is held too loosely to be taken is still another answer: where
+        // it stands apart from the one taken, the observations do not choose between them
+        const double sightHere = f.MeanSight(x, std::max(sa, sb));
+        const bool fitsHere = f.Misfit(r, sightHere) < (prob.handed ? 0.05 : 0.01) &&
+                              (prob.scaled || (s > 1e-6 && s < 1e6));
+        auto loose = [&] {
+          if (fitsHere) looseFits.push_back({jf.s, cost, m - unknowns, 0});
+        };
         Eigen::VectorXd dsc = N.diagonal();
-        if (!(dsc.minCoeff() > 0)) continue;
+        if (!(dsc.minCoeff() > 0)) {
+          loose();
+          continue;
+        }
         dsc = dsc.cwiseSqrt().cwiseInverse();
         const Eigen::MatrixXd Ns = dsc.asDiagonal() * N * dsc.asDiagonal();
         const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(Ns, Eigen::EigenvaluesOnly);
-        if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(nc - 1))) continue;
+        if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(nc - 1))) {
+          loose();
+          continue;
+        }
         // the moved ends' places must be well determined: within a twentieth of a sight (one
         // sigma), a hundredth for a part of distances alone, whose mirror image is near
         const Eigen::MatrixXd Q = N.inverse();
@@ -399,8 +418,11 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
               }
           worstPos = std::max(worstPos, std::sqrt(std::max(var, 0.0)));
         }
-        const double sight = f.MeanSight(x, std::max(sa, sb));
-        if (!(worstPos < (prob.handed ? 0.05 : 0.01) * sight + 1e-3)) continue;
+        const double sight = sightHere;
+        if (!(worstPos < (prob.handed ? 0.05 : 0.01) * sight + 1e-3)) {
+          loose();
+          continue;
+        }
         // misfits that an approximate placement leaves: the parts' shapes come from unadjusted
         // chains of intersections, so their own errors count, up to a twentieth of each sight
         // (again a hundredth for a part of distances alone)
@@ -440,6 +462,33 @@ std::vector<JoinFit> FitJoin(const JoinProblem& prob) {
       ++rivals;
     }
   if (rivals > 1) out.clear();
+  // a loose answer elsewhere that fits as well: the one taken is a choice too
+  if (out.size() == 1) {
+    // the part's own size: its moved ends about their middle
+    double cx = 0, cy = 0, reach = 0;
+    int nm = 0;
+    for (const JoinEnd& e : prob.ends)
+      if (e.moves) cx += e.x, cy += e.y, ++nm;
+    cx /= std::max(nm, 1), cy /= std::max(nm, 1);
+    for (const JoinEnd& e : prob.ends)
+      if (e.moves) reach = std::max(reach, std::hypot(e.x - cx, e.y - cy));
+    for (const JoinFit& o : looseFits) {
+      if (!(o.cost <= limit)) continue;
+      double far = 0;
+      for (const JoinEnd& e : prob.ends) {
+        if (!e.moves) continue;
+        double p1x, p1y, p2x, p2y;
+        o.s.Map(e.x, e.y, p1x, p1y);
+        fits[0].s.Map(e.x, e.y, p2x, p2y);
+        far = std::max(far, std::hypot(p1x - p2x, p1y - p2y));
+      }
+      const double scale = std::hypot(fits[0].s.a, fits[0].s.b);
+      if (far > 1e-2 * scale * reach + 1e-3) {
+        out.push_back(o);
+        break;
+      }
+    }
+  }
   return out;
 }
 

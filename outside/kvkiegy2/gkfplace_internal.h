@@ -72,6 +72,13 @@ struct Ray {
   int from;
 };
 
+// A line of known bearing between two points: a direction of a set whose orientation is known
+// relative to others.
+struct Line {
+  int from, to;  // points
+  double t;      // bearing
+};
+
 struct Sight {
   int to;
   double l;  // direction in the set (radians)
@@ -204,6 +211,9 @@ struct Placer {
   // onto g. True when it placed some point of g.
   bool BearingFrame(Frame& g);
   bool Straight(const Frame& f, const Frame::Mark& start) const;
+  enum PieceResult { PieceBuilt, PieceNothing, PieceFailed };
+  PieceResult Piece(Frame& g, const std::vector<int>& grp, const std::vector<double>& ori, const std::vector<Line>& lines,
+                    bool piece, std::vector<int>& ploc, std::vector<size_t>& built);
 
   // gkfplace_together.cpp
   // Stranded parts (two to four, by their numbers) whose ties hold them only all together,
@@ -231,6 +241,7 @@ struct Placer {
     std::vector<int> sts;
     std::vector<double> ori;
     bool distances = true, hand = true, dead = false;
+    bool piece = false;  // a rigid piece of a group of sets its bearings do not hold whole
   };
   std::vector<Stranded> stranded;
   std::vector<std::vector<int>> strandedAt;  // the stranded parts that hold a point

@@ -167,10 +167,12 @@ struct Together {
       put(t.a, std::sin(brg), -std::cos(brg), -1);
       ++row;
     }
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeThinU | Eigen::ComputeThinV);
-    const Eigen::VectorXd sv = svd.singularValues();
-    if (sv.size() < n || !(sv(n - 1) > 1e-9 * sv(0))) return false;
-    const Eigen::VectorXd s = svd.solve(l);
+    // the normals are small (a few parts): their eigenvalues say whether the shifts are held
+    const Eigen::MatrixXd N = A.transpose() * A;
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(N);
+    const Eigen::VectorXd ev = es.eigenvalues();
+    if (!(ev(0) > 1e-18 * ev(n - 1))) return false;
+    const Eigen::VectorXd s = es.eigenvectors() * ((es.eigenvectors().transpose() * (A.transpose() * l)).cwiseQuotient(ev));
     if (!s.allFinite() || !(s(n - 1) > 0)) return false;
     for (int k = 0; k < parts; ++k) {
       x(4 * k) = s(2 * k) , x(4 * k + 1) = s(2 * k + 1);
@@ -359,7 +361,7 @@ bool Placer::JoinTogether(Frame& g, const std::vector<size_t>& which) {
     Eigen::VectorXd x;
     double worstPos;
   };
-  std::vector<Fit> fits;
+  std::vector<Fit> fits, loose;
   for (const Start& s0 : starts) {
     Eigen::VectorXd xs = s0.x;
     const double cost = tg.Solve(xs);
@@ -393,12 +395,19 @@ bool Placer::JoinTogether(Frame& g, const std::vector<size_t>& which) {
     if (!(worst < 0.05)) continue;
     // every part firmly held: the normals well conditioned, each part's points within a
     // twentieth of a sight (one sigma)
+    // (one that fits but is held too loosely to be taken is still another answer)
     const Eigen::MatrixXd N = J.transpose() * J;
     Eigen::VectorXd dg = N.diagonal();
-    if (!(dg.minCoeff() > 0)) continue;
+    if (!(dg.minCoeff() > 0)) {
+      loose.push_back({cost, xs, 0});
+      continue;
+    }
     dg = dg.cwiseSqrt().cwiseInverse();
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(dg.asDiagonal() * N * dg.asDiagonal(), Eigen::EigenvaluesOnly);
-    if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(cols - 1))) continue;
+    if (!(es.eigenvalues()(0) > 1e-9 * es.eigenvalues()(cols - 1))) {
+      loose.push_back({cost, xs, 0});
+      continue;
+    }
     const Eigen::MatrixXd Q = N.inverse();
     double worstPos = 0;
     for (const auto& [p, hs] : homes) {
@@ -412,7 +421,10 @@ bool Placer::JoinTogether(Frame& g, const std::vector<size_t>& which) {
         worstPos = std::max(worstPos, std::sqrt(std::max(var, 0.0)));
       }
     }
-    if (!(worstPos < 0.05 * sightNow + 1e-3)) continue;
+    if (!(worstPos < 0.05 * sightNow + 1e-3)) {
+      loose.push_back({cost, xs, 0});
+      continue;
+    }
     // one answer per place
     bool same = false;
     for (Fit& o : fits) {
@@ -437,8 +449,36 @@ bool Placer::JoinTogether(Frame& g, const std::vector<size_t>& which) {
   // as the choices say, its points named); a third leaves it open which two
   const int dof = m - cols;
   const double limit = std::max({9.0 * dof, 4 * fits[0].cost, 1e-6 * (dof + 1)});
-  const bool either = fits.size() > 1 && fits[1].cost <= limit;
+  bool either = fits.size() > 1 && fits[1].cost <= limit;
   if (either && fits.size() > 2 && fits[2].cost <= limit) return false;
+  // a loose answer elsewhere that fits as well: the one taken is a choice too (a sight's hundredth apart)
+  if (!either) {
+    double sum = 0;
+    int n = 0;
+    for (const Tie& t : tg.ties) {
+      if (t.same) continue;
+      double ax, ay, bx, by, d[2][4];
+      tg.At(fits[0].x, t.a, ax, ay, d);
+      tg.At(fits[0].x, t.b, bx, by, d);
+      sum += std::hypot(bx - ax, by - ay), ++n;
+    }
+    const double sightThere = n ? sum / n : 1;
+    for (const Fit& o : loose) {
+      if (!(o.cost <= limit)) continue;
+      double far = 0;
+      for (const auto& [p, hs] : homes) {
+        double p1x, p1y, p2x, p2y, d[2][4];
+        tg.At(o.x, hs.front(), p1x, p1y, d);
+        tg.At(fits[0].x, hs.front(), p2x, p2y, d);
+        far = std::max(far, std::hypot(p1x - p2x, p1y - p2y));
+      }
+      if (far > 1e-2 * sightThere) {
+        fits.insert(fits.begin() + 1, o);
+        either = true;
+        break;
+      }
+    }
+  }
   std::vector<int> gained;
   for (const auto& [p, hs] : homes)
     if (!g.known[static_cast<size_t>(p)] && wantXY[static_cast<size_t>(p)]) gained.push_back(p);
@@ -462,17 +502,25 @@ bool Placer::JoinKept(Frame& g) {
   const std::pair<size_t, size_t> now{g.placed.size(), stranded.size()};
   if (keptTriedAt == now) return false;
   keptTriedAt = now;
-  std::vector<std::pair<size_t, size_t>> bySize;
-  for (size_t b = 0; b < stranded.size(); ++b) {
-    const Stranded& sp = stranded[b];
-    bool gains = false;
-    for (int p : sp.pts) gains = gains || (wantXY[static_cast<size_t>(p)] && !g.known[static_cast<size_t>(p)]);
-    if (!sp.dead && sp.hand && gains) bySize.emplace_back(sp.pts.size(), b);
+  // the whole parts first; then with the rigid pieces of groups not held whole
+  for (bool pieces : {false, true}) {
+    std::vector<std::pair<size_t, size_t>> bySize;
+    bool anyPiece = false;
+    for (size_t b = 0; b < stranded.size(); ++b) {
+      const Stranded& sp = stranded[b];
+      bool gains = false;
+      for (int p : sp.pts) gains = gains || (wantXY[static_cast<size_t>(p)] && !g.known[static_cast<size_t>(p)]);
+      if (sp.dead || !sp.hand || !gains || (sp.piece && !pieces)) continue;
+      bySize.emplace_back(sp.pts.size(), b);
+      anyPiece = anyPiece || sp.piece;
+    }
+    if (pieces && !anyPiece) break;
+    std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<size_t> parts;
+    for (size_t k = 0; k < bySize.size() && k < 4; ++k) parts.push_back(bySize[k].second);
+    if (JoinTogether(g, parts)) return true;
   }
-  std::sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<size_t> parts;
-  for (size_t k = 0; k < bySize.size() && k < 4; ++k) parts.push_back(bySize[k].second);
-  return JoinTogether(g, parts);
+  return false;
 }
 
 }  // namespace kv::gkf::place

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,81 @@ TEST(GkfJoin, ItRefusesTooLittleAndABlunderAndOffersBothOfTwoEqualAnswers) {
     ASSERT_EQ(fits.size(), 2u);
     EXPECT_TRUE(std::min(s.Off(fits[0]), s.Off(fits[1])) < 1e-6);
     EXPECT_GT(std::max(s.Off(fits[0]), s.Off(fits[1])), 100);
+  }
+}
+
+// A part of unknown scale hinged on a shared point and held by two rays, one of an oriented
+// station into it, one of its own set out to a placed point: exactly as many conditions as
+// unknowns. The first ray keeps the part's turn-and-scale on a line; along it the second ray's
+// misfit crosses zero once or twice, and where twice, both places fit exactly. Counted here
+// along that line; the fit must offer both, never one as if it were the only one, also where
+// the other is held too loosely to be taken.
+TEST(GkfJoin, AJoinWithoutRedundancyOffersEveryPlaceThatFits) {
+  struct Case {
+    const char* name;
+    double turn, scale, bx, by, ax, ay, dx, dy, cx, cy;
+    int places;
+  };
+  const Case cases[] = {
+      {"one place", -1.6359655502117589, 1.1612250150893306, 5235.4977686092352, 6869.3947481924897,
+       5322.2118330187877, 6812.7282873296062, 5264.4679262719055, 7582.5783169713632, 5111.0966726277948,
+       7046.4102137792834, 1},
+      {"two places, both held firmly", -1.4706356260917861, 2.5984953801998287, 5185.9801925253887,
+       7107.7196485406557, 4980.3791792071897, 6954.6844962367813, 5532.6108050622961, 6939.2422097232757,
+       5259.0606374914141, 7550.1034704799076, 2},
+      // the other place at half as large again and turned by a fifth of a radian, held loosely
+      {"two places, one held loosely", -0.28604685062979351, 1.0334148518361801, 5421.2945307972714,
+       7030.5032379015356, 4989.2939195281579, 7070.8050067462509, 5646.886614895956, 7066.076139193061,
+       5271.4721733822662, 7207.1555561114756, 2},
+  };
+  for (const Case& k : cases) {
+    Scene s;
+    s.prob.scaled = false;
+    s.turn = k.turn, s.scale = k.scale;
+    const double hx = 5300, hy = 7200;
+    const int h = s.Fixed(hx, hy), d = s.Fixed(k.dx, k.dy), c = s.Fixed(k.cx, k.cy);
+    const int h2 = s.Moving(hx, hy), b = s.Moving(k.bx, k.by), a = s.Moving(k.ax, k.ay);
+    s.Same(h2, h);
+    const int od = s.Ori(JoinOri::Fixed, 0.4), oa = s.Ori(JoinOri::Turns, -0.7);
+    s.Dir(d, b, od, 0.4);
+    s.Dir(a, c, oa, -0.7 + s.turn);
+    // the part's ends about the hinge in its own frame, and the two rays' values
+    using C = std::complex<double>;
+    const auto& E = s.prob.ends;
+    const C H(hx, hy), D(s.tx[d], s.ty[d]), P(s.tx[c], s.ty[c]);
+    const C dB = C(E[b].x, E[b].y) - C(E[h2].x, E[h2].y), dA = C(E[a].x, E[a].y) - C(E[h2].x, E[h2].y);
+    const double beta = s.prob.conds[1].value + 0.4, gamma = s.prob.conds[2].value - 0.7;
+    // the first ray: Im[(H + m dB - D) e^-i beta] = 0, linear in m = scale e^(i turn)
+    const C w = dB * std::polar(1.0, -beta);
+    const double kk = -((H - D) * std::polar(1.0, -beta)).imag();
+    const C m0 = kk * C(w.imag(), w.real()) / std::norm(w), dir(w.real(), -w.imag());
+    auto misfit = [&](double t, bool& front) {
+      const C m = m0 + t * dir;
+      front = ((H + m * dB - D) * std::polar(1.0, -beta)).real() > 0 && std::abs(m) > 1e-9;
+      const C at = H + m * dA;
+      return std::remainder(gamma + std::arg(m) - std::arg(P - at), 2 * synth::kPi);
+    };
+    int roots = 0;
+    const int steps = 6000;
+    const double span = 50 / std::abs(dir);
+    bool f0;
+    double t0 = -span, r0 = misfit(t0, f0);
+    for (int i = 1; i <= steps; ++i) {
+      bool f1;
+      const double t1 = -span + 2 * span * i / steps, r1 = misfit(t1, f1);
+      if (f0 && f1 && (r0 < 0) != (r1 < 0) && std::fabs(r0 - r1) < 1) ++roots;
+      t0 = t1, r0 = r1, f0 = f1;
+    }
+    ASSERT_EQ(roots, k.places) << k.name;
+    const std::vector<gkf::JoinFit> fits = gkf::FitJoin(s.prob);
+    if (roots == 1) {
+      ASSERT_EQ(fits.size(), 1u) << k.name;
+    } else {
+      ASSERT_EQ(fits.size(), 2u) << k.name;
+    }
+    double best = HUGE_VAL;
+    for (const gkf::JoinFit& f : fits) best = std::min(best, s.Off(f));
+    EXPECT_LT(best, 1e-6) << k.name;
   }
 }
 

@@ -438,6 +438,32 @@ TEST(GkfPlacement, PartsHeldOnlyAllTogetherAreFittedTogether) {
   }
 }
 
+// A group of sets oriented together whose own bearings do not hold it whole (it flexes
+// unless the sets outside it are counted): its rigid pieces, each grown from one line by the
+// points that two crossing lines cut from it, are parts of their own and fitted together with
+// the rest. Each was refused before (five to a dozen points "... nem számíthatók").
+TEST(GkfPlacement, AGroupItsBearingsDoNotHoldWholeIsPlacedInItsRigidPieces) {
+  struct Case {
+    int n, fixed, k;
+    unsigned seed;
+  };
+  const Case cases[] = {{100, 2, 5, 143}, {300, 3, 5, 122}, {1000, 2, 6, 104}};
+  for (const Case& c : cases) {
+    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
+    const synth::Net::Solution ls = net.LeastSquares();
+    ASSERT_TRUE(ls.determined) << c.seed;
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
+    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
+    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
+    double worst = 0;
+    for (size_t i = 0; i < net.pts.size(); ++i)
+      if (const tpoint* p = run.Find(net.pts[i].id))
+        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+    EXPECT_LT(worst, 1e-4) << c.seed;
+  }
+}
+
 // Two parts of directions alone, each holding one of the two fixed points, tied by three
 // sights: together they can still turn and scale against each other (the normals of the least
 // squares are singular, although a factorisation's pivots stay far from zero). The points

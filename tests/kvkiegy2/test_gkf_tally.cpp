@@ -90,7 +90,13 @@ TEST(GkfTally, DISABLED_PlacementTally) {
               found = true;
               if (off >= 1e-4 && std::find(r.undecided.begin(), r.undecided.end(), p.id) == r.undecided.end())
                 allNamed = false;
-              if (off >= 1e-4 && std::getenv("KV_TALLY_OFF")) std::printf("    off %s %.3f\n", p.id.c_str(), off);
+              if (off >= 1e-4 && std::getenv("KV_TALLY_OFF")) {
+                std::printf("    off %s %.3f:", p.id.c_str(), off);
+                for (const auto& o : net.obs)
+                  if (o.from == static_cast<int>(i) || o.to == static_cast<int>(i))
+                    std::printf(" st%d %s->%s", o.st, net.pts[o.from].id.c_str(), net.pts[o.to].id.c_str());
+                std::printf("\n");
+              }
             }
           if (!found) worst = HUGE_VAL, allNamed = false;
         }
