@@ -315,6 +315,26 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
   EXPECT_FALSE(gkf::SimilarityFromRays(line, {}, sim));
 }
 
+// A sighted network of directions alone (each station its k nearest points, noise of the
+// deviations): the run adjusts every new point as the least squares from the truth.
+struct Sighting {
+  int n, fixed, k;
+  unsigned seed;
+};
+void ExpectTheLeastSquares(const Sighting& c) {
+  const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined) << c.seed;
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
+  EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
+  double worst = 0;
+  for (size_t i = 0; i < net.pts.size(); ++i)
+    if (const tpoint* p = run.Find(net.pts[i].id)) worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
+  EXPECT_LT(worst, 1e-4) << c.seed;
+}
+
 // Sighted networks of directions alone, each station with its 4-6 nearest points, 2-3 fixed,
 // noise of the deviations (10"): many points are reached by one ray from a placed station
 // while their own set sees two placed points, and the ray's cut with the circle on which that
@@ -329,27 +349,9 @@ TEST(GkfPlacement, APartIsMovedOntoThePlacedPointsByTheRaysBetweenThem) {
 // konvergált" from a bent frame; "A hálózat elhelyezése nem meghatározott" for 1000 points and
 // two fixed ones); now each adjusts as the least squares from the truth.
 TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
-  struct Case {
-    int n, fixed, k;
-    unsigned seed;
-  };
-  const Case cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111},
-                        {30, 2, 5, 137}, {300, 2, 5, 113}, {30, 2, 5, 131}, {300, 3, 6, 129},
-                        {100, 3, 5, 158}, {1000, 2, 6, 102}};
-  for (const Case& c : cases) {
-    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
-    const synth::Net::Solution ls = net.LeastSquares();
-    ASSERT_TRUE(ls.determined) << c.seed;
-    const Outcome run = Adjust(net.Gkf());
-    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
-    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
-    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
-    double worst = 0;
-    for (size_t i = 0; i < net.pts.size(); ++i)
-      if (const tpoint* p = run.Find(net.pts[i].id))
-        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
-    EXPECT_LT(worst, 1e-4) << c.seed;
-  }
+  const Sighting cases[] = {{30, 3, 6, 177}, {30, 2, 4, 184}, {30, 2, 5, 227}, {300, 3, 6, 111}, {30, 2, 5, 137},
+                            {300, 2, 5, 113}, {30, 2, 5, 131}, {300, 3, 6, 129}, {100, 3, 5, 158}, {1000, 2, 6, 102}};
+  for (const Sighting& c : cases) ExpectTheLeastSquares(c);
 }
 
 // Directions alone, each station sighting its nearest few: the sets that sight each other
@@ -359,25 +361,8 @@ TEST(GkfPlacement, DirectionNetworksArePlacedWhereverTheirObservationsReach) {
 // m off, caught only because six points were then left over), "A hálózat elhelyezése kétséges"
 // or "6 iteráció után sem konvergált"; now each adjusts as the least squares from the truth.
 TEST(GkfPlacement, DirectionSetsThatSightEachOtherArePlacedInOnePiece) {
-  struct Case {
-    int n, fixed, k;
-    unsigned seed;
-  };
-  const Case cases[] = {{100, 2, 5, 125}, {300, 3, 6, 105}, {1000, 2, 6, 107}};
-  for (const Case& c : cases) {
-    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
-    const synth::Net::Solution ls = net.LeastSquares();
-    ASSERT_TRUE(ls.determined) << c.seed;
-    const Outcome run = Adjust(net.Gkf());
-    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
-    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
-    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
-    double worst = 0;
-    for (size_t i = 0; i < net.pts.size(); ++i)
-      if (const tpoint* p = run.Find(net.pts[i].id))
-        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
-    EXPECT_LT(worst, 1e-4) << c.seed;
-  }
+  const Sighting cases[] = {{100, 2, 5, 125}, {300, 3, 6, 105}, {1000, 2, 6, 107}};
+  for (const Sighting& c : cases) ExpectTheLeastSquares(c);
 }
 
 // The same with each station's sightings read in two sets that share one target, as a
@@ -417,25 +402,8 @@ TEST(GkfPlacement, TwoSetsOnOnePointOrientEachOtherThroughTheirCommonTarget) {
 // of them together are: their similarities are fitted at once. Each was refused before, most
 // with every new point named ("... és további 20 pont ... nem számíthatók a mérésekből").
 TEST(GkfPlacement, PartsHeldOnlyAllTogetherAreFittedTogether) {
-  struct Case {
-    int n, fixed, k;
-    unsigned seed;
-  };
-  const Case cases[] = {{30, 2, 4, 214}, {30, 2, 4, 286}, {30, 2, 4, 298}, {100, 2, 4, 118}, {100, 3, 5, 212}};
-  for (const Case& c : cases) {
-    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
-    const synth::Net::Solution ls = net.LeastSquares();
-    ASSERT_TRUE(ls.determined) << c.seed;
-    const Outcome run = Adjust(net.Gkf());
-    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
-    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
-    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
-    double worst = 0;
-    for (size_t i = 0; i < net.pts.size(); ++i)
-      if (const tpoint* p = run.Find(net.pts[i].id))
-        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
-    EXPECT_LT(worst, 1e-4) << c.seed;
-  }
+  const Sighting cases[] = {{30, 2, 4, 214}, {30, 2, 4, 286}, {30, 2, 4, 298}, {100, 2, 4, 118}, {100, 3, 5, 212}};
+  for (const Sighting& c : cases) ExpectTheLeastSquares(c);
 }
 
 // A group of sets oriented together whose own bearings do not hold it whole (it flexes
@@ -443,25 +411,8 @@ TEST(GkfPlacement, PartsHeldOnlyAllTogetherAreFittedTogether) {
 // points that two crossing lines cut from it, are parts of their own and fitted together with
 // the rest. Each was refused before (five to a dozen points "... nem számíthatók").
 TEST(GkfPlacement, AGroupItsBearingsDoNotHoldWholeIsPlacedInItsRigidPieces) {
-  struct Case {
-    int n, fixed, k;
-    unsigned seed;
-  };
-  const Case cases[] = {{100, 2, 5, 143}, {300, 3, 5, 122}, {1000, 2, 6, 104}};
-  for (const Case& c : cases) {
-    const synth::Net net = synth::Sighted(c.n, c.fixed, c.k, true, false, false, c.seed, 1000, 1.0);
-    const synth::Net::Solution ls = net.LeastSquares();
-    ASSERT_TRUE(ls.determined) << c.seed;
-    const Outcome run = Adjust(net.Gkf());
-    ASSERT_TRUE(run.ok) << c.seed << ": " << run.r.Error;
-    EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.seed;
-    EXPECT_EQ(run.c.points[2].size(), NewPoints(net)) << c.seed;
-    double worst = 0;
-    for (size_t i = 0; i < net.pts.size(); ++i)
-      if (const tpoint* p = run.Find(net.pts[i].id))
-        worst = std::max(worst, std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y));
-    EXPECT_LT(worst, 1e-4) << c.seed;
-  }
+  const Sighting cases[] = {{100, 2, 5, 143}, {300, 3, 5, 122}, {1000, 2, 6, 104}};
+  for (const Sighting& c : cases) ExpectTheLeastSquares(c);
 }
 
 // Two parts of directions alone, each holding one of the two fixed points, tied by three
