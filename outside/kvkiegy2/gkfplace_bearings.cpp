@@ -161,8 +161,6 @@ bool SolvePositions(const std::vector<int>& pts, const std::vector<int>& loc, co
   return true;
 }
 
-}  // namespace
-
 // The rigid pieces of a set of lines of known bearing: each grown from one line by the points
 // with two crossing lines into it (each such point is cut from them), of three points or more.
 // A piece may share a point or two with another.
@@ -210,6 +208,8 @@ std::vector<std::vector<Line>> RigidPieces(const std::vector<Line>& lines, size_
   }
   return pieces;
 }
+
+}  // namespace
 
 // Every direction among the points placed in f since start in front of its station and on
 // its line, as the directions of a first placement may be.
