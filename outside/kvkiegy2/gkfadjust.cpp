@@ -854,7 +854,39 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   }
   const Net bare = net;
   Choices choices;
-  if (!PlaceApproximate(net, r, &choices)) return false;
+  // the choices the first placement is made with: none, unless that leaves points without a place
+  std::vector<int> baseFlips;
+  {
+    const TGkfAdjustResult before = r;
+    if (!PlaceApproximate(net, r, &choices)) {
+      // a choice taken the wrong way can leave what follows it without a place (a frame that
+      // then fits nowhere): the other side of each, and of all together, until one places;
+      // only with few enough choices that each is then tried alone about it as well
+      constexpr size_t kFirst = 12;
+      if (choices.made.empty() || choices.made.size() > kFirst) return false;
+      std::vector<std::vector<int>> sets;
+      for (size_t k = 0; k < choices.made.size() && k < kFirst; ++k) sets.push_back({static_cast<int>(k)});
+      if (choices.made.size() > 1) {
+        sets.emplace_back();
+        for (size_t k = 0; k < choices.made.size(); ++k) sets.back().push_back(static_cast<int>(k));
+      }
+      bool found = false;
+      for (const std::vector<int>& flips : sets) {
+        Net other = bare;
+        TGkfAdjustResult ro = before;
+        Choices ch;
+        ch.flips = flips;
+        if (!PlaceApproximate(other, ro, &ch)) continue;
+        net = std::move(other);
+        r = std::move(ro);
+        choices = std::move(ch);
+        baseFlips = flips;
+        found = true;
+        break;
+      }
+      if (!found) return false;
+    }
+  }
   const TGkfAdjustResult placedR = r;
   Try best = SolveFrom(g, opt, net, placedR);
   double betterM0 = -1;  // an alternative adjusted only to be compared that fits better
@@ -862,28 +894,38 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   if (!choices.made.empty()) {
     constexpr size_t kAlone = 12;
     std::vector<std::vector<int>> sets;
-    for (size_t k = 0; k < choices.made.size() && k < kAlone; ++k) sets.push_back({static_cast<int>(k)});
+    // each set the other way from the first placement's choices
+    auto from = [&](const std::vector<int>& ks) {
+      std::vector<int> flips = baseFlips;
+      for (int k : ks) flips = Toggled(flips, k);
+      return flips;
+    };
+    for (size_t k = 0; k < choices.made.size() && k < kAlone; ++k) sets.push_back(from({static_cast<int>(k)}));
     if (choices.made.size() > 1) {
-      sets.emplace_back();
-      for (size_t k = 0; k < choices.made.size(); ++k) sets.back().push_back(static_cast<int>(k));
+      std::vector<int> all;
+      for (size_t k = 0; k < choices.made.size(); ++k) all.push_back(static_cast<int>(k));
+      sets.push_back(from(all));
     }
     // a few choices in a small network: every pair too (a part may follow from two of them)
     if (choices.made.size() > 2 && choices.made.size() <= 6 && net.pts.size() <= 500)
       for (size_t a = 0; a < choices.made.size(); ++a)
-        for (size_t b = a + 1; b < choices.made.size(); ++b) sets.push_back({static_cast<int>(a), static_cast<int>(b)});
+        for (size_t b = a + 1; b < choices.made.size(); ++b)
+          sets.push_back(from({static_cast<int>(a), static_cast<int>(b)}));
     std::vector<Try> tries;
     std::vector<std::vector<int>> triedFlips;  // of each try; bestFlips: of best
-    std::vector<int> bestFlips;
+    std::vector<int> bestFlips = baseFlips;
     std::vector<int> bestMade = choices.made;  // the choices the best's placement made
     std::set<std::vector<int>> seen;           // every set of flips placed, sorted
     // the placements whose adjustment failed, by their flips: where they placed each point
     std::map<std::vector<int>, std::vector<std::array<double, 3>>> unadjusted;
     const int maxIt = opt.MaxIterations ? opt.MaxIterations : 6;
-    seen.insert(std::vector<int>{});  // the first placement
+    std::vector<int> firstKey = baseFlips;
+    std::sort(firstKey.begin(), firstKey.end());
+    seen.insert(firstKey);  // the first placement
     if (!best.ok && !best.r.converged && best.r.iterations >= maxIt) {
       std::vector<std::array<double, 3>> at;
       for (const Pt& q : net.pts) at.push_back({q.x, q.y, q.z});
-      unadjusted.emplace(std::vector<int>{}, std::move(at));
+      unadjusted.emplace(firstKey, std::move(at));
     }
     auto attempt = [&](const std::vector<int>& flips) {
       std::vector<int> key = flips;
@@ -939,8 +981,9 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       bool better = false;
       for (size_t k = 0; k < choices.made.size() && k < 24 && spent < budget; ++k) {
         const std::vector<int> flips = Toggled(bestFlips, static_cast<int>(k));
-        if (round == 0 && (flips.size() <= 1 || (flips.size() == 2 && choices.made.size() <= 6 && net.pts.size() <= 500)))
-          continue;  // tried above
+        std::vector<int> key = flips;
+        std::sort(key.begin(), key.end());
+        if (seen.count(key)) continue;  // tried above
         const double before = best.r.m0;
         ++spent;
         attempt(flips);
@@ -1168,6 +1211,20 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
                   "A koordináták nélküli pontok elhelyezése kétséges: egy másik elhelyezés csak több iterációval "
                   "konvergál, de jobban illeszkedik (m0 %.3f), mint a kiegyenlítésé (%.3f)",
                   betterM0, best.r.m0);
+    best.r.Error = buf;
+    best.r.doubtful = true;
+    best.r.ok = false;
+  }
+  // a placement reached only by taking some choice the other way from the first one, which left
+  // points without a place: a fit the test refuses is then as likely a choice that no
+  // observation showed as a blunder, and is no result
+  if (best.ok && best.r.ok && !baseFlips.empty() && best.r.dof > 0 && best.r.testValue > best.r.testHigh) {
+    char buf[320];
+    std::snprintf(buf, sizeof buf,
+                  "A koordináták nélküli pontok elhelyezése kétséges: az első elhelyezés nem minden pontot helyezett "
+                  "el, a választás másik oldaláról számított elhelyezés kiegyenlítése pedig nem felel meg a "
+                  "próbának (m0 %.3f, az előzetes %.3f)",
+                  best.r.m0, g.sigma_apr);
     best.r.Error = buf;
     best.r.doubtful = true;
     best.r.ok = false;

@@ -518,6 +518,27 @@ struct DistPlacer {
     return good[0] || good[1];
   }
 
+  // The points not known that two frames, each moved by its fit, put apart (or only one holds).
+  std::vector<int> Apart(const DistFrame& a, const FrameFit& fa, const DistFrame& b, const FrameFit& fb) const {
+    std::vector<char> inA(g.size(), 0), inB(g.size(), 0);
+    for (int q : a.pts) inA[static_cast<size_t>(q)] = 1;
+    for (int q : b.pts) inB[static_cast<size_t>(q)] = 1;
+    std::vector<int> apart;
+    for (int q : a.pts) {
+      const size_t i = static_cast<size_t>(q);
+      if (net.known[i]) continue;
+      double ax, ay, bx, by;
+      fa.Map(a.x[i], a.y[i], ax, ay);
+      if (inB[i]) fb.Map(b.x[i], b.y[i], bx, by);
+      if (!inB[i] || std::hypot(ax - bx, ay - by) > DistanceTolerance(1000)) apart.push_back(q);
+    }
+    for (int q : b.pts) {
+      const size_t i = static_cast<size_t>(q);
+      if (!net.known[i] && !inA[i]) apart.push_back(q);
+    }
+    return apart;
+  }
+
   // A frame moved onto the known points it shares; a frame that misfits is grown again with
   // each of its open crossings the other way (a few), and the first that fits is taken. The open
   // crossings of the frame taken and a fold nothing decides are choices.
@@ -532,29 +553,64 @@ struct DistPlacer {
     bool fold = false;
     const DistFrame* f = &part.f;
     DistFrame other;
-    if (!Motion(part.f, fit, fold, mirrored)) {
-      bool found = false;
-      for (size_t k = 0; k < part.f.open.size() && k < 8 && !found; ++k) {
-        GrowByDistances(g, may, part.seeds, part.sx, part.sy, {part.f.open[k]}, other);
-        found = Motion(other, fit, fold, mirrored);
+    // the open crossings of the frame taken, where the network does not know their points, are
+    // choices: each taken the other way where the choice says so, kept where the frame then fits
+    auto openChoices = [&](const std::vector<int>& base) {
+      std::vector<int> flips = base;
+      for (int p : f->open) {
+        if (net.known[static_cast<size_t>(p)] || std::count(base.begin(), base.end(), p)) continue;
+        if (choose(p)) flips.push_back(p);
+        undecided.push_back(p);
       }
-      if (!found) return false;
+      if (flips.size() == base.size()) return;
+      FrameFit fit2, mirrored2;
+      bool fold2 = false;
+      DistFrame again;
+      GrowByDistances(g, may, part.seeds, part.sx, part.sy, flips, again);
+      if (!Motion(again, fit2, fold2, mirrored2)) return;
+      other = std::move(again);
       f = &other;
-    } else {
-      std::vector<int> flips;
-      for (int p : part.f.open)
-        if (!net.known[static_cast<size_t>(p)] && choose(p)) flips.push_back(p);
-      for (int p : part.f.open)
-        if (!net.known[static_cast<size_t>(p)]) undecided.push_back(p);
-      if (!flips.empty()) {
-        FrameFit fit2, mirrored2;
-        bool fold2 = false;
-        GrowByDistances(g, may, part.seeds, part.sx, part.sy, flips, other);
-        if (Motion(other, fit2, fold2, mirrored2)) {
-          f = &other;
-          fit = fit2, mirrored = mirrored2, fold = fold2;
-        }
+      fit = fit2, mirrored = mirrored2, fold = fold2;
+    };
+    if (!Motion(part.f, fit, fold, mirrored)) {
+      // one or two open crossings the other way (a few): where more than one way makes the frame
+      // fit, the known points do not tell which, and two that put its new points apart are a
+      // choice; more leave it to what else comes to be known
+      struct Way {
+        std::vector<int> flips;
+        DistFrame f;
+        FrameFit fit, mirrored;
+        bool fold = false;
+      };
+      std::vector<Way> ways;
+      auto tryFlips = [&](const std::vector<int>& flips) {
+        Way w;
+        w.flips = flips;
+        GrowByDistances(g, may, part.seeds, part.sx, part.sy, flips, w.f);
+        if (!Motion(w.f, w.fit, w.fold, w.mirrored)) return;
+        bool same = false;
+        for (const Way& o : ways) same = same || Apart(o.f, o.fit, w.f, w.fit).empty();
+        if (!same) ways.push_back(std::move(w));
+      };
+      constexpr size_t kOpen = 8;
+      const size_t n = std::min(part.f.open.size(), kOpen);
+      for (size_t i = 0; i < n; ++i) tryFlips({part.f.open[i]});
+      for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) tryFlips({part.f.open[i], part.f.open[j]});
+      if (ways.empty() || ways.size() > 2) return false;
+      size_t pick = 0;
+      if (ways.size() == 2) {
+        const std::vector<int> apart = Apart(ways[0].f, ways[0].fit, ways[1].f, ways[1].fit);
+        undecided.insert(undecided.end(), apart.begin(), apart.end());
+        if (choose(apart.front())) pick = 1;
       }
+      Way& w = ways[pick];
+      other = std::move(w.f);
+      fit = w.fit, mirrored = w.mirrored, fold = w.fold;
+      f = &other;
+      openChoices(w.flips);
+    } else {
+      openChoices({});
     }
     if (fold) {
       int first = -1;

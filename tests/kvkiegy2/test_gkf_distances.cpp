@@ -131,6 +131,57 @@ TEST(GkfDistanceFrame, AFrameIsMovedOntoItsCommonPoints) {
   EXPECT_FALSE(gkf::FitFrame(scaled, fit));
 }
 
+// The run equals the least squares from the truth, or stands on another placement that is a
+// least squares of its own (started there, it stays there) with the same m0, every point that
+// stands elsewhere named and the two said to fit alike.
+void ExpectTheLeastSquaresOrANamedTwin(const synth::Net& net, const std::string& name) {
+  const synth::Net::Solution ls = net.LeastSquares();
+  ASSERT_TRUE(ls.determined) << name;
+  const Outcome run = Adjust(net.Gkf());
+  ASSERT_TRUE(run.ok) << name << ": " << run.r.Error;
+  EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << name;
+  int off = 0;
+  synth::Net there = net;  // the truth moved to where the run put the points
+  for (size_t i = 0; i < net.pts.size(); ++i) {
+    if (net.pts[i].fixed) continue;
+    const tpoint* p = nullptr;
+    for (const tpoint& q : run.c.points[2])
+      if (q.id == net.pts[i].id) p = &q;
+    ASSERT_NE(p, nullptr) << name << " " << net.pts[i].id;
+    there.pts[i].x = p->x, there.pts[i].y = p->y;
+    if (std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y) < 1e-4) continue;
+    ++off;
+    EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), p->id), run.r.undecided.end())
+        << name << ": " << p->id << " stands elsewhere unnamed";
+  }
+  if (!off) return;
+  EXPECT_TRUE(run.r.equallyGood) << name;
+  const synth::Net::Solution twin = there.LeastSquares();
+  ASSERT_TRUE(twin.determined) << name;
+  EXPECT_NEAR(twin.m0, ls.m0, 1e-5 * ls.m0) << name;
+  for (size_t i = 0; i < net.pts.size(); ++i)
+    EXPECT_LT(std::hypot(twin.pts[i].x - there.pts[i].x, twin.pts[i].y - there.pts[i].y), 1e-4)
+        << name << " " << net.pts[i].id;
+}
+
+// A sighted network of distances alone that was refused: a crossing nothing decided, taken one
+// way, left a frame of its own that fits nowhere ("nem számíthatók"); taken the other way,
+// every point is placed.
+TEST(GkfDistancePlacement, AChoiceThatLeavesPointsWithoutAPlaceIsTakenTheOtherWay) {
+  ExpectTheLeastSquaresOrANamedTwin(synth::Sighted(30, 3, 4, false, true, false, 103, 1000, 1.0), "103");
+}
+
+// Frames of their own that fit the known points only with some of their crossings the other
+// way: a quad hung on one point by three distances and on another by one turns about the
+// first either way, and the frame fits with one crossing or with two taken the other way.
+// Both ways are a choice, never the first that fits: these ended "ok" on a twin 360-510 m
+// from the least squares, with nothing named, or named beside a worse fit than the twin's.
+TEST(GkfDistancePlacement, EveryWayAFrameFitsIsAChoice) {
+  for (unsigned seed : {631u, 343u})
+    ExpectTheLeastSquaresOrANamedTwin(synth::Sighted(30, 3, 4, false, true, false, seed, 1000, 1.0),
+                                      std::to_string(seed));
+}
+
 // Networks of the kinds that were refused ("nem számíthatók") or did not converge, sighted
 // networks of each station's k nearest with 3 fixed points, with noise of 3 to 10 mm: each is
 // placed and adjusted as the least squares from the truth, in coordinates (heights too),
