@@ -696,6 +696,25 @@ bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
                                          static_cast<size_t>(s)};
       if (failedJoins.count(key)) continue;
       const Stranded& sp = stranded[static_cast<size_t>(s)];
+      // what the join rests on: the points of f the part shares or observes. Frames started
+      // elsewhere that hold the same of them ask the same question (a network of distances
+      // starts a frame from nearly every point): asked once
+      std::vector<int> ties;
+      for (int p : sp.pts) {
+        if (f.known[static_cast<size_t>(p)]) ties.push_back(p);
+        for (int i : byPoint[static_cast<size_t>(p)]) {
+          const Ob& o = net.obs[static_cast<size_t>(i)];
+          for (int e : {o.from, o.to, o.to2})
+            if (e >= 0 && e != p && f.known[static_cast<size_t>(e)]) ties.push_back(e);
+        }
+      }
+      std::sort(ties.begin(), ties.end());
+      ties.erase(std::unique(ties.begin(), ties.end()), ties.end());
+      uint64_t tieHash = 1469598103934665603ull;  // FNV-1a over the tied points
+      for (int p : ties) tieHash = (tieHash ^ static_cast<uint64_t>(p)) * 1099511628211ull;
+      const std::array<size_t, 4> tiedKey = {static_cast<size_t>(tieHash), ties.size(), size_t{1} << 41,
+                                             static_cast<size_t>(s)};
+      if (failedJoins.count(tiedKey)) continue;
       bool fresh = false;
       for (int p : sp.pts) fresh = fresh || !f.known[static_cast<size_t>(p)];
       // a part of distances alone is moved in either sense, so only onto a part that is one too
@@ -727,6 +746,7 @@ bool Placer::JoinStranded(Frame& f, const Frame::Mark& start, bool hand) {
         any = grew = true;
       } else {
         failedJoins.insert(key);
+        failedJoins.insert(tiedKey);
       }
       h.Undo(m);
     }
