@@ -574,8 +574,8 @@ struct DistPlacer {
     };
     if (!Motion(part.f, fit, fold, mirrored)) {
       // one or two open crossings the other way (a few): where more than one way makes the frame
-      // fit, the known points do not tell which, and two that put its new points apart are a
-      // choice; more leave it to what else comes to be known
+      // fit, the known points do not tell which: the first two that put its new points apart
+      // are a choice, and what any further one puts elsewhere is named too
       struct Way {
         std::vector<int> flips;
         DistFrame f;
@@ -597,14 +597,21 @@ struct DistPlacer {
       for (size_t i = 0; i < n; ++i) tryFlips({part.f.open[i]});
       for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j) tryFlips({part.f.open[i], part.f.open[j]});
-      if (ways.empty() || ways.size() > 2) return false;
+      if (ways.empty()) return false;
       size_t pick = 0;
-      if (ways.size() == 2) {
+      if (ways.size() > 1) {
+        // the first two are the choice; what any other puts elsewhere is named as well
+        for (size_t k = 2; k < ways.size(); ++k) {
+          const std::vector<int> apart = Apart(ways[0].f, ways[0].fit, ways[k].f, ways[k].fit);
+          undecided.insert(undecided.end(), apart.begin(), apart.end());
+        }
         const std::vector<int> apart = Apart(ways[0].f, ways[0].fit, ways[1].f, ways[1].fit);
         undecided.insert(undecided.end(), apart.begin(), apart.end());
         if (choose(apart.front())) pick = 1;
       }
       Way& w = ways[pick];
+      // of its own crossings, only those whose other side is not ruled out stay choices
+      SettleOpen(g, may, part.seeds, part.sx, part.sy, w.flips, w.f);
       other = std::move(w.f);
       fit = w.fit, mirrored = w.mirrored, fold = w.fold;
       f = &other;
