@@ -186,17 +186,15 @@ TEST(GkfDistancePlacement, EveryWayAFrameFitsIsAChoice) {
 // networks of each station's k nearest with 3 fixed points, with noise of 3 to 10 mm: each is
 // placed and adjusted as the least squares from the truth, in coordinates (heights too),
 // m0 and standard deviations.
-TEST(GkfDistancePlacement, NetworksOfDistancesAloneEqualTheLeastSquares) {
-  struct Case {
-    bool threeD;
-    int n, k;
-    unsigned seed;
-    double noise;  // of the 5 mm deviation
-  };
-  const Case cases[] = {{false, 50, 5, 110, 0.6}, {false, 50, 5, 110, 2.0}, {false, 200, 6, 111, 1.0},
-                        {true, 20, 4, 109, 1.0},   {true, 50, 5, 102, 2.0},  {true, 50, 5, 110, 1.0},
-                        {true, 100, 5, 102, 1.0}};
-  for (const Case& c : cases) {
+struct SightedCase {
+  bool threeD;
+  int n, k;
+  unsigned seed;
+  double noise;  // of the 5 mm deviation
+};
+
+void ExpectTheLeastSquares(const std::vector<SightedCase>& cases) {
+  for (const SightedCase& c : cases) {
     const std::string name = std::string(c.threeD ? "3D" : "plane") + " n=" + std::to_string(c.n) +
                              " k=" + std::to_string(c.k) + " seed " + std::to_string(c.seed) +
                              " noise " + std::to_string(c.noise);
@@ -221,6 +219,19 @@ TEST(GkfDistancePlacement, NetworksOfDistancesAloneEqualTheLeastSquares) {
       }
     }
   }
+}
+
+TEST(GkfDistancePlacement, NetworksOfDistancesAloneEqualTheLeastSquares) {
+  ExpectTheLeastSquares({{false, 50, 5, 110, 0.6}, {false, 50, 5, 110, 2.0}, {false, 200, 6, 111, 1.0}});
+}
+
+TEST(GkfDistancePlacement, NetworksOfSlopeDistancesAndZenithsEqualTheLeastSquares) {
+  ExpectTheLeastSquares({{true, 20, 4, 109, 1.0}, {true, 50, 5, 102, 2.0}, {true, 100, 5, 102, 1.0}});
+}
+
+// one whose choices take many placements to compare: a test of its own, for the time it takes
+TEST(GkfDistancePlacement, FiftyPointsOfSlopeDistancesAndZenithsEqualTheLeastSquares) {
+  ExpectTheLeastSquares({{true, 50, 5, 110, 1.0}});
 }
 
 // Networks with two placements that fit alike: with two fixed points the mirror image across
