@@ -807,6 +807,53 @@ std::vector<int> Differ(const Net& a, const Net& b) {
   return out;
 }
 
+// Where nothing but lengths, heights and zeniths holds the plan (no direction or angle tells
+// left from right) and the fixed points lie on one line, the network mirrored about that line
+// fits exactly as well as it stands. out: bare with the adjusted points of adjusted so
+// mirrored, to be adjusted from there; false where the observations or the fixed points tell
+// the sides apart, or where given approximate coordinates chose the side.
+bool MirrorImage(const Net& bare, const Net& adjusted, Net& out) {
+  if (bare.dim == 1) return false;
+  for (const Ob& o : bare.obs)
+    if (o.kind == kDir || o.kind == kAngle) return false;
+  std::vector<int> fixed;
+  bool any = false;
+  for (size_t i = 0; i < bare.pts.size(); ++i) {
+    const Pt& p = bare.pts[i];
+    if (p.conXY) return false;  // a free datum: its own rules, not a line of fixed points
+    if (p.fixXY && p.hasXY) fixed.push_back(static_cast<int>(i));
+    if (p.adjXY && p.observed) {
+      if (p.hasXY) return false;
+      any = true;
+    }
+  }
+  if (!any || fixed.size() < 2) return false;
+  const Pt& a = bare.pts[static_cast<size_t>(fixed[0])];
+  double ux = 0, uy = 0, len = 0;
+  for (int i : fixed) {
+    const Pt& b = bare.pts[static_cast<size_t>(i)];
+    const double d = std::hypot(b.x - a.x, b.y - a.y);
+    if (d > len) len = d, ux = (b.x - a.x) / d, uy = (b.y - a.y) / d;
+  }
+  if (!(len > 1e-3)) return false;
+  for (int i : fixed) {
+    const Pt& b = bare.pts[static_cast<size_t>(i)];
+    if (std::fabs(-(b.x - a.x) * uy + (b.y - a.y) * ux) > 1e-3) return false;
+  }
+  out = bare;
+  for (size_t i = 0; i < out.pts.size(); ++i) {
+    Pt& q = out.pts[i];
+    const Pt& p = adjusted.pts[i];
+    q.z = p.z, q.hasZ = p.hasZ, q.adjZ = p.adjZ;
+    if (!(q.adjXY && q.observed)) continue;
+    const double dx = p.x - a.x, dy = p.y - a.y, along = dx * ux + dy * uy;
+    q.x = a.x + 2 * along * ux - dx;
+    q.y = a.y + 2 * along * uy - dy;
+    q.hasXY = true;
+  }
+  return true;
+}
+
 // Two m0 that the observations cannot tell apart.
 bool Equal(double a, double b, double sigma) {
   return std::fabs(a - b) <= 1e-6 * std::max(a, b) + 1e-9 * sigma;
@@ -1055,6 +1102,13 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
           }
           if (!t.r.converged && t.r.iterations >= check) moves();  // else no placement to adjust
         }
+      }
+      // the whole network mirrored about its line of fixed points is a twin no choice need
+      // reach (each crossing's other side may lead elsewhere first)
+      Net image;
+      if (MirrorImage(bare, best.net, image)) {
+        const Try t = SolveFrom(g, opt, std::move(image), placedR, true);
+        if (t.ok && t.r.dof == best.r.dof && t.r.unknowns == best.r.unknowns) compare(t);
       }
       if (compared || checked || !tries.empty()) {
         best.r.undecided.clear();

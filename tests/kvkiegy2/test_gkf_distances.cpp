@@ -182,6 +182,25 @@ TEST(GkfDistancePlacement, EveryWayAFrameFitsIsAChoice) {
                                       std::to_string(seed));
 }
 
+// Distances alone on two fixed points: the whole network mirrored about the line through them
+// fits exactly as well, whatever the crossings decided on the way. Every point off that line is
+// named and the other placement said to fit alike; 544 ended "ok" on the mirror image of the
+// least squares with its other placement "worse" (m0 1992), the true twin never tried.
+TEST(GkfDistancePlacement, TheMirrorImageAboutTwoFixedPointsIsATwin) {
+  for (const auto& [seed, k] : {std::pair{544u, 4}, {102u, 6}}) {
+    const synth::Net net = synth::Sighted(30, 2, k, false, true, false, seed, 1000, 1.0);
+    const std::string name = std::to_string(seed);
+    ExpectTheLeastSquaresOrANamedTwin(net, name);
+    const Outcome run = Adjust(net.Gkf());
+    ASSERT_TRUE(run.ok) << name << ": " << run.r.Error;
+    EXPECT_TRUE(run.r.equallyGood) << name;
+    for (const synth::P3& p : net.pts)
+      if (!p.fixed)
+        EXPECT_NE(std::find(run.r.undecided.begin(), run.r.undecided.end(), p.id), run.r.undecided.end())
+            << name << ": " << p.id << " unnamed";
+  }
+}
+
 // Networks of the kinds that were refused ("nem számíthatók") or did not converge, sighted
 // networks of each station's k nearest with 3 fixed points, with noise of 3 to 10 mm: each is
 // placed and adjusted as the least squares from the truth, in coordinates (heights too),
