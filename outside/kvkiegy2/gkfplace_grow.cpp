@@ -708,6 +708,13 @@ bool Placer::ByDistances(Frame& g) {
     for (std::vector<DistLink>& l : graph)
       std::sort(l.begin(), l.end(), [](const DistLink& u, const DistLink& v) { return u.to < v.to; });
   }
+  // points placed step by step from crossings that cut at a small angle can be metres off, more
+  // than the search below allows a distance to miss: the wrong side of a crossing then fits where
+  // the right one does not. The frame is fitted whole to its distances first.
+  if (g.lengthsAt != g.placed.size()) {
+    Smooth(g, true, true);
+    g.lengthsAt = g.placed.size();
+  }
   dn.known = g.known;
   dn.x = g.x;
   dn.y = g.y;

@@ -41,6 +41,7 @@ struct Frame {
   bool distances = true;  // false: a frame of unknown scale, its shape from angles alone
   std::vector<int> placed;  // points as they became known
   size_t smoothedAt = 0;    // the number of points placed when the frame was last fitted whole
+  size_t lengthsAt = 0;     // the same, fitted to its distances as well
   bool journal = false;
   struct JP { int p; double x, y; char known; };
   struct JS { int st; double ori; char oriented; };
@@ -177,8 +178,9 @@ struct Placer {
 
   // gkfplace_smooth.cpp
   // The frame fitted as a whole to the observations among its known points (whole: until it
-  // settles, else a few steps); it notes the frame's size as fitted.
-  void Smooth(Frame& f, bool whole = false) const;
+  // settles, else a few steps); it notes the frame's size as fitted. A frame of distances is
+  // left as it is, unless lengths asks for it too.
+  void Smooth(Frame& f, bool whole = false, bool lengths = false) const;
   mutable std::vector<int> smoothLoc, smoothStLoc;  // its numbering of points and stations, -1 between
   // Fitted again once it has doubled since the last time.
   void SmoothGrown(Frame& f) const {

@@ -32,11 +32,11 @@ struct LOb {
 
 }  // namespace
 
-void Placer::Smooth(Frame& f, bool whole) const {
+void Placer::Smooth(Frame& f, bool whole, bool lengths) const {
   f.smoothedAt = f.placed.size();
   // a frame whose scale the distances keep holds its shape well enough: only one of angles
   // alone bends
-  if (f.distances && !hdist.empty()) return;
+  if (f.distances && !hdist.empty() && !lengths) return;
   // the points and stations taking part, numbered in a buffer of the placer's that is left as
   // found: the work follows the size of the frame, not of the network
   if (smoothLoc.size() != net.pts.size()) smoothLoc.assign(net.pts.size(), -1);

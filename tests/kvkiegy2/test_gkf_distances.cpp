@@ -240,6 +240,14 @@ void ExpectTheLeastSquares(const std::vector<SightedCase>& cases) {
   }
 }
 
+// Points cut from the fixed points by circles that meet at a small angle stood 2-4 m off, more
+// than a distance may miss where the rest is grown from them: the right side of a crossing
+// further on missed and the wrong one fitted. The network ended "ok" 770 m from the least
+// squares with m0 53 (9.2 there), nothing named.
+TEST(GkfDistancePlacement, PointsCutAtASmallAngleDoNotTurnTheCrossingsGrownFromThem) {
+  ExpectTheLeastSquares({{false, 30, 6, 369, 1.0}});
+}
+
 TEST(GkfDistancePlacement, NetworksOfDistancesAloneEqualTheLeastSquares) {
   ExpectTheLeastSquares({{false, 50, 5, 110, 0.6}, {false, 50, 5, 110, 2.0}, {false, 200, 6, 111, 1.0}});
 }
