@@ -710,8 +710,9 @@ bool Placer::ByDistances(Frame& g) {
   }
   // points placed step by step from crossings that cut at a small angle can be metres off, more
   // than the search below allows a distance to miss: the wrong side of a crossing then fits where
-  // the right one does not. The frame is fitted whole to its distances first.
-  if (g.lengthsAt != g.placed.size()) {
+  // the right one does not. The frame is fitted whole to its distances first, and again once it
+  // has grown by a quarter.
+  if (g.placed.size() > g.lengthsAt && 4 * g.placed.size() >= 5 * g.lengthsAt) {
     Smooth(g, true, true);
     g.lengthsAt = g.placed.size();
   }
