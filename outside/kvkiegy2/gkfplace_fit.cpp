@@ -117,7 +117,9 @@ struct Fitter {
       }
       End(x, c.b, bx, by, db);
       if (c.type == JoinCond::Dist) {
-        const double dx = bx - ax, dy = by - ay, d = std::hypot(dx, dy);
+        // sqrt, not hypot: lengths in metres neither overflow nor underflow, and the fit asks this
+        // of every condition at every step of every start
+        const double dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
         if (d < 1e-12) {
           put(c.value / c.sigma, idx, g, 0);
           continue;
@@ -174,7 +176,7 @@ struct Fitter {
       double ax, ay, bx, by, d[2][4];
       End(x, c.a, ax, ay, d);
       End(x, c.b, bx, by, d);
-      sum += std::hypot(bx - ax, by - ay);
+      sum += std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
       ++n;
     }
     return n && sum > 0 ? sum / n : fallback;
