@@ -1,6 +1,7 @@
 #include "adjust/kiegy2.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -297,7 +298,21 @@ TKiegyOutcome RunKiegy2(const TKiegyEnv& env, const TKiegyPoints& pts, const TKi
   TGkfAdjustResult res;
   tcoordinates coords;
   tobservations obs;
+  // placing a large network without coordinates can take minutes: the busy progress with
+  // "Mégsem", the events pumped a few times a second, not at every question of the engine
+  struct Progress {
+    Progress() { Ui().ProgressBegin("Hálózat kiegyenlítés...", 0); }
+    ~Progress() { Ui().ProgressEnd(); }
+  } progress;
+  std::chrono::steady_clock::time_point last{};  // the first question pumps at once
+  opt.Proceed = [&last] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(100)) return true;
+    last = now;
+    return Ui().ProgressStep(0);
+  };
   const bool ok = adjustlocalnetwork(net, opt, res, coords, obs);
+  Ui().ProgressEnd();
   std::error_code ec;
   std::filesystem::remove(opt.WorkFile, ec);
   // a doubtful placement is shown in the results window, to be looked at and never stored

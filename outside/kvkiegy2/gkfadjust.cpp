@@ -899,6 +899,18 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     const Pt& p = net.pts[i];
     placed[i] = p.observed && ((p.adjXY && !p.hasXY) || (p.adjZ && !p.hasZ));
   }
+  // the caller's say whether to go on, kept once it said no (every later step then stops short)
+  bool stopped = false;
+  const std::function<bool()> proceed = [&] {
+    if (!stopped && opt.Proceed && !opt.Proceed()) stopped = true;
+    return !stopped;
+  };
+  net.proceed = &proceed;
+  auto halt = [&] {
+    r.Error = kStoppedText;
+    r.ok = false;
+    return false;
+  };
   const Net bare = net;
   Choices choices;
   // the choices the first placement is made with: none, unless that leaves points without a place
@@ -906,6 +918,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   {
     const TGkfAdjustResult before = r;
     if (!PlaceApproximate(net, r, &choices)) {
+      if (stopped) return halt();
       // a choice taken the wrong way can leave what follows it without a place (a frame that
       // then fits nowhere): the other side of each, and of all together, until one places;
       // only with few enough choices that each is then tried alone about it as well
@@ -923,7 +936,10 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
         TGkfAdjustResult ro = before;
         Choices ch;
         ch.flips = flips;
-        if (!PlaceApproximate(other, ro, &ch)) continue;
+        if (!PlaceApproximate(other, ro, &ch)) {
+          if (stopped) return halt();
+          continue;
+        }
         net = std::move(other);
         r = std::move(ro);
         choices = std::move(ch);
@@ -975,6 +991,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       unadjusted.emplace(firstKey, std::move(at));
     }
     auto attempt = [&](const std::vector<int>& flips) {
+      if (!proceed()) return;
       std::vector<int> key = flips;
       std::sort(key.begin(), key.end());
       seen.insert(key);
@@ -1061,7 +1078,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       // stays named (a choice never tried, its own point).
       std::vector<char> open(net.pts.size(), 0);
       int checks = 0;
-      for (size_t k = 0; k < bestMade.size(); ++k) {
+      for (size_t k = 0; k < bestMade.size() && proceed(); ++k) {
         std::vector<int> flips = bestFlips;
         const auto at = std::find(flips.begin(), flips.end(), static_cast<int>(k));
         if (at != flips.end())
@@ -1124,6 +1141,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
       }
     }
   }
+  if (stopped) return halt();
   // A misfit a hundred times the expected one after placing points: the placement, or a
   // blunder among the observations? The worst observation left out (up to three in turn), the
   // points placed anew: where the rest then fits, the placement is sound and the misfit is the
@@ -1136,7 +1154,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
   if (anyPlaced && gross(best)) {
     std::vector<int> dropped;
     bool sound = false;
-    for (int round = 0; round < 3 && !sound; ++round) {
+    for (int round = 0; round < 3 && !sound && proceed(); ++round) {
       int worst = -1;
       for (const auto& [w, i] : best.ranked)
         if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) {
@@ -1283,6 +1301,7 @@ bool Adjust(const TGkf& g, const TGkfAdjustOptions& opt, TGkfAdjustResult& r, tc
     best.r.doubtful = true;
     best.r.ok = false;
   }
+  if (stopped) return halt();
   r = std::move(best.r);
   c = std::move(best.c);
   obs = std::move(best.o);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,13 @@ struct Net {
   // -1 where the angle sense of the file is opposite to the handedness of its axes: the engine
   // turns its directions and angles around and turns the results back
   double sense = 1;
+  // whether the run may go on (the caller's, asked during long work); null: always
+  const std::function<bool()>* proceed = nullptr;
+  bool Stopped() const { return proceed && !(*proceed)(); }
 };
+
+// The failure of a run the caller stopped.
+constexpr const char* kStoppedText = "A kiegyenlítést a felhasználó megszakította";
 
 // Linearised row of observation o at the current estimate: coefficients (unknown, value) in
 // metres or radians per metre/radian, and the computed value (m or rad).

@@ -118,14 +118,17 @@ bool Placer::Run(TGkfAdjustResult& r) {
     // parts out of reach: frames of their own, started on a measured distance, else a sight;
     // a part tried once is tried again only after something new was placed
     std::vector<char> tried(net.pts.size(), 0);
+    bool stop = false;
     for (;;) {
+      if ((stop = net.Stopped())) break;
       if (ByDistances(g)) continue;
       bool progress = false;
       bool force = false;
       auto frames = [&] {
       for (bool scaled : {true, false}) {
-        for (size_t p = 0; p < net.pts.size(); ++p) {
+        for (size_t p = 0; p < net.pts.size() && !stop; ++p) {
           if (!wantXY[p] || g.known[p] || tried[p]) continue;
+          if ((stop = net.Stopped())) break;
           for (int i : byPoint[p]) {
             const Ob& o = net.obs[static_cast<size_t>(i)];
             if (o.kind == kHDiff) continue;
@@ -149,6 +152,7 @@ bool Placer::Run(TGkfAdjustResult& r) {
       }
       };
       frames();
+      if (stop) break;
       // then a crossing of the network's frame, and only then one in a frame of its own
       if (!progress) progress = Force(g, wantXY, pending, undecided);
       // directions alone whose sets orient each other by their mutual sights, in one piece
@@ -162,6 +166,10 @@ bool Placer::Run(TGkfAdjustResult& r) {
       }
       if (!progress) break;
       std::fill(tried.begin(), tried.end(), 0);
+    }
+    if (stop) {
+      r.Error = kStoppedText;
+      return false;
     }
     if (!g.placed.empty()) Smooth(g, true);
     for (size_t p = 0; p < net.pts.size(); ++p) {

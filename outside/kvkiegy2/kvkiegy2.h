@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ struct TGkfAdjustOptions {
   uint8_t Covariances = 1;    // 1: deviations, standardized residuals and ellipses; 0: coordinates only
   uint8_t KeepWorkFile = 0;   // 1: the work file stays after the run
   std::string WorkFile;       // the run's copy of the network (gkf) is written here; empty: none
+  // Asked now and then while points without coordinates are placed and their placements
+  // compared (work of minutes in a large network of distances alone): false stops the run,
+  // which then fails with "A kiegyenlítést a felhasználó megszakította". Empty: never asked.
+  std::function<bool()> Proceed;
 };
 
 // One adjusted point (also the fixed points and the approximations).

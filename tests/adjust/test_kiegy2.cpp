@@ -276,6 +276,22 @@ TEST(Kiegy2, EngineFailureIsShownAndStoresNothing) {
   EXPECT_EQ(job.log.Count(0), 0);
 }
 
+// "Mégsem" on the progress of a run that places points: the run stops, says so, and stores
+// nothing.
+TEST(Kiegy2, ACancelledRunStoresNothing) {
+  Job job;
+  job.port.cancelProgress = true;
+  const TKiegyPoints pts = FillKiegyPoints(job.Env());
+  TKiegyRunHooks hooks;
+  hooks.Accept = [](const TKoords&, const TYXZArray&) { return true; };
+  std::string reason;
+  EXPECT_EQ(RunKiegy2(job.Env(), pts, TKiegySettings{}, false, hooks, &reason), TKiegyOutcome::EngineFailed);
+  EXPECT_EQ(reason, "A kiegyenlítést a felhasználó megszakította");
+  TKoord p;
+  EXPECT_FALSE(job.koord.FindPointVet("P", 0, p));
+  EXPECT_EQ(job.log.Count(0), 0);
+}
+
 // P placed from the observations, its distance from A 5 m wrong: the placement fits without that
 // distance, so the results window shows the points as a result that may be taken, naming the
 // distance as the likely cause; rejected, nothing is stored or logged.

@@ -515,3 +515,39 @@ TEST(GkfPlacement, ARunThatDoesNotSettleFromThePlacementNamesThePointsThatMovedM
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// A caller that stops the run (the window's "Mégsem"), wherever it does: the run fails as
+// stopped, never with a placement's refusal or a result of the part done; one that never stops
+// it gets the result of a run it is not asked of. A network of distances with choices, so that
+// the placement, its retries and the alternatives all ask.
+TEST(GkfPlacement, ARunStoppedByTheCallerFailsAsStopped) {
+  const TGkf g = synth::Sighted(30, 3, 4, false, true, false, 103, 1000, 1.0).Gkf();
+  TGkfAdjustOptions opt;
+  getdefaultadjustoptions(opt);
+  opt.Algorithm = 3;
+  synth::Outcome plain;
+  plain.ok = adjustlocalnetwork(g, opt, plain.r, plain.c, plain.o);
+  ASSERT_TRUE(plain.ok) << plain.r.Error;
+  int asked = 0;
+  opt.Proceed = [&] { return ++asked > 0; };
+  synth::Outcome all;
+  all.ok = adjustlocalnetwork(g, opt, all.r, all.c, all.o);
+  ASSERT_TRUE(all.ok) << all.r.Error;
+  EXPECT_EQ(all.r.m0, plain.r.m0);
+  const int total = asked;
+  ASSERT_GT(total, 3);
+  for (int after : {0, 1, total / 2, total - 1}) {
+    int n = 0;
+    opt.Proceed = [&] { return ++n <= after; };
+    synth::Outcome run;
+    run.ok = adjustlocalnetwork(g, opt, run.r, run.c, run.o);
+    EXPECT_FALSE(run.ok) << after;
+    EXPECT_EQ(run.r.Error, "A kiegyenlítést a felhasználó megszakította") << after;
+  }
+}
+
+}  // namespace
+}  // namespace kv
