@@ -79,12 +79,11 @@ struct Fitter {
   double Eval(const Eigen::VectorXd& x, Eigen::VectorXd* r, Eigen::MatrixXd* J) const {
     int row = 0;
     double cost = 0;
+    if (J) J->setZero();  // at once: a row of a column-major matrix is strided
     auto put = [&](double res, const int* idx, const double* g, int n) {
       if (r) (*r)(row) = res;
-      if (J) {
-        J->row(row).setZero();
+      if (J)
         for (int k = 0; k < n; ++k) (*J)(row, idx[k]) += g[k];
-      }
       cost += res * res;
       ++row;
     };
