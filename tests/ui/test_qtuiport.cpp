@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "common/uiport.h"
@@ -145,6 +147,28 @@ TEST(QtUiPort, ProgressStepsAndCancel) {
   // Beyond the range of the dialog the steps are scaled, not wrapped.
   port.ProgressBegin("Sok", int64_t(1) << 40);
   EXPECT_TRUE(port.ProgressStep(int64_t(1) << 39));
+  port.ProgressEnd();
+}
+
+// A run of unknown length (the placement of a large network): the busy progress shows once the
+// run has lasted a while, and its cancel stops the run.
+TEST(QtUiPort, BusyProgressShowsOnALongRunAndCancels) {
+  kv::QtUiPort port;
+  port.ProgressBegin("Hálózat kiegyenlítés...", 0);
+  QProgressDialog* dlg = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<QProgressDialog*>(w)) dlg = p;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->maximum(), 0);  // busy: no end to show
+  QElapsedTimer t;
+  t.start();
+  while (!dlg->isVisible() && t.elapsed() < 5000) {
+    EXPECT_TRUE(port.ProgressStep(0));
+    QThread::msleep(50);
+  }
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->cancel();
+  EXPECT_FALSE(port.ProgressStep(0));
   port.ProgressEnd();
 }
 
