@@ -340,7 +340,13 @@ void TfrmKiegy2::SetRowState(int row, TKiegyState s) {
   pts_.Rows[static_cast<size_t>(row)].State = s;
 }
 
+void TfrmKiegy2::reject() {
+  if (busy_) return;
+  QDialog::reject();
+}
+
 void TfrmKiegy2::SetSelectedState(TKiegyState s) {
+  if (busy_) return;
   for (QTreeWidgetItem* it : lvKiegy->selectedItems()) {
     SetRowState(it->data(0, kRowRole).toInt(), s);
     it->setIcon(0, StateIcon(s));
@@ -387,6 +393,14 @@ bool TfrmKiegy2::CheckNetwork() {
 }
 
 void TfrmKiegy2::RunAdjustment(bool saveOnly) {
+  // the run pumps the events while it shows its progress: a second run, a change of the marks
+  // or the window closing under it wait until it ends
+  if (busy_) return;
+  busy_ = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{busy_};
   TKiegyRunHooks hooks;
   hooks.Step = [this](const std::string& t) {
     panel1->setText(Q(t));

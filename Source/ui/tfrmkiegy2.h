@@ -43,6 +43,8 @@ class TfrmKiegy2 : public QDialog {
   void SetSelectedState(TKiegyState s);
   void lvKiegyDblClick();
   void RunAdjustment(bool saveOnly);
+  // Escape and the close box wait while a run is under way (its progress pumps the events).
+  void reject() override;
 
   int CountGiven() const { return pts_.Count(TKiegyState::Given); }
   int CountNew() const { return pts_.Count(TKiegyState::New); }
@@ -94,6 +96,7 @@ class TfrmKiegy2 : public QDialog {
   int32_t vetulet_ = 0;
   bool result_ = false;
   bool filled_ = false;
+  bool busy_ = false;  // a run is under way: the list and the toolbar wait
   TKiegyPoints pts_;
 };
 

@@ -134,6 +134,33 @@ TEST(Kiegy2Window, MarksSurviveMessagesAndRejectionAcceptanceStoresAndRefills) {
   EXPECT_TRUE(ran);
 }
 
+// While a run is under way (its progress pumps the events) the window waits: Escape, the close
+// box, the marks and a second run do nothing until it ends.
+TEST(Kiegy2Window, TheWindowWaitsWhileARunIsUnderWay) {
+  Job job;
+  TfrmKiegy2 frm(job.koord, job.opt, job.log, job.rec, 0);
+  int results = 0;
+  frm.showResults = [&](const TKoords&, const TYXZArray&) {
+    ++results;
+    frm.reject();
+    frm.close();
+    EXPECT_TRUE(frm.isVisible());
+    SelectOnly(frm.lvKiegy, "P");
+    frm.tbiOff->trigger();
+    EXPECT_EQ(frm.GetPointState("P"), TKiegyState::New);
+    frm.tbiAdj->trigger();  // no second run: no second results window
+    return false;
+  };
+  auto watch = kvtest::WhenModal<TfrmKiegy2>([&](TfrmKiegy2* w) {
+    w->tbiAdj->trigger();
+    EXPECT_EQ(results, 1);
+    EXPECT_TRUE(w->isVisible());
+    w->tbiExit->trigger();  // once it ended, the window closes as ever
+  });
+  EXPECT_FALSE(frm.Execute(job.rec, 0));
+  EXPECT_EQ(results, 1);
+}
+
 TEST(Kiegy2Window, ResultsWindow) {
   Job job;
   {
