@@ -144,9 +144,7 @@ void ExpectTheLeastSquaresOrANamedTwin(const synth::Net& net, const std::string&
   synth::Net there = net;  // the truth moved to where the run put the points
   for (size_t i = 0; i < net.pts.size(); ++i) {
     if (net.pts[i].fixed) continue;
-    const tpoint* p = nullptr;
-    for (const tpoint& q : run.c.points[2])
-      if (q.id == net.pts[i].id) p = &q;
+    const tpoint* p = run.Find(net.pts[i].id);
     ASSERT_NE(p, nullptr) << name << " " << net.pts[i].id;
     there.pts[i].x = p->x, there.pts[i].y = p->y;
     if (std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y) < 1e-4) continue;
@@ -225,9 +223,7 @@ void ExpectTheLeastSquares(const std::vector<SightedCase>& cases) {
     EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << name;
     for (size_t i = 0; i < net.pts.size(); ++i) {
       if (net.pts[i].fixed) continue;
-      const tpoint* p = nullptr;
-      for (const tpoint& q : run.c.points[2])
-        if (q.id == net.pts[i].id) p = &q;
+      const tpoint* p = run.Find(net.pts[i].id);
       ASSERT_NE(p, nullptr) << name << " " << net.pts[i].id;
       const double dz = c.threeD ? p->z - ls.pts[i].z : 0;
       EXPECT_LT(std::sqrt(std::pow(p->x - ls.pts[i].x, 2) + std::pow(p->y - ls.pts[i].y, 2) + dz * dz), 1e-4)
@@ -281,9 +277,7 @@ TEST(GkfDistancePlacement, TwoPlacementsThatFitAlikeAreNamed) {
     int off = 0;
     for (size_t i = 0; i < net.pts.size(); ++i) {
       if (net.pts[i].fixed) continue;
-      const tpoint* p = nullptr;
-      for (const tpoint& q : run.c.points[2])
-        if (q.id == net.pts[i].id) p = &q;
+      const tpoint* p = run.Find(net.pts[i].id);
       ASSERT_NE(p, nullptr);
       if (std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y) < 1e-4) continue;
       ++off;
@@ -377,9 +371,7 @@ TEST(GkfDistancePlacement, AFrameTiedOnlyByDistancesBetweenFramesIsPlaced) {
     EXPECT_NEAR(run.r.m0, ls.m0, 1e-5 * ls.m0) << c.name;
     EXPECT_TRUE(run.r.undecided.empty()) << c.name;
     for (size_t i = 3; i < net.pts.size(); ++i) {
-      const tpoint* p = nullptr;
-      for (const tpoint& q : run.c.points[2])
-        if (q.id == net.pts[i].id) p = &q;
+      const tpoint* p = run.Find(net.pts[i].id);
       ASSERT_NE(p, nullptr) << c.name << " " << net.pts[i].id;
       EXPECT_LT(std::hypot(p->x - ls.pts[i].x, p->y - ls.pts[i].y), 1e-4) << c.name << " " << p->id;
     }
